@@ -1,13 +1,17 @@
 /* The program of a package: its command line, the install root and the
  * default behaviour (minitar_client.h). */
 #define _GNU_SOURCE
+#include <elf.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <libgen.h>
+#include <link.h>
 #include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +101,29 @@ static int make_directories(char* path) {
     return 0;
 }
 
-int mc_main(const void* image, int argc, char** argv) {
+int mc_check_program_file(void) {
+    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    int known = fstat(fd, &st) == 0;
+    close(fd);
+    const ElfW(Phdr)* headers = (const ElfW(Phdr)*)getauxval(AT_PHDR);
+    unsigned long count = getauxval(AT_PHNUM);
+    if (!known || headers == NULL) return 0;
+    uint64_t needed = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (headers[i].p_type != PT_LOAD) continue;
+        uint64_t end = (uint64_t)headers[i].p_offset + headers[i].p_filesz;
+        if (end > needed) needed = end;
+    }
+    if ((uint64_t)st.st_size >= needed) return 0;
+    mc_error("damaged package: the program file holds %llu bytes, not the %llu it was linked with "
+             "(cut short)",
+             (unsigned long long)st.st_size, (unsigned long long)needed);
+    return 1;
+}
+
+int mc_main(const struct mc_image* image, uint64_t package_offset, int argc, char** argv) {
     if (argc > 0 && argv[0] != NULL) {
         const char* slash = strrchr(argv[0], '/');
         mc_program = slash != NULL ? slash + 1 : argv[0];
@@ -106,8 +132,9 @@ int mc_main(const void* image, int argc, char** argv) {
         fprintf(stderr, "Usage: %s [INSTALL_ROOT]\n", mc_program);
         return 2;
     }
+    if (mc_check_program_file() != 0) return 1;
     struct mc_package package;
-    mc_read_package(image, &package);
+    if (mc_read_package(image, package_offset, &package) != 0) return 1;
     const char* behavior = package.default_behavior;
     int install = 1, run = 1;
     if (strcmp(behavior, "RUN_VP") == 0) {

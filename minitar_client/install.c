@@ -50,9 +50,7 @@ static int write_all(int fd, const unsigned char* data, size_t length) {
     return 0;
 }
 
-/* Inflates the entry's data (a sequence of zlib streams) into `fd`. 0, or 1
- * after a message naming `shown`. */
-static int inflate_into(int fd, const struct mc_entry* entry, const char* shown) {
+int mc_inflate(int fd, const struct mc_entry* entry, const char* shown) {
     if (entry->compressed_size > SIZE_MAX) {
         mc_error("damaged package: %s: its data does not fit this machine", shown);
         return 1;
@@ -153,7 +151,7 @@ static int install_file(int dirfd, const char* name, const struct mc_entry* entr
         mc_error("cannot write %s: %s", shown, strerror(errno));
         return 1;
     }
-    int status = inflate_into(fd, entry, shown);
+    int status = mc_inflate(fd, entry, shown);
     if (status == 0) {
         (void)fchmod(fd, (mode_t)(entry->mode & 0777));
         struct timespec times[2];
@@ -213,14 +211,15 @@ static int open_directory(int dirfd, const char* name, const char* shown, mode_t
     return fd;
 }
 
-static int install_entry(int dirfd, const char* name, const struct mc_entry* entry,
-                         const char* shown);
+static int install_entry(const struct mc_image* image, int dirfd, const char* name,
+                         const struct mc_entry* entry, const char* shown);
 
 /* The members of a directory's file list into `fd`. */
-static int install_members(int fd, const unsigned char* list, const char* shown) {
-    for (;; list = mc_next_entry(list)) {
+static int install_members(const struct mc_image* image, int fd, const unsigned char* list,
+                           const char* shown) {
+    for (;; list = mc_next_entry(image, list)) {
         struct mc_entry member;
-        mc_read_entry(list, &member);
+        mc_read_entry(image, list, &member);
         if (member.name == NULL) return 0;
         if (!is_single_name(member.name)) {
             mc_error("refused: the member \"%s\" of %s is no single name", member.name, shown);
@@ -233,14 +232,14 @@ static int install_members(int fd, const unsigned char* list, const char* shown)
             return 1;
         }
         snprintf(inner, length, "%s/%s", shown, member.name);
-        int status = install_entry(fd, member.name, &member, inner);
+        int status = install_entry(image, fd, member.name, &member, inner);
         free(inner);
         if (status != 0) return status;
     }
 }
 
-static int install_directory(int dirfd, const char* name, const struct mc_entry* entry,
-                             const char* shown) {
+static int install_directory(const struct mc_image* image, int dirfd, const char* name,
+                             const struct mc_entry* entry, const char* shown) {
     struct stat st;
     if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
         /* A file or link of an earlier package where this one has a
@@ -254,7 +253,7 @@ static int install_directory(int dirfd, const char* name, const struct mc_entry*
     if (fd < 0) return 1;
     /* Writable while its members go in, whatever an earlier install left. */
     (void)fchmod(fd, 0700);
-    int status = install_members(fd, entry->data, shown);
+    int status = install_members(image, fd, entry->data, shown);
     (void)fchmod(fd, (mode_t)(entry->mode & 01777));
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -266,8 +265,8 @@ static int install_directory(int dirfd, const char* name, const struct mc_entry*
     return status;
 }
 
-static int install_entry(int dirfd, const char* name, const struct mc_entry* entry,
-                         const char* shown) {
+static int install_entry(const struct mc_image* image, int dirfd, const char* name,
+                         const struct mc_entry* entry, const char* shown) {
     if (entry->data == NULL) {
         mc_error("damaged package: %s has no data", shown);
         return 1;
@@ -278,14 +277,15 @@ static int install_entry(int dirfd, const char* name, const struct mc_entry* ent
         case S_IFLNK:
             return install_link(dirfd, name, entry, shown);
         case S_IFDIR:
-            return install_directory(dirfd, name, entry, shown);
+            return install_directory(image, dirfd, name, entry, shown);
     }
     mc_error("damaged package: %s is neither file, link nor directory", shown);
     return 1;
 }
 
 /* One root: its name expanded, checked against the root and walked to. */
-static int install_root(int rootfd, const char* root, const struct mc_entry* entry) {
+static int install_root(const struct mc_image* image, int rootfd, const char* root,
+                        const struct mc_entry* entry) {
     char* name = mc_expand(entry->name, MC_UNSET_KEPT);
     if (name == NULL) {
         mc_error("out of memory");
@@ -346,10 +346,10 @@ static int install_root(int rootfd, const char* root, const struct mc_entry* ent
                 mc_error("damaged package: %s has no data", name);
                 status = 1;
             } else {
-                status = install_members(dirfd, entry->data, name);
+                status = install_members(image, dirfd, entry->data, name);
             }
         } else {
-            status = install_entry(dirfd, components[count - 1], entry, name);
+            status = install_entry(image, dirfd, components[count - 1], entry, name);
         }
     }
     if (dirfd >= 0) close(dirfd);
@@ -402,11 +402,12 @@ int mc_install(const struct mc_package* package, const char* root) {
     }
     (void)unlinkat(rootfd, kInstalledMark, 0);
     int status = 0;
-    for (const unsigned char* list = package->roots; status == 0; list = mc_next_entry(list)) {
+    for (const unsigned char* list = package->roots; status == 0;
+         list = mc_next_entry(package->image, list)) {
         struct mc_entry entry;
-        mc_read_entry(list, &entry);
+        mc_read_entry(package->image, list, &entry);
         if (entry.name == NULL) break;
-        status = install_root(rootfd, root, &entry);
+        status = install_root(package->image, rootfd, root, &entry);
     }
     if (status == 0) mark_installed(rootfd, package);
     close(rootfd);

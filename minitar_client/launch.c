@@ -127,10 +127,11 @@ char** mc_split_command_line(const char* line, size_t* count) {
 }
 
 int mc_apply_environment(const struct mc_package* package) {
-    for (const unsigned char* list = package->environment;; list = mc_next_pair(list)) {
+    for (const unsigned char* list = package->environment;;
+         list = mc_next_pair(package->image, list)) {
         const char* key;
         const char* value;
-        mc_read_pair(list, &key, &value);
+        mc_read_pair(package->image, list, &key, &value);
         if (key == NULL) return 0;
         const char* name = key[0] == '=' ? key + 1 : key;
         if (name[0] == '\0' || strchr(name, '=') != NULL || value == NULL) {

@@ -42,9 +42,12 @@
  * and any place below a symbolic link (a link the package made included:
  * every directory on the way is opened without following links) are
  * refused. Set-user and set-group bits are not installed. A damaged package
- * (an unknown entry type, file data that does not inflate to its size) is
- * refused with a message naming the entry; what was installed before stays,
- * and the fingerprint is not recorded, so the next run installs again.
+ * is refused with a message naming the entry: a program file cut short, and
+ * anything of its image that does not hold together (a pointer out of the
+ * package, an unknown entry type, ...: image.c) before anything is
+ * installed or run; file data that does not inflate to its size when the
+ * file is installed (what was installed before it then stays, and the
+ * fingerprint is not recorded, so the next run installs again).
  *
  * Messages go to standard error as "PROGRAM: ..."; the exit status is 0, 1
  * for a refusal or failure, 2 for a wrong command line, 127 when the program
@@ -56,7 +59,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* A file element of the memory image, read out. */
+/* A package's memory image: its bytes, the address its pointers count from
+ * (that of bytes[0] where it is linked), its size, and the width of a
+ * pointer slot (4 on i386, 8 on x86-64). */
+struct mc_image {
+    const unsigned char* bytes;
+    uint64_t size;
+    uint64_t address;
+    unsigned width;
+};
+
+/* Directories nest at most this deep in a package. */
+#define MC_MOST_DEPTH 256
+
+/* A file element of the memory image, read out: its pointers lead into the
+ * image (NULL for a null one). */
 struct mc_entry {
     const char* name;
     const unsigned char* data;
@@ -68,6 +85,7 @@ struct mc_entry {
 
 /* The package array, read out. */
 struct mc_package {
+    const struct mc_image* image;
     const unsigned char* roots;       /* the root list */
     const unsigned char* environment; /* the environment list */
     const char* working_directory;
@@ -77,14 +95,20 @@ struct mc_package {
     uint32_t fingerprint[8];
 };
 
-/* The image (image.c). Arrays are read byte by byte: nothing is aligned. */
-void mc_read_package(const void* image, struct mc_package* package);
+/* The image (image.c). mc_read_package reads the package array at offset
+ * `root` of the image and checks, before anything is used, all that the
+ * program reads later (image.c says how): 0, or 1 after a message
+ * ("damaged package: ..." naming the entry). The readers below may only
+ * walk a package read so. */
+int mc_read_package(const struct mc_image* image, uint64_t root, struct mc_package* package);
 /* The element at `list` (NULL name: the terminator) and the next one. */
-void mc_read_entry(const unsigned char* list, struct mc_entry* entry);
-const unsigned char* mc_next_entry(const unsigned char* list);
+void mc_read_entry(const struct mc_image* image, const unsigned char* list,
+                   struct mc_entry* entry);
+const unsigned char* mc_next_entry(const struct mc_image* image, const unsigned char* list);
 /* The environment pair at `list` (NULL key: the terminator) and the next. */
-void mc_read_pair(const unsigned char* list, const char** key, const char** value);
-const unsigned char* mc_next_pair(const unsigned char* list);
+void mc_read_pair(const struct mc_image* image, const unsigned char* list, const char** key,
+                  const char** value);
+const unsigned char* mc_next_pair(const struct mc_image* image, const unsigned char* list);
 
 /* Messages (client.c): "PROGRAM: " and the text on standard error. */
 extern const char* mc_program;
@@ -98,12 +122,24 @@ char* mc_expand(const char* text, enum mc_unset unset);
  * *count; NULL when memory runs out. */
 char** mc_split_command_line(const char* line, size_t* count);
 
+/* Inflates the data of the regular file `entry` (a sequence of zlib
+ * streams, compressed_size bytes of a checked image) into `fd`, which must
+ * come to exactly its size: 0, or 1 after a message naming `shown`
+ * (install.c). */
+int mc_inflate(int fd, const struct mc_entry* entry, const char* shown);
+
 /* The steps (install.c, launch.c); 0 on success, else the exit status. */
 int mc_apply_environment(const struct mc_package* package);
 int mc_install(const struct mc_package* package, const char* root);
 int mc_run(const struct mc_package* package);
 
-/* The whole program on a package image. */
-int mc_main(const void* image, int argc, char** argv);
+/* Whether this program's own file holds all that its loaded segments map
+ * (a package cut short would fault at the first page past its end): 0, or
+ * 1 after a message. Without /proc/self/exe it cannot tell, and answers 0. */
+int mc_check_program_file(void);
+
+/* The whole program on a package image whose package array lies at offset
+ * `root` (this program's file checked first: mc_check_program_file). */
+int mc_main(const struct mc_image* image, uint64_t root, int argc, char** argv);
 
 #endif /* MINITAR_CLIENT_H */

@@ -7,8 +7,9 @@
 # already built for i386 (tests/gdb/build-sample.sh, the gdb_sample
 # fixture's), copied instead of building the project again.
 #
-# OUTDIR afterwards (absolute paths in the project file: the workspace is
-# not moved):
+# OUTDIR afterwards (the project file and the description name what lies
+# in the project's folder through $PRJDIR: the workspace can be moved or
+# copied whole):
 #   .v2-demo-workspace             the mark of a workspace this script made
 #   router/                        samples/router, built by v2_project build
 #   router/router.v2p              its project file, whose Simulations list
@@ -19,7 +20,9 @@
 #                                  elaboration (the design and types
 #                                  databases written), AccelerateAnalysis
 #                                  on, each initiator's socket traced, run
-#                                  for 1 us, quit (the stored variables
+#                                  for 1 us (the program ends before it, at
+#                                  its starvation: its recording converted
+#                                  whole), quit (the stored variables
 #                                  saved); the converter leaves the wave and
 #                                  analysis databases and the summary files
 #   router/router.vp               a description packaging one_initiator
@@ -123,8 +126,9 @@ fi
 
 # Each run as a user makes one from the project: the design's top recorded
 # (so that the projects tree files it under its design), AccelerateAnalysis
-# on, the initiators' sockets traced, 1 us simulated, then quit, which saves
-# the run's variables into its directory.
+# on, the initiators' sockets traced, run for 1 us (the program ends at its
+# starvation before that), then quit, which saves the run's variables into
+# its directory.
 declare -A traced=([one_initiator]="cpu.socket" [two_initiators]="cpu0.socket cpu1.socket")
 mkdir -p -- "$project/runs"
 for design in one_initiator two_initiators; do

@@ -6,8 +6,9 @@
 # in the form the description document stores (one Tcl list a line), and
 # sets the records Simulations (the runs PROJECT_DIRECTORY/runs/
 # one_initiator and two_initiators) and VirtualPrototypes (the description)
-# of PROJECT_DIRECTORY/router.v2p. Each file is written beside its old self
-# and renamed over it. Paths are list elements: any character is kept.
+# of PROJECT_DIRECTORY/router.v2p. Every path names its file through the
+# project's folder, $PRJDIR, so that the workspace can be moved or copied
+# whole. Each file is written beside its old self and renamed over it.
 if {[llength $argv] != 1} {
     puts stderr "usage: tclsh8.6 demo-workspace.tcl PROJECT_DIRECTORY"
     exit 2
@@ -28,7 +29,7 @@ set lines [list \
     [list project router] \
     [list top {$PRJDIR/designs/one_initiator.cpp}] \
     use_top \
-    [list generate [file join $project router_vp.exe]]]
+    [list generate {$PRJDIR/router_vp.exe}]]
 writeWhole $description [join $lines "\n"]\n
 
 # The project file: a comment line, then one record per variable, each a Tcl
@@ -38,9 +39,8 @@ set fd [open $file r]
 set text [read $fd]
 close $fd
 set values [dict create \
-    Simulations [list [file join $project runs one_initiator] \
-                     [file join $project runs two_initiators]] \
-    VirtualPrototypes [list $description]]
+    Simulations [list {$PRJDIR/runs/one_initiator} {$PRJDIR/runs/two_initiators}] \
+    VirtualPrototypes [list {$PRJDIR/router.vp}]]
 set written {}
 set record ""
 foreach line [split [string trimright $text "\n"] "\n"] {

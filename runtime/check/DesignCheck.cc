@@ -125,6 +125,9 @@ struct Top : sc_core::sc_module {
     sc_core::sc_signal<bool> flagA;
     sc_core::sc_signal<bool> flagB;
     sc_core::sc_port<sc_core::sc_signal_in_if<bool>, 2> flags;
+    sc_core::sc_signal<int> intA;
+    sc_core::sc_signal<int> intB;
+    sc_core::sc_port<sc_core::sc_signal_in_if<int>, 2> ints;
     sc_core::sc_fifo<Token> moreTokens;
     sc_core::sc_port<sc_core::sc_fifo_out_if<Token>, 2> tokensOut;
     tlm_utils::multi_passthrough_initiator_socket<Top> fan;
@@ -159,6 +162,9 @@ struct Top : sc_core::sc_module {
           flagA("flag_a"),
           flagB("flag_b"),
           flags("flags"),
+          intA("int_a"),
+          intB("int_b"),
+          ints("ints"),
           moreTokens("more_tokens", 2),
           tokensOut("tokens_out"),
           fan("fan"),
@@ -179,6 +185,8 @@ struct Top : sc_core::sc_module {
         toOthers(otherB);
         flags(flagA);
         flags(flagB);
+        ints(intA);
+        ints(intB);
         tokensOut(tokens);
         tokensOut(moreTokens);
         fan.bind(left.socket);
@@ -365,6 +373,7 @@ void check(const Top& top, const char* file) {
     // element type the program added.
     expect("top.flags's bindings", "top.flag_a top.flag_b",
            joined(design.of("top.flags").all("bind")));
+    expect("top.ints's bindings", "top.int_a top.int_b", joined(design.of("top.ints").all("bind")));
     expect("top.tokens_out's bindings", "top.tokens top.more_tokens",
            joined(design.of("top.tokens_out").all("bind")));
 

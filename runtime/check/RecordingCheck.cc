@@ -11,7 +11,8 @@
 // value is 11 (set at 55 ns, while untraced): recorded at 60 ns. With
 // "broken" the recorder (V2_RECORDER) is expected to end at once: the
 // program sleeps, so that the pipe is broken, goes on recording and must
-// end normally. Prints "recording_check: done" at the end.
+// end normally. Prints the recording's last event (recording/Recording.h)
+// after 50 ns and at the end, then "recording_check: done".
 #include <time.h>
 
 #include <cstdio>
@@ -67,6 +68,12 @@ void mark(const sc_core::sc_object& first, uint32_t firstSize, const sc_core::sc
     ++telva_v2_trace_marks.changes;
 }
 
+void printLastEvent() {
+    std::printf("recording_check: last event %llu (recorded %u)\n",
+                static_cast<unsigned long long>(telva_v2_last_event.time),
+                telva_v2_last_event.recorded);
+}
+
 void sleepABit() {
     const timespec half = {0, 300 * 1000 * 1000};
     nanosleep(&half, nullptr);
@@ -87,6 +94,7 @@ extern "C" int sc_main(int argc, char* argv[]) {
     }
     sc_core::sc_start(50, sc_core::SC_NS);
     recording::flushRecords();
+    printLastEvent();
     if (broken) sleepABit();
     mark(top.value, signalSize, top.fifo, fifoSize, 0);
     recording::updateSignalRecorders();
@@ -94,6 +102,7 @@ extern "C" int sc_main(int argc, char* argv[]) {
     mark(top.value, signalSize, top.fifo, fifoSize, TELVA_V2_TRACED);
     recording::updateSignalRecorders();
     sc_core::sc_start(10, sc_core::SC_NS);
+    printLastEvent();
     std::printf("recording_check: done (recording %d)\n", recording::recording() ? 1 : 0);
     return 0;
 }

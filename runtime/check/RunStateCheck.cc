@@ -1,12 +1,12 @@
 // Built with the run-time library (../CMakeLists.txt) and run under
-// qemu-i386, without the debugger, by the test runtime.run_state: a few
+// qemu-i386 with V2_RUNNING_UNDER_GDB=1 and no debugger by the test
+// runtime.run_state: a few
 // processes and events taken through delta cycles and a time step; after
 // each step the run-state records (control/RunState.h) are refreshed and
-// read back through their words, as the debugger's watches read them, into
-// the texts the watches show, which must match what SystemC says at that
-// point. One "run_state_check: FAULT" line per fault, "run_state_check: ok
-// N" (the checks made) at the end.
-#include <cinttypes>
+// read back through their words, as the debugger's watches read them (the
+// texts themselves are the watches' own, checked live against gdb), which
+// must match what SystemC says at that point. One "run_state_check: FAULT" line per fault,
+// "run_state_check: ok N" (the checks made) at the end.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,8 +29,8 @@ void expect(const std::string& what, const std::string& got, const std::string& 
     ++checks;
     if (got == expected) return;
     ++faults;
-    std::printf("run_state_check: FAULT %s is \"%s\", expected \"%s\"\n", what.c_str(),
-                got.c_str(), expected.c_str());
+    std::printf("run_state_check: FAULT %s is \"%s\", expected \"%s\"\n", what.c_str(), got.c_str(),
+                expected.c_str());
 }
 
 template <class T>
@@ -40,42 +40,50 @@ T at(uint32_t address) {
     return value;
 }
 
-// The text of a process's record as the debugger's process watch makes it:
-// five flags (scheduled, terminated, active in the current delta, runnable,
-// a text), then the text's length and the text, then the detail: kind,
-// timeout, events left, the events' addresses.
+// A process's record read through its words, as the debugger's process
+// watch reads it (src/access/Watch.cc): four flags (scheduled, terminated,
+// active in the current delta, runnable), then, for a process scheduled,
+// alive, neither runnable nor current, SystemC's wait read through the
+// record's process, offsets table and current time: " KIND LEFT EVENT...",
+// LEFT the time left until a pending timeout.
 std::string processText(const telva_v2_process_run_state* record) {
     const uint32_t* w = record->word;
-    const unsigned char p1 = at<unsigned char>(w[0]);
-    const unsigned char p2 = p1 != 0 ? at<unsigned char>(w[6]) : 0;
-    uint32_t runnable = 0;
-    bool sameDelta = false;
-    if (p1 == 0 || p2 == 0) runnable = at<uint32_t>(w[5]);
-    if (p1 != 0 && p2 == 0) sameDelta = at<uint64_t>(w[4]) == sc_delta_count();
-    std::string text;
-    if (w[8] != 0 && at<uint32_t>(w[8]) != 0)
-        text = reinterpret_cast<const char*>(uintptr_t(at<uint32_t>(w[8])));
+    const bool scheduled = at<unsigned char>(w[0]) != 0;
+    const bool terminated = scheduled && at<unsigned char>(w[6]) != 0;
+    const bool runnable = !terminated && at<uint32_t>(w[5]) != 0;
+    const bool sameDelta = scheduled && !terminated && at<uint64_t>(w[4]) == sc_delta_count();
     std::string out;
-    for (bool flag : {p1 != 0, p2 != 0, sameDelta, runnable != 0, !text.empty()})
-        out += flag ? '1' : '0';
-    if (p2 != 0 || (w[7] == 0 && text.empty())) return out;
-    char buffer[64];
-    if (!text.empty()) {
-        std::snprintf(buffer, sizeof buffer, "%4lu ", (unsigned long)text.size());
-        out += buffer + text;
+    for (bool flag : {scheduled, terminated, sameDelta, runnable}) out += flag ? '1' : '0';
+    const uint32_t process = w[1];
+    if (!scheduled || terminated || runnable || process == 0 || at<uint32_t>(w[7]) == process)
+        return out;
+    auto offset = [&](int i) { return at<int32_t>(w[2] + 4 * uint32_t(i)); };
+    const int32_t trigger = at<int32_t>(process + offset(6));
+    uint64_t left = 0;
+    if (trigger >= 4) {
+        const uint32_t timeout = at<uint32_t>(process + offset(5));
+        if (at<int32_t>(timeout + offset(8)) == 2)
+            left =
+                at<uint64_t>(at<uint32_t>(timeout + offset(9)) + offset(10)) - at<uint64_t>(w[3]);
     }
-    if (w[7] != 0 && at<int32_t>(w[7]) != 11) {
-        std::snprintf(buffer, sizeof buffer, "%" PRId32 " %" PRIu64 " %" PRIu64 " ",
-                      at<int32_t>(w[7]), at<uint64_t>(w[7] + 4), at<uint64_t>(w[7] + 12));
-        out += buffer;
-        const uint32_t count = at<uint32_t>(w[7] + 20);
-        const uint32_t words = at<uint32_t>(w[7] + 24);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (i > 0) out += ' ';
-            out += std::to_string(at<int32_t>(words + 4 * i));
-        }
-    }
+    out += " " + std::to_string(trigger) + " " + std::to_string(left);
+    uint32_t vector = 0;
+    if (trigger == 0) vector = process + offset(4);
+    if (trigger == 1 || trigger == 5)
+        out += " " + std::to_string(at<uint32_t>(process + offset(0)));
+    if (trigger == 2 || trigger == 3 || trigger == 6 || trigger == 7)
+        vector = at<uint32_t>(process + offset(2)) + offset(11);
+    if (vector != 0)
+        for (uint32_t e = at<uint32_t>(vector); e < at<uint32_t>(vector + 4); e += 4)
+            out += " " + std::to_string(at<uint32_t>(e));
     return out;
+}
+
+// Word 8 of a process's record: "TRIGGER SINCE DURATION".
+std::string waitStart(const telva_v2_process_run_state* record) {
+    const uint32_t start = record->word[8];
+    return std::to_string(at<int32_t>(start)) + " " + std::to_string(at<uint64_t>(start + 8)) +
+           " " + std::to_string(at<uint64_t>(start + 16));
 }
 
 // The text of an event's record as the debugger's event watch makes it.
@@ -97,21 +105,24 @@ std::string eventText(const telva_v2_event_run_state* record) {
     }
 }
 
-std::string address(const void* object) {
-    return std::to_string(int32_t(uintptr_t(object)));
-}
+std::string address(const void* object) { return std::to_string(uint32_t(uintptr_t(object))); }
 
 struct Top : sc_module {
     sc_event go{"go"}, later{"later"}, never{"never"}, cancelled{"cancelled"};
     int poked = 0;
+    sc_mutex mutex{"mutex"};
 
     SC_HAS_PROCESS(Top);
     explicit Top(sc_module_name name) : sc_module(name) {
         SC_THREAD(waiter);
         SC_THREAD(notifier);
         SC_THREAD(finisher);
+        SC_THREAD(locker);
         SC_METHOD(poke);
         sensitive << go;
+        dont_initialize();
+        SC_METHOD(quiet);
+        sensitive << later;
         dont_initialize();
     }
     void waiter() {
@@ -120,11 +131,20 @@ struct Top : sc_module {
         wait(sc_time(100, SC_NS), never);
     }
     void notifier() {
+        mutex.lock();
         later.notify(10, SC_NS);
         cancelled.notify(20, SC_NS);
     }
     void finisher() {}
+    // Waits inside the library (sc_mutex::lock waits for the mutex's
+    // event) from 1 ns on.
+    void locker() {
+        wait(1, SC_NS);
+        mutex.lock();
+    }
     void poke() { ++poked; }
+    // Runs when `later` fires, between two stops.
+    void quiet() {}
 };
 
 sc_process_b* processOf(const char* name) {
@@ -140,6 +160,8 @@ int sc_main(int, char*[]) {
     const telva_v2_process_run_state* waiter = processRunState(processOf("top.waiter"));
     const telva_v2_process_run_state* finisher = processRunState(processOf("top.finisher"));
     const telva_v2_process_run_state* poke = processRunState(processOf("top.poke"));
+    const telva_v2_process_run_state* locker = processRunState(processOf("top.locker"));
+    const telva_v2_process_run_state* quiet = processRunState(processOf("top.quiet"));
     const telva_v2_event_run_state* go = eventRunState(&top.go);
     const telva_v2_event_run_state* later = eventRunState(&top.later);
     const telva_v2_event_run_state* never = eventRunState(&top.never);
@@ -153,21 +175,21 @@ int sc_main(int, char*[]) {
     for (int i = 0; i < int(table.entries().size()); ++i) {
         const auto& entry = table.entries()[size_t(i)];
         if (table.pathOf(i) == "top.waiter")
-            expect("the table's record of top.waiter", entry.processRunState == waiter ? "same" : "other",
-                   "same");
+            expect("the table's record of top.waiter",
+                   entry.processRunState == waiter ? "same" : "other", "same");
         if (table.pathOf(i) == "top.later")
-            expect("the table's record of top.later", entry.eventRunState == later ? "same" : "other",
-                   "same");
+            expect("the table's record of top.later",
+                   entry.eventRunState == later ? "same" : "other", "same");
     }
 
     // After the first delta: the waiter waits on go; the finisher has
     // ended; the method, not initialized, has not run; two timed
     // notifications are pending.
     refreshRunStates();
-    expect("waiter after the first delta", processText(waiter),
-           "10001   6 top.go1 0 0 " + address(&top.go));
-    expect("finisher after the first delta", processText(finisher), "11000");
-    expect("method after the first delta", processText(poke), "00000");
+    expect("waiter after the first delta", processText(waiter), "1000 1 0 " + address(&top.go));
+    expect("finisher after the first delta", processText(finisher), "1100");
+    expect("finisher let go", std::to_string(finisher->word[1]), "0");
+    expect("method after the first delta", processText(poke), "0000");
     expect("go after the first delta", eventText(go), "discharged");
     expect("later after the first delta", eventText(later), "@10000");
     expect("cancelled after the first delta", eventText(cancelled), "@20000");
@@ -190,32 +212,39 @@ int sc_main(int, char*[]) {
     expect("go triggered, SystemC's view", top.go.triggered() ? "yes" : "no", "yes");
     expect("the cancellation told once", eventText(cancelled), "discharged");
     expect("later still pending", eventText(later), "@10000");
-    expect("waiter runnable", processText(waiter), "101100 0 0 ");
-    expect("method runnable", processText(poke), "101100 0 0 " + address(&top.go));
+    expect("waiter runnable", processText(waiter), "1011");
+    expect("method runnable", processText(poke), "1011");
 
     // The third delta: the waiter waits on later or never; the method ran.
     sc_start(SC_ZERO_TIME);
     refreshRunStates();
     expect("waiter on the or-list", processText(waiter),
-           "100002 0 0 " + address(&top.later) + " " + address(&top.never));
+           "1000 2 0 " + address(&top.later) + " " + address(&top.never));
     expect("method waiting on its static sensitivity", processText(poke),
-           "100000 0 0 " + address(&top.go));
+           "1000 0 0 " + address(&top.go));
     expect("go no longer triggered", eventText(go), "discharged");
     expect("the method ran once", std::to_string(top.poked), "1");
 
     // To 15 ns: later triggered at 10 ns; the waiter waits on never with a
-    // timeout at 110 ns.
+    // timeout at 110 ns, 95 ns from now.
     sc_start(15, SC_NS);
     refreshRunStates();
-    expect("waiter with a timeout", processText(waiter),
-           "10001   9 top.never5 110000 0 " + address(&top.never));
+    expect("waiter with a timeout", processText(waiter), "1000 5 95000 " + address(&top.never));
     expect("later fired", eventText(later), "discharged");
+    // The method on later ran at 10 ns, never seen runnable at a stop: its
+    // static event's trigger tells.
+    expect("a method run between stops", processText(quiet), "1000 0 0 " + address(&top.later));
+    // When each wait began, as noted before SystemC's own wait: the
+    // waiter's wait with a timeout at 10 ns for 100 ns; the locker's wait
+    // for the mutex, inside the library, at 1 ns.
+    expect("the waiter's wait start", waitStart(waiter), "5 10000 100000");
+    expect("the locker's wait start", waitStart(locker), "1 1000 0");
 
     // To the end: the waiter times out and ends.
     sc_start(200, SC_NS);
     refreshRunStates();
-    expect("waiter ended", processText(waiter), "11000");
-    expect("finisher still ended", processText(finisher), "11000");
+    expect("waiter ended", processText(waiter), "1100");
+    expect("finisher still ended", processText(finisher), "1100");
 
     std::printf("run_state_check: ok %d\n", checks);
     return faults == 0 ? 0 : 1;

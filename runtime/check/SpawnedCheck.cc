@@ -12,6 +12,7 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <systemc>
 
+#include "control/RunState.h"
 #include "control/Spawned.h"
 
 namespace {
@@ -37,10 +38,14 @@ std::string takeTable() {
         const telva_v2_spawned_process& entry = telva_v2_spawned.entries[i];
         sc_object* object = sc_find_object(entry.name);
         bool same = object != nullptr && dynamic_cast<const void*>(object) == entry.process;
+        // The process's own run-state record, which its watch reads.
+        auto* process = dynamic_cast<sc_process_b*>(object);
+        bool record = process != nullptr && entry.run_state != nullptr &&
+                      entry.run_state == _jyx_telva_v2::runtime::processRunState(process);
         if (!text.empty()) text += ", ";
         text += std::string(entry.name) + " " + std::to_string(entry.process_type) +
                 (same ? " same" : " other") + (entry.id != 0 ? "" : " id0") +
-                (entry.type_name != nullptr ? "" : " notype");
+                (entry.type_name != nullptr ? "" : " notype") + (record ? "" : " norecord");
     }
     telva_v2_spawned.count = 0;
     return text;

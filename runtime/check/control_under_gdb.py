@@ -59,6 +59,7 @@ SYSTEMC_MEMBERS = [
     ("sc_core::sc_event", "m_timed"),
     ("sc_core::sc_event_timed", "m_notify_time"),
     ("sc_core::sc_event_list", "m_events"),
+    ("sc_core::sc_process_b", "m_state"),
 ]
 
 
@@ -115,6 +116,9 @@ def check_run_states(where, current):
     check(where + ": processes described", len([e for e in elements.values() if e[0] == "process"]) >= 3, True)
     delta = value("telva_v2_control_state.delta")
     now = value("telva_v2_control_state.time")
+    current_address = 0
+    if current is not None:
+        current_address = int(elements[current][1]["addr"], 0)
     for name, (kind, options) in sorted(elements.items()):
         record = int(options.get("rdaddr", "0"), 0)
         words = options.get("rundata")
@@ -138,20 +142,12 @@ def check_run_states(where, current):
                 check(where + ": %s active in this delta" % name, u64(words[4]), delta)
             if runnable:
                 check(where + ": %s (runnable) active in this delta" % name, u64(words[4]), delta)
-            kind_word = i32(words[7])
-            if scheduled:
-                trigger = int(process["m_trigger_type"])
-                check(where + ": %s's wait kind" % name, kind_word, trigger)
-                timeout = 0
-                if trigger >= 4:
-                    event = process["m_timeout_event_p"].dereference()
-                    if int(event["m_notify_type"]) == 2:
-                        timeout = int(event["m_timed"].dereference()["m_notify_time"]["m_value"])
-                check(where + ": %s's timeout" % name, u64(words[7] + 4), timeout)
-                if trigger == 4:
-                    check(where + ": %s's timeout ahead (%d)" % (name, timeout), timeout > now, True)
-            else:
-                check(where + ": %s's wait kind" % name, kind_word, 11)
+            # The words through which the process watch reads the wait live.
+            check(where + ": %s's process word" % name, words[1], address)
+            check(where + ": %s's offsets word" % name, words[2],
+                  int(gdb.parse_and_eval("(unsigned long)&telva_v2_systemc_offsets")))
+            check(where + ": %s's time word holds the time" % name, u64(words[3]), now)
+            check(where + ": %s's current-process word" % name, u32(words[7]), current_address)
         else:
             event = systemc_object(address, "sc_core::sc_event")
             notify = int(event["m_notify_type"])

@@ -15,6 +15,11 @@ env -u V2_RUNNING_UNDER_GDB -u V2SimulationDesignDescription SYSTEMC_DISABLE_COP
     V2_SIMULATION_DIRECTORY="$dir" V2_TYPES_DATABASE="$dir/types.db" \
     "$qemu" -L / "$program" > "$dir/out" 2> "$dir/err" || fail "the run ends normally"
 grep -q "recording_check: done (recording 1)" "$dir/out" || fail "the run records to its end"
+# The last event: the change to 9 at 40 ns, then the value taken again at
+# 60 ns, when the trace starts again (picoseconds).
+[ "$(grep 'last event' "$dir/out" | tr '\n' ';')" = \
+  "recording_check: last event 40000 (recorded 1);recording_check: last event 60000 (recorded 1);" ] ||
+    fail "the last event is the latest change ($(grep 'last event' "$dir/out" | tr '\n' ';'))"
 [ ! -s "$dir/err" ] || fail "the run is quiet ($(head -3 "$dir/err"))"
 "$script_tool" dump "$dir/JYX_TELVA_SIM_history.data" > "$dir/dump" 2>&1 ||
     fail "the binary script is complete ($(tail -1 "$dir/dump"))"

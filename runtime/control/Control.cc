@@ -177,13 +177,31 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
             break;
         }
         const uint64_t target = nextBreakTime(current, end);
-        runSlice(target - current, target == end ? policy : sc_core::SC_RUN_TO_TIME);
+        // A call that ends on starvation runs each slice so as well: the
+        // program's own call ends where nothing is left to do, whatever
+        // break time the debugger placed beyond it.
+        const bool starves = policy == sc_core::SC_EXIT_ON_STARVATION;
+        runSlice(target - current, starves || target == end ? policy : sc_core::SC_RUN_TO_TIME);
         if (simulationOver()) break;
         if (takePause()) {
             // Paused by the debugger at the end of a delta cycle: its
             // requests from here (a delta step stops right here).
             stopIfDeltaAsked();
             continue;
+        }
+        if (starves && now() < target) {
+            // The slice ended before its time: at the call's own end, or
+            // with nothing pending, the call ends here as the library's
+            // does; else the next activity lies beyond the break time, and
+            // the time moves there as the whole call would pass it (nothing
+            // runs).
+            if (target == end || !sc_core::sc_pending_activity()) break;
+            runSlice(target - now(), sc_core::SC_RUN_TO_TIME);
+            if (simulationOver()) break;
+            if (takePause()) {
+                stopIfDeltaAsked();
+                continue;
+            }
         }
         if (now() == target && isBreakTime(target)) stopForDebugger(TELVA_V2_STOP_TIME);
         if (target == end) break;

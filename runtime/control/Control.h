@@ -26,12 +26,14 @@
 //   up to the next pending activity (sc_time_to_pending_activity) when a
 //   step to the next time is asked, stopping there (reason Timestep).
 //
-// A call with SC_EXIT_ON_STARVATION ends when nothing is pending, as the
-// library's would; slices towards a breakpoint run to that time. No stop is
-// made per delta cycle or time step otherwise (a stop under qemu and gdb
-// costs milliseconds). When sc_start of the whole run returns because the
-// simulation ended (sc_stop, starvation) the library stops once more
-// (reason End).
+// A call with SC_EXIT_ON_STARVATION ends when nothing is pending, where the
+// library's would: its slices end on starvation too, and a slice towards a
+// breakpoint whose next activity lies beyond it only moves the time there
+// (nothing runs), so a break time past the starvation is never reached. No
+// stop is made per delta cycle or time step otherwise (a stop under qemu and
+// gdb costs milliseconds). When sc_start of the whole run returns because
+// the simulation is over (sc_stop) the library stops once more (reason End);
+// a call that starved returns to the program without a stop.
 //
 // Elaboration: the elaboration writer's module (design/ElaborationWriter.cc)
 // is made also when V2_RUNNING_UNDER_GDB is "1"; at start_of_simulation,

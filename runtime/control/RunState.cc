@@ -1,10 +1,10 @@
 // Run-state records (see RunState.h).
 #include "control/RunState.h"
 
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <string>
 #include <vector>
 
 extern "C" {
@@ -22,6 +22,7 @@ __attribute__((used)) const int32_t telva_v2_systemc_offsets[] = {
     48,   // sc_event::m_timed
     4,    // sc_event_timed::m_notify_time
     0,    // sc_event_list::m_events
+    164,  // sc_process_b::m_state
 };
 }
 
@@ -41,18 +42,6 @@ static_assert(sizeof(telva_v2_process_run_state) == 36 && sizeof(telva_v2_event_
 
 // SystemC's notification kinds (sc_event::notify_t).
 enum { NotifyNone = 0, NotifyDelta = 1, NotifyTimed = 2 };
-// SystemC's wait kinds (sc_process_b::trigger_t).
-enum {
-    TriggerStatic = 0,
-    TriggerEvent = 1,
-    TriggerOrList = 2,
-    TriggerAndList = 3,
-    TriggerTimeout = 4,
-    TriggerEventTimeout = 5,
-    TriggerOrListTimeout = 6,
-    TriggerAndListTimeout = 7
-};
-
 template <class T>
 T readMember(const void* object, SystemCOffset member) {
     T value;
@@ -71,22 +60,28 @@ uint32_t addressWord(const void* address) {
     return uint32_t(reinterpret_cast<uintptr_t>(address));
 }
 
-typedef std::vector<const sc_core::sc_event*> EventVector;
-
 struct ProcessSlot {
-    sc_core::sc_process_handle handle;  // keeps the process object
+    // Keeps the process object until it has terminated and a refresh let
+    // it go (process null then).
+    sc_core::sc_process_handle handle;
     sc_core::sc_process_b* process = nullptr;
     telva_v2_process_run_state record = {};
     unsigned char scheduled = 0;
     unsigned char terminated = 0;
     uint64_t lastActiveDelta = 0;
-    // kind (int32 at 0), first (uint64 at 4), second (uint64 at 12), count
-    // (uint32 at 20), address (uint32 at 24).
-    unsigned char detail[28] = {};
-    uint32_t events[kRunStateEvents] = {};
-    std::string text;
-    const char* textPointer = nullptr;
+    // Word 8: the wait start, laid out as RunState.h says.
+    struct WaitStart {
+        int32_t trigger = -1;
+        uint32_t padding = 0;
+        uint64_t since = 0;
+        uint64_t duration = 0;
+    } waitStart;
+    // Word 5 of a process let go.
+    const uint32_t noRunnable = 0;
 };
+
+static_assert(sizeof(ProcessSlot::WaitStart) == 24 && offsetof(ProcessSlot::WaitStart, since) == 8,
+              "the wait start's layout");
 
 struct EventSlot {
     const sc_core::sc_event* event = nullptr;
@@ -107,24 +102,6 @@ Registry& registry() {
     return *instance;
 }
 
-void setDetail(ProcessSlot& slot, int32_t kind, uint64_t first, uint64_t second, uint32_t count) {
-    const uint32_t address = addressWord(slot.events);
-    std::memcpy(slot.detail + 0, &kind, 4);
-    std::memcpy(slot.detail + 4, &first, 8);
-    std::memcpy(slot.detail + 12, &second, 8);
-    std::memcpy(slot.detail + 20, &count, 4);
-    std::memcpy(slot.detail + 24, &address, 4);
-}
-
-uint32_t listEvents(ProcessSlot& slot, const EventVector& events) {
-    uint32_t count = 0;
-    for (const sc_core::sc_event* event : events) {
-        if (count == uint32_t(kRunStateEvents)) break;
-        slot.events[count++] = addressWord(event);
-    }
-    return count;
-}
-
 // The time of `event`'s pending timed notification, 0 when it has none.
 uint64_t pendingTime(const sc_core::sc_event* event) {
     if (event == nullptr || readMember<int>(event, EventNotifyType) != NotifyTimed) return 0;
@@ -132,52 +109,39 @@ uint64_t pendingTime(const sc_core::sc_event* event) {
     return timed == nullptr ? 0 : readMember<uint64_t>(timed, EventTimedNotifyTime);
 }
 
+// Whether an event of the static sensitivity of `process` has been
+// triggered: the process then ran (SystemC's trigger stamp of an event never
+// triggered is all ones).
+bool staticEventTriggered(const sc_core::sc_process_b* process) {
+    for (const sc_core::sc_event* event :
+         *memberAddress<std::vector<const sc_core::sc_event*>>(process, ProcessStaticEvents)) {
+        if (readMember<uint64_t>(event, EventTriggerStamp) != ~uint64_t(0)) return true;
+    }
+    return false;
+}
+
 void refreshProcess(ProcessSlot& slot, const sc_core::sc_process_b* current, uint64_t delta) {
     sc_core::sc_process_b* process = slot.process;
+    if (process == nullptr) return;  // let go: terminated for good
     const bool terminated = slot.handle.terminated();
     const bool runnable = readMember<const void*>(process, ProcessRunnableP) != nullptr;
     if (!terminated && (runnable || process == current)) {
         slot.lastActiveDelta = delta;
         slot.scheduled = 1;
     }
-    if (terminated || (delta > 0 && !process->dont_initialize())) slot.scheduled = 1;
+    if (terminated || (delta > 0 && !process->dont_initialize()) ||
+        (!slot.scheduled && staticEventTriggered(process)))
+        slot.scheduled = 1;
     slot.terminated = terminated ? 1 : 0;
-    slot.text.clear();
-    slot.textPointer = nullptr;
-    if (!slot.scheduled || terminated) {
-        setDetail(slot, kRunStateNoDetail, 0, 0, 0);
-        return;
+    if (terminated && process != current) {
+        // Nothing more to read: SystemC may delete the object once nobody
+        // refers to it, and another process may take its address.
+        slot.record.word[1] = 0;
+        slot.record.word[5] = addressWord(&slot.noRunnable);
+        slot.process = nullptr;
+        slot.handle = sc_core::sc_process_handle();
+        registry().processIndex.erase(process);
     }
-    const int trigger = readMember<int>(process, ProcessTriggerType);
-    uint64_t timeout = 0;
-    if (trigger >= TriggerTimeout)
-        timeout = pendingTime(readMember<const sc_core::sc_event*>(process, ProcessTimeoutEventP));
-    uint32_t count = 0;
-    switch (trigger) {
-        case TriggerStatic:
-            count = listEvents(slot, *memberAddress<EventVector>(process, ProcessStaticEvents));
-            break;
-        case TriggerEvent:
-        case TriggerEventTimeout:
-            if (const sc_core::sc_event* event =
-                    readMember<const sc_core::sc_event*>(process, ProcessEventP)) {
-                slot.events[count++] = addressWord(event);
-                slot.text = event->name();
-            }
-            break;
-        case TriggerOrList:
-        case TriggerAndList:
-        case TriggerOrListTimeout:
-        case TriggerAndListTimeout:
-            if (const void* list = readMember<const void*>(process, ProcessEventListP))
-                count = listEvents(slot, *memberAddress<EventVector>(list, EventListEvents));
-            break;
-        default:
-            break;
-    }
-    if (!slot.text.empty()) slot.textPointer = slot.text.c_str();
-    const int remaining = readMember<int>(process, ProcessEventCount);
-    setDetail(slot, trigger, timeout, remaining > 0 ? uint64_t(remaining) : 0, count);
 }
 
 void refreshEvent(EventSlot& slot, uint64_t now) {
@@ -211,15 +175,33 @@ const telva_v2_process_run_state* processRunState(sc_core::sc_process_b* process
     r.processIndex[process] = r.processes.size() - 1;
     slot.handle = sc_core::sc_process_handle(process);
     slot.process = process;
-    setDetail(slot, kRunStateNoDetail, 0, 0, 0);
+    sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
     uint32_t* word = slot.record.word;
     word[0] = addressWord(&slot.scheduled);
+    word[1] = addressWord(process);
+    word[2] = addressWord(telva_v2_systemc_offsets);
+    word[3] = addressWord(&context->time_stamp());
     word[4] = addressWord(&slot.lastActiveDelta);
     word[5] = addressWord(memberAddress<void*>(process, ProcessRunnableP));
     word[6] = addressWord(&slot.terminated);
-    word[7] = addressWord(slot.detail);
-    word[8] = addressWord(&slot.textPointer);
+    word[7] = addressWord(&context->get_curr_proc_info()->process_handle);
+    word[8] = addressWord(&slot.waitStart);
     return &slot.record;
+}
+
+void noteWaitStart(int32_t trigger, uint64_t duration) {
+    sc_core::sc_process_b* process = sc_core::sc_get_current_process_b();
+    if (process == nullptr) return;
+    processRunState(process);
+    Registry& r = registry();
+    ProcessSlot& slot = r.processes[r.processIndex[process]];
+    // The process runs now: it has been scheduled, in this delta cycle.
+    slot.scheduled = 1;
+    slot.lastActiveDelta = sc_core::sc_delta_count();
+    ProcessSlot::WaitStart& start = slot.waitStart;
+    start.trigger = trigger;
+    start.since = sc_core::sc_time_stamp().value();
+    start.duration = duration;
 }
 
 const telva_v2_event_run_state* eventRunState(const sc_core::sc_event* event) {

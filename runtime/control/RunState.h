@@ -7,26 +7,37 @@
 // this library refreshed at each stop for the debugger (`refreshRunStates`,
 // called by `stopForDebugger`).
 //
-// Process record (nine words, 36 bytes):
+// Process record (nine words, 36 bytes). The wait is read live from
+// SystemC's own members (words 1 to 3 and 7), so that it holds at every
+// stop, the debugger's own breakpoints included; the library's words are
+// those of its last stop:
 //   0  byte: the process has been scheduled (it ran in the first delta of
 //      the simulation, not being dont_initialize'd, or it was seen runnable
-//      or current at a stop, or it ended)
-//   1-3 0
+//      or current at a stop, or an event of its static sensitivity has been
+//      triggered, or it ended; set at once when it waits or calls
+//      next_trigger)
+//   1  the process object (sc_process_b*); 0 once a terminated process
+//      is let go (its object may be gone)
+//   2  the table of SystemC's offsets, telva_v2_systemc_offsets below (32-bit
+//      words in SystemCOffset's order)
+//   3  64-bit: the kernel's current time in ticks (the simulation context's
+//      own, sc_time_stamp())
 //   4  64-bit: the delta count (sc_delta_count()) of the last stop at which
-//      the process was runnable or the current process
+//      the process was runnable or the current process, or of its last wait
+//      or next_trigger
 //   5  SystemC's sc_process_b::m_runnable_p (not null while the process is
-//      in the kernel's runnable queue)
+//      in the kernel's runnable queue); a zero word of the library once
+//      the process is let go
 //   6  byte: the process has terminated
-//   7  detail record (28 bytes): kind (SystemC's trigger_t of the process's
-//      wait: 0 static, 1 event, 2 or-list, 3 and-list, 4 timeout, 5 event
-//      and timeout, 6 or-list and timeout, 7 and-list and timeout; 11 none:
-//      not yet scheduled or terminated), first number (the time in ticks of
-//      the pending timeout, 0 none), second number (SystemC's
-//      m_event_count: the events an and-list still waits for), count and
-//      address of the events waited on (the event, the list's events, or
-//      the static sensitivity's; at most kRunStateEvents)
-//   8  a pointer to the name of the one event the process waits on (its
-//      dynamic event), or null
+//   7  the simulation context's current process (the address of its
+//      sc_curr_proc_info's process pointer)
+//   8  the library's wait start (24 bytes): SystemC's trigger_t of the
+//      last wait or next_trigger the process called (32-bit; -1 none yet),
+//      4 bytes of padding, the time in ticks at which it was called
+//      (64-bit) and the time it asked for (64-bit, 0 without one). It
+//      describes the process's wait while the kernel's trigger kind is the
+//      same (and, for a wait with a time, the timeout falls at that time
+//      plus the time asked for).
 //
 // Event record (three words, 12 bytes):
 //   0  32-bit kind: 0 nothing pending, 1 triggered in the current delta,
@@ -37,9 +48,11 @@
 //   2  SystemC's sc_event::m_trigger_stamp (the kernel's change stamp of the
 //      event's last trigger)
 //
-// SystemC's private members are read at fixed offsets (kSystemCOffsets, the
-// one place that holds them; the live test checks them against the
-// library's debug information).
+// SystemC's private members are read at fixed offsets
+// (telva_v2_systemc_offsets, the one place that holds them; the live test
+// checks them against the library's debug information). The debugger's
+// process watch reads the same table through word 2 of a process record
+// (src/access/Watch.cc), so their order only grows at its end.
 #ifndef RUNTIME_CONTROL_RUNSTATE_H
 #define RUNTIME_CONTROL_RUNSTATE_H
 
@@ -58,7 +71,7 @@ struct telva_v2_event_run_state {
 
 // The offsets of the SystemC 2.3.4 (i386) members read, in the order of
 // `_jyx_telva_v2::runtime::SystemCOffset`; exported for the debugger-side
-// check against the debug information.
+// check against the debug information, and read by the process watch.
 extern const int32_t telva_v2_systemc_offsets[];
 }
 
@@ -78,21 +91,25 @@ enum SystemCOffset : int {
     EventTimed,               // sc_event::m_timed
     EventTimedNotifyTime,     // sc_event_timed::m_notify_time
     EventListEvents,          // sc_event_list::m_events (a vector)
+    ProcessState,             // sc_process_b::m_state (bit 8: terminated)
     SystemCOffsetCount
 };
 
-// Events listed in a process's detail record, at most.
-constexpr int kRunStateEvents = 32;
-// The detail record's kind when there is nothing to tell.
-constexpr int32_t kRunStateNoDetail = 11;
-
 // The record of `process` (made on first call; it lives as long as the
-// program and keeps the process object alive); null for null.
+// program and keeps the process object alive until the process has
+// terminated and a refresh let it go); null for null. A process made later
+// at the address of one let go gets a record of its own.
 const telva_v2_process_run_state* processRunState(sc_core::sc_process_b* process);
 // The record of `event` (made on first call). The event must outlive the
 // refreshes: the design's events do. Null for null.
 const telva_v2_event_run_state* eventRunState(const sc_core::sc_event* event);
-// Refreshes every record made so far from the kernel's state.
+// Notes that the current process begins a wait of SystemC's kind
+// `trigger` (a trigger_t) for `duration` ticks (0 without a time) now
+// (WaitStarts.cc calls it before each wait and next_trigger); nothing
+// outside a process.
+void noteWaitStart(int32_t trigger, uint64_t duration);
+// Refreshes the library's words of every record made so far from the
+// kernel's state.
 void refreshRunStates();
 
 }  // namespace runtime

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/Control.h"
+#include "control/RunState.h"
 
 extern "C" {
 struct telva_v2_spawned telva_v2_spawned = {1, 0, 0, TELVA_V2_MAX_SPAWNED, {}};
@@ -58,6 +59,7 @@ void write(sc_core::sc_process_b* process, const char* name) {
     entry.type_name = typeid(*process).name();
     entry.process_type = processTypeOf(process->proc_kind());
     entry.id = lastId;
+    entry.run_state = processRunState(process);
     std::memcpy(entry.name, name, length + 1);
     ++telva_v2_spawned.count;
 }

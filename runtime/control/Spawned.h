@@ -36,17 +36,21 @@ extern "C" {
 // terminating NUL.
 enum { TELVA_V2_MAX_SPAWNED = 256, TELVA_V2_SPAWNED_NAME = 256 };
 
+struct telva_v2_process_run_state;
+
 // One spawned process. Layout fixed (32-bit program):
 //   0 the process object's address (dynamic_cast<void*>, as the
 //   description gives addresses), 4 its dynamic type's name (typeid), 8 its
 //   process type (1 method, 2 clocked thread, 3 thread, as the
 //   description's ptype), 12 the library's number of the process (from 1,
-//   never 0), 16 its SystemC name, NUL-terminated
+//   never 0), 16 its run-state record (RunState.h), 20 its SystemC name,
+//   NUL-terminated
 struct telva_v2_spawned_process {
     const void* process;
     const char* type_name;
     int32_t process_type;
     uint32_t id;
+    const struct telva_v2_process_run_state* run_state;
     char name[TELVA_V2_SPAWNED_NAME];
 };
 
@@ -54,7 +58,7 @@ struct telva_v2_spawned_process {
 //   0 version (1), 4 count of entries written since the debugger last
 //   emptied it, 8 processes that did not fit since then (a full table, a
 //   name of TELVA_V2_SPAWNED_NAME bytes or more), 12 capacity
-//   (TELVA_V2_MAX_SPAWNED), 16 the entries (272 bytes each)
+//   (TELVA_V2_MAX_SPAWNED), 16 the entries (276 bytes each)
 struct telva_v2_spawned {
     uint32_t version;
     uint32_t count;

@@ -4,7 +4,10 @@
 
 #include <tlm_utils/multi_socket_bases.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <tlm>
 #include <typeinfo>
@@ -77,6 +80,18 @@ void readSignalEvents(const sc_core::sc_object& object, DesignEntry& entry) {
         entry.posedgeEvent = addressOf(&logic->posedge_event());
         entry.negedgeEvent = addressOf(&logic->negedge_event());
     }
+}
+
+// The call that registers the interface type of `port` with the run-time,
+// the type as the compiler spells it (its mangled name when it cannot be
+// spelt).
+std::string registrationOf(const sc_core::sc_port_base& port) {
+    const char* mangled = port.get_interface_type().name();
+    int status = 0;
+    char* spelt = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string type = status == 0 && spelt != nullptr ? spelt : mangled;
+    std::free(spelt);
+    return "_jyx_telva_v2::runtime::addInterfaceType<" + type + ">()";
 }
 
 }  // namespace
@@ -230,7 +245,8 @@ std::vector<const sc_core::sc_interface*> DesignTable::bindingsOf(const sc_core:
     const int count = const_cast<sc_core::sc_port_base&>(port).bind_count();
     if (tell && count > 1) {
         notes.push_back(std::string(port.name()) + ": " + std::to_string(count) +
-                        " bindings, only the first recorded (register its interface type)");
+                        " bindings, only the first recorded; to record them all, call " +
+                        registrationOf(port) + " before sc_start");
     }
     return bound;
 }

@@ -52,8 +52,11 @@
 // PROBLEM: through `sc_port_base` the public interface gives only a port's
 // first binding and their count: a port of an interface type no reader
 // knows (a program's own, not registered with `addInterfaceType<IF>()`)
-// keeps its first binding, and a note says so when it has more ("PORT: N
-// bindings, only the first recorded (register its interface type)").
+// keeps its first binding, and a note says so when it has more, naming the
+// call that registers the type ("PORT: N bindings, only the first
+// recorded; to record them all, call
+// _jyx_telva_v2::runtime::addInterfaceType<IF>() before sc_start", IF as
+// the compiler spells the port's interface type).
 // Multi-passthrough target sockets are read for the base protocol only. A
 // process's static sensitivity is private to the kernel:
 // channels list no sensitive processes. The default, positive- and

@@ -8,32 +8,47 @@ namespace runtime {
 namespace {
 
 template <class... T>
-std::vector<ElementTypeReader> readersOf() {
+struct TypeList {};
+
+// The built-in element types: every C++ arithmetic type, sc_logic and
+// sc_bit.
+using BuiltInTypes =
+    TypeList<bool, char, signed char, unsigned char, wchar_t, char16_t, char32_t, short,
+             unsigned short, int, unsigned, long, unsigned long, long long, unsigned long long,
+             float, double, long double, sc_dt::sc_logic, sc_dt::sc_bit>;
+
+template <class... T>
+std::vector<ElementTypeReader> elementReaders(TypeList<T...>) {
     return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
              &readSignalValue<T>}...};
 }
 
+template <class... T>
+std::vector<PortBindingsReader> elementInterfaceReaders(TypeList<T...>) {
+    return {&readElementPortBindings<T>...};
+}
+
 std::vector<ElementTypeReader>& readers() {
-    static std::vector<ElementTypeReader> list =
-        readersOf<bool, char, signed char, unsigned char, short, unsigned short, int, unsigned,
-                  long, unsigned long, long long, unsigned long long, float, double, long double,
-                  sc_dt::sc_logic, sc_dt::sc_bit>();
+    static std::vector<ElementTypeReader> list = elementReaders(BuiltInTypes());
     return list;
 }
 
+// The interfaces of the base protocol and the kernel's channels, then the
+// signal and FIFO interfaces of every built-in element type.
 std::vector<PortBindingsReader>& interfaceReaders() {
     using Protocol = tlm::tlm_base_protocol_types;
-    static std::vector<PortBindingsReader> list = {
-        &readPortBindings<tlm::tlm_fw_transport_if<Protocol>>,
-        &readPortBindings<tlm::tlm_bw_transport_if<Protocol>>,
-        &readPortBindings<sc_core::sc_event_queue_if>,
-        &readPortBindings<sc_core::sc_mutex_if>,
-        &readPortBindings<sc_core::sc_semaphore_if>,
-        &readPortBindings<sc_core::sc_signal_in_if<bool>>,
-        &readPortBindings<sc_core::sc_signal_inout_if<bool>>,
-        &readPortBindings<sc_core::sc_signal_in_if<sc_dt::sc_logic>>,
-        &readPortBindings<sc_core::sc_signal_inout_if<sc_dt::sc_logic>>,
-    };
+    static std::vector<PortBindingsReader> list = [] {
+        std::vector<PortBindingsReader> readers = {
+            &readPortBindings<tlm::tlm_fw_transport_if<Protocol>>,
+            &readPortBindings<tlm::tlm_bw_transport_if<Protocol>>,
+            &readPortBindings<sc_core::sc_event_queue_if>,
+            &readPortBindings<sc_core::sc_mutex_if>,
+            &readPortBindings<sc_core::sc_semaphore_if>,
+        };
+        for (PortBindingsReader reader : elementInterfaceReaders(BuiltInTypes()))
+            readers.push_back(reader);
+        return readers;
+    }();
     return list;
 }
 

@@ -11,12 +11,13 @@
 //
 // The run-time reads them through one reader per type: per element type T
 // the FIFO, the signal and the attribute, per interface type IF the ports
-// of IF. Built
-// in (ElementTypes.cc): the C++ arithmetic types, sc_logic and sc_bit as
-// element types; TLM-2.0's forward and backward interfaces of the base
-// protocol, sc_event_queue_if, sc_mutex_if, sc_semaphore_if and the signal
-// interfaces of bool and sc_logic (`sc_signal_in_if`, `sc_signal_inout_if`)
-// as interface types. A program adds its own before elaboration ends with
+// of IF. Built in (ElementTypes.cc): every C++ arithmetic type (the
+// character types included), sc_logic and sc_bit as element types;
+// TLM-2.0's forward and backward interfaces of the base protocol,
+// sc_event_queue_if, sc_mutex_if, sc_semaphore_if, and the signal and FIFO
+// interfaces of every built-in element type (`sc_signal_in_if<T>`,
+// `sc_signal_inout_if<T>`, `sc_fifo_in_if<T>`, `sc_fifo_out_if<T>`) as
+// interface types. A program adds its own before elaboration ends with
 // `addElementType<T>()` (which adds T's signal and FIFO interfaces too:
 // `sc_signal_in_if<T>`, `sc_signal_inout_if<T>`, `sc_fifo_in_if<T>`,
 // `sc_fifo_out_if<T>`) and `addInterfaceType<IF>()`. Every reader is a
@@ -27,7 +28,8 @@
 // through the public interface: its size stays 0 (and the writer names it
 // on standard error), its value's type and address stay unknown (null, 0).
 // A port of any other interface type bound more than once keeps its first
-// binding only, and the writer says so on standard error.
+// binding only, and the writer says so on standard error, naming the
+// addInterfaceType call that would read it.
 #ifndef RUNTIME_DESIGN_ELEMENTTYPES_H
 #define RUNTIME_DESIGN_ELEMENTTYPES_H
 

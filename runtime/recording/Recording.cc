@@ -38,9 +38,12 @@
 #include <vector>
 
 #include "recording/Record.h"
+#include "recording/Recording.h"
 #include "trace/TraceMarks.h"
 
 extern char** environ;
+
+telva_v2_recording_last_event telva_v2_last_event;
 
 namespace _jyx_telva_v2 {
 namespace runtime {
@@ -145,6 +148,15 @@ void queue(uint16_t kind, uint32_t track, uint32_t address, uint64_t time, uint6
     if (w.state != kOn) return;
     w.unsynced = true;
     if (delta > w.delta) w.delta = delta;
+    if (kind == TELVA_V2_RECORD_CHANGE || kind == TELVA_V2_RECORD_UNKNOWN ||
+        kind == TELVA_V2_RECORD_BEGIN || kind == TELVA_V2_RECORD_END) {
+        telva_v2_recording_last_event& last = telva_v2_last_event;
+        if (!last.recorded || time > last.time || (time == last.time && delta > last.delta)) {
+            last.time = time;
+            last.delta = delta;
+            last.recorded = 1;
+        }
+    }
     put(w.buffer, total, 4);
     put(w.buffer, kind, 2);
     put(w.buffer, 0, 2);

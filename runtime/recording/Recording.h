@@ -47,4 +47,23 @@ uint64_t flushRecords();
 }  // namespace runtime
 }  // namespace _jyx_telva_v2
 
+extern "C" {
+
+// The last event of the run's recording, for the debugger (read at a stop,
+// never written by it): the time and delta count of the latest record that
+// carries a value or a transaction's edge (a change, unknown, begin or end
+// record; Record.h). A change record of the value taken when a trace
+// starts counts: it is the track's value from then on. Layout fixed
+// (32-bit program): 0 time in ticks, 8 delta count, 16 1 once such a
+// record was queued (0 before: the times mean nothing). A transaction's
+// edge that waits for the kernel to reach its time counts once it is
+// queued.
+struct telva_v2_recording_last_event {
+    uint64_t time;
+    uint64_t delta;
+    uint32_t recorded;
+};
+extern telva_v2_recording_last_event telva_v2_last_event;
+}
+
 #endif  // RUNTIME_RECORDING_RECORDING_H

@@ -3,9 +3,11 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
+#include "access/ProcessWatchText.h"
 #include "access/RegisterWatch.h"
 #include "access/SpecialWatches.h"
 #include "access/WatchFields.h"
@@ -210,71 +212,147 @@ String valueText(const Watch&, const light::EventRunningData& data) {
 
 enum { maxDetailWords = 4096 };
 
+// SystemC's offsets as the run-time's table gives them (word 2 of a process
+// record; the order of SystemCOffset in runtime/control/RunState.h).
+enum RunTimeOffset {
+    OffsetEventP = 0,
+    OffsetEventListP = 2,
+    OffsetStaticEvents = 4,
+    OffsetTimeoutEventP = 5,
+    OffsetTriggerType = 6,
+    OffsetNotifyType = 8,
+    OffsetTimed = 9,
+    OffsetTimedNotifyTime = 10,
+    OffsetListEvents = 11,
+    OffsetProcessState = 12,
+    RunTimeOffsetCount
+};
+
+// The run-time's offsets, read from the program; one outside the objects
+// read is damage.
+struct RunTimeOffsets {
+    explicit RunTimeOffsets(uint32_t table) {
+        TargetWords words = TargetWords::read<Access>(table, RunTimeOffsetCount);
+        for (int i = 0; i < RunTimeOffsetCount; ++i) {
+            value[i] = int32_t(words[uint32_t(i)]);
+            if (value[i] < 0 || value[i] > 4096) badAddress();
+        }
+    }
+    uint32_t at(uint32_t object, RunTimeOffset member) const {
+        return object + uint32_t(value[member]);
+    }
+    int32_t value[RunTimeOffsetCount];
+};
+
+// The events of a std::vector<const sc_event*> at `vector` (its first two
+// words: start and finish), at most maxDetailWords of them.
+void appendEvents(uint32_t vector, std::vector<uint64_t>& events) {
+    const uint32_t start = readAt<uint32_t>(vector);
+    const uint32_t finish = readAt<uint32_t>(vector + 4);
+    if (finish < start || (finish - start) % 4 != 0) badAddress();
+    uint32_t count = (finish - start) / 4;
+    if (count > maxDetailWords) count = maxDetailWords;
+    TargetWords words = TargetWords::read<Access>(start, count);
+    for (uint32_t i = 0; i < count; ++i) events.push_back(words[i]);
+}
+
+// The wait of the live process `process` (SystemC's members through the
+// run-time's offsets; `now` the address of the kernel's current time,
+// `start` that of the run-time's wait start, 0 for none).
+void readWait(const RunTimeOffsets& offsets, uint32_t process, uint32_t now, uint32_t start,
+              ProcessWatchText& text) {
+    const int32_t trigger = readAt<int32_t>(offsets.at(process, OffsetTriggerType));
+    // The timeout's pending time; none for a wait without a time or one
+    // whose timeout is a delta notification (SC_ZERO_TIME).
+    bool timed = false;
+    uint64_t at = 0;
+    text.kind = waitKindOfTrigger(trigger);
+    switch (trigger) {
+        case kTriggerStatic:
+            appendEvents(offsets.at(process, OffsetStaticEvents), text.events);
+            break;
+        case kTriggerEvent:
+        case kTriggerEventTimeout:
+            text.events.push_back(readAt<uint32_t>(offsets.at(process, OffsetEventP)));
+            break;
+        case kTriggerOrList:
+        case kTriggerAndList:
+        case kTriggerOrListTimeout:
+        case kTriggerAndListTimeout:
+            if (uint32_t list = readAt<uint32_t>(offsets.at(process, OffsetEventListP)))
+                appendEvents(offsets.at(list, OffsetListEvents), text.events);
+            break;
+        default:
+            break;
+    }
+    if (trigger >= kTriggerTimeout && trigger <= kTriggerAndListTimeout) {
+        // The time left until the timeout event's pending notification
+        // (SystemC's notify_t TIMED is 2); none pending (a delta
+        // notification, SC_ZERO_TIME) leaves none.
+        const uint32_t timeout = readAt<uint32_t>(offsets.at(process, OffsetTimeoutEventP));
+        if (timeout != 0 && readAt<int32_t>(offsets.at(timeout, OffsetNotifyType)) == 2) {
+            const uint32_t notification = readAt<uint32_t>(offsets.at(timeout, OffsetTimed));
+            if (notification != 0) {
+                timed = true;
+                at = readAt<uint64_t>(offsets.at(notification, OffsetTimedNotifyTime));
+                const uint64_t current = readAt<uint64_t>(now);
+                text.first = at > current ? at - current : 0;
+            }
+        }
+    }
+    // When the wait began, as the run-time noted it: only when the note is
+    // of this wait (the same kind; its timeout where the note puts it).
+    if (start != 0) {
+        unsigned char note[24];
+        Access::copy(start, sizeof note, note);
+        const int32_t noted = int32_t(loadWord(note));
+        const uint64_t since = loadWord64(note + 8), duration = loadWord64(note + 16);
+        const bool sameTime = timed ? at == since + duration : duration == 0;
+        if (noted == trigger && (trigger < kTriggerTimeout || sameTime)) text.second = since;
+    }
+}
+
 String valueText(const Watch&, const light::ProcessRunningData& data) {
     typedef light::SystemCFriend::sc_process_b_helper P;
     typedef light::SystemCFriend::pelmar_sc_portability_helper K;
-    uint8_t p1 = readAt<uint8_t>(data.word[0]);
-    uint8_t p2 = 0;
-    bool sameDelta = false;
-    uint32_t runnable = 0;
-    if (p1 != 0) p2 = readAt<uint8_t>(data.word[6]);
-    if (p1 == 0 || p2 == 0) {
+    ProcessWatchText text;
+    // Words 1 and 2 (the process object and the run-time's offsets) are 0
+    // for a process let go once it terminated.
+    const uint32_t process = data.word[2] != 0 ? data.word[1] : 0;
+    std::unique_ptr<RunTimeOffsets> offsets;
+    if (process != 0) offsets.reset(new RunTimeOffsets(data.word[2]));
+    text.hasRun = readAt<uint8_t>(data.word[0]) != 0;
+    if (text.hasRun) text.terminated = readAt<uint8_t>(data.word[6]) != 0;
+    // SystemC's own state tells a process ended since the library's last
+    // stop (bit 8 of m_state).
+    if (!text.terminated && offsets)
+        text.terminated = (readAt<int32_t>(offsets->at(process, OffsetProcessState)) & 8) != 0;
+    if (!text.terminated) {
         int32_t width = P::runnable_field_size;
         if (width > 4) width = 4;
         if (width > 0) {
             unsigned char bytes[4] = {0, 0, 0, 0};
             Access::copy(data.word[5], uint32_t(width), bytes);
-            runnable = loadWord(bytes);
+            text.runnable = loadWord(bytes) != 0;
         }
     }
     // The current delta count's address is the reading side's to find; while
     // it is unknown (0) no process counts as run in this delta.
-    if (p1 != 0 && p2 == 0 && K::pcurrent_delta != 0) {
+    if (text.hasRun && !text.terminated && K::pcurrent_delta != 0) {
         uint64_t count = readAt<uint64_t>(data.word[4]);
         uint64_t delta = readAt<uint64_t>(uint32_t(K::pcurrent_delta));
-        sameDelta = count == delta;
+        text.ranThisDelta = count == delta;
     }
-    std::string text;
-    if (data.word[8] != 0) {
-        uint32_t pointer = readAt<uint32_t>(data.word[8]);
-        if (pointer != 0) {
-            String read = Access::readString(pointer, 256);
-            if (!read.isNull()) text = read.c_str();
-        }
+    // The wait: none before the process was first scheduled and after it
+    // ended; nothing for the running process and the runnable ones.
+    if (text.hasRun && !text.terminated && offsets) {
+        const bool running = data.word[7] != 0 && readAt<uint32_t>(data.word[7]) == process;
+        if (text.runnable || running)
+            text.kind = kWaitNothing;
+        else
+            readWait(*offsets, process, data.word[3], data.word[8], text);
     }
-    std::string out;
-    out += p1 != 0 ? '1' : '0';
-    out += p2 != 0 ? '1' : '0';
-    out += sameDelta ? '1' : '0';
-    out += runnable != 0 ? '1' : '0';
-    out += text.empty() ? '0' : '1';
-    if (p2 != 0 || (data.word[7] == 0 && text.empty())) return String(out.c_str());
-    char number[80];
-    if (!text.empty()) {
-        std::snprintf(number, sizeof number, "%4lu ", static_cast<unsigned long>(text.size()));
-        out += number;
-        out += text;
-    }
-    if (data.word[7] != 0) {
-        unsigned char detail[28];
-        Access::copy(data.word[7], sizeof detail, detail);
-        int32_t kind = int32_t(loadWord(detail));
-        if (kind != 11) {
-            std::snprintf(number, sizeof number, "%d %llu %llu ", kind,
-                          static_cast<unsigned long long>(loadWord64(detail + 4)),
-                          static_cast<unsigned long long>(loadWord64(detail + 12)));
-            out += number;
-            // The count comes from the target: at most maxDetailWords are read.
-            uint32_t count = loadWord(detail + 20);
-            if (count > maxDetailWords) count = maxDetailWords;
-            TargetWords words = TargetWords::read<Access>(loadWord(detail + 24), count);
-            for (uint32_t i = 0; i < count; ++i) {
-                std::snprintf(number, sizeof number, i == 0 ? "%d" : " %d", int32_t(words[i]));
-                out += number;
-            }
-        }
-    }
-    return String(out.c_str());
+    return String(encodeProcessWatch(text).c_str());
 }
 
 String bitSetText(const BitSet& set, int base, bool isSigned) {

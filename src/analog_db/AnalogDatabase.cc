@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "analog_db/Dispatchers.h"
 #include "analog_db/build/TreeCompletion.h"
@@ -33,6 +36,29 @@ namespace {
 // Read-only databases complete their trees with the builders unless a caller
 // chose otherwise.
 std::atomic<AnalogDatabase::TreeCompletion> treeCompletion{&completeTrees};
+
+// Whether `unit` is one of the time units the writers write.
+bool isTimeUnitName(const String& unit) {
+    for (const char* name : {"fs", "ps", "ns", "us", "ms", "s"})
+        if (std::strcmp(unit.c_str(), name) == 0) return true;
+    return false;
+}
+
+// `text` between double quotes, bytes outside printable ASCII as \xNN.
+std::string quotedText(const String& text) {
+    std::string quoted = "\"";
+    for (const char* p = text.c_str(); *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            quoted += escaped;
+        } else {
+            quoted += char(c);
+        }
+    }
+    return quoted + "\"";
+}
 
 // The message `before` + the file name in quotes + `after`.
 String message(const char* before, const String& file, const char* after) {
@@ -294,6 +320,14 @@ void AnalogDatabase::load_self() {
     }
     headerReady = true;
     fillTreeHeaderTable();
+    // The writers write none but these units: another is a damaged header
+    // (the readers would fall back to ns unseen).
+    String unit = getDefaultTimeUnit();
+    if (!unit.isNull() && !isTimeUnitName(unit))
+        reportDamage(String(), AnalogDatabaseHeader::kAddress,
+                     String(("its default time unit " + quotedText(unit) +
+                             " is none of fs, ps, ns, us, ms and s")
+                                .c_str()));
     TreeCompletion complete = getTreeCompletion();
     if (complete != nullptr) {
         try {

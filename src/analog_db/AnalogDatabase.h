@@ -39,8 +39,9 @@
 //
 // Damage. What the open and the line walks find damaged in a read-only
 // database is kept for the callers (reportDamage, getDamages): a tree header
-// list that ends early or a record without readable descriptor (damage of
-// the database as a whole), a tree whose tree data or builder state cannot
+// list that ends early, a record without readable or acceptable descriptor,
+// a default time unit other than fs to s (damage of the database as a
+// whole), a tree whose tree data or builder state cannot
 // be copied, a tree holding both a root block and a sleeping builder (sound
 // files never do; such a tree is not completed), a tree whose completion
 // fails, a tree that a walk finds damaged (a block past the end of a file
@@ -368,7 +369,8 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Enters every record of the header's list (the copy's for a read-only
     // database) into the table.
     void fillTreeHeaderTable();
-    // Enters the record at `address`.
+    // Enters the record at `address`; one the table refuses (file comment of
+    // analog_db/format/TreeHeaderTable.h) is damage of the database.
     void cacheTreeHeader(uint64_t address);
     // The record address of a descriptor, 0 when unknown (any thread).
     uint64_t getOffsetByDescriptor(const _jyx_telva_utl::String& descriptor) const;

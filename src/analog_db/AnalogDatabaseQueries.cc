@@ -82,7 +82,9 @@ void AnalogDatabase::fillTreeHeaderTable() {
 }
 
 void AnalogDatabase::cacheTreeHeader(uint64_t address) {
-    if (treeHeaderTable != nullptr) treeHeaderTable->cacheTreeHeader(this, address);
+    // A record the table leaves out is a track that would vanish unseen.
+    if (treeHeaderTable != nullptr && !treeHeaderTable->cacheTreeHeader(this, address))
+        reportDamage(String(), address, "its tree header record names no descriptor");
 }
 
 uint64_t AnalogDatabase::getOffsetByDescriptor(const String& descriptor) const {

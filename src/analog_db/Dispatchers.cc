@@ -42,7 +42,17 @@ TreeReader::TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPo
     if (!record) return;
     description = record->getDescription(&database);
     auto data = record->getTreeData(&database);
-    if (data) tree = database.makeTreeView<Tree>(data.getAddress());
+    if (!data) return;
+    tree = database.makeTreeView<Tree>(data.getAddress());
+    if (!tree) {
+        // Tree data of a kind the registry does not hold (a damaged
+        // registry or record): damage, not a tree without items.
+        damaged = true;
+        database.reportDamage(description.descriptor, data.getAddress(),
+                              ("its tree data's kind " + std::to_string(data->getTreeKind()) +
+                               " is not in the database's registry")
+                                  .c_str());
+    }
 }
 
 TreeReader* TreeReader::getHelper(size_t i) {

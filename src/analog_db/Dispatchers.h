@@ -127,7 +127,9 @@ class TreeWriterBase : public Details {
 // A tree found damaged during a walk (analog_db/read/TreeWalker.h) reads as empty
 // from then on: the walk's records are discarded, later walks report
 // nothing, and the damage is reported to the database
-// (AnalogDatabase::reportDamage) with the offset of the damaged block. A walk that throws is
+// (AnalogDatabase::reportDamage) with the offset of the damaged block; so
+// does a tree whose tree data names a kind the registry does not hold, from
+// the start. A walk that throws is
 // reported to the dispatcher (ReadDispatcher::recordWalkError), its records are discarded and the
 // remaining segmenters and markers are still handled.
 class TreeReader : public Details {

@@ -11,6 +11,7 @@
 #include "object/Object.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
+#include "sandbox/Sandbox.h"
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
@@ -353,6 +354,48 @@ void CreateVP::createCommands() {
     }
 }
 
+namespace {
+
+// A description's calls and output, in the child interpreter that holds
+// the commands (where generation evaluates its packer, and its standard
+// output is the program's).
+class DescriptionCalls : public _jyx_telva_sandbox::CallHandler {
+  public:
+    explicit DescriptionCalls(Tcl_Interp* interp) : interp(interp) {}
+
+    bool call(const TclObject& words, TclObject& result) override {
+        int count = 0;
+        Tcl_Obj** elements = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, words.getTclObj(), &count, &elements) != TCL_OK ||
+            count < 1) {
+            result = TclObject("not a command");
+            return false;
+        }
+        // The words as they are, none substituted; held while the command
+        // may change the list they came from.
+        std::vector<Tcl_Obj*> held(elements, elements + count);
+        for (Tcl_Obj* word : held) Tcl_IncrRefCount(word);
+        _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
+        Tcl_Preserve(interp);
+        int code = Tcl_EvalObjv(interp, count, held.data(), TCL_EVAL_GLOBAL);
+        result = TclObject(Tcl_GetObjResult(interp));
+        Tcl_ResetResult(interp);
+        Tcl_Release(interp);
+        for (Tcl_Obj* word : held) Tcl_DecrRefCount(word);
+        return code == TCL_OK;
+    }
+
+    void output(const char* bytes, size_t length) override {
+        Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
+        if (out != nullptr) Tcl_Write(out, bytes, int(length));
+    }
+
+  private:
+    Tcl_Interp* interp;
+};
+
+}  // namespace
+
 void CreateVP::runDescription(const String& path) {
     singleton()->clear();
     _jyx_telva_object::ObjRef<Interpreter> child(new Interpreter(Interpreter::SAFE));
@@ -367,12 +410,22 @@ void CreateVP::runDescription(const String& path) {
               << "stdout" << child->getInterpreterPath();
         share.eval();
     }
-    child->expose("source", nullptr);
-    _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
-    createCommands();
-    TclObject source;
-    source << "source" << path;
-    impl::evalLines_ex(source);
+    {
+        _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
+        createCommands();
+    }
+    // The description itself runs in the script reader: only the calls of
+    // these commands reach this process.
+    std::vector<std::string> names;
+    for (const CommandRow& row : kCommands) {
+        for (const char* name : row.names) {
+            if (name != nullptr) names.push_back(name);
+        }
+    }
+    DescriptionCalls calls(interp);
+    std::string error = _jyx_telva_sandbox::runDescription(
+        path.isNull() ? std::string() : std::string(path.c_str()), names, calls);
+    if (!error.empty()) impl::throwLines(error.c_str());
 }
 
 String CreateVP::getExecutable() const {

@@ -2,9 +2,9 @@
 // description file is made of, the state they collect, and the generation of
 // a package from that state.
 //
-// A description is a Tcl script run in a safe child interpreter that has the
-// commands below, `source` and standard output, and nothing that reaches
-// files or programs otherwise (runDescription). The commands collect into
+// A description is a Tcl script run in a safe interpreter of the script
+// reader that has the commands below, `source` and standard output, and
+// nothing that reaches files or programs otherwise (runDescription). The commands collect into
 // one process-wide state (singleton()); `generate`, normally the last line,
 // packages what was collected (doGenerate, Generation.cc) unless generation
 // is switched off (dontActuallyGenerate), as it is while a description
@@ -87,10 +87,14 @@ class CreateVP {
     // Defines ::utl::minitar::new and the commands of the table in the
     // current interpreter.
     static void createCommands();
-    // clear(), then a safe child interpreter of the current one with the
-    // commands, `source` and the standard output, in which `path` is
-    // sourced; the child is deleted afterwards. Throws what the description
-    // raised (the Tcl error's text).
+    // clear(), then `path` sourced in the script reader (sandbox/Sandbox.h:
+    // a process of bounded memory and time, a safe interpreter with the
+    // commands, `source` of files it checks, and the standard output), each
+    // call of a command run here in a safe child interpreter of the current
+    // one that holds them; the child is deleted afterwards. Throws what the
+    // description raised (the Tcl error's text), or the bound it passed
+    // ("Cannot run the description PATH: its evaluation took longer than
+    // 10 s").
     static void runDescription(const String& path);
 
     // While true (a scope binds it), `generate` only records its path.

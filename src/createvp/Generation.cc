@@ -17,15 +17,18 @@
 //                 home MODEL_BUILDER_HOME; tools directory V2_TOOLS_DIRECTORY
 //   architecture  "wine32" for Windows, else V2_ARCH
 //
-// The build runs `telva_build_tree_vp [-wine32 -cl] PROJECT` after making
-// sure the project's make file is written, with the workspace's working
-// directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where that
-// program finds the make file).
+// The build runs `telva_build_tree_vp [-wine32 -cl] -- PROJECT` after
+// making sure the project's make file is written, with the workspace's
+// working directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where
+// that program finds the make file). A result path that is a directory is
+// refused before the build, one whose directory takes no new file before
+// the package is written (MinitarCommands::checkOutput).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "createvp/CreateVP.h"
+#include "createvp/minitar/MinitarCommands.h"
 #include "createvp/minitar/MinitarStream.h"
 #include "project/Project.h"
 #include "project/Workspace.h"
@@ -391,6 +394,9 @@ void Generation::described() const {
 }  // namespace
 
 void CreateVP::doGenerate() {
+    // A result that cannot be written is refused before the build.
+    _jyx_telva_utl::minitar::tcl::MinitarCommands::checkOutput(
+        ShellUtilities::getProperPath(resultPath), false);
     // 1. The project's build.
     if (useTop && !projectName.isEmpty()) {
         {
@@ -407,7 +413,8 @@ void CreateVP::doGenerate() {
         if (forWindows)
             build << "-wine32"
                   << "-cl";
-        build << projectName;
+        // The name is never an option of the build program ("-rf").
+        build << "--" << projectName;
         if (build.system() != 0) Exception::throwException("Build failed");
     }
     if (getenvText("TELVA_ROOT").empty()) {
@@ -436,8 +443,15 @@ void CreateVP::doGenerate() {
     generateExecutableCommands(String(packer.c_str()));  // 7
     generation.described();                              // 8 to 14
 
-    // 15. The executable.
-    const String result = ShellUtilities::getProperPath(resultPath);
+    // 15. The executable; a package of a project's top may be named through
+    // the project's variables ("$PRJDIR/router_vp.exe"), as the top is.
+    String target = resultPath;
+    if (useTop && !projectName.isEmpty()) {
+        impl::MainInterpreter main;
+        if (project::Project* model = project::Project::getProjectByName(projectName))
+            target = model->expandString(resultPath);
+    }
+    const String result = ShellUtilities::getProperPath(target);
     ShellUtilities::mkdir_p(ShellUtilities::dirname(result), 0755);
     generation.call({"generate", str(result)});
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();

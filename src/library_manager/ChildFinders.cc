@@ -90,6 +90,18 @@ uint64_t ChildFinder::computeKey(const TclObject& element) {
     return key;
 }
 
+String ChildFinder::findUnknownKind(const char* kinds) {
+    for (const char* p = kinds != nullptr ? kinds : ""; *p != '\0';) {
+        p += std::strspn(p, kKindSeparators);
+        size_t length = std::strcspn(p, kKindSeparators);
+        if (length == 0) break;
+        String name(p, unsigned(length));
+        if (getAFSKindKey(name) == 0) return name;
+        p += length;
+    }
+    return String();
+}
+
 uint64_t ChildFinder::computeORKey(const TclObject& values) {
     int count = values.getElementCount();
     if (count == 0) return kAllKinds;

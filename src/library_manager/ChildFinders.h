@@ -63,6 +63,9 @@ class ChildFinder : public TelvaAFSNodeKinds {
     static uint64_t computeKey(const TclObject& element);
     // All kinds for an empty list; else the OR of computeKey of each value.
     static uint64_t computeORKey(const TclObject& values);
+    // The first name of the kind text `kinds` (split as computeKey splits)
+    // that is no kind; null when all are kinds.
+    static String findUnknownKind(const char* kinds);
 
   protected:
     uint64_t kindMask;

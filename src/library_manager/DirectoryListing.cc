@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,7 +54,10 @@ DirectoryListing::DirectoryListing(const String& directory) : directory(director
         modifiedNanoseconds = status.st_mtim.tv_nsec;
     }
     DIR* reading = ::opendir(directory.c_str());
-    if (reading == nullptr) return;
+    if (reading == nullptr) {
+        error = errno;
+        return;
+    }
     ++readings;
     std::string prefix = std::string(directory.c_str()) + "/";
     while (dirent* entry = ::readdir(reading)) {

@@ -11,7 +11,7 @@
 // with "." (".", ".." included) only for a pattern beginning with "."; the
 // type of a symbolic link that of its target (a broken link is neither);
 // names converted from the system encoding as Tcl converts them. A directory
-// that cannot be read lists nothing.
+// that cannot be read lists nothing (getError says why).
 //
 // Why not glob itself: glob reads the directory once per pattern and asks
 // the type of every name with a system call, where the entry's own type
@@ -67,6 +67,9 @@ class DirectoryListing {
     std::vector<String> find(Type type, const std::vector<const char*>& patterns, bool full) const;
 
     const String& getDirectory() const { return directory; }
+    // Why the directory could not be read (errno); 0 when it was, or for an
+    // empty path.
+    int getError() const { return error; }
     // Whether the reading still stands for the directory (see the top); one
     // stat of the directory, or none when a CheckScope already asked.
     bool isCurrent() const;
@@ -112,6 +115,7 @@ class DirectoryListing {
         Type type;
     };
     String directory;
+    int error = 0;
     std::vector<Entry> entries;
     // The directory's modification time before the reading (seconds,
     // nanoseconds) and the time the reading was taken; 0 when unknown.

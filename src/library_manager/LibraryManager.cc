@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <cstring>
+#include <string>
 
 #include "afs/AFSSession.h"
 #include "document/Document.h"
@@ -12,6 +13,7 @@
 #include "library_manager/LibraryNodes.h"
 #include "object/Finalizer.h"
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -248,11 +250,54 @@ void TelvaAFSTclCommand::usage() const {
     if (out != nullptr) afs::AFSTclCommand::usage();
 }
 
+void TelvaAFSTclCommand::checkValidity() {
+    auto checkKinds = [this](const std::string& kinds) {
+        String unknown = ChildFinder::findUnknownKind(kinds.c_str());
+        if (!unknown.isNull())
+            reportProblemAndThrowException(
+                String(("Unknown kind " + _jyx_telva_utl::oneLine(unknown.c_str())).c_str()));
+    };
+    for (int i = 0; i < kinds.getElementCount(); ++i) {
+        // As computeKey reads a -kind value: its first list word.
+        TclObject value = kinds.getElement(i);
+        int count = 0;
+        Tcl_Obj** words = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, value.getTclObj(), &count, &words) == TCL_OK &&
+            count > 0) {
+            checkKinds(Tcl_GetString(words[0]));
+        }
+    }
+    // The elements as the separator "/+" cuts them, each "(kind)name".
+    for (int i = 0; i < paths.getElementCount(); ++i) {
+        const std::string path = paths.getElement(i).getString("");
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            std::string element = path.substr(start, end - start);
+            size_t open = element.find_first_not_of(" \t\n\r\f\v");
+            if (open != std::string::npos && element[open] == '(') {
+                size_t close = element.find(')', open);
+                if (close == std::string::npos) {
+                    reportProblemAndThrowException(String(
+                        ("Malformed path element " + _jyx_telva_utl::oneLine(element)).c_str()));
+                }
+                checkKinds(element.substr(open + 1, close - open - 1));
+            }
+            start = end + 1;
+        }
+    }
+    afs::AFSTclCommand::checkValidity();
+}
+
 bool FindTclCommand::apply(const afs::AFSNode* node) {
     if (out == nullptr) return false;
     const auto* telva = dynamic_cast<const TelvaAFSNode*>(node);
     if (telva == nullptr) return true;
-    *out << telva->getTelvaAFSNodePathString() << "\n";
+    // A name holding a line end or a backslash is written escaped: each
+    // line is one node.
+    String path = telva->getTelvaAFSNodePathString();
+    *out << _jyx_telva_utl::oneLine(path.isNull() ? std::string() : path.c_str()).c_str() << "\n";
     ++count;
     return true;
 }

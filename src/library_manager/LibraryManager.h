@@ -23,8 +23,9 @@
 //                -limit <number> | -unlimited ]*
 //
 // prints the path string (library_manager/TelvaAFSNode.h) of each node the
-// paths select, one line each, at most the limit (100 unless changed) and
-// then the limit message. -tree walks each selected node's whole subtree,
+// paths select, one line each (a backslash written "\\", control characters
+// as C escapes: utl/LineReader.h's oneLine), at most the limit (100 unless
+// changed) and then the limit message. -tree walks each selected node's whole subtree,
 // each node before its children; -name and -kind filter the selected nodes
 // (not their children); -help writes the usage text and reads no further
 // word. Without a path: -tree searches the root, anything else fails with
@@ -161,6 +162,11 @@ class TelvaAFSTclCommand : public afs::AFSTclCommand {
     bool isNodeTraversable(const afs::AFSNode* node) override;
     // The usage text, only with an output stream.
     void usage() const override;
+    // Before the base's check: a -kind value or a path element's kind that
+    // names no kind fails with "Unknown kind NAME", and a path element that
+    // opens a kind with "(" and never closes it with "Malformed path element
+    // TEXT" (a name beginning with "(" is written "()(name").
+    void checkValidity() override;
 };
 
 class FindTclCommand : public TelvaAFSTclCommand {

@@ -5,12 +5,14 @@
 #include <tcl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "library_manager/DirectoryListing.h"
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
 #include "library_manager/MBUnit.h"
+#include "library_manager/Problems.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
 #include "shell/Shell.h"
 #include "utl/FileUtilities.h"
@@ -115,6 +117,12 @@ void LibraryAFSNode::createAFSChildren() const {
             V2_DEBUG(library) << "The library " << name << " lists nothing: its directory \"" << key
                               << "\" is missing, not a directory or not readable.\n";
         }
+        // A directory that is there and cannot be read is a problem to tell.
+        struct stat status;
+        if (!actual.isEmpty() && ::stat(actual.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            ::access(actual.c_str(), R_OK | X_OK) != 0) {
+            reportProblem(directoryProblem(actual, errno), actual);
+        }
         return;
     }
     reportedLibraryPaths().erase(actual);
@@ -137,7 +145,15 @@ void LibraryAFSNode::createBlockDiagramUnits(const DirectoryListing& listing) co
     for (const String& directory : listing.names(DirectoryListing::DIRECTORY, "*")) {
         if (directory.isEmpty()) continue;
         String unitName = LibraryManager::TELVA_VISUAL_UNIT_NAME_BY_UNIT_DIRECTORY(directory);
-        if (!exists(joinPath(joinPath(actual, directory), String("body.bdb")))) continue;
+        String unitDirectory = joinPath(actual, directory);
+        struct stat status;
+        if (::stat(joinPath(unitDirectory, String("body.bdb")).c_str(), &status) != 0) {
+            // A unit's folder that cannot be searched is told, not left out
+            // in silence.
+            if (errno == EACCES && unitName != directory)
+                reportProblem(directoryProblem(unitDirectory, EACCES), unitDirectory);
+            continue;
+        }
         StringBuffer file;
         file << unitName << ".h";
         addAFSChild(new BlockDiagramUnitAFSNode(this, unitName,
@@ -265,6 +281,8 @@ void UnitAFSNode::createSideObjects() const {
     String directory = calculateUnitDirectory();
     if (directory.isNull() || !libraryFiles().isDirectory(directory)) return;
     DirectoryListing listing(directory);
+    if (listing.getError() != 0)
+        reportProblem(directoryProblem(directory, listing.getError()), directory);
     for (const String& file : listing.names(DirectoryListing::REGULAR_FILE, "*.syb")) {
         addAFSChild(
             new GraphicalSymbolAFSNode(this, fileRootname(file), joinPath(directory, file)));

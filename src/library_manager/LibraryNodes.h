@@ -61,7 +61,9 @@
 // A library whose actual path is missing, not a directory or not readable
 // lists no children and is reported once (per path, until it lists again)
 // on the "library" debug channel; the other libraries still list, and the
-// Librarian's lists are not touched.
+// Librarian's lists are not touched. A directory that is there and cannot
+// be read -- a library's, a unit's symbols folder, a block diagram's
+// "N.schematics" -- is also told as a problem (library_manager/Problems.h).
 //
 // Names come from the disk and are never evaluated: no listing or file test
 // goes through Tcl, so a name with blanks, braces, brackets, dollars or a

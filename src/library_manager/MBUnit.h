@@ -14,45 +14,42 @@
 //      exists (ROOT is the unit file without ".mb", A the library's actual
 //      path);
 //   4. its HDL simulation directories: the directories of A/U.hdl_sim.
+// A/U.rtl_learn or A/U.hdl_sim that is there and cannot be read is told as
+// a problem (library_manager/Problems.h) and gives nothing.
 //
-// Reading a body. Most bodies are nothing but plain `add_port` lines: each
-// line blank (spaces and tabs) or the word add_port followed by words of
-// printable ASCII without Tcl's special characters ($ [ ] { } " \ ; #), the
-// words separated by spaces and tabs. Such a body (a regular file of at most
-// kMaxScannedBody bytes) is read by a scan that gives the records its
-// evaluation below would give, without any Tcl (scanPlainBody). Any other
-// body is evaluated as follows.
+// Reading a body (sandbox/Sandbox.h does it). Most bodies are nothing but
+// plain `add_port` lines: each line blank (spaces and tabs) or the word
+// add_port followed by words of printable ASCII without Tcl's special
+// characters ($ [ ] { } " \ ; #), the words separated by spaces and tabs.
+// Such a body is read by a scan that gives the records its evaluation below
+// would give, without any Tcl. Any other body is evaluated as follows.
 //
 // Evaluating a body. The body is a Tcl script, but it is never run in the
-// program's interpreter: it is split into commands line by line
-// (TclObject::parseStreamLineByLine; a command spanning lines has the number
-// of its first line) and each command that parses completely, and is not a
-// comment, is evaluated in one safe child interpreter of the current
-// interpreter, made at the first reading and shared by every body after (so
-// a variable one body sets is still there for the next one: getVar). In the
-// child:
-//   - `add_port WORD...` is an alias of ::v2::mb_body_create_port in the
-//     program, which appends the port record {WORD... -line N} to the body
-//     being read (nothing outside a reading);
+// program: the script reader, a process of bounded memory and time, splits
+// it into commands line by line (TclObject::parseStreamLineByLine; a
+// command spanning lines has the number of its first line) and evaluates
+// each command that parses completely, and is not a comment, in one safe
+// interpreter made at its first body and shared by every body after (so a
+// variable one body sets is still there for the next one: getVar). There:
+//   - `add_port WORD...` appends the port record {WORD... -line N} to the
+//     body being read;
 //   - `puts` and every unknown command do nothing;
-//   - these three are made again before every evaluated reading, so a body
-//     that redefines or renames them, or traces them, cannot break the
-//     bodies read after it (the delete traces it left run once, under the
-//     time limit below);
+//   - these three are made again before every body, so a body that
+//     redefines or renames them, or traces them, cannot break the bodies
+//     read after it (the delete traces it left run once, under the time
+//     limit below);
 //   - each command runs under a time limit (commandTimeLimit, 1000 ms by
 //     default; `interp limit ... time`): a command that runs longer (an
 //     endless loop) is stopped with an error, and the reading goes on with
 //     the next command;
-//   - `after`, `vwait`, `update` and `interp` are hidden: nothing of a body
-//     runs after its reading, and no body runs the program's event loop or
-//     makes interpreters of its own (which the limit would not cover).
-// An error of a command, a command that does not parse and a file that
-// cannot be read are skipped without a word: the unit then has the ports
-// read so far (none).
-//
-// PROBLEM: the child's memory is not limited. A body that builds a huge
-// value within its time limit makes this process hold it; the child is
-// never reset.
+//   - `after`, `vwait`, `update` and `interp` are hidden.
+// An error of a command and a command that does not parse are skipped
+// without a word. A body the reader refuses (not a regular file, larger
+// than 1 MiB, unreadable) or cannot finish (10 s in all, 256 MiB of memory,
+// 100 000 ports) gives the unit no ports, and the problem, naming the body,
+// is told once (library_manager/Problems.h); the other units are read on.
+// A reader that died is started again for the next body, with a new
+// interpreter.
 //
 // Port record: the words of `add_port`, then "-line" and the line number.
 // Element 0 is the port's name; element 2, when exactly "master" or
@@ -61,71 +58,46 @@
 // first "-line" of the record, so a body whose `add_port` says "-line" sets
 // it; 0 when it is no integer.
 //
-// Re-entry: reading evaluates Tcl in the child and calls
-// ::v2::mb_body_create_port in the current interpreter. Main thread only.
+// Main thread only; reading a body waits for the reader, which runs
+// nothing of the program.
 #ifndef LIBRARY_MANAGER_MBUNIT_H
 #define LIBRARY_MANAGER_MBUNIT_H
-
-#include <tcl.h>
 
 #include "library_manager/LibraryNodes.h"
 #include "tcl/TclObject.h"
 #include "utl/Collector.h"
-#include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {
 namespace library_manager {
 
 // The reader of unit bodies.
-class MBFileBody : private _jyx_telva_tcl::utl::TclObject::ParsedInformationAcceptor {
+class MBFileBody {
   public:
     MBFileBody();
-    ~MBFileBody() override;
+    ~MBFileBody();
 
-    // Makes the safe child interpreter at its first call in the current
-    // interpreter, makes add_port, puts, unknown and
-    // ::v2::mb_body_create_port again, and returns the child's name (null
-    // without an interpreter or when the child cannot be made).
-    static String getInitializedInterpreter();
     // Reads `file` (see the top) into the port list, starting empty, and,
     // with `makeNodes`, makes one PortAFSNode per record under `parent` (a
-    // non-null parent gets them as children).
+    // non-null parent gets them as children). A problem is told, not
+    // thrown.
     void createChildren(bool makeNodes, const String& file, const TelvaAFSNode* parent) const;
-    // The value of the child's global variable `name`; null when it does
-    // not exist (or there is no child).
+    // The value of the bodies' global variable `name`; null when it does
+    // not exist (or no body was evaluated).
     TclObject getVar(const String& name) const;
     // The port records of the last reading.
     const TclObject& getPorts() const { return ports; }
 
-    // The records of a body of plain `add_port` lines (see the top) into
-    // `records` (a new list); false, `records` untouched, for any other
-    // text.
-    static bool scanPlainBody(const char* text, size_t length, TclObject& records);
-    // The largest body the reading scans (larger ones are evaluated).
-    static constexpr size_t kMaxScannedBody = 1 << 20;
     // Whether readings scan plain bodies (the default) or evaluate every
     // body; the tests compare the two.
     static bool isScanning();
     static void setScanning(bool scan);
-
-    // The body of ::v2::mb_body_create_port: appends the record of its
-    // arguments to the body being read; nothing outside a reading. Returns
-    // an empty value.
-    static TclObject mb_body_create_port(const TclObject& arguments);
 
     // The time limit of one command of a body, in milliseconds.
     static long getCommandTimeLimit();
     static void setCommandTimeLimit(long milliseconds);
 
   private:
-    // Evaluates the body `file` in the child (see the top) into the ports.
-    void evaluate(const String& file) const;
-    // Evaluates one parsed command in the child (see the top); 0 (go on).
-    int accept(
-        const _jyx_telva_tcl::utl::TclObject::LineBasedParsedInformation& info) const override;
-
     // What a reading sets (readings run from const tree walks).
-    mutable String interpreterName;
     mutable TclObject ports;
 };
 

@@ -21,6 +21,16 @@ void Loader::preLoad() {
     if (Tk_InitStubs(TclObject::getInterpreter(), "8.6", 0) == nullptr) {
         _jyx_telva_utl::Exception::throwException("Error initializing the Tk stubs");
     }
+    // Tk's send would let any client of the display run Tcl in this
+    // program. Deleting the command takes the application's name out of
+    // the display's registry of interpreters, and with it every way in:
+    // sends to it are answered "no application named ...". Only the
+    // connections the program opens itself (tcl/net) drive it.
+    TclObject withoutSend;
+    withoutSend << "rename"
+                << "send"
+                << "";
+    withoutSend.eval();  // no send command (a Tk without it): nothing to switch off
     TclObject withdraw;
     withdraw << "wm"
              << "withdraw"

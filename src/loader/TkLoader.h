@@ -1,7 +1,10 @@
 // The Tk level of the loader chain (Initializer.h): after [incr Tcl] and
 // TclX, TK_LIBRARY := the package directory "tk8.4", Tk itself (Tk_Init, and
-// the Tk stubs for the program's own Tk calls), and the root window
-// withdrawn: the script library opens its own toplevels.
+// the Tk stubs for the program's own Tk calls), its `send` command deleted
+// (no other client of the display can run Tcl in the program: the
+// application leaves the display's registry of interpreters; a later
+// `tk appname NAME` would register it again, and nothing calls it), and the
+// root window withdrawn: the script library opens its own toplevels.
 //
 // call_Tk_Main is how the program starts: the entry calls it once with the
 // application-initialisation procedure of its own level.

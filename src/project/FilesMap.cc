@@ -1,6 +1,9 @@
 // The files map, its builder and its link (see FilesMap.h).
 #include "project/FilesMap.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "document/Document.h"
 #include "project/ProjectMaps.h"
 #include "utl/StringUtilities.h"
@@ -151,16 +154,20 @@ void FilesMapBuilder::browse(Document* project) {
     if (name.isNull()) return;
     ListVariableModel* files = findModel<ListVariableModel>(project, Files);
     if (files == nullptr) return;
+    // The pairs in order (a keyed lookup per folder would make a project of
+    // many folders quadratic); a folder listed twice is read under its
+    // first value, as a keyed lookup reads it.
     TclObject pairs = files->getValue();
-    TclObject folders = pairs.getKeyList();
-    for (int i = 0; i < folders.getElementCount(); ++i) {
-        TclObject folder = folders.getElement(i);
-        TclObject list = pairs.getKeyedValue(folder);
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i + 1 < pairs.getElementCount(); i += 2) {
+        TclObject folder = pairs.getElement(i);
+        if (!seen.insert(folder.getString()).second) continue;
+        TclObject list = pairs.getElement(i + 1);
+        const String folderName(folder.getString());  // one block shared by its entries
         for (int j = 0; j < list.getElementCount(); ++j) {
             String listed(list.getElement(j).getString());
             FilesMapEntry entry{FilesMapModel::getSimpleFileName(listed),
-                                FilesMapModel::getDirectoryPath(listed), name,
-                                String(folder.getString())};
+                                FilesMapModel::getDirectoryPath(listed), name, folderName};
             filesMap->addFile(entry);
         }
     }

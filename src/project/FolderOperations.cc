@@ -184,14 +184,8 @@ struct Refusals {
 // Whether the text begins with a path variable -- "$NAME", "$(NAME)" or
 // "${NAME}", NAME of letters, digits and "_" -- followed by "/" or nothing.
 bool beginsWithPathVariable(const char* text) {
-    if (text == nullptr || text[0] != '$') return false;
-    const char* p = text + 1;
-    const char close = *p == '(' ? ')' : *p == '{' ? '}' : '\0';
-    if (close != '\0') ++p;
-    const char* name = p;
-    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
-    if (p == name || (close != '\0' && *p++ != close)) return false;
-    return *p == '\0' || *p == '/';
+    size_t length = MakeBasedObject::referenceLength(text);
+    return length > 0 && (text[length] == '\0' || text[length] == '/');
 }
 
 // The name as the text of a folder entry: every "$" doubled, so that the

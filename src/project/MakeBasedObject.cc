@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +15,9 @@
 #include "project/MakeRun.h"
 #include "shell/Shell.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
 #include "utl/FileWrites.h"
+#include "utl/LineReader.h"
 #include "utl/ShellCommand.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -57,11 +61,10 @@ class Getter : public _jyx_telva_utl::StringGetter {
   public:
     explicit Getter(const MakeBasedObject& object) : object(object) {}
     String get(const String& name) const override {
-        if (name.isNull() || std::strchr(name, '$') == nullptr) return object.get(name);
-        std::string doubled;
-        for (const char* c = name; *c != '\0'; ++c)
-            doubled += *c == '$' ? "$$" : std::string(1, *c);
-        return object.get(String(doubled.c_str()));
+        std::string reference = "$(";
+        for (const char* c = name.isNull() ? "" : name.c_str(); *c != '\0'; ++c)
+            reference += *c == '$' ? "$$" : std::string(1, *c);
+        return object.expandMakeText(String((reference + ")").c_str()));
     }
 
   private:
@@ -119,6 +122,18 @@ String MakeBasedObject::getMakefilePath() const {
 }
 
 void MakeBasedObject::ensureMakefileCreation() const {
+    // The file is written under a temporary name first: both names must fit.
+    String name = getMakefileName();
+    const size_t length = name.isNull() ? 0 : std::strlen(name.c_str());
+    const size_t longest =
+        NAME_MAX - std::strlen(_jyx_telva_utl::WholeFileOutputStream::kTemporarySuffix);
+    if (length > longest) {
+        StringBuffer message(200, true);
+        message << "The make file name \"" << _jyx_telva_utl::shown(name.c_str()).c_str()
+                << "\" is too long for a file name (" << (unsigned long)length << " bytes, at most "
+                << (unsigned long)longest << "): shorten the project name";
+        Exception::throwException(String(message));
+    }
     String path = getMakefilePath();
     struct stat status;
     bool present = ::stat(path, &status) == 0;
@@ -165,7 +180,42 @@ std::string MakeBasedObject::singleValue(const std::string& output) {
     return MakeRun::decodeLine(line);
 }
 
+size_t MakeBasedObject::referenceLength(const char* text) {
+    if (text == nullptr || text[0] != '$') return 0;
+    const char* p = text + 1;
+    const char close = *p == '(' ? ')' : *p == '{' ? '}' : '\0';
+    if (close != '\0') ++p;
+    const char* name = p;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+    if (p == name || (close != '\0' && *p++ != close)) return 0;
+    return size_t(p - text);
+}
+
+std::string MakeBasedObject::expressionText(const char* text) {
+    std::string made;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0';) {
+        if (*p != '$') {
+            made += *p++;
+        } else if (p[1] == '$') {
+            made += "$$";
+            p += 2;
+        } else if (size_t length = referenceLength(p)) {
+            made.append(p, length);
+            p += length;
+        } else {
+            made += "$$";
+            ++p;
+        }
+    }
+    return made;
+}
+
 String MakeBasedObject::expandString(const String& text) const {
+    if (!hasDollar(text)) return text;
+    return expandMakeText(String(expressionText(text).c_str()));
+}
+
+String MakeBasedObject::expandMakeText(const String& text) const {
     if (!hasDollar(text)) return text;
     auto cached = expandedStrings.find(text.c_str());
     if (cached != expandedStrings.end()) return String(cached->second.c_str());
@@ -190,7 +240,7 @@ String MakeBasedObject::expandStringWithAdditionalMakeOptions(const String& text
     std::vector<std::string> arguments;
     for (const String& word : words) arguments.push_back(word.c_str());
     arguments.push_back("print_test_variable_value");
-    arguments.push_back("v2_test_variable=" + escape(text));
+    arguments.push_back("v2_test_variable=" + escape(String(expressionText(text).c_str())));
     return String(singleValue(runMakeFile(arguments)).c_str());
 }
 
@@ -219,19 +269,23 @@ void MakeBasedObject::fillBasicExpandedStringsCache(const TclObject& texts) {
     if (basicCacheFilled) return;
     std::vector<std::string> together = textsForOneRun(texts);
     if (!together.empty() && !expandTogether(together))
-        for (const std::string& text : together) expandString(String(text.c_str()));
+        for (const std::string& text : together) expandMakeText(String(text.c_str()));
     basicCacheFilled = true;
 }
 
 MakeBasedObject::TclObject MakeBasedObject::expandStrings(const TclObject& texts) {
     if (texts.isNull()) return texts;
     int count = texts.getElementCount();
-    std::vector<std::string> together = textsForOneRun(texts);
+    TclObject makeTexts;
+    makeTexts.makeEmptyList();
+    for (int i = 0; i < count; ++i)
+        makeTexts << expressionText(texts.getElement(i).getString()).c_str();
+    std::vector<std::string> together = textsForOneRun(makeTexts);
     if (together.size() > 1) expandTogether(together);
     TclObject results;
     results.makeEmptyList();
     for (int i = 0; i < count; ++i)
-        results << expandString(String(texts.getElement(i).getString()));
+        results << expandMakeText(String(makeTexts.getElement(i).getString()));
     return results;
 }
 

@@ -28,14 +28,29 @@
 //   basic cache filled fillBasicExpandedStringsCache ran successfully
 // A failed make run (an Exception) caches nothing.
 //
-// Expanding one text, expandString: a text without "$" is itself; a cached
-// text its cached value; otherwise the text's references are substituted
-// one by one (ShellUtilities::substituteEnvVariables with this object as the
-// getter: $NAME, $(NAME), ${NAME}, $$), each variable "$(NAME)" being
-// expanded by its own make run the first time, and a function call inside
-// "$(...)" printed by make as a whole once its inner references are
-// replaced. A text handed to make is passed through ::Utilities::escapeForMake
-// (shell-style $NAME becomes $(NAME), "#" and line ends protected).
+// Two kinds of text reach make:
+//   expressions     what a project holds and users write: paths with path
+//                   variables ("$PRJDIR/src/a.cpp"), include folders, a
+//                   definition's value. Only variable references are
+//                   expanded -- $NAME, $(NAME), ${NAME} with NAME of
+//                   letters, digits and "_" -- and $$ is a dollar; every
+//                   other "$" is data (expressionText): "$(shell ...)",
+//                   "$(call ...)", "$(X:a=b)", "$($(X))" come back as
+//                   written, so nothing a project file says runs.
+//   make texts      the program's own texts, which call the installation's
+//                   functions ("$(call v2_fix_for_win,...)"); expandMakeText.
+//
+// Expanding a make text: a text without "$" is itself; a cached text its
+// cached value; otherwise the text's references are substituted one by one
+// (ShellUtilities::substituteEnvVariables with this object as the getter:
+// $NAME, $(NAME), ${NAME}, $$), each variable "$(NAME)" being expanded by
+// its own make run the first time, and a function call inside "$(...)"
+// printed by make as a whole once its inner references are replaced. A text
+// handed to make is passed through ::Utilities::escapeForMake (shell-style
+// $NAME becomes $(NAME), "#" and line ends protected). An expression is
+// expanded as the make text expressionText makes of it (the cache holds
+// make texts: an expression that only refers to variables is its own make
+// text).
 //
 // Values come back one per line (MakeRun::decodeLine), never split at
 // blanks: "My Projects/x" stays whole, a path variable keeps its whole value,
@@ -82,7 +97,8 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // The owning document, or null once it is gone.
     Document* getDocument() const;
 
-    // The StringGetter operation: expandString of "$(" name ")".
+    // The StringGetter operation: expandString of "$(" name ")" (a name
+    // that is no variable name is data: "$(shell x)" stays as written).
     String get(const String& name) const;
 
     // Forgets the make file and every expansion (state 1, caches empty).
@@ -94,19 +110,25 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // The directory and the name joined (StringBuffer::chainPathElement).
     String getMakefilePath() const;
 
-    // The text with its make variables expanded (file comment). Throws when
-    // make fails or the text cannot be escaped; nothing is cached then.
+    // The expression with its variable references expanded (file comment).
+    // Throws when make fails or the text cannot be escaped; nothing is
+    // cached then.
     String expandString(const String& text) const;
-    // Each element expanded: a list of as many results, in order. A null
-    // list is returned unchanged. Texts not cached yet are asked for in one
-    // make run where they can be (see fillBasicExpandedStringsCache).
+    // Each element expanded as an expression: a list of as many results, in
+    // order. A null list is returned unchanged. Texts not cached yet are
+    // asked for in one make run where they can be (see
+    // fillBasicExpandedStringsCache).
     TclObject expandStrings(const TclObject& texts);
-    // The text expanded by a make run with extra command-line words
+    // The expression expanded by a make run with extra command-line words
     // (`options`, split as a shell would split them, never given to one);
     // not cached. A text without "$" is returned unchanged.
     String expandStringWithAdditionalMakeOptions(const String& text, const String& options) const;
-    // Expands the texts in one make run and caches each (nothing when this
-    // ran successfully since the last invalidation). make splits its list
+    // The program's own make text expanded, function calls included (file
+    // comment). Never give it a text a user or a file wrote: expandString.
+    String expandMakeText(const String& text) const;
+    // Expands the program's make texts in one make run and caches each
+    // (nothing when this ran successfully since the last invalidation); an
+    // expression among them is read as a make text. make splits its list
     // at the blanks outside parentheses and reads a run of blanks as one:
     // texts holding a tab, a line end or two blanks in a row are left out of
     // the run (expandString asks for them when needed). When make prints
@@ -120,7 +142,8 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
 
     // Writes the make file when it is missing, changed on disk, or not
     // written since the last invalidation. Throws (FileWrites' message) when
-    // it cannot be written; the state is then "not written".
+    // it cannot be written; the state is then "not written". A name too long
+    // for a file (a long project name) is said so before anything is tried.
     void ensureMakefileCreation() const;
     // ensureMakefileCreation, then make on the make file with these
     // arguments (MakeRun::run); make's standard output.
@@ -130,6 +153,18 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // is returned unchanged; any other is joined behind $PWD, or behind the
     // working directory of the process when PWD is unset.
     static String makeRelativePathAbsolute(const String& path);
+
+    // ---- Expressions -------------------------------------------------------
+
+    // The length of the variable reference at `text` -- "$NAME", "$(NAME)"
+    // or "${NAME}", NAME of letters, digits and "_" -- or 0 when the "$"
+    // there begins none ("$$", "$(shell x)", "$(X", a "$" at the end).
+    static size_t referenceLength(const char* text);
+    // The expression as a make text that expands nothing but its variable
+    // references: "$$" and each reference stay, every other "$" is doubled
+    // ("$(shell touch x)/a" gives "$$(shell touch x)/a"; "$PRJDIR/$(X)/$$"
+    // stays). Still in the notation of ::Utilities::escapeForMake's input.
+    static std::string expressionText(const char* text);
 
     // ---- Names of the file system in make files --------------------------
     //

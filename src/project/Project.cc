@@ -206,7 +206,7 @@ String Project::getFormalWorkingDirectory() const {
 }
 
 String Project::expandAbsolute(const char* text) const {
-    return Shell::getAbsolutePath(expandString(String(text)));
+    return Shell::getAbsolutePath(expandMakeText(String(text)));
 }
 
 String Project::getWorkingDirectory() const {
@@ -307,11 +307,30 @@ void removeWithIntersect3(Document* document, const _jyx_telva_object::Interface
 }  // namespace
 
 void Project::addSimulation(const String& directory) {
-    appendUnique(getDocument(), Simulations, directory);
+    if (!isListedAlready(Simulations, directory))
+        appendUnique(getDocument(), Simulations, directory);
 }
 
 void Project::addVirtualPrototype(const String& file) {
-    appendUnique(getDocument(), VirtualPrototypes, file);
+    if (!isListedAlready(VirtualPrototypes, file))
+        appendUnique(getDocument(), VirtualPrototypes, file);
+}
+
+String Project::getListedFile(const String& listed) const {
+    if (listed.isEmpty()) return listed;
+    String file = guessExpandedFullPath(listed);
+    if (file.isEmpty()) file = expandString(listed);
+    if (file.isEmpty()) file = listed;
+    return Shell::normalizePath(file);
+}
+
+bool Project::isListedAlready(const _jyx_telva_object::InterfaceID& id, const String& path) const {
+    if (path.isEmpty()) return false;
+    TclObject list = getList(id);
+    const String wanted = getListedFile(path);
+    for (int i = 0; i < list.getElementCount(); ++i)
+        if (getListedFile(String(list.getElement(i).getString())) == wanted) return true;
+    return false;
 }
 
 void Project::removeSimulations(const TclObject& directories) {

@@ -29,6 +29,24 @@
 // CHARACTER" (a line end; a backslash in the project file's path, whose
 // folder would be read with it as a separator). getWorkingDirectory of a
 // project without a working directory is PWD itself, not an expansion.
+// What the project file says is data, written as one of two kinds:
+//   expressions   (MakeBasedObject::expressionText: variable references
+//                 expand, any other "$" is a dollar) the working and
+//                 components directories, include folders, files and
+//                 designs, path-variable values and the preprocessor
+//                 definitions; each list element is quoted and handed by the
+//                 rules to the shell as one word after its expansion, so a
+//                 definition reaches the compiler as "-DNAME=VALUE"
+//   literal words the link packages ("$" doubled, each word quoted for
+//                 the shell by the rules)
+// The option records -- GeneralCompilationOptions, MakeOptions,
+// LinkObjects and LinkOptions -- are trusted text: options by nature, read
+// by make and the shell as they are written (function calls and all).
+// A path variable may not take a name that make, the shell, the programs
+// they start or the installation's make files read themselves (SHELL,
+// PATH, LD_*, V2_*, ...: kReservedNames in ProjectMakefile.cc); such a name throws "The
+// name NAME cannot be used for a path variable: make or a program it
+// starts reads it".
 //
 // Types database (getTypesDBPath, made by the build): loadTypesData attaches
 // the document's TypesDataHolder to it. A load counts only when the database
@@ -122,6 +140,11 @@ class Project : public MakeBasedObject, public Interfaces {
     String getArchivePath() const;
     String getAllLibraries() const;
     String guessExpandedFullPath(const String& path) const;
+    // The file a path of the project's lists names ("$PRJDIR/runs/r1"):
+    // guessExpandedFullPath, else the path's expansion (a file that does
+    // not exist yet), else the path itself, normalised (Shell::
+    // normalizePath); null for a null path.
+    String getListedFile(const String& listed) const;
     String getMakefileName() const override;
     String getMakefileDirectory() const override;
 
@@ -138,11 +161,17 @@ class Project : public MakeBasedObject, public Interfaces {
     TclObject getPublicModules() const;
     TclObject getVirtualPrototypeFiles() const;
     TclObject getSimulationDirectories() const;
+    // Each adds the path to its list unless an element names the same file
+    // (equal, or equal once both are expanded: "$PRJDIR/runs/r1" and the
+    // project's folder followed by "/runs/r1"); the variable is written only
+    // when the path is added.
     void addSimulation(const String& directory);
     void addVirtualPrototype(const String& file);
     void removeSimulations(const TclObject& directories);
     void removeVirtualPrototypes(const TclObject& files);
     void removeDesign(const String& design);
+    // Whether an element of the list `id` names the file `path` (above).
+    bool isListedAlready(const _jyx_telva_object::InterfaceID& id, const String& path) const;
     void removeFileFromFolder(const String& folder, const String& file);
     void removeFolder(const String& folder);
     void removeMatchingFiles(const TclObject& files);
@@ -211,7 +240,7 @@ class Project : public MakeBasedObject, public Interfaces {
     TclObject getList(const _jyx_telva_object::InterfaceID& id) const;
     // The Files list of the folder (an empty list when none).
     TclObject getFolderFiles(const char* folder) const;
-    // The absolute form of the expansion of `text`.
+    // The absolute form of the expansion of the program's make text `text`.
     String expandAbsolute(const char* text) const;
     // The object file of a source (::Utilities::objectFileFromCFile).
     static String objectFileOf(const String& source);

@@ -52,6 +52,12 @@ std::string escaped(const char* text) {
     return oneLine(result);
 }
 
+// An expression of the project (MakeBasedObject::expressionText) as make
+// text: its variable references expand, nothing else of it.
+std::string expression(const char* text) {
+    return escaped(MakeBasedObject::expressionText(oneLine(text).c_str()).c_str());
+}
+
 // A list element as the rules read it (postMakefile, v2_list_words): the
 // text between double quotes, a double quote inside it written
 // $(v2_dquote).
@@ -75,6 +81,36 @@ bool isMakeName(const char* name) {
     return true;
 }
 
+// Names a path variable may not take: make's own variables, those of the
+// shell, the dynamic loader, the compiler, pkg-config and perl that make
+// something else run, and the names the generated and the installation's
+// make files define. (A path variable is a make variable and is exported to
+// every program the build starts.) The three predefined path variables
+// (TELVA_ROOT, PRJDIR, PRJFILE_BASENAME) may be given values of the
+// project's own.
+// clang-format off
+const char* const kReservedNames[] = {
+    "SHELL", "MAKESHELL", "MAKE", "MAKEFLAGS", "MFLAGS", "GNUMAKEFLAGS", "MAKEFILES",
+    "MAKEOVERRIDES", "MAKELEVEL", "MAKECMDGOALS", "MAKEFILE_LIST", "MAKE_RESTARTS",
+    "MAKE_TERMOUT", "MAKE_TERMERR", "MAKE_HOST", "MAKE_VERSION", "VPATH", "GPATH", "CURDIR",
+    "SUFFIXES",
+    "PATH", "BASH_ENV", "ENV", "IFS", "CDPATH", "SHELLOPTS", "BASHOPTS", "PS4",
+    "GCC_EXEC_PREFIX", "COMPILER_PATH", "GCONV_PATH",
+    "PERL5OPT", "PERL5LIB", "PERLLIB", "PERL5DB",
+    "PRJFILE", "PRJNAME", "NEED_CHDIR", "TARGET_AFTER_CHDIR", "RUNLINK",
+    "TELVA_INVOCATION_DIRECTORY", "TELVA_PLATFORM_PROVIDER", "TELVA_PLATFORM_NAME",
+    "TELVA_PLATFORM_VERSION", "TELVA_PROJECT_NAME"};
+const char* const kReservedPrefixes[] = {"LD_", "PKG_CONFIG_", "V2_", "v2_"};
+// clang-format on
+
+bool isReservedVariableName(const char* name) {
+    for (const char* reserved : kReservedNames)
+        if (std::strcmp(name, reserved) == 0) return true;
+    for (const char* prefix : kReservedPrefixes)
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
 bool isOneOf(const String& text, std::initializer_list<const char*> choices) {
     if (text.isNull()) return false;
     for (const char* choice : choices)
@@ -83,11 +119,15 @@ bool isOneOf(const String& text, std::initializer_list<const char*> choices) {
 }
 
 // The files of the walk, each escaped for make with its extension, asked
-// of the script library in one evaluation (a project has thousands).
+// of the script library kEscapeBatch at a time: a project has thousands,
+// one evaluation per file would be slow, and one for all would hold all of
+// them in Tcl at once.
 struct EscapedFile {
     std::string text;       // escaped, through Shell::escapeSpaces
     std::string extension;  // `file extension` of that text
 };
+
+const size_t kEscapeBatch = 1024;
 
 std::vector<EscapedFile> escapeFiles(const std::vector<std::string>& files) {
     std::vector<EscapedFile> escapedFiles;
@@ -173,10 +213,10 @@ void Project::createMakefile(OutputStream& out) const {
     // path taken literally; one written in the project is an expression.
     std::string buildDirectory = getString(ProjectWorkingDirectory).isEmpty()
                                      ? MakeBasedObject::makeLiteral(getFormalWorkingDirectory())
-                                     : escaped(getFormalWorkingDirectory());
+                                     : expression(getFormalWorkingDirectory());
     out << "V2_PROJECT_BUILD_DIRECTORY = " << buildDirectory.c_str() << "\n";
     out << "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
-        << escaped(getComponentsFormalLibraryPath()).c_str() << "\n\n";
+        << expression(getComponentsFormalLibraryPath()).c_str() << "\n\n";
 
     String projectFile = getProjectFilePath();
     // The project's directory is read with backslashes as separators
@@ -209,22 +249,21 @@ void Project::createMakefile(OutputStream& out) const {
     TclObject includePaths = getList(IncludePaths);
     for (int i = 0; i < includePaths.getElementCount(); ++i)
         list += kContinue + quoted(oneLine(Shell::escapeSpaces(
-                                escaped(includePaths.getElement(i).getString()).c_str())));
+                                expression(includePaths.getElement(i).getString()).c_str())));
     writeList(out, "V2_PROJECT_INCLUDE_DIRECTORIES =", list);
 
+    // Each definition one quoted element NAME=VALUE (the bare name for an
+    // empty value, or a last name without value), which the rules hand to
+    // the compiler as the one word -DNAME=VALUE.
     list.clear();
     TclObject definitions = getList(PreProcessorDefinitions);
-    for (int i = 0; i + 1 < definitions.getElementCount(); i += 2) {
-        list += kContinue + escaped(definitions.getElement(i).getString());
-        // An empty value is the bare name (the escape would quote it as '').
-        std::string raw = oneLine(definitions.getElement(i + 1).getString());
-        std::string value = raw.empty() ? raw : oneLine(Shell::extendedEscapeForMake(raw.c_str()));
-        if (!value.empty()) list += "=" + value;
+    for (int i = 0; i < definitions.getElementCount(); i += 2) {
+        std::string definition = oneLine(definitions.getElement(i).getString());
+        std::string value =
+            i + 1 < definitions.getElementCount() ? definitions.getElement(i + 1).getString() : "";
+        if (!value.empty()) definition += "=" + value;
+        list += kContinue + quoted(expression(definition.c_str()));
     }
-    // A definition of an odd last element (a key without value) is the bare key.
-    if (definitions.getElementCount() % 2 == 1)
-        list += kContinue +
-                escaped(definitions.getElement(definitions.getElementCount() - 1).getString());
     writeList(out, "V2_PROJECT_PREPROCESSOR_DEFINITIONS =", list);
 
     TclObject pathVariables = getList(PathVariables);
@@ -237,12 +276,18 @@ void Project::createMakefile(OutputStream& out) const {
                 << "\" is no make name; left out\n";
             continue;
         }
+        if (isReservedVariableName(name))
+            _jyx_telva_utl::Exception::throwException(
+                String((std::string("The name ") + name +
+                        " cannot be used for a path variable: make or a program it starts "
+                        "reads it")
+                           .c_str()));
         // A relative value is joined behind $PWD, which is taken literally.
         String value(pathVariables.getElement(i + 1).getString());
         std::string text = value.isNull() ? "" : value.c_str();
         String joined = makeRelativePathAbsolute(value);
         std::string full = joined.isNull() ? "" : joined.c_str();
-        std::string written = escaped(text.c_str());
+        std::string written = expression(text.c_str());
         if (full != text && full.size() > text.size() &&
             full.compare(full.size() - text.size(), text.size(), text) == 0)
             written =
@@ -258,23 +303,33 @@ void Project::createMakefile(OutputStream& out) const {
     }
 
     // The walk: every folder's files in order, then the designs as a folder
-    // of no special kind.
-    std::vector<std::pair<String, std::string>> walk;
+    // of no special kind. The files are escaped a batch at a time, so that
+    // what the escaping holds in Tcl stays small whatever the project's size.
+    FileLists files;
+    std::vector<String> batchFolders;
+    std::vector<std::string> batch;
+    auto escapeBatch = [&]() {
+        std::vector<EscapedFile> escapedFiles = escapeFiles(batch);
+        for (size_t i = 0; i < batch.size(); ++i) files.add(batchFolders[i], escapedFiles[i]);
+        batch.clear();
+        batchFolders.clear();
+    };
+    auto walk = [&](const String& folder, const char* file) {
+        batchFolders.push_back(folder);
+        batch.push_back(MakeBasedObject::expressionText(oneLine(file).c_str()));
+        if (batch.size() == kEscapeBatch) escapeBatch();
+    };
     TclObject folders = getList(Files);
     for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
         String folder(folders.getElement(i).getString());
         TclObject list = folders.getElement(i + 1);
         for (int j = 0; j < list.getElementCount(); ++j)
-            walk.emplace_back(folder, oneLine(list.getElement(j).getString()));
+            walk(folder, list.getElement(j).getString());
     }
     TclObject designs = getList(Designs);
     for (int i = 0; i < designs.getElementCount(); ++i)
-        walk.emplace_back(String(), oneLine(designs.getElement(i).getString()));
-    std::vector<std::string> texts;
-    for (const auto& entry : walk) texts.push_back(entry.second);
-    std::vector<EscapedFile> escapedFiles = escapeFiles(texts);
-    FileLists files;
-    for (size_t i = 0; i < walk.size(); ++i) files.add(walk[i].first, escapedFiles[i]);
+        walk(String(), designs.getElement(i).getString());
+    escapeBatch();
     writeList(out, "V2_PROJECT_SOURCES =", files.sources);
     writeList(out, "V2_PROJECT_MODELS =", files.models);
     writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);
@@ -306,7 +361,8 @@ void Project::createMakefile(OutputStream& out) const {
     list.clear();
     TclObject packages = getList(LinkPackages);
     for (int i = 0; i < packages.getElementCount(); ++i)
-        list += kContinue + oneLine(packages.getElement(i).getString());
+        list += kContinue +
+                MakeBasedObject::makeLiteral(oneLine(packages.getElement(i).getString()).c_str());
     writeList(out, "V2_PROJECT_LINKED_PACKAGES =", list);
 
     list.clear();

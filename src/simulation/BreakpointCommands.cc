@@ -1,7 +1,9 @@
 // The breakpoint commands (see BreakpointCommands.h).
 #include "simulation/BreakpointCommands.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
@@ -316,20 +318,121 @@ void LoadBreakpointsCommand::_restoreGdbBreakpoints(SimulationSession* session,
     if (GdbSession* gdb = debuggerOf(session)) gdb->setBreakpoints(records);
 }
 
+namespace {
+
+// Tcl's white space between list elements.
+bool isListSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The line (from 1) on which each element of the list `text` starts, in
+// order; only for a text that Tcl reads as a list, whose syntax is then
+// sound: an element that opens with a brace ends at its matching brace, one
+// that opens with a double quote at the next one, any other at white space;
+// a backslash takes the next character with it (a backslash-newline also
+// the blanks after it, which Tcl reads as one blank inside the element).
+std::vector<int> elementLines(const char* text, size_t length) {
+    std::vector<int> lines;
+    int line = 1;
+    size_t i = 0;
+    auto step = [&](size_t n) {
+        for (size_t end = std::min(length, i + n); i < end; ++i)
+            if (text[i] == '\n') ++line;
+    };
+    auto escape = [&] {
+        bool newline = i + 1 < length && text[i + 1] == '\n';
+        step(2);
+        while (newline && i < length && (text[i] == ' ' || text[i] == '\t')) step(1);
+    };
+    for (;;) {
+        while (i < length && isListSpace(text[i])) step(1);
+        if (i >= length) return lines;
+        lines.push_back(line);
+        if (text[i] == '{') {
+            step(1);
+            for (int depth = 1; i < length && depth > 0;) {
+                if (text[i] == '\\') {
+                    escape();
+                    continue;
+                }
+                depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+                step(1);
+            }
+        } else if (text[i] == '"') {
+            step(1);
+            while (i < length && text[i] != '"') text[i] == '\\' ? escape() : step(1);
+            step(1);
+        } else {
+            while (i < length && !isListSpace(text[i])) text[i] == '\\' ? escape() : step(1);
+        }
+    }
+}
+
+// "line 4", "lines 1, 2 and 5" (the first ten, then how many more).
+std::string linesText(const std::vector<int>& lines) {
+    constexpr size_t kShown = 10;
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) {
+        if (i != 0) text += i + 1 == lines.size() ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    if (lines.size() > kShown) text += " and " + std::to_string(lines.size() - kShown) + " more";
+    return text;
+}
+
+}  // namespace
+
 void LoadBreakpointsCommand::run(SimulationSession* session) {
     const String file = File.get();
     if (file.isNull() || file.c_str()[0] == '\0') return;
+    const std::string name = file.c_str();
     TclObject content;
-    content.readFile_ex(file.c_str());
-    // A text that is not a list has no elements: nothing is loaded.
-    const int count = content.getElementCount();
+    content.readFile_ex(name.c_str());
+    int count = 0;
+    Tcl_Obj** elements = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, content.getTclObj(), &count, &elements) != TCL_OK)
+        Exception::throwException(String(("Breakpoint file " + name +
+                                          " is not a Tcl list of sections {NAME CONTENTS}: "
+                                          "nothing was read.")
+                                             .c_str()));
+    // Every element must be a section; the sections named "gdb" are loaded,
+    // the others left to whoever wrote them. The file is checked whole
+    // before anything is loaded.
+    std::vector<TclObject> loaded;
+    std::vector<int> unread;
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(content.getTclObj(), &length);
+    std::vector<int> lines = elementLines(text, size_t(length));
+    // Should the two readings ever differ, the elements are counted instead.
+    const bool counted = int(lines.size()) != count;
     for (int i = 0; i < count; ++i) {
-        TclObject section = content.getElement(i);
-        TclObject sectionName = section.getElement(0);
-        if (sectionName.isNull() || std::string(sectionName.getString("")) != "gdb") continue;
-        TclObject records = section.getElement(1);
-        _restoreGdbBreakpoints(session, records.isNull() ? emptyListValue() : records);
+        int fields = 0;
+        Tcl_Obj** section = nullptr;
+        int records = 0;
+        bool sound = Tcl_ListObjGetElements(nullptr, elements[i], &fields, &section) == TCL_OK &&
+                     fields >= 2;
+        if (sound && std::string(Tcl_GetString(section[0])) == "gdb") {
+            sound = Tcl_ListObjLength(nullptr, section[1], &records) == TCL_OK;
+            if (sound) loaded.push_back(TclObject(section[1]));
+        }
+        const int at = counted ? i + 1 : lines[size_t(i)];
+        if (!sound && (unread.empty() || unread.back() != at)) unread.push_back(at);
     }
+    if (!unread.empty()) {
+        std::string what = linesText(unread);
+        if (counted)
+            what = (unread.size() == 1 ? "element" : "elements") + what.substr(what.find(' '));
+        what += unread.size() == 1 ? " was" : " were";
+        Exception::throwException(
+            String(("Breakpoint file " + name + ": " + what +
+                    " not read (no section {NAME CONTENTS}, or a gdb section whose contents are "
+                    "no list); nothing was loaded.")
+                       .c_str()));
+    }
+    if (loaded.empty())
+        Exception::throwException(String(
+            ("Breakpoint file " + name + " holds no gdb section: nothing was loaded.").c_str()));
+    for (const TclObject& records : loaded) _restoreGdbBreakpoints(session, records);
 }
 
 // ---- Registration ------------------------------------------------------------------------

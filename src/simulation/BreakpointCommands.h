@@ -74,8 +74,12 @@
 // created or truncated; "Cannot complete write operation" when the write
 // fails); loading hands the contents of every section named exactly "gdb",
 // in file order, to the debugger (GdbSession::setBreakpoints), ignoring
-// other sections and a file that is not a list. An unset or empty File does
-// nothing.
+// other sections. The file is checked whole before anything is loaded, and
+// refused with a message naming it: one that is not a regular file (a FIFO,
+// a device: TclObject::readFile), a text that is not a Tcl list, elements
+// that are no section {NAME CONTENTS} or gdb sections whose contents are no
+// list (the message gives the lines they start on), and a file without a
+// gdb section. An unset or empty File does nothing.
 //
 // Main thread only.
 #ifndef SIMULATION_BREAKPOINTCOMMANDS_H

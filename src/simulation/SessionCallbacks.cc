@@ -1,72 +1,53 @@
 // The session's callbacks, public aliases and public commands (see
 // SimulationSession.h).
 //
-// The callbacks, in their order of registration. Each is the method of the
-// session that the call's connection (or "-overrideconnection NAME") names;
-// the rows of the operations still to come are added in their place in this
-// order by the steps that build them:
+// The callbacks, in their order of registration: each is the method of the
+// session that the call's connection (or "-overrideconnection NAME") names.
+// Who sends each in a run (v2home/tcl/gdb/ is the debugger side, its
+// console the gdb command "telva REQUEST ...", tcl/gdb/console.tcl; the
+// public interpreter's aliases are listed below):
 //
 // clang-format off
-//   ::v2::simulation::reset_started                   resetStarted
-//   ::v2::simulation::reset_finished                  resetFinished
-//   ::v2::simulation::trace                           trace
-//   ::v2::simulation::untrace                         untrace
-//   ::v2::simulation::trace_bindings_methods          traceBindingsMethods
-//   ::v2::simulation::untrace_bindings_methods        untraceBindingsMethods
-//   ::v2::simulation::untrace_all_bindings_methods    untraceAllBindingsMethods
-//   ::v2::simulation::untrace_all_handles             untraceAllHandles
-//   ::v2::simulation::trace_transactions              traceTransactions
-//   ::v2::simulation::untrace_transactions            untraceTransactions
-//   ::v2::simulation::quit                            quit
-//   ::v2::simulation::resimulate                      resimulate
-//   ::v2::simulation::restart                         restart
-//   ::v2::simulation::watch_results_received_callback watchResultsReceived
-//   ::v2::simulation::at_exit_callback                atExitCallback
-//   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
-//   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
-//   ::v2::simulation::external_simulation_control_detached  externalSimulationControlDetached
-//   ::v2::simulation::update_dynamic_processes_callback     updateDynamicProcessesCallback
-//   ::v2::simulation::update_mb_dynamic_proc_names_callback updateMBDynamicProcNamesCallback
-//   ::v2::simulation::update_callback                 updateCallback
-//   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
-//   ::v2::simulation::post_elaboration_callback       postElaborationCallback
-//   ::v2::simulation::update_pending_breakpoints      updatePendingBreakpoints
-//   ::v2::simulation::trace_bindings_methods ... (to come)
-//   ::v2::simulation::go_to_code_results_received_callback  goToCodeResultsReceivedCallback
-//   ::v2::simulation::refresh_current_frame           refreshCurrentFrame
-//   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes                 printProcesses
-//   ::v2::simulation::switch_to_process               switchToProcess
-//   ::v2::simulation::save_breakpoints                saveBreakpoints
-//   ::v2::simulation::load_breakpoints                loadBreakpoints
-//   ::v2::simulation::log_data                        logData
-//   ::v2::simulation::set_cmd                         setCmd
-//   ::v2::simulation::show_cmd                        showCmd
-//   ::v2::simulation::add_to_watch                    addToWatchCmd
-//   ::v2::simulation::add_to_inspect                  addToInspectCmd
-//   ::v2::simulation::delete_watch                    deleteWatchCmd
-//   ::v2::simulation::break_on_time                   breakOnTimeCmd
-//   ::v2::simulation::break_on_process                breakOnProcessCmd
-//   ::v2::simulation::public_eval                     publicEval
-//   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
-//   ::v2::simulation::public::show_file               public_command_show_file
-//   ::v2::simulation::public::remote_puts             public_command_remote_puts
-//   ::v2::simulation::public::extract_timespec        public_command_extract_timespec
-//   ::v2::simulation::public::schedule                public_command_schedule
-//   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
-//   ::v2::simulation::public::new_wave_name           public_command_new_wave_name
-//   ::v2::simulation::public::wave_names              public_command_wave_names
-//   ::v2::simulation::public::wave_add                public_command_wave_add
-//   ::v2::simulation::public::wave_clear              public_command_wave_clear
-//   ::v2::simulation::public::wave_create             public_command_wave_create
-//   ::v2::simulation::public::wave_open               public_command_wave_open
-//   ::v2::simulation::public::find                    public_command_find
-//   ::v2::simulation::public::trace                   public_command_trace
-//   ::v2::simulation::public::untrace                 public_command_untrace
-//   ::v2::simulation::public::trace_transactions      public_command_trace_transactions
-//   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
-//   ::v2::simulation::public::next                    public_command_next
-//   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
+//   callback                          method                         sent by
+//   reset_started, reset_finished     resetStarted, resetFinished    gdb:start, around a reset
+//                                                                    (::v2::gdb::reset_simulation)
+//   trace, untrace                    trace, untrace                 the console (telva trace ...)
+//   update_callback                   updateCallback                 gdb:session, at each stop of
+//                                                                    the run-time's control
+//   update_last_event_time_callback   updateLastEventTimeCallback    gdb:session, before it, when
+//                                                                    the recording holds an event
+//   post_elaboration_callback         postElaborationCallback        gdb:intro, at the elaboration
+//                                                                    stop
+//   update_pending_breakpoints        updatePendingBreakpoints       gdb:breakpoints, when records
+//                                                                    kept since the start get set
+//   trace_bindings_methods ...        traceBindingsMethods ...       the console (also the
+//   untrace_all_handles               ... untraceAllHandles          untrace_all_* requests)
+//   watch_results_received_callback   watchResultsReceived           gdb:watch, the evaluator's
+//                                                                    answer
+//   external_simulator_attached,      externalSimulatorAttached,     an HDL simulator's front end
+//   external_simulation_control_attached / _detached                 attaching to the debugger;
+//                                     externalSimulationControl...   none attaches here
+//   update_dynamic_processes_callback updateDynamicProcessesCallback gdb:spawned, at each stop
+//   update_mb_dynamic_proc_names_callback                            model-builder processes; no
+//                                     updateMBDynamicProcNamesCallback  program here has any
+//   at_exit_callback                  atExitCallback                 gdb:session, the program's
+//                                                                    own exit
+//   go_to_code_results_received_callback                             the console (go_to_code)
+//                                     goToCodeResultsReceivedCallback
+//   refresh_current_frame             refreshCurrentFrame            gdb:session, a user's write
+//                                                                    of memory or registers
+//   convert_time_value, print_processes, switch_to_process, save_breakpoints,
+//   load_breakpoints, log_data, trace_transactions, untrace_transactions,
+//   resimulate, restart, quit, set_cmd, show_cmd, add_to_watch,
+//   add_to_inspect, delete_watch, break_on_time, break_on_process,
+//   public_eval                       (the method of each: the table of
+//                                     createGdbConnectionCommands)   the console; restart also
+//                                                                    gdb:simulator (an HDL
+//                                                                    shell's restart)
+//   public_eval_and_return_action     publicEvalAndReturnAction      gdb:control, a timed action
+//                                                                    (schedule) at its time
+//   public::NAME (18)                 public_command_NAME            the public interpreter's
+//                                                                    aliases
 // clang-format on
 #include <algorithm>
 #include <cctype>
@@ -103,8 +84,11 @@ typedef TclObject (SimulationSession::*Callback)(const TclObject&);
 // The public aliases, in their order of creation: the callback each
 // reaches, and where its name lies in the public interpreter: the first
 // ten keep the callback's name inside ::v2::simulation::public::impl::
-// (where the init script wraps them for users' scripts), the last eight
-// are plain global names (the callback's last word).
+// (the installation's tcl/v2/simulation/public/init.tcl gives users'
+// scripts a plain command of the same name around each: schedule,
+// extract_timespec, show_file, remote_puts, the wave_* commands,
+// new_wave_name), the last eight are plain global names (the callback's
+// last word).
 // clang-format off
 const struct {
     const char* target;

@@ -2,6 +2,7 @@
 // and the simulated program reset, restart and quit a run, the attaching of
 // external simulator front ends, the end of a restart transaction and the
 // SystemC version check of a start (see SimulationSession.h).
+#include <sys/stat.h>
 #include <tcl.h>
 
 #include <cstdlib>
@@ -87,8 +88,13 @@ TclObject SimulationSession::restart(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::atExitCallback(const TclObject&) {
+TclObject SimulationSession::atExitCallback(const TclObject& arguments) {
     isAtExit = true;
+    atExitReport = arguments;
+    struct stat recording;
+    const String history = getHistoryFileName();
+    if (!history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
+        updateWaveDatabase(~0ULL);
     return TclObject();
 }
 

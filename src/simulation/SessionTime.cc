@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
 #include "simulation/SimulatedTime.h"
@@ -164,6 +165,12 @@ TclObject SimulationSession::convertTimeValue(const TclObject& arguments) {
     if (!unitWord.isEmpty()) unit = &TimeUnit::get_ex(unitWord.getString());
     SimTime time(magnitude, unit, getTimeParams());
     return TclObject(std::to_string(time.getTicks()).c_str());
+}
+
+void SimulationSession::fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
+    _jyx_telva_wave::WaveInterface::singleton()->syncTimeWaves(getDocument(), event.startTime,
+                                                               event.endTime, event.runtime);
+    syncTimeInTlmClients(event.startTime);
 }
 
 TclObject SimulationSession::updateLastEventTimeCallback(const TclObject& arguments) {

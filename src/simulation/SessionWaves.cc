@@ -9,6 +9,10 @@
 // names file of a record of WaveInfoList {NAME FILE THIRD}; the wave object
 // is then named NAME.
 //
+// A title is a file name in the simulation directory: an empty title, "."
+// or "..", and one holding "/" (which would lead out of the directory) are
+// refused before any file is touched.
+//
 // Files that cannot be opened read as empty and are written as nothing; no
 // error is reported for them.
 //
@@ -91,7 +95,14 @@ String waveNameOfWaveCommand(const TclObject& arguments, const char* usage) {
 // ---- Names files and titles -------------------------------------------------------
 
 String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
-    std::string file = std::string(title.isNull() ? "" : title.c_str()) + ".wave";
+    const std::string name = title.isNull() ? "" : title.c_str();
+    if (name.empty()) Exception::throwException("Wave name not specified.");
+    if (name == "." || name == ".." || name.find('/') != std::string::npos)
+        Exception::throwException(String(("Invalid wave name \"" + name +
+                                          "\": a wave name names a file of the simulation "
+                                          "directory (no \"/\", not \".\" or \"..\").")
+                                             .c_str()));
+    std::string file = name + ".wave";
     return ShellUtilities::chainPath(getSimulationDirectory().c_str(), file.c_str());
 }
 

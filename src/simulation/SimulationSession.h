@@ -21,6 +21,9 @@
 //                       document, kept for the session's life, cancelled
 //                       and reused from run to run), or null
 //   isElaborated, isAtExit
+//                       the run elaborated; the program reported its end
+//                       (with atExitReport, how it ended). Both cleared by
+//                       each start
 //
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
@@ -313,6 +316,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
+    // How the program ended, as at_exit_callback was told (the debugger
+    // side's {exited STATUS} or {signalled SIGNAL}); empty before the end
+    // of the current run, or when the reporter did not say.
+    const TclObject& getAtExitReport() const { return atExitReport; }
 
     // ---- The simulation directory's files (SessionFiles.cc) -----------------
     //
@@ -465,7 +472,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // queued for the next discharge of the deferred queue, so that it runs
     // after the debugger's call has returned.
     TclObject restart(const TclObject& arguments);
-    // ::v2::simulation::at_exit_callback: the program reported its exit.
+    // ::v2::simulation::at_exit_callback ?WORD...?: the program reported
+    // its exit; the words are kept as its at-exit report. The program's
+    // recorder completed the recording before the program ended: when the
+    // run has one (the history file), the converter is asked for the whole
+    // of it (updateWaveDatabase with all ones).
     TclObject atExitCallback(const TclObject& arguments);
     // ::v2::simulation::external_simulator_attached:
     // CanContinueWhenGdbBusyFlag := 1.
@@ -488,6 +499,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void check_SystemC_compatibility();
     // A new run is not elaborated yet (the start command).
     void clearElaborated() { isElaborated = false; }
+    // A new program has not ended yet (every start, a reset's too).
+    void clearAtExit() {
+        isAtExit = false;
+        atExitReport = TclObject();
+    }
 
     // ---- Post-elaboration and loading (SessionPostElaboration.cc) -----------
     //
@@ -830,6 +846,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // disabled); the tree request sends the update-tree event.
     void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
     void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
+    // An analysis window's Sync Time (SessionTime.cc): the waveform
+    // viewer's waves of this simulation follow the window's view (its start,
+    // end and run time, in that order), then the live TLM clients its start.
+    void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the
@@ -1042,7 +1062,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // record {NAME FILE THIRD}. Files that cannot be opened read as empty
     // and are written as nothing, without an error.
 
-    // SimulationDirectory/TITLE.wave
+    // SimulationDirectory/TITLE.wave. Throws "Wave name not specified." for
+    // an empty title and "Invalid wave name ..." for ".", ".." and a title
+    // holding "/": a title never leads out of the directory.
     String getWaveFileByWaveTitle(const String& title) const;
     // The last component without its extension.
     static String getWaveTitleByWaveFile(const String& path);
@@ -1112,6 +1134,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String uniqueIdentifier;
     bool isElaborated;
     bool isAtExit;
+    TclObject atExitReport;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
     _jyx_telva_object::ObjRef<ConverterClient> converterClient;

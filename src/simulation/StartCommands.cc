@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "companions/wave/WaveInterface.h"
@@ -37,6 +39,31 @@ typedef external_simulation_control::ExternalSimulationControl ExternalSimulatio
 namespace {
 
 enum class StartMode { Start, Attach, Reuse, Reset };
+
+// Refuses the document's parameters file unless it names a readable
+// regular file (the program reads it where it runs: a relative path is
+// taken from the working directory when one is set). None set: nothing.
+void checkParametersFile(Document* document) {
+    const String given = Interfaces::getStringFromModel(document, Interfaces::ParametersFilePath);
+    if (given.isNull() || *given.c_str() == '\0') return;
+    std::string path = given.c_str();
+    const String working = Interfaces::getStringFromModel(document, Interfaces::WorkingDirectory);
+    if (path[0] != '/' && !working.isNull() && *working.c_str() != '\0')
+        path = std::string(working.c_str()) + "/" + path;
+    struct stat status;
+    std::string why;
+    if (::stat(path.c_str(), &status) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(status.st_mode))
+        why = "a directory";
+    else if (!S_ISREG(status.st_mode))
+        why = "not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0)
+        why = std::strerror(errno);
+    if (why.empty()) return;
+    Exception::throwException(String(
+        ("Invalid parameters file: " + std::string(given.c_str()) + " (" + why + ")").c_str()));
+}
 
 StartMode startModeOf(const String& attachMode) {
     if (attachMode.isNull()) return StartMode::Start;
@@ -174,6 +201,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
             message << "Invalid executable: " << executable;
             Exception::throwException(String(message));
         }
+        if (mode == StartMode::Start) checkParametersFile(document);
     }
 
     // 7, 8, 9: what the new run restores, which a listener may change.
@@ -220,7 +248,9 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     _jyx_telva_object::ObjRef<GdbSession> gdb(session->getGdbSession());
     if (gdb == nullptr) return false;
 
-    // 16 to 19: the document of a new run.
+    // 16 to 19: the document of a new run (a new program, also in a reset,
+    // which has not ended).
+    session->clearAtExit();
     if (mode != StartMode::Reset) {
         session->clearElaborated();
         setBooleanToModel(document, InResimulateTransaction, true);

@@ -42,8 +42,12 @@
 //      arguments and environment and a new invocation identifier
 //      start and attach modes: "Executable must be specified" for an empty
 //      executable, "Invalid executable: PATH" for one that is not
-//      executable. The check comes here, before anything of the live run
-//      is touched: a mistyped executable keeps the running program, its
+//      executable; start mode: "Invalid parameters file: PATH (...)" for a
+//      ParametersFilePath that names no readable regular file (missing, a
+//      directory, a FIFO or device; a relative path taken from
+//      WorkingDirectory when set, where the program runs). The checks come
+//      here, before anything of the live run is touched: a mistyped
+//      executable or parameters file keeps the running program, its
 //      breakpoint lists and its history
 //   7  OverrideRestBreakpointList := "DoNotOverride"; to restore :=
 //      concat RestBreakpointList BreakpointList

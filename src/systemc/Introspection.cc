@@ -3,6 +3,7 @@
 #include "systemc/Introspection.h"
 
 #include <cstring>
+#include <string>
 
 #include "afs/AFSSession.h"
 #include "afs/ChildFinder.h"
@@ -160,14 +161,42 @@ const Handle* Introspection::getHandleByVisibleName(const String& name) const {
     }
     const afs::AFSSession* session = getDefaultAFSSession();
     if (session == nullptr || name.isNull()) return nullptr;
-    const afs::AFSNode* node = nullptr;
+    auto resolve = [&](const String& path) -> const Handle* {
+        try {
+            const afs::AFSNode* node = session->getAFSNode(path);
+            return node == nullptr ? nullptr : node->getAFSHandle();
+        } catch (_jyx_telva_utl::Exception*) {
+            // A name that does not parse names nothing.
+            return nullptr;
+        }
+    };
+    if (const Handle* found = resolve(name)) return found;
+    // Brackets taken as characters: hidden from the shorthand (as two
+    // control characters no name holds) and put back into the parsed names.
+    const char* text = name.c_str();
+    if (std::strpbrk(text, "[]") == nullptr) return nullptr;
+    const char kOpen = '\x01', kClose = '\x02';
+    auto swap = [](std::string value, char a, char b, char c, char d) {
+        for (char& ch : value) ch = ch == a ? b : ch == c ? d : ch;
+        return value;
+    };
     try {
-        node = session->getAFSNode(name);
+        const afs::AFSPath parsed =
+            session->parseAFSPath(String(swap(text, '[', kOpen, ']', kClose).c_str()));
+        TclObject path;
+        path.makeEmptyList();
+        for (int i = 0; i < parsed.getElementCount(); ++i) {
+            const TclObject element = parsed.getElement(i);
+            TclObject restored;
+            restored << element.getElement(0)
+                     << swap(element.getElement(1).getString(""), kOpen, '[', kClose, ']').c_str();
+            path << restored;
+        }
+        const afs::AFSNode* node = getAFSNode(afs::AFSConcretePath(path));
+        return node == nullptr ? nullptr : node->getAFSHandle();
     } catch (_jyx_telva_utl::Exception*) {
-        // A name that does not parse names nothing.
         return nullptr;
     }
-    return node == nullptr ? nullptr : node->getAFSHandle();
 }
 
 TclObject Introspection::getProcessDescriptorByVisibleName(const String& name) const {

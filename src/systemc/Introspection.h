@@ -124,7 +124,10 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // empty path or when absent.
     const DesignNodeHandle* getDesignNodeBySystemCPath(const String& path) const;
     // The handle at a namespace path (after "_mb_pool_processes_" and the
-    // separator: the MB dynamic process of that name); null when absent.
+    // separator: the MB dynamic process of that name); null when absent. A
+    // path that names nothing in the shorthand is read again with its
+    // brackets as characters of the names, so that the names a listing
+    // prints ("fifo.element[3]", "(field)element[3]") find their handles.
     const Handle* getHandleByVisibleName(const String& name) const;
     // The descriptor of the process `name` names, made of a known process or
     // module and the missing pieces as {a PIECE}; empty when none.

@@ -656,7 +656,10 @@ class TclObject {
     void getLispFormForStringObject(_jyx_telva_utl::OutputStream& out) const;
 
     // The value becomes the file's bytes (an empty list first, and for an
-    // empty file). False with the message appended to `errors` when given.
+    // empty file). False with the message appended to `errors` when given;
+    // a FIFO, a device or a socket is refused unopened ("Cannot read file
+    // NAME: not a regular file"): it has no size to read, and opening a FIFO
+    // would wait for a writer.
     bool readFile(const char* name, _jyx_telva_utl::StringBuffer* errors);
     bool readFile(const char* name) { return readFile(name, nullptr); }
     // As readFile; throws the messages as one Exception.
@@ -668,7 +671,8 @@ class TclObject {
     void writeFile_ex(const char* name, bool append) const;
     // The value's bytes as the whole file `name` (a null value: an empty
     // file), through FileWrites (utl/FileWrites.h): the file appears
-    // complete or not at all, or at the commit of an open batch. Throws
+    // complete or not at all, or at the commit of an open batch. A file that
+    // holds exactly these bytes already is not written again. Throws
     // "Cannot write \"NAME\": " and the reason; `name` then stays as it was.
     void writeWholeFile_ex(const char* name) const;
 

@@ -190,6 +190,9 @@ bool TclObject::readFile(const char* name, StringBuffer* errors) {
     if (name == nullptr || name[0] == '\0') return fail("No file to read.", "", "");
     struct stat status;
     if (stat(name, &status) != 0) return fail("Cannot read file ", name, "");
+    // A directory fails at the read below.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return fail("Cannot read file ", name, ": not a regular file");
     if (status.st_size == 0) return true;
     if (status.st_size > INT_MAX) return fail("File ", name, " too large.");
     FILE* file = ::fopen(name, "rb");
@@ -249,6 +252,9 @@ void TclObject::writeFile_ex(const char* name, bool append) const {
 void TclObject::writeWholeFile_ex(const char* name) const {
     int length = 0;
     const char* bytes = obj != nullptr ? Tcl_GetStringFromObj(obj, &length) : "";
+    // A file that holds these bytes already is left alone (its time too, and
+    // on a disk that cannot be written the store succeeds).
+    if (_jyx_telva_utl::FileUtilities::fileHoldsExactly(name, bytes, size_t(length))) return;
     _jyx_telva_utl::FileWrites::writeWhole(name, bytes, size_t(length));
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +243,22 @@ void FileUtilities::getBinaryDocumentationExtensions(Collector<String>& collecto
 
 // ---------------------------------------------------------------- regular files
 
+bool FileUtilities::fileHoldsExactly(const char* path, const char* bytes, size_t length) {
+    int fd = openRegularFile(path, O_RDONLY, nullptr);
+    if (fd < 0) return false;
+    struct stat info;
+    bool same = ::fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) == length;
+    char buffer[65536];
+    for (size_t done = 0; same && done < length;) {
+        ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, length - done));
+        if (got < 0 && errno == EINTR) continue;
+        same = got > 0 && std::memcmp(buffer, bytes + done, size_t(got)) == 0;
+        if (same) done += size_t(got);
+    }
+    ::close(fd);
+    return same;
+}
+
 int FileUtilities::openRegularFile(const char* path, int flags, bool* notRegular) {
     if (notRegular != nullptr) *notRegular = false;
     if (path == nullptr || path[0] == '\0') {
@@ -399,7 +416,7 @@ String temporaryPathFor(const char* path) {
     struct stat st;
     if (path == nullptr || path[0] == '\0') return String("");
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
-    return String(path) + ".partial";
+    return String(path) + WholeFileOutputStream::kTemporarySuffix;
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ class FileUtilities {
     static size_t checked_fwrite(const void* data, size_t itemSize, size_t count, FILE* file);
     static size_t checked_fread(void* buffer, size_t itemSize, size_t count, FILE* file);
 
+    // Whether the regular file `path` holds exactly the `length` bytes at
+    // `bytes` (a file that cannot be opened or read holds nothing; an empty
+    // file holds no bytes). Reads at most `length` bytes of it.
+    static bool fileHoldsExactly(const char* path, const char* bytes, size_t length);
+
     // Whether the file holds any byte that is not white space; a file that
     // cannot be opened counts as empty (false).
     static bool doesFileContainsNonSpaceCharacters(const char* path);
@@ -251,6 +256,9 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
 // through it.
 class WholeFileOutputStream : public FileOutputStream {
   public:
+    // What the temporary file's name adds to the path.
+    static constexpr char kTemporarySuffix[] = ".partial";
+
     // Opens the temporary file; a failure shows at `commit` (which throws),
     // and every write until then is refused.
     explicit WholeFileOutputStream(const char* path);

@@ -43,6 +43,37 @@ LineReader::Result LineReader::next(std::string& line) {
     return kLine;
 }
 
+namespace {
+
+// Appends the character `c` as the messages show it: control characters as C
+// escapes, a backslash doubled when `backslash` says so.
+void appendShown(unsigned char c, bool backslash, std::string& out) {
+    switch (c) {
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\\':
+            out += backslash ? "\\\\" : "\\";
+            return;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char escape[8];
+                snprintf(escape, sizeof escape, "\\x%02X", c);
+                out += escape;
+            } else {
+                out += char(c);
+            }
+    }
+}
+
+}  // namespace
+
 std::string shown(const std::string& text) {
     std::size_t n = text.size();
     bool cut = n > kShownLength;
@@ -51,29 +82,16 @@ std::string shown(const std::string& text) {
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     }
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char escape[8];
-                    snprintf(escape, sizeof escape, "\\x%02X", c);
-                    out += escape;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        appendShown(static_cast<unsigned char>(text[i]), false, out);
     if (cut) out += "...";
+    return out;
+}
+
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) appendShown(static_cast<unsigned char>(c), true, out);
     return out;
 }
 

@@ -65,6 +65,11 @@ constexpr std::size_t kShownLength = 64;
 // message stays one short line whatever the input held.
 std::string shown(const std::string& text);
 
+// `text` on one line, nothing cut and nothing ambiguous: a backslash
+// written "\\", control characters as C escapes ("\n", "\r", "\t",
+// "\xHH"); a name from the disk printed so cannot make lines of its own.
+std::string oneLine(const std::string& text);
+
 // The one error line of the tool `tool` about `file`, without its newline:
 // "TOOL: FILE: MESSAGE", the file left out when the message names it already
 // (the readers' messages name their file themselves, so it is not said

@@ -378,48 +378,152 @@ TEST_F(DecoderTest, EventRunStateTexts) {
               text(36, image.words({image.words({3}), 16, n1}), 'x'));
 }
 
+// The process watch over run-state records (runtime/control/RunState.h) and
+// the process objects they name, laid out by an offsets table of the test's
+// own: its status characters and the wait it reads live from the object.
 TEST_F(DecoderTest, ProcessRunStateTexts) {
     image.put64(currentDelta, 7);
+    // Offsets in SystemCOffset's order: event 0, list 8, runnable 12,
+    // static events 16, timeout event 24, trigger 28; an event's notify
+    // type 4 and timed 8, a timed notification's time 0, a list's events
+    // 0; the process state 32.
+    const uint32_t offsets = image.words({0, 4, 8, 12, 16, 24, 28, 0, 4, 8, 0, 0, 32});
+    const uint32_t now = image.alloc(8);
+    image.put64(now, 1000);
+    const uint32_t e1 = image.alloc(12), e2 = image.alloc(12);
+    const uint32_t events = image.words({e1, e2});
+    const uint32_t list = image.words({events, events + 8});
+    // A timeout event with a timed notification at 1600 (600 ticks left),
+    // and one with a delta notification (nothing pending in time).
+    const uint32_t at1600 = image.words({1600, 0});
+    const uint32_t timed = image.words({0, 2, at1600});
+    const uint32_t delta = image.words({0, 1, 0});
+    const uint32_t count7 = image.words({7, 0});
+    const uint32_t count3 = image.words({3, 0});
     auto byte = [&](uint8_t v) { return image.words({v}); };
-    uint32_t name = image.words({image.text("top.p1")});
-    uint32_t count7 = image.alloc(8);
-    image.put64(count7, 7);
-    uint32_t runnable = image.words({1});
-    auto record = [&](uint32_t p1, uint32_t count, uint32_t run, uint32_t p2, uint32_t detail,
-                      uint32_t text) {
-        return image.words({p1, 0, 0, 0, count, run, p2, detail, text});
+    struct Process {
+        uint32_t trigger = 0;
+        uint32_t event = 0;
+        uint32_t list = 0;
+        uint32_t timeout = 0;
+        uint32_t state = 0;
+        uint32_t runnable = 0;
     };
-    // The rule, not the worked example: P2 clear gives a 0 second flag.
-    EXPECT_EQ("10111   6 top.p1",
-              text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x'));
-    // P1 and P2 set: 1100 and the text flag, nothing more; nothing else read.
-    EXPECT_EQ("11001", text(28, record(byte(1), 16, 16, byte(1), 16, name), 'x'));
-    EXPECT_EQ("11000", text(28, record(byte(1), 16, 16, byte(1), 16, 0), 'x'));
-    // P1 clear: P2 and the counts are never read; the third flag is 0.
-    EXPECT_EQ("00010", text(28, record(byte(0), 16, runnable, 16, 0, 0), 'x'));
-    // No text and a detail of kind 11: the five flags, with or without word 7.
-    uint32_t none = image.words({11, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ("00000", text(28, record(byte(0), 0, byte(0), 0, 0, image.words({0})), 'x'));
-    EXPECT_EQ("00000", text(28, record(byte(0), 0, byte(0), 0, none, image.words({0})), 'x'));
-    // A detail record: kind, the two numbers, the count's words; the blank
-    // after the second number also without words.
-    uint32_t words = image.words({7, 0xffffffff});
-    uint32_t detail = image.words({2, 5, 0, 6, 0, 2, words});
-    EXPECT_EQ("000002 5 6 7 -1", text(28, record(byte(0), 0, byte(0), 0, detail, 0), 'x'));
-    uint32_t empty = image.words({3, 1, 0, 2, 0, 0, 0});
-    EXPECT_EQ("000103 1 2 ", text(28, record(byte(0), 0, runnable, 0, empty, 0), 'x'));
-    EXPECT_EQ("10011   6 top.p1", [&] {
-        image.put64(currentDelta, 8);  // another delta
-        return text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x');
-    }());
+    auto object = [&](const Process& p) {
+        return image.words(
+            {p.event, 0, p.list, p.runnable, events, events + 8, p.timeout, p.trigger, p.state});
+    };
+    struct Record {
+        uint8_t scheduled = 1;
+        uint8_t terminated = 0;
+        bool inThisDelta = false;
+        bool current = false;
+        bool letGo = false;
+    };
+    // `start`: the run-time's note of when the wait began, 0 for none.
+    auto record = [&](const Process& p, const Record& r, uint32_t start = 0) {
+        const uint32_t process = object(p);
+        return image.words({byte(r.scheduled), r.letGo ? 0 : process, r.letGo ? 0 : offsets, now,
+                            r.inThisDelta ? count7 : count3, process + 12, byte(r.terminated),
+                            image.words({r.current ? process : 0}), start});
+    };
+    auto note = [&](int32_t trigger, uint32_t since, uint32_t duration) {
+        return image.words({uint32_t(trigger), 0, since, 0, duration, 0});
+    };
+    const std::string one = std::to_string(e1), two = std::to_string(e2);
+    Process waiting;  // on its static sensitivity (both events)
+    Process runnable;
+    runnable.runnable = 0x1234;
+    Process ended;
+    ended.state = 8;
+    Process event;
+    event.trigger = 1;
+    event.event = e2;
+    Process orList, andList;
+    orList.trigger = 2;
+    orList.list = list;
+    andList.trigger = 3;
+    andList.list = list;
+    Process timeout, eventTimeout, orTimeout, andTimeout, zeroTimeout;
+    timeout.trigger = 4;
+    timeout.timeout = timed;
+    eventTimeout.trigger = 5;
+    eventTimeout.event = e1;
+    eventTimeout.timeout = timed;
+    orTimeout.trigger = 6;
+    orTimeout.list = list;
+    orTimeout.timeout = timed;
+    andTimeout.trigger = 7;
+    andTimeout.list = list;
+    andTimeout.timeout = timed;
+    zeroTimeout.trigger = 4;
+    zeroTimeout.timeout = delta;
+    Process unknown;
+    unknown.trigger = 9;
+    Record fresh, inThisDelta, notScheduled, terminated, current, letGo;
+    inThisDelta.inThisDelta = true;
+    notScheduled.scheduled = 0;
+    terminated.terminated = 1;
+    current.current = true;
+    letGo.terminated = 1;
+    letGo.letGo = true;
+    const struct {
+        const char* what;
+        uint32_t record;
+        std::string text;
+    } cases[] = {
+        {"static sensitivity", record(waiting, fresh), "10000{3 0 0 " + one + " " + two + "}"},
+        {"ran in this delta", record(waiting, inThisDelta), "10100{3 0 0 " + one + " " + two + "}"},
+        {"runnable", record(runnable, fresh), "10010{2 0 0}"},
+        {"the running process", record(waiting, current), "10000{2 0 0}"},
+        {"one event", record(event, fresh), "10000{4 0 0 " + two + "}"},
+        {"an or-list", record(orList, fresh), "10000{6 0 0 " + one + " " + two + "}"},
+        {"an and-list", record(andList, fresh), "10000{5 0 0 " + one + " " + two + "}"},
+        {"a time", record(timeout, fresh), "10000{7 600 0}"},
+        {"a time or an event", record(eventTimeout, fresh), "10000{8 600 0 " + one + "}"},
+        {"a time or an or-list", record(orTimeout, fresh),
+         "10000{10 600 0 " + one + " " + two + "}"},
+        {"a time or an and-list", record(andTimeout, fresh),
+         "10000{9 600 0 " + one + " " + two + "}"},
+        {"no time pending", record(zeroTimeout, fresh), "10000{7 0 0}"},
+        {"a trigger SystemC does not have", record(unknown, fresh), "10000"},
+        {"never scheduled", record(runnable, notScheduled), "00010"},
+        {"terminated, the library's flag", record(waiting, terminated), "11000"},
+        {"terminated since, SystemC's state", record(ended, fresh), "11000"},
+        {"let go", record(waiting, letGo), "11000"},
+        // When the wait began: the note of this wait (its kind; its timeout
+        // at its time plus the time asked for), not that of another.
+        {"a time begun at 100", record(timeout, fresh, note(4, 100, 1500)), "10000{7 600 100}"},
+        {"another time", record(timeout, fresh, note(4, 100, 1400)), "10000{7 600 0}"},
+        {"an event waited for since 300", record(event, fresh, note(1, 300, 0)),
+         "10000{4 0 300 " + two + "}"},
+        {"a note of another kind", record(event, fresh, note(2, 300, 0)),
+         "10000{4 0 0 " + two + "}"},
+        {"a zero time", record(zeroTimeout, fresh, note(4, 900, 0)), "10000{7 0 900}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, text(28, c.record, 'x')) << c.what;
+
     // The current delta's address not known yet (0): not this delta, and
     // nothing read at address 0.
     using Portability = light::SystemCFriend::pelmar_sc_portability_helper;
     const int32_t known = Portability::pcurrent_delta;
     Portability::pcurrent_delta = 0;
-    EXPECT_EQ("10011   6 top.p1",
-              text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x'));
+    EXPECT_EQ("10000{3 0 0 " + one + " " + two + "}", text(28, record(waiting, inThisDelta), 'x'));
     Portability::pcurrent_delta = known;
+
+    // Damage: an offset outside any object, a list whose end lies before
+    // its start.
+    const uint32_t badOffsets = image.words({0, 4, 8, 12, 16, 24, 5000, 0, 4, 8, 0, 0, 32});
+    const uint32_t process = object(waiting);
+    EXPECT_EQ("<Unhandled C Exception>",
+              text(28,
+                   image.words({byte(1), process, badOffsets, now, count3, process + 12, byte(0),
+                                image.words({0}), 0}),
+                   'x'));
+    const uint32_t backwards = image.words({events + 8, events});
+    Process broken = orList;
+    broken.list = backwards;
+    EXPECT_EQ("<Unhandled C Exception>", text(28, record(broken, fresh), 'x'));
 }
 
 }  // namespace

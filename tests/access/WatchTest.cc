@@ -344,8 +344,20 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         image.put32(a + 16, data);
         return a;
     };
-    uint32_t detail = image.words({1, 0, 0, 0, 0, 0x80000000u, data});
-    uint32_t process = image.words({image.words({0}), 0, 0, 0, 0, image.words({0}), 0, detail, 0});
+    // A process record (runtime/control/RunState.h) over a process object
+    // laid out by an offsets table of its own: waiting on its static
+    // sensitivity, whose list claims 65536 events (read: 4096); the same
+    // with an offset outside any object.
+    auto processRecord = [&](int32_t staticEventsOffset) {
+        uint32_t offsets =
+            image.words({0, 4, 8, 12, uint32_t(staticEventsOffset), 24, 28, 0, 4, 8, 0, 0, 32});
+        uint32_t object = image.words({0, 0, 0, 0, data, data + 4 * 65536, 0, 0, 0});
+        return image.words({image.words({1}), object, offsets, image.words({0, 0}),
+                            image.words({1, 0}), image.words({0}), image.words({0}),
+                            image.words({0}), 0});
+    };
+    uint32_t process = processRecord(16);
+    uint32_t badProcess = processRecord(5000);
     uint32_t pointerToTail = image.alloc(4);  // set last: a text without NUL at the image's end
 
     auto entry = [&](int key, const std::string& fields) {
@@ -370,13 +382,15 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         {entry(fixedKey, "8 1000000000 1 0 0 " + lambdaAt(data)), bad},
         {entry(fixedKey, "8 -1000000000 1 0 0 " + lambdaAt(data)), bad},
         {entry(fixedKey, "0 0 1 0 0 " + lambdaAt(data)), bad},
-        {entry(processKey, lambdaAt(process) + " x"), "000001 0 0 " +
+        {entry(processKey, lambdaAt(process) + " x"), "10000{3 0 0" +
                                                           [] {
                                                               std::string zeros;
                                                               for (int i = 0; i < 4096; ++i)
-                                                                  zeros += i == 0 ? "0" : " 0";
+                                                                  zeros += " 0";
                                                               return zeros;
-                                                          }()},
+                                                          }() +
+                                                          "}"},
+        {entry(processKey, lambdaAt(badProcess) + " x"), bad},
         {entry(stringKey, lambdaAt(pointerToTail) + " x"), ""},  // filled in below
         {entry(intKey, lambdaAt(16) + " x"), unmapped},
         {entry(intKey, lambdaAt(0) + " x"), "<Cannot access memory at address 0x0>"},
@@ -407,7 +421,7 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
     std::snprintf(tailMessage, sizeof tailMessage, "<Cannot access memory at address 0x%x>",
                   image.end());
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::string expected = i == 9 ? std::string(tailMessage) : rows[i].second;
+        std::string expected = i == 10 ? std::string(tailMessage) : rows[i].second;
         EXPECT_EQ(expected, texts.getElement(int(i)).getString()) << rows[i].first;
     }
 }

@@ -855,10 +855,11 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          {"registry", "damaged", "byte offset"},
          {},
          Row::Fewer},
+        // The whole tree's summary counts fewer items: damage, not the tree.
         {"an item count of 2^64 - 1",
          treeField(load, TreeData::kItemCountOffset, ~uint64_t(0)),
          {},
-         {},
+         {load},
          Row::AsBefore},
         {"tree data asking for blocks of 2 GiB",
          treeField(load, TreeData::kLeafPrimarySizeOffset, 0x80000000u),

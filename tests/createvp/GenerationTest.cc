@@ -287,7 +287,8 @@ TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
                           "generate " +
                           shellWord(dir.path("w.exe"))),
               "");
-    EXPECT_EQ(readText(dir.path("build.log")), "-wine32\n-cl\nmy project\n");
+    // The name after "--": never an option of the build program.
+    EXPECT_EQ(readText(dir.path("build.log")), "-wine32\n-cl\n--\nmy project\n");
     const std::vector<std::string> made = calls();
     const std::string R = dir.path("root"), M = dir.path("mb"), VR = "$VPROOT\\.v2.vp.telvaroot";
     const std::vector<std::string> expected = {
@@ -352,7 +353,7 @@ TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     testsupport::ScopedEnv failing("FAKE_BUILD", "2");
     EXPECT_EQ(description("project P\ntop T\ngenerate " + shellWord(dir.path("vp.exe"))),
               "Build failed");
-    EXPECT_EQ(readText(dir.path("build.log")), "P\n");
+    EXPECT_EQ(readText(dir.path("build.log")), "--\nP\n");
     EXPECT_EQ(std::string(TclObject::evalString("info exists ::packers").getString()), "0");
     EXPECT_EQ(str(CreateVP::singleton()->resultPath), dir.path("vp.exe"));  // kept
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,36 @@ TEST_F(MonitorTest, AChangeReachesAListenerAndARebuiltTree) {
     EXPECT_TRUE(waitUntil([&] { return counting->events > before; }, 10000));
     EXPECT_EQ(findLines({"second/*"}),
               (std::vector<std::string>{"(library)second/(file)in_second.h"}));
+}
+
+// A library folder made after the list was set, or removed and made
+// again, is watched from when it is there: its coming is a change, and so
+// is a file written in it afterwards.
+TEST_F(MonitorTest, ALibraryFolderMadeLaterOrAgainIsWatched) {
+    std::string kept = makeLibrary("kept");
+    std::string later = dir.path("later");
+    DirectoryMonitor* monitor = newMonitor();
+    ObjRef<Counting> counting(new Counting);
+    monitor->addListener(counting);
+    monitor->setDirectories(list({kept, later}));
+    companionOf(monitor);
+    // Each step gives a change; the next step waits for its burst to end.
+    auto step = [&](const char* what, const std::function<void()>& act) {
+        int before = counting->events;
+        act();
+        EXPECT_TRUE(waitUntil([&] { return counting->events > before; }, 10000)) << what;
+        waitUntil(
+            [&] {
+                return std::chrono::steady_clock::now() - counting->last >
+                       std::chrono::milliseconds(1500);
+            },
+            10000);
+    };
+    step("made later", [&] { ::mkdir(later.c_str(), 0755); });
+    step("a file in it", [&] { write(later + "/in_later.h"); });
+    step("removed", [&] { testsupport::removeTree(kept); });
+    step("made again", [&] { ::mkdir(kept.c_str(), 0755); });
+    step("a file in it again", [&] { write(kept + "/back.h"); });
 }
 
 TEST_F(MonitorTest, ABurstOfAThousandFilesGivesAFewEvents) {

@@ -159,6 +159,12 @@ TEST_F(FindTest, EveryMessageByteForByte) {
         {{"/", "-name"},                problem("Missing argument to -name")},
         {{},                            problem("Missing path(s)")},
         {{"-kind", "port"},             problem("Missing path(s)")},
+        {{"-kind", "bogus"},            problem("Unknown kind bogus")},
+        {{"-kind", "port|bogus", "-tree"}, problem("Unknown kind bogus")},
+        {{"(bo\ngus)x"},                problem("Unknown kind bo\\ngus")},
+        {{"(mbunit"},                   problem("Malformed path element (mbunit")},
+        {{"lib1/ (port/x"},             problem("Malformed path element  (port")},
+        {{"lib1/(mbunit|bogus)cpu"},    problem("Unknown kind bogus")},
         {{"-limit", "7"},               problem("Missing path(s)", "7")},
         {{"-help"},                     usageText() + problem("Missing path(s)")},
         {{"-unlimited", "-help"},       usageText("2147483647") +
@@ -169,6 +175,8 @@ TEST_F(FindTest, EveryMessageByteForByte) {
         EXPECT_EQ(find(row.words), std::make_pair(1, row.message))
             << testing::PrintToString(row.words);
     }
+    // A name beginning with "(" is written after an empty kind.
+    EXPECT_EQ(find({"()(mbunit"}), std::make_pair(0, std::string()));
     // -help after a path: the usage text is the result; the words after it
     // are not read.
     EXPECT_EQ(find({"/", "-help"}), std::make_pair(0, usageText()));

@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "library_manager/LibraryTestSupport.h"
 #include "library_manager/MBUnit.h"
+#include "library_manager/Problems.h"
 #include "support/Deadline.h"
 #include "support/ProcessTestSupport.h"
+#include "utl/LineReader.h"
 
 namespace library_test {
 namespace {
@@ -73,7 +76,9 @@ TEST_F(HostileTest, NamesAreOnlyText) {
     setLibraries({{"L", library}, {"odd [set ::hacked 1] {", formal}});
     std::string text = tree();
     for (const char* name : names) {
-        std::string n = name;
+        // A line end or backslash of a name is written escaped: a name
+        // cannot make a line of its own.
+        std::string n = _jyx_telva_utl::oneLine(name);
         for (const std::string& expected :
              {"(library)L/(mbunit)" + n + "\n", "(library)L/(mbunit)" + n + "/(port)p\n",
               "(library)L/(mbunit)" + n + "/(file)" + n + ".txt\n",
@@ -162,6 +167,57 @@ TEST_F(HostileTest, BodiesThatLoopRedefineOrDoNotParse) {
     EXPECT_EQ(MBFileBody::getCommandTimeLimit(), 200);
 }
 
+// A command nested `depth` brackets deep: deeper than Tcl's parser can go.
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "[a ";
+    return text + "\n";
+}
+
+// Bodies the reader cannot finish: each is named once, its unit has no
+// ports, every other unit of every library lists, and this process holds
+// nothing of what they made.
+TEST_F(HostileTest, BodiesPastTheReadersBoundsAreNamedAndTheRestLists) {
+    std::string other = makeLibrary("M");
+    write(other + "/good.mb", "add_port g x master\n");
+    write(library + "/fine.mb", "set n 1\nadd_port f$n x slave\n");
+    // clang-format off
+    const struct { const char* name; std::string body; const char* reason; } rows[] = {
+        {"greedy",   "set l [lrepeat 100000000 x]\nadd_port never x\n",
+                     "its evaluation needed more than the 256 MiB of memory it may use ("},
+        {"deep",     "add_port " + nested(100000),            "its evaluation stopped the reader ("},
+        {"huge",     "add_port p x master\n",                "it is larger than 1 MiB"},
+    };
+    // clang-format on
+    for (const auto& row : rows) write(library + "/" + row.name + ".mb", row.body);
+    ASSERT_EQ(::truncate((library + "/huge.mb").c_str(), 5ll << 30), 0);
+    setLibraries({{"L", library}, {"M", other}});
+    takeReportedProblems();
+    std::string text = tree();
+    EXPECT_NE(text.find("(library)L/(mbunit)fine/(port)f1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(library)M/(mbunit)good/(port)g\n"), std::string::npos) << text;
+    std::vector<std::string> problems = takeReportedProblems();
+    EXPECT_EQ(problems.size(), 3u);
+    for (const auto& row : rows) {
+        EXPECT_NE(text.find("(library)L/(mbunit)" + std::string(row.name) + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(text.find("(library)L/(mbunit)" + std::string(row.name) + "/(port)"),
+                  std::string::npos);
+        // Told in the directory's order.
+        std::string expected =
+            "Cannot read the model body " + library + "/" + row.name + ".mb: " + row.reason;
+        EXPECT_EQ(
+            std::count_if(problems.begin(), problems.end(),
+                          [&](const std::string& told) { return told.rfind(expected, 0) == 0; }),
+            1)
+            << expected;
+    }
+    // Read again: told once.
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    tree();
+    EXPECT_TRUE(takeReportedProblems().empty());
+}
+
 TEST_F(HostileTest, LibrariesThatCannotBeListed) {
     write(library + "/m.mb");
     std::string file = dir.path("a_file");
@@ -193,6 +249,47 @@ TEST_F(HostileTest, LibrariesThatCannotBeListed) {
                                  main->getModel(_jyx_telva_v2::Interfaces::LibrariesMap))
                                  ->getValue()),
               before);
+}
+
+// A body, a unit's symbols folder, a block diagram's folder, a simulation
+// root or an RTL folder that cannot be read is told, naming it; the rest of
+// the unit lists.
+TEST_F(HostileTest, UnreadableBodiesAndUnitFoldersAreTold) {
+    testsupport::TempDir open(0755);
+    std::string lib = open.path("lib");
+    ::mkdir(lib.c_str(), 0755);
+    const std::vector<std::string> locked = {lib + "/u.mb", lib + "/u.schematics",
+                                             lib + "/d.schematics", lib + "/u.hdl_sim",
+                                             lib + "/u.rtl_learn"};
+    write(lib + "/u.mb", "add_port p x master\n");
+    write(lib + "/v.mb", "add_port q x master\n");
+    write(lib + "/u.schematics/s.syb");
+    write(lib + "/d.schematics/body.bdb");
+    write(lib + "/u.hdl_sim/run1/x");
+    write(lib + "/u.rtl_learn/power_report.html");
+    write(lib + "/v.txt");
+    for (const std::string& path : locked) ::chmod(path.c_str(), 0);
+    setLibraries({{"L", lib}});
+    testsupport::ChildResult result = testsupport::runInChild([&] {
+        ASSERT_TRUE(testsupport::dropRootPrivileges());
+        takeReportedProblems();
+        std::string text = find({"-unlimited", "-tree"}).second;
+        EXPECT_NE(text.find("(library)L/(mbunit)v/(port)q\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("(library)L/(mbunit)u\n"), std::string::npos) << text;
+        std::vector<std::string> problems = takeReportedProblems();
+        std::vector<std::string> expected = {
+            "Cannot read the directory " + lib + "/d.schematics: Permission denied",
+            "Cannot read the model body " + lib + "/u.mb: Permission denied",
+            "Cannot read the directory " + lib + "/u.schematics: Permission denied",
+            "Cannot read the directory " + lib + "/u.rtl_learn: Permission denied",
+            "Cannot read the directory " + lib + "/u.hdl_sim: Permission denied",
+        };
+        std::sort(problems.begin(), problems.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(problems, expected);
+    });
+    for (const std::string& path : locked) ::chmod(path.c_str(), 0755);
+    EXPECT_CHILD_OK(result);
 }
 
 TEST_F(HostileTest, AnUnreadableLibrary) {

@@ -13,6 +13,7 @@
 
 #include "library_manager/LibraryTestSupport.h"
 #include "library_manager/MBUnit.h"
+#include "sandbox/Sandbox.h"
 
 namespace library_test {
 namespace {
@@ -115,8 +116,6 @@ TEST_F(MBUnitTest, PortsUnderOtherParentsAndWithoutRepresentation) {
     EXPECT_EQ(port->getLineNumber(), 9);
     EXPECT_TRUE(port->getReprObjectPath().isNull());
     EXPECT_EQ(port->getDorvelinVFSPath(), "/TLM/p");
-    // Outside a reading the port command does nothing.
-    EXPECT_TRUE(MBFileBody::mb_body_create_port(TclObject("x master")).isNull());
 }
 
 TEST_F(MBUnitTest, BodiesShareOneInterpreter) {
@@ -180,7 +179,8 @@ TEST_F(MBUnitTest, PlainBodiesAreScannedToWhatTheirEvaluationGives) {
         SCOPED_TRACE("row " + std::to_string(n++) + ": " + row.body);
         write(file, row.body);
         TclObject scanned;
-        EXPECT_EQ(MBFileBody::scanPlainBody(row.body, std::strlen(row.body), scanned), row.plain);
+        EXPECT_EQ(_jyx_telva_sandbox::scanPlainBody(row.body, std::strlen(row.body), scanned),
+                  row.plain);
         MBFileBody read;
         auto started = std::chrono::steady_clock::now();
         read.createChildren(false, String(file.c_str()), nullptr);
@@ -200,7 +200,7 @@ TEST_F(MBUnitTest, PlainBodiesAreScannedToWhatTheirEvaluationGives) {
     // The plain bodies' records as the evaluation gives them.
     TclObject records;
     const char* body = "\nadd_port clk sc_in<bool> slave\n  add_port  bus tlm\tmaster \n";
-    ASSERT_TRUE(MBFileBody::scanPlainBody(body, std::strlen(body), records));
+    ASSERT_TRUE(_jyx_telva_sandbox::scanPlainBody(body, std::strlen(body), records));
     EXPECT_EQ(tcl_test::text(records), "{clk sc_in<bool> slave -line 2} {bus tlm master -line 3}");
     // The body after the delete trace was evaluated: its add_port worked.
     EXPECT_EQ(tcl_test::text(MBFileBody().getVar(String("evaluated"))), "1");

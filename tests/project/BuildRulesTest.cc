@@ -74,7 +74,7 @@ TEST_F(BuildRulesTest, TheLauncherFindsEntryPoints) {
 }
 
 // The make file of a project as the program writes it, by hand.
-std::string projectMakefile(const std::string& project, const std::string& greeting) {
+std::string projectMakefile(const std::string& project) {
     const std::string home = sourceDir() + "/v2home";
     return "include " + home +
            "/make/preMakefile\n\n"
@@ -95,9 +95,8 @@ std::string projectMakefile(const std::string& project, const std::string& greet
            "V2_PROJECT_COMPILATION_OPTIONS = -O0 -Wall\n"
            "V2_PROJECT_MAKE_OPTIONS = \n"
            "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"$(PRJDIR)/inc dir\"\n\n"
-           "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tGREETING=" +
-           greeting +
-           " \\\n\tPLAIN_VALUE=4\n\n"
+           "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n"
+           "\t\"GREETING=$(v2_dquote)hello world$(v2_dquote)\" \\\n\t\"PLAIN_VALUE=4\"\n\n"
            "V2_PROJECT_SOURCES = \\\n\t\"$(PRJDIR)/src/top.cpp\" \\\n"
            "\t\"$(PRJDIR)/src/counter.cpp\" \\\n\t\"$(PRJDIR)/src/top.cpp\"\n\n"
            "V2_PROJECT_MODELS =\n\n"
@@ -128,8 +127,7 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     ASSERT_EQ(::rename((project + "/include").c_str(), (project + "/inc dir").c_str()), 0);
     ::mkdir(dir.path("work").c_str(), 0755);
     const std::string makefile = dir.path("work/demo.gmake");
-    std::string greeting = run("::Utilities::extendedEscapeForMake {\"hello world\"}");
-    writeText(makefile, projectMakefile(project, greeting));
+    writeText(makefile, projectMakefile(project));
 
     testsupport::ScopedEnv typesDb("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     std::string log;

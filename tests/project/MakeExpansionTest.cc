@@ -4,8 +4,10 @@
 // path variables, the make file's own life.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,12 +108,57 @@ TEST_F(MakeExpansionTest, FirstReferenceRunsMakeOnceAndTheSecondNone) {
     EXPECT_EQ(words[2], "print_test_variable_value");
     EXPECT_EQ(words[3], "v2_test_variable=$(PRJDIR)");
 
-    // A shell-style reference and a nested call: each variable once, the
-    // call as a whole.
+    // A shell-style reference and, in the program's make text, a nested
+    // call: each variable once, the call as a whole.
     EXPECT_EQ(str(object->expandString(String("$PRJDIR/src and $X"))), "/my projects/p/src and ex");
-    EXPECT_EQ(str(object->expandString(String(kProjectTexts[4]))), kProjectValues[4]);
+    EXPECT_EQ(str(object->expandMakeText(String(kProjectTexts[4]))), kProjectValues[4]);
     EXPECT_EQ(str(object->expandString(String("cost $$5"))), "cost $5");
     EXPECT_FALSE(shellStarted());
+}
+
+// What a project holds is an expression: its variable references expand,
+// whatever else follows a "$" comes back as written -- make's functions
+// never run (the make file's SHELL would log a start), in an expression
+// alone, in a list of them, with extra options, and through `get`.
+TEST_F(MakeExpansionTest, ExpressionsExpandOnlyTheirReferences) {
+    // clang-format off
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"$PRJDIR/a $(X) ${X} $$ $$X",           "/my projects/p/a ex ex $ $X"},
+        {"/x$(shell touch hacked)",              "/x$(shell touch hacked)"},
+        {"$(shell echo $X)",                     "$(shell echo ex)"},
+        {"$(call v2_fix_for_win,$X)",            "$(call v2_fix_for_win,ex)"},
+        {"$(info hi)$(error no)$(eval X=1)",     "$(info hi)$(error no)$(eval X=1)"},
+        {"$(X:e=a) $($(X)) $(X",                 "$(X:e=a) $(ex) $(X"},
+        {"a $ b, end$",                          "a $ b, end$"},
+        {"${X) $(X}",                            "${X) $(X}"},
+        {"`uname`;x 'q' \"d\" #h",                 "`uname`;x 'q' \"d\" #h"},
+    };
+    // clang-format on
+    TclObject texts;
+    texts.makeEmptyList();
+    for (const auto& c : cases) texts << c.text;
+    TclObject values = object->expandStrings(texts);
+    ASSERT_EQ(values.getElementCount(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(std::string(values.getElement(int(i)).getString()), c.value) << c.text;
+        EXPECT_EQ(str(object->expandString(String(c.text))), c.value) << c.text;
+        EXPECT_EQ(
+            str(object->expandStringWithAdditionalMakeOptions(String(c.text), String("RUNLINK=1"))),
+            c.value)
+            << c.text;
+    }
+    EXPECT_EQ(str(object->get(String("shell touch hacked"))), "$(shell touch hacked)");
+    EXPECT_EQ(str(object->get(String("X"))), "ex");
+    EXPECT_FALSE(shellStarted());
+    EXPECT_NE(::access(dir.path("work/hacked").c_str(), F_OK), 0);
+    // The make text of an expression: its references stay, any other "$" is
+    // doubled.
+    EXPECT_EQ(MakeBasedObject::expressionText("$A/$(B)/${C}/$$/$(shell x)/$/$(D"),
+              "$A/$(B)/${C}/$$/$$(shell x)/$$/$$(D");
 }
 
 TEST_F(MakeExpansionTest, MakeRunsWithoutTheCallersMakeLevelAndFlags) {
@@ -133,8 +180,8 @@ TEST_F(MakeExpansionTest, MakeRunsWithoutTheCallersMakeLevelAndFlags) {
 }
 
 TEST_F(MakeExpansionTest, HostileTextsComeBackExactlyAndRunNoShell) {
-    // Each text reaches make inside a function call (expandString) and as a
-    // whole (the extra-options form); "$$" is make's dollar.
+    // Each text reaches make inside a function call of the program's make
+    // text and as a whole (the extra-options form); "$$" is make's dollar.
     const char* const hostile[] = {"two  blanks and a\ttab",
                                    "'single' and \"double\" quotes",
                                    "`uname` backquotes",
@@ -148,7 +195,7 @@ TEST_F(MakeExpansionTest, HostileTextsComeBackExactlyAndRunNoShell) {
         std::string expected = text;
         for (size_t at; (at = expected.find("$$")) != std::string::npos;) expected.erase(at, 1);
         std::string call = std::string("$(call v2_fix_for_win,") + text + ")";
-        EXPECT_EQ(str(object->expandString(String(call.c_str()))), expected) << text;
+        EXPECT_EQ(str(object->expandMakeText(String(call.c_str()))), expected) << text;
         std::string whole = std::string(text) + "$(X)";
         EXPECT_EQ(str(object->expandStringWithAdditionalMakeOptions(String(whole.c_str()),
                                                                     String("RUNLINK=1"))),
@@ -165,7 +212,7 @@ TEST_F(MakeExpansionTest, FiveTextsInOneRun) {
     object->fillBasicExpandedStringsCache(texts);
     EXPECT_EQ(makeRuns().size(), 1u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(str(object->expandString(String(kProjectTexts[i]))), kProjectValues[i]);
+        EXPECT_EQ(str(object->expandMakeText(String(kProjectTexts[i]))), kProjectValues[i]);
     EXPECT_EQ(makeRuns().size(), 1u) << "every text came from the one run";
     object->fillBasicExpandedStringsCache(texts);
     EXPECT_EQ(makeRuns().size(), 1u) << "a second fill runs nothing";
@@ -185,7 +232,7 @@ TEST_F(MakeExpansionTest, FiveTextsInOneRun) {
     size_t before = makeRuns().size();
     object->fillBasicExpandedStringsCache(list({odd, "$(X)\\"}));
     EXPECT_EQ(makeRuns().size(), before + 1);
-    EXPECT_EQ(str(object->expandString(String(odd))), "a'b\"c`d;e#f\\g$h");
+    EXPECT_EQ(str(object->expandMakeText(String(odd))), "a'b\"c`d;e#f\\g$h");
     EXPECT_EQ(str(object->expandString(String("$(X)\\"))), "ex\\");
     EXPECT_EQ(makeRuns().size(), before + 1);
     EXPECT_FALSE(shellStarted());
@@ -198,7 +245,7 @@ TEST_F(MakeExpansionTest, AFillWhoseCountDiffersCachesNothingOfItsRun) {
         list({"$(info surprise)$(PRJDIR)", "$(X)", "$(v2_dbfile)"}));
     // The fill, then each text alone (the first one is two references).
     EXPECT_EQ(makeRuns().size(), 1u + 2u + 1u + 1u);
-    EXPECT_EQ(str(object->expandString(String("$(info surprise)$(PRJDIR)"))), "/my projects/p");
+    EXPECT_EQ(str(object->expandMakeText(String("$(info surprise)$(PRJDIR)"))), "/my projects/p");
     EXPECT_EQ(str(object->expandString(String("$(X)"))), "ex");
     EXPECT_EQ(str(object->expandString(String("$(v2_dbfile)"))), "demo.tdb");
     EXPECT_EQ(makeRuns().size(), 5u);

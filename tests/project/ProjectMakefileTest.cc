@@ -127,8 +127,8 @@ TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
         "V2_PROJECT_COMPILATION_OPTIONS = -O2 -DX=$(HOME)\n"
         "V2_PROJECT_MAKE_OPTIONS = -j2\n"
         "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"include\" \\\n\t\"$(PRJDIR)/other dir\"\n\n"
-        "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tDEBUG \\\n\tLEVEL=3 \\\n"
-        "\tNAME='a$(v2_space)b'\n\n"
+        "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\t\"DEBUG\" \\\n\t\"LEVEL=3\" \\\n"
+        "\t\"NAME=a b\"\n\n"
         "LIBDIR = P/lib/x\n"
         "export LIBDIR\n"
         "TOOLS = /opt/tools\n"
@@ -154,7 +154,7 @@ TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
     // Real make reads the lists and the path variables.
     Project* model = Project::getProject(project);
     EXPECT_EQ(str(model->expandString(String("$(LIBDIR)"))), dir.path("projects") + "/lib/x");
-    EXPECT_EQ(str(model->expandString(String("$(words $(V2_PROJECT_SOURCES))"))), "3");
+    EXPECT_EQ(str(model->expandMakeText(String("$(words $(V2_PROJECT_SOURCES))"))), "3");
     EXPECT_EQ(str(model->expandString(String("$(V2_PROJECT_LINK_TYPE)"))), "dynamic");
 }
 

@@ -180,6 +180,19 @@ TEST_F(ProjectModelOpsTest, SimulationsAndIntersect3) {
     model->addVirtualPrototype(String("vp1"));
     model->removeVirtualPrototypes(TclObject("vp1"));
     EXPECT_EQ(var(project, Interfaces::VirtualPrototypes), "");
+
+    // A path listed through the project's folder is listed already under
+    // its full name: the list, and so the project file, stays as it was.
+    const std::string folder = str(model->getProjectFileDirectory());
+    set(project, Interfaces::Simulations, "{$PRJDIR/runs/r1}");
+    set(project, Interfaces::VirtualPrototypes, "{$PRJDIR/a.vp}");
+    model->addSimulation(String((folder + "/runs/r1").c_str()));
+    model->addSimulation(String((folder + "/runs/./r1").c_str()));
+    model->addVirtualPrototype(String((folder + "/a.vp").c_str()));
+    EXPECT_EQ(var(project, Interfaces::Simulations), "{$PRJDIR/runs/r1}");
+    EXPECT_EQ(var(project, Interfaces::VirtualPrototypes), "{$PRJDIR/a.vp}");
+    model->addSimulation(String((folder + "/runs/r2").c_str()));
+    EXPECT_EQ(var(project, Interfaces::Simulations), "{$PRJDIR/runs/r1} " + folder + "/runs/r2");
 }
 
 TEST_F(ProjectModelOpsTest, GuessingTheDesignDocument) {

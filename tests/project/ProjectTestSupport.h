@@ -8,6 +8,7 @@
 #define TESTS_PROJECT_PROJECTTESTSUPPORT_H
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,20 @@ inline std::string readText(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+#ifdef V2_PROJECT_TOOL
+// In a child process: becomes v2_project with `arguments` (exit status 121
+// when it cannot be started).
+[[noreturn]] inline void execProjectTool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(V2_PROJECT_TOOL));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(V2_PROJECT_TOOL, argv.data());
+    ::_exit(121);
+}
+#endif
 
 // The main-document part of the workspace on a test document: what
 // installWorkspace creates, with the working directory given.

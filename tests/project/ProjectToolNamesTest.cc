@@ -53,13 +53,7 @@ class ProjectToolNamesTest : public ::testing::Test {
             if (::chdir(cwd.c_str()) != 0) ::_exit(120);
             ::setenv("PWD", cwd.c_str(), 1);
             if (!tmpdir.empty()) ::setenv("TMPDIR", tmpdir.c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(V2_PROJECT_TOOL));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(V2_PROJECT_TOOL, argv.data());
-            ::_exit(121);
+            execProjectTool(arguments);
         });
         return ToolRun{child.exitCode(), child.out + child.err};
     }

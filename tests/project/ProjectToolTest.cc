@@ -1,8 +1,15 @@
 // v2_project on a copy of the sample project: what show and makefile print,
 // and the exit statuses of a wrong command line and of a project that
-// cannot be opened. (The build itself is SampleProjectTest's.)
+// cannot be opened; its workspace removed when a signal ends it. (The build
+// itself is SampleProjectTest's.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +112,54 @@ TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
     EXPECT_NE(readText(log).find("v2_project: the build failed: "), std::string::npos)
         << readText(log);
     EXPECT_FALSE(exists(project + "/build/one_initiator"));
+}
+
+// Ended by SIGTERM or SIGINT while it waits for make, the tool takes its
+// workspace directory under TMPDIR with it, and is seen ended by that
+// signal. (make here is a stand-in first on PATH that says it started and
+// waits until the tool is gone.)
+TEST(ProjectToolTest, ASignalEndsTheToolAndRemovesItsWorkspace) {
+    testsupport::TempDir dir;
+    const std::string tmp = dir.path("tmp");
+    const std::string bin = dir.path("bin");
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    const std::string ready = dir.path("ready");
+    writeText(bin + "/gmake",
+              "#!/bin/sh\ntouch \"$READY\"\n"
+              "while kill -0 $PPID 2>/dev/null; do sleep 0.1; done\nexit 1\n");
+    ASSERT_EQ(::chmod((bin + "/gmake").c_str(), 0755), 0);
+    writeText(dir.path("p.v2p"), "# telva project file\nProjectName p\n");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ::unlink(ready.c_str());
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            ::setenv("READY", ready.c_str(), 1);
+            ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+            const std::string file = dir.path("p.v2p");
+            ::execl(V2_PROJECT_TOOL, V2_PROJECT_TOOL, "show", file.c_str(), nullptr);
+            ::_exit(121);
+        }
+        bool started = false;
+        for (int i = 0; i < 600 && !started; ++i) {
+            started = exists(ready);
+            if (!started) ::usleep(100000);
+        }
+        ShellCommand list;
+        list << "ls" << tmp.c_str();
+        EXPECT_EQ(output(list).rfind("v2_project-", 0), 0u) << "its workspace while it runs";
+        ASSERT_TRUE(started) << "make was not started";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(output(list), "") << "the workspace is gone";
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
     model->ensureMakefileCreation();
     const std::string makefile = readText(str(model->getMakefilePath()));
     for (const char* line :
-         {"MODELS = $(PRJDIR)/models\n", "\tMEMORY_SIZE=256\n", "V2_PROJECT_SUPPORTS_TSV = 1\n",
+         {"MODELS = $(PRJDIR)/models\n", "\t\"MEMORY_SIZE=256\"\n", "V2_PROJECT_SUPPORTS_TSV = 1\n",
           "\t-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive\n",
           "\t\"$(PRJDIR)/designs/two_initiators.cpp\"\n"})
         EXPECT_NE(makefile.find(line), std::string::npos) << line << " in\n" << makefile;

@@ -21,67 +21,13 @@
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
-proc bgerror {message} {
-    puts "FAILED background error: $message"
-    exit 7
-}
-set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 300}]
-after [expr {$limit * 1000}] {
-    puts "FAILED timed out"
-    exit 3
-}
+source [file join [file dirname [info script]] steps.tcl]
 
-set main [::Document::getMainDocument]
-set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
-set windowDocument [$window get_document_ID]
 set project [file join $::env(V2_DEMO_WORKSPACE) router]
 set run [file join $project runs one_initiator]
 set output $::env(V2_SCENARIO_OUTPUT)
 file mkdir $output
-set failures 0
 
-proc v {doc name} {
-    return [set [::Document::getModelVariableName $doc $name]]
-}
-proc setv {doc name value} {
-    set [::Document::getModelVariableName $doc $name] $value
-}
-# Runs the event loop for `ms` milliseconds.
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-# Waits up to `seconds` for `condition` (an expression at the global level)
-# to be true; answers whether it came true.
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 100
-    }
-    return [uplevel #0 [list expr $condition]]
-}
-# Runs step `name`: its body fails by error.
-proc step {name body} {
-    if {[catch {uplevel #0 $body} message]} {
-        puts "FAILED $name: $message"
-        incr ::failures
-    } else {
-        puts "ok $name"
-    }
-    flush stdout
-}
-proc check {what got expected} {
-    if {$got ne $expected} {
-        error "$what: got \"$got\", expected \"$expected\""
-    }
-}
-proc viewOf {class} {
-    return [lindex [itcl::find objects -class $class] 0]
-}
 # The entry under `parent` of the tree view `view` labelled `label`;
 # -1 when there is none.
 proc child {view parent label} {
@@ -114,12 +60,6 @@ proc openPath {view labels} {
 proc childLabels {view entry} {
     set tv [$view component treeview]
     lmap child [$tv entry children $entry] {$tv entry cget $child -label}
-}
-proc documentsOfType {type} {
-    lsort -integer [lmap id [::Document::getDocumentIDs] {
-        if {[::Document::getDocumentType $id] ne $type} continue
-        set id
-    }]
 }
 proc firstLine {file} {
     set fd [open $file r]

@@ -351,11 +351,6 @@ TEST_F(BreakpointCommandsTest, FilesWrittenAndReadBack) {
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + two), "");
     EXPECT_EQ(newRequests(), (Lines{restore(listOf({listOf({4, "a"}), listOf({5, "b"})})),
                                     restore(listOf({listOf({7, "d"})}))}));
-    // A text that is not a list loads nothing and raises nothing.
-    const std::string broken = dir.path("broken.bp");
-    write(broken, "{gdb {{1 x}}} {gdb");
-    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + broken), "");
-    EXPECT_TRUE(newRequests().empty());
     // No file named: nothing.
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand"), "");
     EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand"), "");
@@ -381,6 +376,59 @@ TEST_F(BreakpointCommandsTest, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File /dev/full"),
               "error: Cannot complete write operation");
     EXPECT_TRUE(newRequests().empty());
+}
+
+// Files that are no breakpoint file are refused whole, with the lines that
+// were not read: nothing of them reaches the debugger, not even the sound
+// gdb sections among them.
+TEST_F(BreakpointCommandsTest, FilesThatAreNoBreakpointFilesAreRefused) {
+    Document* document = stopped();
+    const std::string fifo = dir.path("fifo.bp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRead =
+        " not read (no section {NAME CONTENTS}, or a gdb section whose "
+        "contents are no list); nothing was loaded.";
+    // clang-format off
+    const struct {
+        std::string file;
+        const char* content;  // written when not null
+        std::string message;  // after "error: Breakpoint file FILE"
+    } cases[] = {
+        {fifo,                       nullptr, ""},
+        {"/dev/zero",                nullptr, ""},
+        {dir.path("garbage.bp"),     "hello world\nfoo bar\n\nbaz\n",
+                                     ": lines 1, 2 and 4 were" + notRead},
+        {dir.path("unbalanced.bp"),  "{gdb {{1 x}}} {gdb",
+                                     " is not a Tcl list of sections {NAME CONTENTS}: nothing was read."},
+        {dir.path("no-gdb.bp"),      "{other {{6 c}}} {GDB {{1 x}}}",
+                                     " holds no gdb section: nothing was loaded."},
+        {dir.path("empty.bp"),       "",
+                                     " holds no gdb section: nothing was loaded."},
+        {dir.path("mixed.bp"),       "{gdb {{4 a}}}\n  {gdb\n {{5 b}}}\n lone\n{gdb \\{a}\n\"gdb {{7 d}}\"",
+                                     ": lines 4 and 5 were" + notRead},
+        // A backslash-newline and the blanks after it are one blank inside
+        // the element "a b" (a section named a).
+        {dir.path("escaped.bp"),     "a\\\n   b {gdb\n{}} \\{\n{gdb x}",
+                                     ": line 3 was" + notRead},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.content != nullptr) write(c.file, c.content);
+        std::string expected = c.message.empty()
+                                   ? "error: Cannot read file " + c.file + ": not a regular file"
+                                   : "error: Breakpoint file " + c.file + c.message;
+        EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File {" + c.file + "}"),
+                  expected);
+        EXPECT_TRUE(newRequests().empty());
+    }
+    // Many: the first ten lines, then how many more.
+    std::string many;
+    for (int i = 0; i < 14; ++i) many += "x\n";
+    write(dir.path("many.bp"), many);
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + dir.path("many.bp")),
+              "error: Breakpoint file " + dir.path("many.bp") +
+                  ": lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 4 more were" + notRead);
 }
 
 TEST_F(BreakpointCommandsTest, ARestartHoldsTimeBreakpointsAndFiles) {

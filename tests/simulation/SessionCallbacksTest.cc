@@ -1,13 +1,15 @@
 // The session's callbacks and public commands over the logging companion
 // that plays the debugger side: routing by connection name, the public
 // aliases following the debugger's connection, the public evaluations, the
-// users' scripts and the requests the public commands send.
+// users' scripts and the requests the public commands send, also through
+// the plain names the installation gives them.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
+#include "support/ThrownText.h"
 #include "tcl/Interpreter.h"
 
 namespace simulation_test {
@@ -216,6 +218,61 @@ TEST_F(SessionCallbacksTest, ShowFile) {
     EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShow), file);
     EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::LineOrPositionToShow), "");
     EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShowCounter), "1");
+}
+
+// Users' scripts reach the ten public commands kept under
+// ::v2::simulation::public::impl:: by plain names (the installation's
+// init.tcl): each lands at its session command (the request the companion
+// received, or the result), never in gdb as an unknown command.
+TEST_F(SessionCallbacksTest, UsersScriptsCallThePublicCommandsByPlainNames) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    newRequests();
+    auto evaluated = [&](const std::string& script) {
+        std::string result;
+        std::string thrown = testsupport::thrownText(
+            [&] { result = text(session->publicEval(listOf({script.c_str()}))); });
+        while (!thrown.empty() && thrown.back() == '\n') thrown.pop_back();
+        return thrown.empty() ? result : "error: " + thrown;
+    };
+    auto timed = [&](const char* id, const char* ticks, const char* script) {
+        return std::vector<std::string>{
+            call(listOf({"::v2::Conversation::schedule_debuggee_script",
+                         listOf({"::pelmar_sc::add_timed_tcl_action", id, ticks, script})}),
+                 1)};
+    };
+    // clang-format off
+    const struct {
+        const char* script;
+        std::string result;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"schedule 10 ns {trace cpu}",   "timed_action1", timed("timed_action1", "10000", "trace cpu")},
+        {"schedule 10ns {puts a}",       "timed_action2", timed("timed_action2", "10000", "puts a")},
+        {"schedule {1,000 ps} x",        "timed_action3", timed("timed_action3", "1000", "x")},
+        {"schedule 2 k x",               "timed_action4", timed("timed_action4", "2000000", "x")},
+        {"schedule 10 xy x",             "error: schedule: \"xy\" is no time unit after \"10\"", {}},
+        {"schedule tenns x",             "error: Missing time specification.", {}},
+        {"schedule x",                   "error: wrong # args: should be \"schedule time ?unit? script\"", {}},
+        {"extract_timespec 10 ns",       "10 1 ns 1", {}},
+        {"remote_puts stderr hi",        "4321 {} 7777",
+                                         {call(listOf({"eval", "puts", listOf({"stderr", "hi"})}), 1)}},
+        {"new_wave_name",                "wave1", {}},
+        {"wave_create",                  "error: Wave name not specified.", {}},
+        {"wave_create w; wave_names",    "w", {}},
+        {"wave_clear a b",               "error: wrong # args: should be \"wave_clear ?wavename?\"", {}},
+        {"wave_clear; ::v2::simulation::public::impl::current_wave", "w", {}},
+        {"show_file /no/such/file",      "", {}},
+    };
+    // clang-format on
+    int timedActions = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(evaluated(c.script), c.result) << c.script;
+        EXPECT_EQ(newRequests(), c.requests) << c.script;
+        timedActions += c.result.compare(0, 12, "timed_action") == 0;
+    }
+    EXPECT_EQ(timedActions, 4);
+    EXPECT_TRUE(std::ifstream(dir.path("run1") + "/w.wave").good()) << "wave_create made it";
 }
 
 TEST_F(SessionCallbacksTest, CommandLineArguments) {

@@ -143,6 +143,26 @@ TEST_F(SessionLifeCycleTest, AResetKeepsTheDebuggerAndTellsTheListeners) {
     EXPECT_EQ(var(document, SimInterfaces::CanContinueWhenGdbBusyFlag), "1");
 }
 
+// The program's end, as the debugger side reports it, lasts until the next
+// program: a reset's and a start's alike.
+TEST_F(SessionLifeCycleTest, TheProgramsEndLastsUntilTheNextProgram) {
+    Document* document = openSimulation();
+    SimulationSession* session = sessionOf(document);
+    EXPECT_EQ(call("at_exit_callback", "exited 3"), "");
+    EXPECT_TRUE(session->getIsAtExit());
+    EXPECT_EQ(text(session->getAtExitReport()), "exited 3");
+    EXPECT_EQ(call("reset_started"), "");
+    EXPECT_FALSE(session->getIsAtExit());
+    EXPECT_TRUE(session->getAtExitReport().isNull());
+    EXPECT_EQ(call("at_exit_callback", "signalled SIGSEGV"), "");
+    EXPECT_EQ(text(session->getAtExitReport()), "signalled SIGSEGV");
+    EXPECT_EQ(call("restart"), "");
+    discharge();
+    EXPECT_EQ(companion->runs, 2);
+    EXPECT_FALSE(session->getIsAtExit());
+    EXPECT_TRUE(session->getAtExitReport().isNull());
+}
+
 TEST_F(SessionLifeCycleTest, TheSystemCVersionTable) {
     Document* document = openSimulation();
     SimulationSession* session = sessionOf(document);

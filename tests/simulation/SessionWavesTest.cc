@@ -180,8 +180,60 @@ TEST_F(SessionWavesTest, AppendingToANamesFile) {
         session->addToWave("w", listOf({"top.b", "x y", ""}));
         EXPECT_EQ(contentOf(file("w.wave")), c.after);
     }
-    // A file in a directory that does not exist is no error.
-    session->addToWave("no/such/dir/w", listOf({"top.b"}));
+    // A names file that cannot be opened (a directory in its place) is no
+    // error.
+    ASSERT_EQ(mkdir(file("taken.wave").c_str(), 0755), 0);
+    session->addToWave("taken", listOf({"top.b"}));
+}
+
+// A wave name is a file name in the simulation directory: names that would
+// lead out of it, or name no file, are refused by the wave commands and by
+// additions (the acquire command's), before any file is touched.
+TEST_F(SessionWavesTest, WaveNamesThatLeadOutOfTheDirectoryAreRefused) {
+    testsupport::ScopedEnv batch("V2_BATCH_MODE", nullptr);
+    const std::string outside = dir.path("outside");
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    write(outside + "/kept.wave", "top.a \n");
+    const std::string invalid =
+        "a wave name names a file of the simulation directory (no "
+        "\"/\", not \".\" or \"..\").";
+    // clang-format off
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {"../outside/kept",         "error: Invalid wave name \"../outside/kept\": " + invalid},
+        {"../../outside/made",      "error: Invalid wave name \"../../outside/made\": " + invalid},
+        {outside + "/kept",         "error: Invalid wave name \"" + outside + "/kept\": " + invalid},
+        {"sub/w",                   "error: Invalid wave name \"sub/w\": " + invalid},
+        {"..",                      "error: Invalid wave name \"..\": " + invalid},
+        {".",                       "error: Invalid wave name \".\": " + invalid},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string word = text(listOf({c.name.c_str()}));
+        for (const char* command : {"create", "open", "clear"})
+            EXPECT_EQ(publicly(std::string("::v2::simulation::public::impl::wave_") + command +
+                               " " + word),
+                      c.error)
+                << command;
+        try {
+            session->addToWave(c.name.c_str(), listOf({"top.b"}));
+            ADD_FAILURE() << "no error";
+        } catch (_jyx_telva_utl::Exception* e) {
+            EXPECT_EQ("error: " + std::string(e->toOneLine().c_str()), c.error);
+        }
+    }
+    EXPECT_EQ(contentOf(outside + "/kept.wave"), "top.a \n");
+    EXPECT_EQ(contentOf(outside + "/made.wave"), "<missing>");
+    EXPECT_EQ(contentOf(directory + "/...wave"), "<missing>");
+    try {
+        session->addToWave("", listOf({"top.b"}));
+        ADD_FAILURE() << "no error";
+    } catch (_jyx_telva_utl::Exception* e) {
+        EXPECT_EQ(std::string(e->toOneLine().c_str()), "Wave name not specified.");
+    }
 }
 
 // In the mode with data and phase, the addition runs with TraceMode

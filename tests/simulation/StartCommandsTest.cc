@@ -384,6 +384,45 @@ TEST_F(StartCommandsTest, ABadExecutableLeavesTheLiveRun) {
     EXPECT_EQ(resimulate(document, "AttachMode reuse"), "");
 }
 
+// A parameters file the program could not read is refused before the start,
+// as a bad executable is: the live run stays. A relative name is the
+// working directory's.
+TEST_F(StartCommandsTest, ABadParametersFileLeavesTheLiveRun) {
+    Document* document = simulation();
+    ASSERT_EQ(resimulate(document), "");
+    GdbSession* gdb = gdbOf(document);
+    long pid = gdb->getGdbPid();
+    set(document, SimInterfaces::BreakpointList, "B");
+    const std::string working = dir.path("working");
+    ASSERT_EQ(::mkdir(working.c_str(), 0755), 0);
+    std::ofstream(working + "/params.txt") << "depth 3\n";
+    const std::string fifo = dir.path("params.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    set(document, SimInterfaces::WorkingDirectory, working.c_str());
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.path("missing.txt"), "error: Invalid parameters file: " + dir.path("missing.txt") + " (No such file or directory)"},
+        {working,                 "error: Invalid parameters file: " + working + " (a directory)"},
+        {fifo,                    "error: Invalid parameters file: " + fifo + " (not a regular file)"},
+        {"/dev/zero",             "error: Invalid parameters file: /dev/zero (not a regular file)"},
+        {"elsewhere.txt",         "error: Invalid parameters file: elsewhere.txt (No such file or directory)"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        set(document, SimInterfaces::ParametersFilePath, c.first.c_str());
+        EXPECT_EQ(resimulate(document), c.second);
+        EXPECT_EQ(gdb->getGdbPid(), pid);
+        EXPECT_EQ(var(document, SimInterfaces::BreakpointList), "B");
+    }
+    for (const std::string& good :
+         {working + "/params.txt", std::string("params.txt"), std::string("")}) {
+        SCOPED_TRACE(good);
+        set(document, SimInterfaces::ParametersFilePath, good.c_str());
+        EXPECT_EQ(resimulate(document), "");
+    }
+}
+
 // A start registers its directory once: with the simulating project, else in
 // the main document's list of external simulations; a reset does not.
 TEST_F(StartCommandsTest, TheRunsDirectoryIsRegisteredOnce) {

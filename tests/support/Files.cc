@@ -1,5 +1,6 @@
 #include "support/Files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -27,6 +28,18 @@ bool writeFile(const std::string& path, const std::string& content) {
 long long fileSize(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 ? (long long)status.st_size : -1;
+}
+
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* opened = ::opendir(path.c_str());
+    if (opened == nullptr) return names;
+    while (struct dirent* entry = ::readdir(opened)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(opened);
+    return names;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #define TESTS_SUPPORT_FILES_H
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -14,6 +15,9 @@ std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& content);
 // The file's size in bytes; -1 when there is no such file.
 long long fileSize(const std::string& path);
+// The names in the directory `path` (not "." and ".."), in the order the
+// directory gives them; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& path);
 
 }  // namespace testsupport
 

@@ -1,7 +1,11 @@
 #include "support/Programs.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
@@ -15,13 +19,34 @@ ProgramRun runProgram(const std::string& command) {
     TempDir scratch;
     std::string errFile = scratch.path("stderr");
     // In a subshell, so that the command's own redirections come first.
-    FILE* p = ::popen(("(" + command + ") 2>'" + errFile + "'").c_str(), "r");
-    if (p == nullptr) return run;
+    std::string line = "(" + command + ") 2>'" + errFile + "'";
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return run;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], 1);
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    if (child < 0) {
+        ::close(output[0]);
+        return run;
+    }
     char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-    int status = ::pclose(p);
+    for (;;) {
+        ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.out.append(buffer, size_t(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    struct rusage usage;
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
     run.err = readFile(errFile);
     return run;
 }

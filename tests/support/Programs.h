@@ -14,6 +14,10 @@ struct ProgramRun {
     int status = -1;
     std::string out;  // standard output
     std::string err;  // standard error
+    // The largest resident memory of the program and of every process it
+    // waited for, in bytes (what /usr/bin/time calls the maximum resident
+    // set size).
+    long long peakBytes = 0;
 };
 
 // Runs `command` (a shell command line, quoted by the caller) and waits for

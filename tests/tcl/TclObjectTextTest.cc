@@ -1,4 +1,5 @@
 // Line-by-line parsing of scripts, the Lisp form, and whole files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -206,6 +207,8 @@ TEST_F(TclObjectTextTest, ReadingFiles) {
     EXPECT_EQ(text(value), "");
     unlink(path.c_str());
 
+    const std::string fifo = tempPath("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Failure {
         const char* name;
         std::string message;
@@ -215,6 +218,9 @@ TEST_F(TclObjectTextTest, ReadingFiles) {
         {"", "No file to read."},
         {"/no/such/file", "Cannot read file /no/such/file"},
         {"/", "Cannot read file /"},  // a directory: the read fails
+        // No size to read: refused unopened (a FIFO's open would wait).
+        {"/dev/zero", "Cannot read file /dev/zero: not a regular file"},
+        {fifo.c_str(), "Cannot read file " + fifo + ": not a regular file"},
     };
     for (const Failure& c : failures) {
         StringBuffer errors(80, true);
@@ -229,6 +235,7 @@ TEST_F(TclObjectTextTest, ReadingFiles) {
             EXPECT_EQ(std::string(e->toString().c_str()), c.message + "\n");
         }
     }
+    unlink(fifo.c_str());
 }
 
 TEST_F(TclObjectTextTest, WritingFiles) {

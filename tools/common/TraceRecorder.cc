@@ -239,6 +239,9 @@ uint32_t heldInImage(uint32_t address) {
     return address < part.second ? part.second - address : 0;
 }
 
+// The end of page 0, which no program maps.
+const uint32_t kPageZeroEnd = 4096;
+
 // The lowest address this process may map (vm.mmap_min_addr; 64 KiB, the
 // usual setting, when it cannot be read).
 uint32_t lowestMappable() {
@@ -262,6 +265,12 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image) {
     std::vector<Part> parts;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const auto& range : image.ranges()) {
+        if (range.start < kPageZeroEnd) {
+            std::ostringstream text;
+            text << "the range [0x" << std::hex << range.start << ", 0x" << range.end << ") of "
+                 << range.file << " lies in page 0, which no program maps";
+            _jyx_telva_utl::Exception::throwException(text.str().c_str());
+        }
         if (range.end > kMappedEnd) continue;
         const uint64_t first = std::max<uint64_t>(range.start / page * page, lowest);
         const uint64_t end = (uint64_t(range.end) + page - 1) / page * page;

@@ -204,15 +204,17 @@ constexpr int64_t kLastTime = INT64_MAX;
 // the trace policy take only the bytes of the ranges themselves
 // (trace::Access::heldFrom is set here): a read beside a range, in its
 // page, is a bad address as a read of unmapped memory is.
-// PROBLEM: the first pages (below vm.mmap_min_addr, 4 KiB or 64 KiB) cannot
-// be mapped by any process: the bytes of a range there stay unread, and
-// reads of them are bad addresses (as in the simulated program, whose first
-// page is never mapped either). The ranges above kMappedEnd stay unmapped
-// the same way. Address expressions that follow pointers read in place
-// without that check (lambda/LambdaKinds.h): beside a range, in its page,
-// they read 0.
-// Throws an Exception naming the dumps of pages that cannot be mapped. The
-// mappings stay until the process ends.
+// A range in page 0 (starting below 4096) is no memory of any program: the
+// image is refused ("the range [START, END) of DUMP lies in page 0, which
+// no program maps"), and a read there (address 0 too) is a bad address.
+// PROBLEM: the pages above it and below vm.mmap_min_addr (64 KiB usually)
+// cannot be mapped by this process: the bytes of a range there stay
+// unread, and reads of them are bad addresses. The ranges above kMappedEnd
+// stay unmapped the same way. Address expressions that follow pointers read
+// in place without that check (lambda/LambdaKinds.h): beside a range, in its
+// page, they read 0.
+// Throws an Exception naming the dumps of pages that cannot be mapped, or
+// the range in page 0. The mappings stay until the process ends.
 void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 
 // ------------------------------------------------------------ schedules

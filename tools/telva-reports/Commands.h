@@ -8,7 +8,7 @@
 // read by the script library's reader).
 //
 //   telva_dump_events SIMDIR [-kind socket|attribute] [-name PATTERN]
-//                     [-from N] [-to N] -units U
+//                     [-from N] [-to N] [-units U]
 //   telva_summary_report SIMDIR [-name PATTERN]
 #ifndef TELVA_REPORTS_COMMANDS_H
 #define TELVA_REPORTS_COMMANDS_H

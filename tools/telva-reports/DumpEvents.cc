@@ -23,7 +23,7 @@ using analog_db::AnalogDatabase;
 
 const char* const kDumpUsage =
     "Usage: telva_dump_events SIMDIR [-kind socket|attribute] [-name PATTERN]\n"
-    "                         [-from N] [-to N] -units U\n"
+    "                         [-from N] [-to N] [-units U]\n"
     "       telva_dump_events --help\n"
     "\n"
     "Prints the events recorded in the analysis database of the simulation\n"
@@ -41,7 +41,7 @@ const char* const kDumpUsage =
     "  -from N     the range's start, default 0\n"
     "  -to N       the range's end (included), default the end of the run\n"
     "  -units U    the unit of N and of the printed times: fs, ps, ns, us, ms\n"
-    "              or s; an empty U takes the run's own unit\n"
+    "              or s; without it, or with an empty U, the run's own unit\n"
     "N is an integer from 0 to 18446744073709551615.\n"
     "VALUE is the value as the database keeps it: integers of more than nine\n"
     "significant bits and floating-point values are held to nine bits or as\n"
@@ -54,7 +54,7 @@ const char* const kDumpUsage =
 DumpOptions parseDumpArguments(int argc, char** argv, bool& help) {
     DumpOptions options;
     help = false;
-    bool hasDirectory = false, hasUnits = false;
+    bool hasDirectory = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -88,7 +88,6 @@ DumpOptions parseDumpArguments(int argc, char** argv, bool& help) {
             if (!options.units.empty() && !unitFemtoseconds(options.units, fs))
                 throw UsageError("unknown time unit " + quoted(options.units) +
                                  " (fs, ps, ns, us, ms or s)");
-            hasUnits = true;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + quoted(a));
         } else if (hasDirectory) {
@@ -99,7 +98,6 @@ DumpOptions parseDumpArguments(int argc, char** argv, bool& help) {
         }
     }
     if (!hasDirectory) throw UsageError("a simulation directory is needed");
-    if (!hasUnits) throw UsageError("-units is needed");
     if (options.hasFrom && options.hasTo && options.from > options.to)
         throw UsageError("the range ends (-to " + std::to_string(options.to) +
                          ") before it starts (-from " + std::to_string(options.from) + ")");

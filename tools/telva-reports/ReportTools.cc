@@ -374,6 +374,14 @@ bool ItemReader::read(const Track& track, uint32_t leafSize, uint64_t rangeFrom,
                       Visitor& v, AnalogDatabase::Damage& damage) {
     damageOffset = 0;
     damageReason.clear();
+    AnalogDatabase::Damage known;
+    if (db.getTrackDamage(track.descriptor, &known)) {
+        // Found damaged when the database was opened (its tree data could
+        // not be copied, its tree not completed: the copy then names no
+        // tree data) or by an earlier read.
+        damage = known;
+        return false;
+    }
     Result result = Continue;
     uint64_t itemCount = 0;
     auto record = db.getTreeHeaderTable()->getRecord(track.descriptor, &db);
@@ -384,13 +392,6 @@ bool ItemReader::read(const Track& track, uint32_t leafSize, uint64_t rangeFrom,
         result = damaged(0, "its tree data cannot be read");
     } else {
         itemCount = data->getItemCount();
-    }
-    AnalogDatabase::Damage known;
-    if (result == Continue && db.getTrackDamage(track.descriptor, &known)) {
-        // Found damaged when the database was opened (its tree could not
-        // be completed, its data not copied).
-        damage = known;
-        return false;
     }
     if (result == Continue && itemCount != 0) {
         if (data->getRootAddress() == 0)

@@ -53,6 +53,7 @@
 #include "tcl/TclObject.h"
 #include "tcl/net/Connection.h"
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/SystemIO.h"
 
 namespace {
@@ -199,6 +200,23 @@ int find(Document* main, const std::vector<std::string>& words) {
     return tools::kExitSuccess;
 }
 
+// A name of the model builder's on one line (a line end in it cannot make
+// a line of its own).
+std::string text(const String& name) {
+    return _jyx_telva_utl::oneLine(name.isNull() ? std::string() : name.c_str());
+}
+
+// The model builder's console output (a body it could not read, ...) on
+// standard error.
+class ConsolePrinter : public _jyx_telva_v2::dorvelin::DorvelinListener {
+  public:
+    void fire(const _jyx_telva_v2::dorvelin::ConsoleOutputEvent& event) override {
+        std::cerr << (event.text.isNull() ? "" : event.text.c_str());
+        std::cerr.flush();
+    }
+    using DorvelinListener::fire;
+};
+
 int builder(Document* main, const std::string& vfsPath) {
     namespace dorvelin = _jyx_telva_v2::dorvelin;
     if (vfsPath.empty() || vfsPath[0] != '/')
@@ -216,6 +234,8 @@ int builder(Document* main, const std::string& vfsPath) {
         while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
         treePath = dorvelin::DorvelinClient::vfsPathToTreePath(String(trimmed.c_str()));
     }
+    _jyx_telva_object::ObjRef<ConsolePrinter> console(new ConsolePrinter);
+    client->addListener(console);
     // The first question starts the model builder and queues the request;
     // the discharge sends it, and the model builder fills the mirror before
     // it answers.
@@ -230,14 +250,16 @@ int builder(Document* main, const std::string& vfsPath) {
     exists.makeEmptyList();
     exists << "::v2::dorvelin::tree_model_ns::does_node_exist" << treePath;
     if (exists.eval().getBooleanIfPossible() != 1) {
+        // A model builder that ended has answered nothing: not "no items".
+        if (!client->getConnection()->isValid())
+            return tools::reportFailure(kTool, "the model builder ended before it answered");
         client->getConnection()->close();
         return tools::reportFailure(kTool, "the model builder has no items under " + vfsPath);
     }
     TclObject children = client->getChildren(treePath);
     for (int i = 0; i < children.getElementCount(); ++i) {
         dorvelin::VFSItem item(children.getElement(i));
-        std::cout << item.getVFSPath().c_str() << "\t" << item.getDeclarationClass().c_str()
-                  << "\n";
+        std::cout << text(item.getVFSPath()) << "\t" << text(item.getDeclarationClass()) << "\n";
     }
     std::cout.flush();
     // The model builder ends with its connection.

@@ -36,7 +36,6 @@
 // Exit status: 0 on success; 1 when the project cannot be opened or
 // created, or the build fails (one line on standard error); 2 for a wrong
 // command line.
-#include <ftw.h>
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -69,6 +68,7 @@
 #include "ui/projectview/ProjectsTree.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/ScratchDirectory.h"
 #include "utl/ShellUtilities.h"
 #include "utl/SystemIO.h"
 
@@ -151,29 +151,9 @@ class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
 };
 
 // A throw-away directory, removed with everything in it (nothing but what
-// this process made there: the tree is walked without following links).
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_project-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-        else
-            error = std::strerror(errno);
-    }
-    ~ScratchDirectory() {
-        if (path.empty()) return;
-        ::nftw(
-            path.c_str(),
-            [](const char* entry, const struct stat*, int type, struct FTW*) {
-                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    std::string path;
-    std::string error;  // why it could not be made
+// this process made there), also when SIGTERM or SIGINT ends the process.
+struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
+    ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_project") {}
 };
 
 void discharge() {

@@ -24,11 +24,16 @@
 // the installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
 // v2home/bin/telva_gdb through the document's runner, which runs the
 // program (i386 programs under qemu-i386) in the run's environment, and the
-// tool waits until the program stops in sc_main. With
-// -stop-after-elaboration it then continues to the run-time's elaboration
-// stop, and with -runfor it runs for that time (RunForCommand); each of
-// these stops is printed as the run-control commands print theirs. Then the
-// lines of COMMANDS run in order, each a Tcl list whose first word is the
+// tool waits until the program stops in sc_main. A program that ends
+// instead (one without sc_main: no SystemC program) is refused, and so is
+// one that stops there without the run-time library's control (linked
+// whole into the program: runtime/README.md), saying how to link it. With
+// the document's stop after elaboration (on unless -stop-after-elaboration
+// 0) it then continues to the run-time's elaboration stop, and with -runfor
+// it runs for that time (RunForCommand); each of these stops is printed as
+// the run-control commands print theirs. Then, at the last of these stops
+// (the elaboration stop unless told otherwise), the lines of COMMANDS run
+// in order, each a Tcl list whose first word is the
 // command (blank lines and lines beginning with "#" are skipped):
 //
 //   parameters      prints the session's canonical option list, then its
@@ -60,7 +65,10 @@
 //   break-process PATH
 //                   a process breakpoint (the debugger's user-defined
 //                   breakpoint on the process of that SystemC path); prints
-//                   "breakpoint process PATH"
+//                   "breakpoint process PATH". The path is read in the
+//                   run's design as the session's break_on_process reads
+//                   it: one naming nothing there, or a design object that
+//                   is no process, is refused
 //   load-breakpoints FILE
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
@@ -71,13 +79,20 @@
 //                   trace callback does it: the transcript line written,
 //                   the trace request sent to the program, which sets the
 //                   run-time's trace mark; prints "traced PATH". The
-//                   design is the run's, loaded as for a watch (below)
+//                   design is the run's, loaded as for a watch (below). A
+//                   TLM socket that no TLM tracer of the run-time is bound
+//                   to (runtime/recording/TlmTracer.h) cannot be recorded:
+//                   refused, saying so
 //   watch PATH RADIX
 //                   the current value of the design object shown as PATH
 //                   (ram0.count), read through the document's watch model
 //                   by the debugger side's evaluator in the radix letter
 //                   RADIX (d, x, b, o, u, ...); prints the value's text on
-//                   a line of its own. The run's design is the one the
+//                   a line of its own. A FIFO, which has no value of its
+//                   own, prints its values, oldest first, as a Tcl list
+//                   (its num_available, then that many of its elements).
+//                   A path may hold the names a listing prints
+//                   (top.fifo.element[3]). The run's design is the one the
 //                   debugger side wrote into the simulation directory at
 //                   the elaboration stop and the session loaded then (the
 //                   tools V2_DESIGN_TOOL and V2_TYPES_DB, this build's
@@ -87,11 +102,13 @@
 //                   the design objects matching PATH (in the run's design,
 //                   loaded as for a watch) acquired into the viewer's wave
 //                   WAVE through the session's public wave
-//                   commands: wave_create WAVE (when the wave is not open),
+//                   commands: wave_create WAVE (at the first acquire into
+//                   WAVE of the run; it leaves an open wave alone),
 //                   wave_open WAVE (the viewer shows it; nothing under
 //                   V2_BATCH_MODE 1, where the objects go to the wave's
-//                   names file), then wave_add WAVE PATH, whose report is
-//                   printed ("Acquired N data elements to WAVE.")
+//                   names file, which later acquires add to), then
+//                   wave_add WAVE PATH, whose report is printed ("Acquired
+//                   N data elements to WAVE.")
 //   set NAME VALUE  the document variable NAME (the simulation document's,
 //                   else the main document's, which has AccelerateAnalysis,
 //                   "0" at the start) set to VALUE; prints "set NAME VALUE"
@@ -117,15 +134,20 @@
 // print it: "stop REASON time TICKS delta COUNT process NAME" (the
 // run-time's control, runtime/README.md; REASON "debugger" for a stop of
 // gdb's own, a breakpoint, a step or an interrupt, with the simulation's
-// time and delta then and the process running, "-" for none; "end" when
-// the program ended), then "frame I FUNCTION FILE:LINE" per frame of the
-// stack. Until the program reports its time itself, the
-// tool writes each stop's time and delta into CurrentTime, which run-for
-// counts from. Likewise for the recording: when the program's recording
-// position (::gdb::control::recording_position) moved, the session's
-// converter is asked to update the databases up to there, the tool waits
-// for its report and prints "converted POSITION time TICKS delta COUNT"
-// (the time the wave database then reaches). A trace while
+// time and delta then and the process running, "-" for none; "stop signal
+// NAME" where the program received a signal, as gdb stops it: "stop signal
+// SIGSEGV"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
+// the program's end, as the session heard it (its at-exit report): "end
+// status N" when it exited, "end signal NAME" when a signal ended it ("end"
+// when the report tells neither). Until the program reports its time
+// itself, the tool writes each stop's time and delta into CurrentTime,
+// which run-for counts from. Likewise for the recording: when the program's
+// recording position (::gdb::control::recording_position) moved, the
+// session's converter is asked to update the databases up to there, the
+// tool waits for its report and prints "converted POSITION time TICKS delta
+// COUNT" (the time the wave database then reaches); after the program's
+// end, whose recorder completed the recording, it is converted whole
+// ("converted all time TICKS delta COUNT"). A trace while
 // AccelerateAnalysis is true also acquires the object to the analysis
 // database, as the public trace command does. The converter is the
 // installation's (V2_INSTALLATION_ROOT, the V2_HOME in force unless set;
@@ -154,16 +176,22 @@
 // a run's stored variables is refused before anything is written into it;
 // a run without a design database is refused.
 //
-// The whole COMMANDS file is read and checked before the debugger starts.
+// The whole COMMANDS file is read once (a FIFO or a pipe gives its text to
+// one reader only; a directory or more than 16 MiB is refused) and checked
+// before the debugger starts. A line that Tcl reads as no words (white space
+// only, \v and \f included) is blank; a line holding a NUL byte is refused.
 // Words reach Tcl as list elements: nothing of a command line, a file name
 // or a command's words is spliced into a script.
 //
-// Exit status: 0 when every command succeeded; 1 when a file cannot be
-// read, a line is no command, a start option is wrong, the program does not
-// stop at sc_main, a command fails, or browse finds no design or no display
-// (one line "v2_simulate: ..." on standard error); 2 for a wrong command
-// line.
-#include <ftw.h>
+// Exit status: 0 when every command succeeded and the program neither
+// received a signal nor ended with a status other than 0; 1 when a file
+// cannot be read, a line is no command, a start option is wrong, the
+// program does not stop at sc_main or lacks the run-time library, a command
+// fails, browse finds no design or no display, or else the program received
+// a signal or ended with a status other than 0 ("v2_simulate: the program
+// received signal SIGSEGV", "... exited with status 3", "... ended by
+// signal SIGSEGV"): one line "v2_simulate: ..." on standard error; 2 for a
+// wrong command line.
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -171,10 +199,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -182,6 +212,8 @@
 
 #include "afs/Handle.h"
 #include "common/ToolMain.h"
+#include "design/DesignElementKinds.h"
+#include "design/DesignElementPointer.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -204,6 +236,9 @@
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
+#include "systemc/PortHandle.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/FifoHandles.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/blt/BltTreeApi.h"
@@ -214,6 +249,7 @@
 #include "ui/design/HandleNodeObject.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/ScratchDirectory.h"
 
 namespace {
 
@@ -236,8 +272,10 @@ const char kUsage[] =
     "\n"
     "run  opens a simulation session on EXECUTABLE under the debugger side\n"
     "     (v2home/bin/telva_gdb; i386 programs run under qemu-i386), stopped\n"
-    "     at sc_main, then runs the lines of the file COMMANDS in order, each\n"
-    "     a Tcl list (blank lines and lines beginning with # are skipped):\n"
+    "     at sc_main, then at the run-time's elaboration stop (unless\n"
+    "     -stop-after-elaboration 0), where it runs the lines of the file\n"
+    "     COMMANDS in order, each a Tcl list (blank lines and lines beginning\n"
+    "     with # are skipped):\n"
     "       parameters    the session's canonical option list, then its\n"
     "                     visible name, one line each\n"
     "       eval WORD...  one command of the session's public interpreter\n"
@@ -246,7 +284,9 @@ const char kUsage[] =
     "                     eval {info sharedlibrary}\n"
     "       run-for N UNIT, step-delta, step-time, continue, step, next, finish\n"
     "                     run control; each prints the next stop (reason,\n"
-    "                     time, delta, process) and its frames\n"
+    "                     time, delta, process; \"stop signal SIGSEGV\" for\n"
+    "                     a signal) and its frames, or the program's end\n"
+    "                     (\"end status N\", \"end signal NAME\")\n"
     "       interrupt MS  continues, and presses Stop when the program has\n"
     "                     not stopped within MS milliseconds\n"
     "       break-time N UNIT\n"
@@ -254,15 +294,17 @@ const char kUsage[] =
     "       save          saves the run (its stored variables)\n"
     "       break-process PATH\n"
     "                     stops the program when the process of that\n"
-    "                     SystemC path runs (a stop \"process\")\n"
+    "                     SystemC path runs (a stop \"process\"); a path\n"
+    "                     that names no process of the design is refused\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
     "       trace PATH    traces the design object at PATH (the transcript\n"
     "                     written, the program's trace mark set) and prints\n"
-    "                     \"traced PATH\"\n"
+    "                     \"traced PATH\"; a TLM socket no TLM tracer of the\n"
+    "                     run-time is bound to cannot be recorded: refused\n"
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
-    "                     PATH in the radix letter RADIX\n"
+    "                     PATH in the radix letter RADIX (a FIFO: its values)\n"
     "       acquire PATH WAVE\n"
     "                     acquires the design objects of PATH into the\n"
     "                     viewer's wave WAVE (made and opened when needed)\n"
@@ -298,10 +340,15 @@ const char kUsage[] =
     "unless set). The converter is V2_CONVERTER_PROGRAM (this\n"
     "build's unless set). V2_SIMULATE_DIRECTORY, when set, is the run's\n"
     "simulation directory, made when missing and kept.\n"
-    "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
-    "read, a line is no command, the program does not stop at sc_main, a\n"
-    "command fails, or browse finds no design or no display (one line on\n"
-    "standard error); 2 for a wrong command line.\n";
+    "The program must be a SystemC program (sc_main) that links the run-time\n"
+    "library whole: -Wl,--whole-archive libv2_runtime.a -Wl,--no-whole-archive.\n"
+    "Exit status 0 when every command succeeded and the program neither\n"
+    "received a signal nor ended with a status other than 0; 1 when a file\n"
+    "cannot be read, a line is no command, the program does not stop at\n"
+    "sc_main or lacks the run-time library, a command fails, browse finds no\n"
+    "design or no display, or the program received a signal or ended with a\n"
+    "status other than 0 (one line on standard error); 2 for a wrong command\n"
+    "line.\n";
 
 // How long the program may take to reach sc_main.
 const int kStartMilliseconds = 120000;
@@ -328,46 +375,68 @@ struct Run {
 Run* theRun = nullptr;
 
 // A throw-away directory, removed with everything in it (nothing but what
-// this process made there: the tree is walked without following links).
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_simulate-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-        else
-            error = std::strerror(errno);
-    }
-    ~ScratchDirectory() {
-        if (path.empty()) return;
-        ::nftw(
-            path.c_str(),
-            [](const char* entry, const struct stat*, int type, struct FTW*) {
-                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    std::string path;
-    std::string error;  // why it could not be made
+// this process made there), also when SIGTERM or SIGINT ends the process.
+struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
+    ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_simulate") {}
 };
 
-// Reads and checks the commands file: every line a Tcl list whose first
-// word is a command. Throws the refusal, naming the file and the line.
-std::vector<Command> readCommands(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) Exception::throwException(String(("cannot read " + file).c_str()));
+// The most a commands file may hold.
+const size_t kMostCommandBytes = size_t(16) << 20;
+// The commands file's text, read before the interpreter starts.
+std::string commandsText;
+
+// The whole text of the commands file `file`, read once; false with the
+// reason in `error` (a file that cannot be opened or read, a directory, a
+// text of more than kMostCommandBytes).
+bool readCommandsText(const std::string& file, std::string& text, std::string& error) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(::fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(in);
+        error = "cannot read " + file + ": it is a directory";
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (text.size() + n > kMostCommandBytes) {
+            std::fclose(in);
+            error = file + " holds more than " + std::to_string(kMostCommandBytes >> 20) +
+                    " MiB: no commands file";
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int reason = errno;
+    std::fclose(in);
+    if (failed) error = "cannot read " + file + ": " + std::strerror(reason);
+    return !failed;
+}
+
+// Checks the text of the commands file `file`: every line a Tcl list whose
+// first word is a command. Throws the refusal, naming the file and the line.
+std::vector<Command> readCommands(const std::string& file, const std::string& whole) {
+    std::istringstream in(whole);
     std::vector<Command> commands;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
-        size_t first = text.find_first_not_of(" \t\r");
-        if (first == std::string::npos || text[first] == '#') continue;
         std::string where = file + ":" + std::to_string(number) + ": ";
+        if (text.find('\0') != std::string::npos)
+            Exception::throwException(String((where + "a NUL byte in the line").c_str()));
+        size_t first = text.find_first_not_of(" \t\r\v\f");
+        if (first == std::string::npos || text[first] == '#') continue;
         TclObject line(text.c_str());
         int count = 0;
         if (Tcl_ListObjLength(nullptr, line.getTclObj(), &count) != TCL_OK)
             Exception::throwException(String((where + "not a Tcl list: " + text).c_str()));
+        // No words: white space that Tcl skips (a backslash-newline, ...).
+        if (count == 0) continue;
         Command command{number, {}};
         for (int i = 0; i < count; ++i) command.words.push_back(line.getElement(i).getString(""));
         const std::string& verb = command.words[0];
@@ -506,12 +575,30 @@ std::string oneLine(const Exception* e) {
     return message;
 }
 
-// Prints the program's stop or end (see the top).
-void printStop(Document* document, GdbSession* gdb) {
-    if (!gdb->isTargetAlive()) {
-        std::cout << "end\n";
-        return;
-    }
+// What went wrong with the program, as the tool's status tells it at the
+// end (see the top): its last signal stop or its end; empty while nothing
+// did.
+std::string programFault;
+
+// The words of the "end" line and the fault of the program's end, read
+// from the session's at-exit report (the debugger side's {exited STATUS}
+// or {signalled SIGNAL}): "status 3" and "the program exited with status
+// 3"; "signal SIGSEGV" and "the program ended by signal SIGSEGV"; no words
+// and no fault for a report that tells nothing. Status 0 is no fault.
+std::pair<std::string, std::string> programEnd(const simulation::SimulationSession* session) {
+    const TclObject& report = session->getAtExitReport();
+    if (report.isNull() || report.getElementCount() != 2) return {};
+    const std::string how = report.getElement(0).getString("");
+    const std::string what = report.getElement(1).getString("");
+    if (how == "exited")
+        return {"status " + what, what == "0" ? "" : "the program exited with status " + what};
+    if (how == "signalled") return {"signal " + what, "the program ended by signal " + what};
+    return {};
+}
+
+// Prints a stop the program did not receive a signal at (see the top): the
+// control's, or gdb's own with the simulation's time where it stands.
+void printTimedStop(Document* document, GdbSession* gdb) {
     TclObject stop = gdb->call_ex(listOf({"::gdb::control::reported_stop"}), true);
     std::string reason = "debugger";
     if (stop.getElementCount() < 4) {
@@ -524,13 +611,36 @@ void printStop(Document* document, GdbSession* gdb) {
     }
     if (stop.getElementCount() < 3) {
         std::cout << "stop " << reason << "\n";
+        return;
+    }
+    std::string process = stop.getElement(2).getString("");
+    std::cout << "stop " << reason << " time " << stop.getElement(0).getString("") << " delta "
+              << stop.getElement(1).getString("") << " process "
+              << (process.empty() ? "-" : process) << "\n";
+    simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
+                                           listOf({stop.getElement(0), stop.getElement(1)}));
+}
+
+// Prints the program's stop or end (see the top).
+void printStop(Document* document, GdbSession* gdb) {
+    if (!gdb->isTargetAlive()) {
+        const simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(document);
+        std::pair<std::string, std::string> end;
+        if (session != nullptr && session->getIsAtExit()) end = programEnd(session);
+        std::cout << "end" << (end.first.empty() ? "" : " " + end.first) << "\n";
+        if (!end.second.empty()) programFault = end.second;
+        return;
+    }
+    // A signal stops the program where it received it, as under gdb; an
+    // interrupt (SIGINT) is the debugger's own.
+    const std::string signal =
+        gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true).getString("");
+    if (!signal.empty() && signal != "SIGINT" && signal != "SIGTRAP") {
+        std::cout << "stop signal " << signal << "\n";
+        programFault = "the program received signal " + signal;
     } else {
-        std::string process = stop.getElement(2).getString("");
-        std::cout << "stop " << reason << " time " << stop.getElement(0).getString("") << " delta "
-                  << stop.getElement(1).getString("") << " process "
-                  << (process.empty() ? "-" : process) << "\n";
-        simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
-                                               listOf({stop.getElement(0), stop.getElement(1)}));
+        printTimedStop(document, gdb);
     }
     const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
     for (int i = 0; i < stack.getFrameCount(); ++i) {
@@ -555,14 +665,27 @@ _jyx_telva_object::ObjRef<ConverterReports> converterReports;
 // The recording position the converter was last asked to reach.
 unsigned long long convertedPosition = 0;
 
+// The position of a recording converted to its end: past any offset.
+const unsigned long long kWholeRecording = ~0ULL;
+
 // After a stop: the converter's update up to the program's recording
 // position when it moved, its report awaited and printed (see the top).
+// After the program's end, whose recorder completed the recording, the
+// recording is converted to its end ("converted all").
 void convertRecording(simulation::SimulationSession* session) {
     GdbSession* gdb = session->getGdbSession();
     simulation::ConverterClient* client = session->getConverterClient();
-    if (gdb == nullptr || !gdb->isTargetAlive() || client == nullptr) return;
-    const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
-    const unsigned long long position = std::strtoull(answer.getString("0"), nullptr, 10);
+    if (gdb == nullptr || client == nullptr) return;
+    unsigned long long position = kWholeRecording;
+    if (gdb->isTargetAlive()) {
+        const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
+        position = std::strtoull(answer.getString("0"), nullptr, 10);
+    } else {
+        struct stat recording;
+        if (!session->getIsAtExit() ||
+            ::stat(session->getHistoryFileName().c_str(), &recording) != 0)
+            return;
+    }
     if (position <= convertedPosition) return;
     convertedPosition = position;
     if (converterReports == nullptr) {
@@ -575,7 +698,9 @@ void convertRecording(simulation::SimulationSession* session) {
     if (!waitUntil([&] { return converterReports->waveReports > before; }, kStartMilliseconds))
         Exception::throwException(String("the converter did not report"));
     const TclObject& reached = converterReports->reached;
-    std::cout << "converted " << position << " time "
+    std::cout << "converted "
+              << (position == kWholeRecording ? std::string("all") : std::to_string(position))
+              << " time "
               << (reached.getElementCount() > 0 ? reached.getElement(0).getString("") : "0")
               << " delta "
               << (reached.getElementCount() > 1 ? reached.getElement(1).getString("") : "0")
@@ -611,14 +736,45 @@ void runControl(simulation::SimulationSession* session, const char* name,
     convertRecording(session);
 }
 
-// Waits until gdb has its program stopped (made and not running) and the
-// document has heard of the stop.
+// Waits until gdb has its program stopped (made and not running) or ended,
+// and the document has heard of it.
 bool waitProgramStopped(GdbSession* gdb) {
-    TclObject ask = listOf({"expr", "[gdb_program alive] && ![gdb_program running]"});
+    TclObject ask = listOf({"expr", "![gdb_program alive] || ![gdb_program running]"});
     return waitUntil([&] { return !gdb->isAlive() || gdb->call_ex(ask, true).getLong(0) == 1; },
                      kStartMilliseconds) &&
            waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                      kStartMilliseconds);
+}
+
+// After the start: a program that ended without stopping at sc_main, or
+// that stopped there without the run-time library's control, cannot be run
+// by the commands; throws the refusal that says why (see the top).
+void checkStartedProgram(simulation::SimulationSession* session, const std::string& executable) {
+    GdbSession* gdb = session->getGdbSession();
+    if (!gdb->isTargetAlive() ||
+        gdb->call_ex(listOf({"gdb_program", "alive"}), true).getLong(1) == 0) {
+        // How it ended follows gdb's word that it did.
+        waitUntil([session] { return session->getIsAtExit(); }, 5000);
+        const std::string end = session->getIsAtExit() ? programEnd(session).first : "";
+        const bool hasScMain =
+            gdb->call_ex(listOf({"expr", "![catch {gdb_eval_silent &sc_main}]"}), true)
+                .getLong(0) == 1;
+        Exception::throwException(String(
+            (executable + " ended" + (end.empty() ? "" : " (" + end + ")") +
+             (hasScMain ? " before it reached sc_main"
+                        : " without stopping at sc_main: it has no sc_main (v2_simulate runs "
+                          "SystemC programs)"))
+                .c_str()));
+    }
+    if (gdb->call_ex(listOf({"::gdb::control::available"}), true).getLong(0) != 1)
+        Exception::throwException(
+            String((executable +
+                    " does not link the run-time library: without it the program makes no "
+                    "elaboration stop and cannot be run for a time, stepped or watched. Link it "
+                    "whole, before -lsystemc: -Wl,--whole-archive " V2_DEFAULT_RUNTIME_LIBRARY
+                    " -Wl,--no-whole-archive (a project's link options: -Wl,--whole-archive "
+                    "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)")
+                       .c_str()));
 }
 
 // The debugger side resets the run: a new program in the same debugger,
@@ -670,12 +826,42 @@ void quitRun(simulation::SimulationSession* session) {
     std::cout << "quit\n";
 }
 
+// The run's design on this side: the design and types databases the
+// debugger side wrote into the simulation directory at the elaboration
+// stop, which the session loaded then.
+void loadRunDesign(simulation::SimulationSession* session) {
+    if (session->getIntrospection() != nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    Exception::throwException(
+        String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
+}
+
 // A process breakpoint on the process at `path`: the debugger's
-// user-defined breakpoint, named by the path (its data too).
+// user-defined breakpoint, named by the path (its data too). The path is
+// read in the run's design (loaded as for a watch; spawned processes once
+// a stop reported them) as the session's break_on_process reads it: one
+// that names nothing there is refused, and so is one that names a design
+// object other than a process; a path below a known module or process that
+// names nothing yet stands for a process made later.
 void breakOnProcess(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    TclObject descriptors;
+    try {
+        descriptors = session->defineProcessesHierachicalPathsDescriptors(listOf({path.c_str()}));
+    } catch (Exception* e) {
+        Exception::throwException(String(("Set breakpoint failed: " + oneLine(e)).c_str()));
+    }
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandle(nullptr, descriptors.getElement(0));
+    if (handle != nullptr &&
+        dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(handle) == nullptr)
+        Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
+                                          handle->getHandleAFSKind().c_str() + ")")
+                                             .c_str()));
     gdb->setUserDefinedBreakpoint(path.c_str(), "::v2::gdb::user_defined::process_breakpoint",
                                   path.c_str());
     bool settled =
@@ -731,19 +917,67 @@ class PrintedWatch : public simulation::WatcherModel::WatchRequest {
     bool answered = false;
 };
 
-// The run's design on this side: the design and types databases the
-// debugger side wrote into the simulation directory at the elaboration
-// stop, which the session loaded then.
-void loadRunDesign(simulation::SimulationSession* session) {
-    if (session->getIntrospection() != nullptr) return;
+// The texts of the watches of `descriptors` in the radix `letter`, asked of
+// the document's watch model in one pass; a null text for one that has no
+// value.
+std::vector<String> watchTexts(simulation::SimulationSession* session,
+                               const std::vector<TclObject>& descriptors, char letter) {
+    Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
-    Exception::throwException(
-        String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
+    auto* model = document->getModel(simulation::WatcherModel::ID);
+    if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
+    std::vector<_jyx_telva_object::ObjRef<PrintedWatch>> requests;
+    for (const TclObject& descriptor : descriptors) {
+        requests.emplace_back(new PrintedWatch(letter));
+        model->addRequest(descriptor.getString(""), requests.back());
+    }
+    waitUntil(
+        [&] {
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+            for (const auto& request : requests)
+                if (!request->answered) return !gdb->isAlive();
+            return true;
+        },
+        kStartMilliseconds);
+    std::vector<String> texts;
+    for (const auto& request : requests) texts.push_back(request->result);
+    return texts;
+}
+
+// The values a FIFO holds, oldest first, as a Tcl list of their texts in
+// the radix `letter`: its child "num_available" read first, then that many
+// of its children "element[i]".
+std::string fifoValues(simulation::SimulationSession* session,
+                       const _jyx_telva_v2::systemc::Handle* fifo, char letter) {
+    const _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
+    auto child = [&](const std::string& name) {
+        TclObject descriptor = fifo->getDescriptor();
+        descriptor << listOf({"c", name.c_str()});
+        if (introspection->getHandle(nullptr, descriptor) == nullptr)
+            Exception::throwException(String(("the FIFO has no " + name).c_str()));
+        return descriptor;
+    };
+    const String fill = watchTexts(session, {child("num_available")}, 'd').front();
+    char* end = nullptr;
+    const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
+    if (count < 0 || *end != 0)
+        Exception::throwException(String(("the FIFO's fill does not read: " +
+                                          std::string(fill.isNull() ? "no value" : fill.c_str()))
+                                             .c_str()));
+    std::vector<TclObject> elements;
+    for (long i = 0; i < count; ++i)
+        elements.push_back(child("element[" + std::to_string(i) + "]"));
+    TclObject values;
+    values.makeEmptyList();
+    for (const String& text : watchTexts(session, elements, letter))
+        values << (text.isNull() ? "" : text.c_str());
+    return values.getString("");
 }
 
 // Prints the current value of the object shown as `path` in the radix
-// `letter`, read through the document's watch model.
+// `letter`, read through the document's watch model. A FIFO has no value of
+// its own: its values are printed, from the oldest, as a Tcl list (its
+// fill, then that many elements).
 void watchObject(simulation::SimulationSession* session, const std::string& path, char letter) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
@@ -753,23 +987,61 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     const _jyx_telva_v2::systemc::Handle* handle =
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
-    auto* model = document->getModel(simulation::WatcherModel::ID);
-    if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
-    _jyx_telva_object::ObjRef<PrintedWatch> request(new PrintedWatch(letter));
-    model->addRequest(handle->getDescriptor().getString(""), request);
-    waitUntil(
-        [&] {
-            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-            return request->answered || !gdb->isAlive();
-        },
-        kStartMilliseconds);
-    if (request->result.isNull())
-        Exception::throwException(String(("no value for " + path).c_str()));
-    std::cout << request->result.c_str() << "\n";
+    if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(handle) != nullptr) {
+        std::cout << fifoValues(session, handle, letter) << "\n";
+        return;
+    }
+    const String value = watchTexts(session, {handle->getDescriptor()}, letter).front();
+    if (value.isNull()) Exception::throwException(String(("no value for " + path).c_str()));
+    std::cout << value.c_str() << "\n";
+}
+
+// Whether the design element `socket` (a TLM socket) lies in a TLM tracer
+// of the run-time library: a module of that sub-kind, whose sockets the
+// namespace shows no handle of.
+bool inTlmTracer(const _jyx_telva_v2::design::DesignElementPointer& socket) {
+    if (!socket.isValidDesignElementPointer()) return false;
+    const _jyx_telva_v2::design::DesignElementPointer parent =
+        socket.getDesignElementParentPointer();
+    return parent.isValidDesignElementPointer() && parent.isModule() &&
+           parent.getModuleSubKind() == _jyx_telva_v2::design::DesignElementKinds::TlmTracerModule;
+}
+
+// The socket bindings of a socket (its children of that kind).
+class SocketBindings : public _jyx_telva_utl::Collector<const _jyx_telva_v2::systemc::Handle*> {
+  public:
+    bool collect(const _jyx_telva_v2::systemc::Handle* handle) override {
+        if (auto* binding =
+                dynamic_cast<const _jyx_telva_v2::systemc::TLMSocketBindingHandle*>(handle))
+            bindings.emplace_back(binding);
+        return true;
+    }
+    std::vector<_jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::TLMSocketBindingHandle>>
+        bindings;
+};
+
+// Whether the run-time can record what the design object `handle` does, as
+// far as a socket goes: a TLM socket's transactions are recorded only by a
+// TLM tracer of the run-time (runtime/recording/TlmTracer.h) that one of
+// its socket pairs binds it to; any other object is left to the trace.
+bool recordable(const _jyx_telva_v2::systemc::Handle* handle) {
+    using namespace _jyx_telva_v2::systemc;
+    if (dynamic_cast<const TLMInitiatorSocketHandle*>(handle) == nullptr &&
+        dynamic_cast<const TLMTargetSocketHandle*>(handle) == nullptr)
+        return true;
+    SocketBindings children;
+    handle->getHandleChildren(children);
+    for (const auto& binding : children.bindings) {
+        const _jyx_telva_v2::design::DesignElementPointer& pair = binding->getSocketPair();
+        if (inTlmTracer(pair.getTLMInitiatorSocketFromSocketPair()) ||
+            inTlmTracer(pair.getTLMTargetSocketFromSocketPair()))
+            return true;
+    }
+    return false;
 }
 
 // The session's trace of `path` (see the top); waits until the program has
-// taken the request.
+// taken the request. A socket the run-time cannot record is refused.
 void traceObject(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
@@ -779,6 +1051,13 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr)
         Exception::throwException(String(("cannot find the design object " + path).c_str()));
+    if (!recordable(handle))
+        Exception::throwException(String(
+            (path +
+             " cannot be recorded: a socket's transactions are recorded through a TLM tracer "
+             "of the run-time library bound to it (runtime/recording/TlmTracer.h), and it is "
+             "bound to none")
+                .c_str()));
     session->trace(listOf({handle->getDescriptor()}));
     // As the public trace command: to the analysis database too.
     auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
@@ -803,7 +1082,10 @@ void acquireIntoWave(simulation::SimulationSession* session, const std::string& 
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
     loadRunDesign(session);
-    session->public_command_wave_create(listOf({wave.c_str()}));
+    // Made once: wave_create empties the names file of a wave that is not
+    // open, and under V2_BATCH_MODE no wave ever opens.
+    static std::set<std::string> created;
+    if (created.insert(wave).second) session->public_command_wave_create(listOf({wave.c_str()}));
     session->public_command_wave_open(listOf({wave.c_str()}));
     std::string report =
         session->public_command_wave_add(listOf({wave.c_str(), path.c_str()})).getString("");
@@ -1112,7 +1394,7 @@ int browseFinishedRun(const std::string& directory) {
 // The session: made, opened, driven, closed. Returns the exit status.
 int simulate(Run& run, const std::string& commandsFile) {
     try {
-        run.commands = readCommands(commandsFile);
+        run.commands = readCommands(commandsFile, commandsText);
     } catch (Exception* e) {
         return tools::reportFailure(kTool, oneLine(e));
     }
@@ -1167,12 +1449,13 @@ int simulate(Run& run, const std::string& commandsFile) {
         // restored into the new run.
         I::setListToModel(document, I::RestBreakpointList, listOf({scMainBreakpoint()}));
         runDocumentCommand(document, "ResimulateCommand", {});
-        if (!gdb->isAlive() || !waitProgramStopped(gdb) || !gdb->isTargetAlive())
+        if (!waitProgramStopped(gdb) || !gdb->isAlive())
             Exception::throwException(
                 String((run.executable + " did not stop at sc_main").c_str()));
-        // No post-elaboration report ends the start's transaction yet: the
-        // stop in sc_main ends it here, so that the breakpoint commands are
-        // enabled.
+        checkStartedProgram(session, run.executable);
+        // The post-elaboration report ends the start's transaction, but it
+        // comes only once the program runs on from sc_main: the stop there
+        // ends it first, so that the breakpoint commands are enabled.
         session->finishResimulateTransaction();
         if (parameters.stopAfterElaboration) runControl(session, "ContinueCommand", {});
         if (!parameters.breakTime.isEmpty())
@@ -1194,6 +1477,9 @@ int simulate(Run& run, const std::string& commandsFile) {
     } catch (Exception* e) {
         status = tools::reportFailure(kTool, oneLine(e));
     }
+    // Every command went well, but the program did not.
+    if (status == tools::kExitSuccess && !programFault.empty())
+        status = tools::reportFailure(kTool, programFault);
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;
@@ -1288,8 +1574,9 @@ int main(int argc, char** argv) {
                 kTool, "cannot run " + run.executable + ": " + std::strerror(errno));
         commandsFile = argv[3];
         for (int i = 4; i < argc; ++i) run.options.push_back(argv[i]);
-        if (!std::ifstream(commandsFile))
-            return tools::reportFailure(kTool, "cannot read " + commandsFile);
+        std::string error;
+        if (!readCommandsText(commandsFile, commandsText, error))
+            return tools::reportFailure(kTool, error);
     }
     if (run.browse) {
         const char* display = std::getenv("DISPLAY");

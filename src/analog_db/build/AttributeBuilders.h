@@ -263,6 +263,25 @@ class AttributeTrack<P>::AttributeLeafBlockBuilder : public impl::AttributeLevel
             carries);
         stored::storeExtended(replayed, carries ? stored::loadExtended(replayed) + slot : sum);
     }
+    // The summary counts the block's items, and the replayed sum is the sum
+    // of what the slots hold, added up from 0 in slot order as the commits
+    // added them; unless a float slot could not hold its value (the largest
+    // float or none: the replayed sum then took the exact one).
+    bool blockAgreesWithSummary() const override {
+        typedef typename Base::Item Item;
+        uint16_t n = this->getItemCount();
+        if (stored::loadExtended(this->summaryBytes + Item::kItemCountOffset) != n) return false;
+        long double replayed = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            if constexpr (Base::Slots::Traits::kSlot == SlotFormat::Float) {
+                float f = stored::load<float>(this->primaryBytes + Primary::kValueOffset + 4 * i);
+                if (!std::isfinite(f) || std::fabs(f) == std::numeric_limits<float>::max())
+                    return true;
+            }
+            replayed += static_cast<long double>(Primary::getValue(this->primaryBytes, i));
+        }
+        return stored::loadExtended(this->secondSummaryBytes + Item::kValueSumOffset) == replayed;
+    }
 };
 
 // An internal level: one slot per child block (its time length, its address,
@@ -309,6 +328,25 @@ class AttributeTrack<P>::AttributeInternalBlockBuilder : public impl::AttributeL
                                       r.maximum);
         Base::Slots::storeSummarySlot(block + Primary::kMinimumOffset + Base::Slots::kWidth * i,
                                       r.minimum);
+    }
+    // The sum and count slots hold the children's values exactly: summed
+    // from 0 in slot order, as the commits summed them, they are the
+    // summary's (a NaN sum agrees with a NaN sum).
+    bool blockAgreesWithSummary() const override {
+        typedef typename Base::Item Item;
+        const uint32_t sums[4] = {Item::kValueSumOffset, Item::kIntegralOffset,
+                                  Item::kSquareIntegralOffset, Item::kItemCountOffset};
+        const uint32_t slots[4] = {Primary::kValueSumOffset, Primary::kIntegralOffset,
+                                   Primary::kSquareIntegralOffset, Primary::kItemCountOffset};
+        uint16_t n = this->getItemCount();
+        for (int k = 0; k < 4; ++k) {
+            long double total = 0;
+            for (unsigned i = 0; i < n; ++i)
+                total += stored::loadExtended(this->primaryBytes + slots[k] + 12 * i);
+            long double kept = stored::loadExtended(this->summaryBytes + sums[k]);
+            if (!(kept == total || (std::isnan(kept) && std::isnan(total)))) return false;
+        }
+        return true;
     }
 };
 

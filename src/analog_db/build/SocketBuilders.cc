@@ -106,6 +106,26 @@ void SocketTrack::SocketLeafBlockBuilder::commitPreviousDataItem(uint64_t t) {
     stored::store<uint32_t>(block + LeafBlock::kCountOffset + 4 * i, count);
 }
 
+bool SocketTrack::SocketLeafBlockBuilder::blockAgreesWithSummary() const {
+    // Summed as the commits summed them, from 0 in slot order: the same
+    // values exactly.
+    long double durations = 0, bytes = 0, busy = 0;
+    uint16_t n = getItemCount();
+    const unsigned char* block = primaryBytes;
+    for (unsigned i = 0; i < n; ++i) {
+        durations += static_cast<long double>(
+            stored::load<uint64_t>(block + LeafBlock::kDurationOffset + 8 * i));
+        bytes += stored::load<uint32_t>(block + LeafBlock::kByteCountOffset + 4 * i);
+        busy += static_cast<long double>(
+            stored::load<uint64_t>(block + LeafBlock::kBusyTimeOffset + 8 * i));
+    }
+    const unsigned char* s = summaryBytes;
+    return stored::loadExtended(s + Item::kItemCountOffset) == n &&
+           stored::loadExtended(s + Item::kDurationSumOffset) == durations &&
+           stored::loadExtended(s + Item::kByteSumOffset) == bytes &&
+           stored::loadExtended(s + Item::kBusySumOffset) == busy;
+}
+
 void SocketTrack::SocketInternalBlockBuilder::commitPreviousDataItem(uint64_t t) {
     uint16_t i = getItemCount();
     BlockBuilder::commitPreviousDataItem(t);

@@ -56,6 +56,9 @@ class SocketTrack::SocketLeafBlockBuilder : public impl::SocketLevel {
     using SocketLevel::SocketLevel;
     // Commits the previous call into slot [count] (file comment).
     void commitPreviousDataItem(uint64_t t) override;
+    // The summary's count is the block's, and its duration, byte and busy
+    // sums those of the block's slots.
+    bool blockAgreesWithSummary() const override;
 };
 
 class SocketTrack::SocketInternalBlockBuilder : public impl::SocketLevel {

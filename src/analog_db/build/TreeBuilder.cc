@@ -358,6 +358,27 @@ void BlockBuilder::wakeup(uint64_t address) {
     primaryBytes = primary;
     items[0] = static_cast<unsigned char*>(buffers[3].get());
     items[1] = static_cast<unsigned char*>(buffers[4].get());
+    if (!blockAgreesWithBuilder()) {
+        sleep();
+        failAt(database, "Block builder state whose block disagrees with its summary", address);
+    }
+}
+
+bool BlockBuilder::blockAgreesWithBuilder() const {
+    if (stateBytes[BlockBuilderData::kStartedOffset] == 0) return true;
+    // The block's items run from the summary's time to the previous time,
+    // one after the other (lengths add up modulo 2^64, as they were made).
+    uint16_t n = getItemCount();
+    uint64_t lengths = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        lengths += stored::load<uint64_t>(primaryBytes + kTimeLengthOffset + 8 * i);
+        if (!isLeafLevel() &&
+            stored::load<uint64_t>(primaryBytes + kChildAddressOffset + 8 * i) == 0)
+            return false;
+    }
+    if (lengths != getPreviousTime() - stored::load<uint64_t>(summaryBytes + kItemTimeOffset))
+        return false;
+    return blockAgreesWithSummary();
 }
 
 void BlockBuilder::sleep() {

@@ -33,7 +33,10 @@
 //
 // Untrusted state. The states of a database that is read come from its file:
 // waking a level checks its state record against the tree data (level,
-// buffer index, item count below 256, every buffer reachable at its size),
+// buffer index, item count below 256, every buffer reachable at its size,
+// the block being filled against the running summary: the time lengths of
+// its items add up to the time since the block's first item, its children
+// have addresses, and the kind's exact sums agree: blockAgreesWithSummary),
 // levels are bounded by kMostLevels, and every failure throws an Exception
 // naming the file and the byte offset of the record; nothing is read or
 // written outside the buffers.
@@ -190,6 +193,10 @@ class BlockBuilder : public Details {
     // base stores the length and makes `time` the previous time; above the
     // leaf level it also stores the item's block address as child [count].
     virtual void commitPreviousDataItem(uint64_t time);
+    // Whether the running summary agrees with the items committed into the
+    // block being filled, where the kind keeps both exactly (its count and
+    // sums; the base: nothing to compare). Awake only.
+    virtual bool blockAgreesWithSummary() const { return true; }
 
     // A new level in the database: its state record and buffers, linked to
     // the level below; leaves it awake. Throws when there is no room.
@@ -241,6 +248,8 @@ class BlockBuilder : public Details {
     void checkInvariants() const;
 
   protected:
+    // The checks of a level woken from a stored state (file comment).
+    bool blockAgreesWithBuilder() const;
     bool isLeafLevel() const { return below == nullptr; }
     uint32_t getItemSize() const;
     uint32_t getPrimarySize() const;

@@ -66,8 +66,32 @@ bool TreeHeaderTable::cacheTreeHeader(FileDbFileMapping* mapping, uint64_t addre
     return addTreeHeader(address, descriptor, record->getNodeKind());
 }
 
+namespace {
+
+// Whether `text` is well-formed UTF-8 (no stray continuation byte, no
+// sequence cut short, no lead byte that starts none).
+bool isUtf8(const unsigned char* text, size_t length) {
+    for (size_t i = 0; i < length;) {
+        unsigned char c = text[i];
+        size_t n = c < 0x80                 ? 0
+                   : c >= 0xC2 && c <= 0xDF ? 1
+                   : c >= 0xE0 && c <= 0xEF ? 2
+                   : c >= 0xF0 && c <= 0xF4 ? 3
+                                            : 4;
+        if (n == 4 || length - i - 1 < n) return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((text[i + k] & 0xC0) != 0x80) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TreeHeaderTable::isAcceptableDescriptor(const String& descriptor) {
     if (descriptor.isEmpty() || descriptor.length() > kMaxDescriptorLength) return false;
+    if (!isUtf8(reinterpret_cast<const unsigned char*>(descriptor.c_str()), descriptor.length()))
+        return false;
     int count = TclObject(descriptor).getElementCount();
     return count > 0 && count <= kMaxDescriptorElements &&
            uint64_t(count) * descriptor.length() <= kMaxDescriptorCost;

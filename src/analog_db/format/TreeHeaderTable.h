@@ -15,10 +15,12 @@
 // own record arrives; the root has kind 0. Records may come in any order.
 //
 // Untrusted input. Descriptors and link targets come from the file: a record
-// whose descriptor cannot be read, has no elements, is longer than
-// kMaxDescriptorLength characters, has more than kMaxDescriptorElements
+// whose descriptor cannot be read, is not UTF-8 (the text of a Tcl list; a
+// damaged byte of a name mostly makes it none), has no elements, is longer
+// than kMaxDescriptorLength characters, has more than kMaxDescriptorElements
 // elements, or whose elements times characters exceed kMaxDescriptorCost is
-// left out (so no hierarchy is deeper than that, and the ancestors one record
+// left out, and the database reports it as damage (so no hierarchy is deeper
+// than that, and the ancestors one record
 // adds, each keyed by its whole text, hold at most about half that cost in
 // characters: records of a small file that all name parts of one long text
 // cannot make the table gigabytes large); records that
@@ -106,9 +108,10 @@ class TreeHeaderTable {
 
     // ---- Building -----------------------------------------------------------
 
-    // Whether a descriptor text would be entered: not null or empty, at most
-    // kMaxDescriptorLength characters, a list of 1 to kMaxDescriptorElements
-    // elements, elements times characters at most kMaxDescriptorCost.
+    // Whether a descriptor text would be entered: not null or empty, UTF-8,
+    // at most kMaxDescriptorLength characters, a list of 1 to
+    // kMaxDescriptorElements elements, elements times characters at most
+    // kMaxDescriptorCost.
     static bool isAcceptableDescriptor(const _jyx_telva_utl::String& descriptor);
 
     // Enters the record at `address` of `mapping`: its descriptor string and

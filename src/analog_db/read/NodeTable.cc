@@ -61,6 +61,7 @@ ByteBlock NodeTable::make(const FlavorRegistry& registry, SpiceIndex kind, uint6
     _jyx_telva_utl::fixed_width::store(t + kChildClassOffset,
                                        InternalBlockData::getChildClass(children));
     _jyx_telva_utl::fixed_width::store(t + kAddressOffset, address);
+    _jyx_telva_utl::fixed_width::store(t + kNodeClassOffset, BlockData::getBlockClass(inflated));
     std::memcpy(t + kChildAddressOffset, children + InternalBlockData::kChildAddressOffset,
                 8 * 256);
     uint32_t bitsOffset = fieldOffset(layout.fields, layout.fieldCount);

@@ -18,9 +18,12 @@
 //   2       2           record size R (a multiple of 16)
 //   4       4           child class (SpiceIndex of every child block)
 //   8       8           the block's address
-//   16      2048        childAddress[256] u64 (entries at and after n are
+//   16      4           the block's node class (its stored blockClass: the
+//                       tree's node kind in a sound tree)
+//   20      4           0
+//   24      2048        childAddress[256] u64 (entries at and after n are
 //                       not meaningful)
-//   2064    up to 63    padding up to the first address that is a multiple
+//   2072    up to 63    padding up to the first address that is a multiple
 //                       of 64 (records start on a cache line)
 //   then    255 * R     the records of nodes 1 to 255, node k at (k - 1) * R
 // A record: 0 leftLength u64 (as the inflated block's BlockData has it),
@@ -71,7 +74,8 @@ class NodeTable {
     static constexpr uint32_t kRecordSizeOffset = 2;
     static constexpr uint32_t kChildClassOffset = 4;
     static constexpr uint32_t kAddressOffset = 8;
-    static constexpr uint32_t kChildAddressOffset = 16;
+    static constexpr uint32_t kNodeClassOffset = 16;
+    static constexpr uint32_t kChildAddressOffset = 24;
     static constexpr uint32_t kHeadSize = kChildAddressOffset + 8 * 256;
     static constexpr uint32_t kRecordAlignment = 64;
     // Where a record's fields start.
@@ -105,6 +109,9 @@ class NodeTable {
     }
     static uint64_t getAddress(const unsigned char* table) {
         return _jyx_telva_utl::fixed_width::load<uint64_t>(table + kAddressOffset);
+    }
+    static uint32_t getNodeClass(const unsigned char* table) {
+        return _jyx_telva_utl::fixed_width::load<uint32_t>(table + kNodeClassOffset);
     }
     static uint64_t getChildAddress(const unsigned char* table, unsigned j) {
         return _jyx_telva_utl::fixed_width::load<uint64_t>(table + kChildAddressOffset + 8 * j);

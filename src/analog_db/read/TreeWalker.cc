@@ -247,6 +247,7 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     damageOffset = rootAddress;
     leafKind = data->getLeafBlockKind();
     internalKind = data->getInternalBlockKind();
+    nodeKind = data->getNodeKind();
     leafSize = data->getLeafPrimarySize();
     unsigned rootLevel = data->getRootLevel();
     if (rootLevel > kMaxLevels) return WalkDamaged;
@@ -393,7 +394,8 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     if (stored.isNull() || stored.getLength() != leafSize + notesSize) return damagedAt(address);
     const unsigned char* b = stored.getData();
     unsigned n = StoredBlockHead::getItemCount(b);
-    if (n == 0 || n > kMaxItems) return damagedAt(address);
+    if (n == 0 || n > kMaxItems || StoredBlockHead::getBlockClass(b) != nodeKind)
+        return damagedAt(address);
     LengthNotes notes;
     std::memcpy(&notes, b + leafSize, sizeof notes);
     // The items but the last must fit into the block's length (item by
@@ -546,6 +548,7 @@ bool TreeWalker::enterBlock(uint64_t address, unsigned level, Place& out) {
         ByteBlock table = getNodeTable(address);
         if (table.isNull()) return false;
         const unsigned char* t = table.getData();
+        if (NodeTable::getNodeClass(t) != nodeKind) return false;
         unsigned root = ROOT_NODE_POSITIONS[NodeTable::getItemCount(t)];
         if (root < kFirstSlot) {
             out.node.table = t;

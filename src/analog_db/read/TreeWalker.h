@@ -50,8 +50,10 @@
 // done with nothing in them.
 //
 // Damaged trees. Blocks come from the file and are checked on the way down:
-// every block must have between 1 and 256 items, the kind the tree data
-// names for its level (the leaf kind at level 0, the internal kind above,
+// every block must have between 1 and 256 items, the node kind the tree
+// data names in its head (as every block of the tree has), the kind the
+// tree data names for its level (the leaf kind at level 0, the internal
+// kind above,
 // root level at most kMaxLevels), the internal form exactly above level 0
 // (with the fields its reader reads: NodeTable::make), and a leaf block the
 // stored size of the tree's leaf blocks; a stored left
@@ -425,9 +427,11 @@ class TreeWalker : public Details {
     // current segment.
     uint64_t position;
     uint64_t remaining;
-    // The tree's block kinds and root level, for the checks.
+    // The tree's block kinds and the node kind every block's head names,
+    // for the checks.
     uint32_t leafKind;
     uint32_t internalKind;
+    uint32_t nodeKind = 0;
     bool damaged;
     uint64_t damageOffset;
 };
@@ -450,6 +454,12 @@ bool TreeWalker::readTreeSummary(const FlavorRef<Tree>& tree, uint32_t leafPrima
         return false;
     }
     whole = Item::load(static_cast<const unsigned char*>(stored.get()));
+    // The whole tree's summary counts the items the tree data counts: a
+    // completion that lost items, or either count damaged, shows here.
+    if (!(whole.itemCount == static_cast<long double>(data->getItemCount()))) {
+        markDamaged();
+        return false;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "utl/Exception.h"
 #include "utl/ShellCommand.h"
@@ -347,7 +348,33 @@ TclObject MinitarCommands::object_command(const TclObject& words) {
     return TclObject();
 }
 
+void MinitarCommands::checkOutput(const String& output, bool probe) {
+    const std::string path = output.isNull() ? std::string() : std::string(output.c_str());
+    const std::string refused = "Cannot write the package " + path + ": ";
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        Exception::throwException(String((refused + "it is a directory").c_str()));
+    if (!probe) return;
+    // The linker writes beside the output and renames: the directory must
+    // take a new file.
+    size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+    std::string probeFile = directory + "/.telva_package_probe.XXXXXX";
+    int made = ::mkstemp(&probeFile[0]);
+    if (made < 0) {
+        const int error = errno;
+        Exception::throwException(String((refused + "its directory " + directory +
+                                          " takes no new file (" + std::strerror(error) + ")")
+                                             .c_str()));
+    }
+    ::close(made);
+    ::unlink(probeFile.c_str());
+}
+
 void MinitarCommands::generate(Minitar& object, const String& output, const String& clientLibrary) {
+    checkOutput(output, true);
     String runnerFile = ShellUtilities::makeTemporaryFile(".exe");
     if (runnerFile.isEmpty()) Exception::throwException("Cannot make a temporary file");
     TemporaryFileDeleter deleter(runnerFile);

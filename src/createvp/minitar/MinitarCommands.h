@@ -25,7 +25,10 @@
 // found", "Syntax: WORD" and the subcommand's arguments, "Trailing
 // arguments", "Unknown generate target", "Unknown subcommand \"WORD\"",
 // "Compilation failed" (the linker failed or stopped reading; its own
-// message went to standard output), and those of writing the package.
+// message went to standard output), "Cannot write the package FILE: it is
+// a directory" and "Cannot write the package FILE: its directory DIR takes
+// no new file (REASON)" (before anything is written), and those of writing
+// the package.
 //
 // The command line of `cmdline` is its words, each between double quotes
 // with every `"` and `\` in it preceded by a `\`, one blank between words;
@@ -114,8 +117,14 @@ class MinitarCommands {
     // into `output`; throws "Compilation failed" when the linker fails.
     static void doGenerate(Minitar& package, const String& output, const String& clientLibrary,
                            bool withRoots);
-    // The `generate` subcommand on an object.
+    // The `generate` subcommand on an object: first checkOutput, with the
+    // output's directory made.
     static void generate(Minitar& object, const String& output, const String& clientLibrary);
+    // Throws "Cannot write the package OUTPUT: REASON" unless a package can
+    // be written there: OUTPUT is no directory and, with `probe`, its
+    // directory takes a new file (one is made and removed again; a missing
+    // directory is no problem without `probe`).
+    static void checkOutput(const String& output, bool probe);
     // The command line of `cmdline` (file comment) from its words.
     static std::string joinCommandLine(const std::vector<std::string>& words);
     // Number of objects in the map (for tests).

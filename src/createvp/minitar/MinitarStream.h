@@ -85,7 +85,12 @@
 //
 // A reader starts at the global symbol, walks the root list until a null name
 // pointer and tells an entry's data by the file type of its mode. Strings are
-// never null pointers; an unset one is empty.
+// never null pointers; an unset one is empty. The order of the text puts
+// every entry's name before its data and everything a list's entries hold
+// before the list, entry after entry: the client demands that order when it
+// checks an image (minitar_client/image.c). The package linker moves the
+// whole image into a section of its own, "minitar_package", so that the
+// client knows where the image begins and ends.
 //
 // Install names. A root's name is where it is installed; the generation
 // gives names beginning with "$VPROOT" (the install root), and environment

@@ -1,12 +1,16 @@
 // The description document (see VirtualPrototype.h).
 #include "createvp/vp/VirtualPrototype.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "document/tcl/StandardCommands.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
+#include "sandbox/Sandbox.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/FileWrites.h"
@@ -50,6 +54,23 @@ namespace {
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 const char* text(const String& s) { return s.isNull() ? "" : s.c_str(); }
+
+// Whether the load error `message` of the description `path` is to be
+// printed: not when it is the one printed last for that path while the
+// file is unchanged (same inode, size and modification time). One entry
+// per description file the process has failed to load.
+bool isNewLoadError(const String& path, const std::string& message) {
+    static std::map<std::string, std::string> printed;
+    struct stat info;
+    std::string state = message;
+    if (::stat(text(path), &info) == 0)
+        state += "\n" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+                 std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    std::string& last = printed[str(path)];
+    if (last == state) return false;
+    last = state;
+    return true;
+}
 
 // The names of DataList, in order.
 const char* const kDataList[] = {"VirtualPrototypeUseExternalExecutable",
@@ -160,8 +181,11 @@ void VirtualPrototype::postBuild() {
         createvp::CreateVP::runDescription(path);
         load(*createvp::CreateVP::singleton());
     } catch (Exception* e) {
-        e->print(_jyx_telva_utl::SystemIO::err());
-        _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
+        if (isNewLoadError(path, str(e->toOneLine()))) e->print(_jyx_telva_utl::SystemIO::err());
+        // Read as a plain document only when it is a file the reader would
+        // read (no FIFO, device or huge file).
+        if (_jyx_telva_sandbox::checkScriptFile(path.isNull() ? "" : path.c_str()).empty())
+            _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
         setStringToModel(this, VirtualPrototypeProjectName, text(projectName));
         setStringToModel(this, VirtualPrototypeScMain, text(topName));
     }

@@ -66,10 +66,13 @@
 // invalid." and "Virtual Prototype file not specified.".
 //
 // Loading (at the end of the build, when a file was given): the file runs in
-// a safe child interpreter with generation off (CreateVP::runDescription);
-// when it cannot run, the error is printed on standard error, the file is
-// read as a plain document file (which evaluates nothing) and the project and
-// top names given at creation are put back. Storing writes the whole file
+// the script reader with generation off (CreateVP::runDescription); when it
+// cannot run, the error is printed on standard error (once per state of the
+// file: the same error of an unchanged file, loaded again by every listing
+// of a tree, is not repeated), the file is read as a plain document file
+// (which evaluates nothing; not a file the reader refused, such as a FIFO or
+// one larger than 1 MiB) and the project and top names given at creation
+// are put back. Storing writes the whole file
 // beside it and renames it over the old one: a failed store leaves the old
 // file as it was, registers nothing and says "Cannot write script." and why.
 //

@@ -15,6 +15,7 @@
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
 #include "project/ProjectInterfaces.h"
+#include "sandbox/Sandbox.h"
 #include "shell/Shell.h"
 #include "tcl/HelpUtilities.h"
 #include "tcl/net/ConnectionObjectsMap.h"
@@ -223,6 +224,11 @@ void DorvelinClient::DorvelinRunner::run_dorvelin() {
                                   " is not on the search path");
     }
     TclObject words = getCommandWords();
+    // The tool reads the models' bodies with this program's script reader.
+    const char* reader = std::getenv("TELVA_SANDBOX_PROGRAM");
+    if (reader == nullptr || *reader == '\0')
+        _jyx_telva_utl::Env::setenv("TELVA_SANDBOX_PROGRAM",
+                                    _jyx_telva_sandbox::programPath().c_str());
     _jyx_telva_utl::StringBuffer line(80, true);
     bool written = false;
     for (int i = 0; i < words.getElementCount(); ++i)

@@ -2,7 +2,9 @@
 #include "programs/telva/MainWindow.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "document/DocumentManager.h"
@@ -11,6 +13,7 @@
 #include "document/ui/BaseDocumentBuilder.h"
 #include "dynamic_tree/NodeObject.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
+#include "programs/telva/LiveRun.h"
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
@@ -49,8 +52,7 @@ typedef ui::mainwindow::Interfaces WindowInterfaces;
 
 namespace {
 
-// The packaging tool, found through PATH (the launcher puts the
-// installation's programs there).
+// The packaging tool's program name.
 const char kPackageTool[] = "v2_createvp";
 
 WeakObjRef<Document> theWindow;
@@ -61,6 +63,41 @@ std::string text(const String& s) { return s.isNull() ? std::string() : std::str
 bool isDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isProgram(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The tool `name`: the program `variable` names when set, else that of the
+// build this program belongs to (tools/ beside its bin/), else of the build
+// tree beside the installation ($V2_HOME/../build/tools/), else the first
+// on PATH; empty when there is none.
+std::string findTool(const std::string& name, const char* variable) {
+    const char* given = std::getenv(variable);
+    if (given != nullptr && *given != '\0') return isProgram(given) ? given : std::string();
+    std::vector<std::string> candidates;
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string program(self, std::size_t(length));
+        candidates.push_back(program.substr(0, program.rfind('/')) + "/../tools/" + name);
+    }
+    if (const char* home = std::getenv("V2_HOME"))
+        if (*home != '\0') candidates.push_back(std::string(home) + "/../build/tools/" + name);
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string directory = path.substr(start, end - start);
+        candidates.push_back((directory.empty() ? std::string(".") : directory) + "/" + name);
+        start = end + 1;
+    }
+    for (const std::string& candidate : candidates)
+        if (isProgram(candidate)) return candidate;
+    return std::string();
 }
 
 // Whether the directory holds a run (the stored executable of a session).
@@ -105,6 +142,17 @@ std::string projectLabel(Document* document) {
                           : text(name);
 }
 
+// The window's title: the tool, then the names of the open projects.
+std::string windowTitle() {
+    std::string title = "Telva";
+    const char* separator = " - ";
+    for (Document* document : loadedProjects()) {
+        title += separator + projectLabel(document);
+        separator = ", ";
+    }
+    return title;
+}
+
 // The widget command of the main window's view, or empty.
 std::string mainWidget() {
     return text(Interfaces::getStringFromModel(theWindow, WindowInterfaces::MainWindowWidgetName));
@@ -143,6 +191,10 @@ class WorkWindowBuilder : public ui::mainwindow::WorkWindowDocumentBuilder {
     void createOwnVariables() override {
         WorkWindowDocumentBuilder::createOwnVariables();
         if (contents != nullptr) contents->addVariables(*this);
+    }
+    void createCommands() override {
+        WorkWindowDocumentBuilder::createCommands();
+        if (contents != nullptr) contents->addCommands(*this);
     }
 
   private:
@@ -259,34 +311,51 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
         ObjRef<NodeObject> row(RowArguments::row());
         auto* listed = dynamic_cast<ui::vpview::VirtualPrototypeRepresentativeNodeObject*>(
             static_cast<NodeObject*>(row));
-        if (listed == nullptr) return;
+        if (listed == nullptr) {
+            reportProblem(
+                "select a description (a row under \"Virtual Prototypes\") to generate its "
+                "package");
+            return;
+        }
         std::string description = listedPath(listed->getName(), false);
         if (description.empty()) {
             reportProblem("the description " + text(listed->getName()) + " names no file");
+            return;
+        }
+        std::string title = "Package " + description.substr(description.rfind('/') + 1);
+        if (MainWindow::addWorkWindow(String(title.c_str()), nullptr) == nullptr) return;
+        MainWindow::printToConsole(
+            String(("Generating the package of " + description + "\n").c_str()), false);
+        // A failure to start goes to the console that waits for the tool's
+        // output, and to the status line.
+        auto failed = [](const std::string& why) {
+            MainWindow::printToConsole(String(("FAILED: " + why + "\n").c_str()), true);
+            reportProblem(why);
+        };
+        std::string tool = findTool(kPackageTool, "TELVA_CREATEVP_PROGRAM");
+        if (tool.empty()) {
+            failed(std::string("cannot generate the package: the program ") + kPackageTool +
+                   " is not found (build it, put it on PATH or set TELVA_CREATEVP_PROGRAM)");
             return;
         }
         // The tool's words: the loaded projects, then the description;
         // started by the view as one argument vector (no shell).
         TclObject words;
         words.makeEmptyList();
-        words << kPackageTool;
+        words << tool.c_str();
         for (Document* document : loadedProjects()) {
             project::Project* project = project::Project::getProject(document);
             if (project == nullptr) continue;
             words << "--project" << project->getProjectFilePath();
         }
         words << description.c_str();
-        std::string title = "Package " + description.substr(description.rfind('/') + 1);
-        if (MainWindow::addWorkWindow(String(title.c_str()), nullptr) == nullptr) return;
-        MainWindow::printToConsole(
-            String(("Generating the package of " + description + "\n").c_str()), false);
         std::string widget = mainWidget();
         if (widget.empty()) return;
         TclObject started = call({TclObject(widget.c_str()), TclObject("run_tool"),
                                   TclObject(long(window->getID())), words});
         if (started.isNull())
-            reportProblem("cannot run v2_createvp: " +
-                          std::string(TclObject::getLastResult().getString("")));
+            failed("cannot run " + tool + ": " +
+                   std::string(TclObject::getLastResult().getString("")));
     }
 };
 
@@ -355,7 +424,7 @@ class CloseAllWorkWindowsCommand
 void MainWindowBuilder::createOwnVariables() {
     MainWindowDocumentBuilder::createOwnVariables();
     setStringToModel(getDocument(), MainWindowWidgetName, ".telva");
-    setStringToModel(getDocument(), Title, "Telva");
+    setStringToModel(getDocument(), Title, windowTitle().c_str());
 }
 
 void MainWindowBuilder::createCommands() {
@@ -375,6 +444,7 @@ void MainWindowBuilder::createCommands() {
                   "SelectWorkWindowCommand");
     addTclCommand(CloseAllWorkWindowsCommand::singleton(), CloseAllWorkWindowsCommand::ID,
                   "CloseAllWorkWindowsCommand");
+    LiveRun::addMainWindowCommands(*this);
 }
 
 }  // namespace
@@ -475,6 +545,8 @@ bool MainWindow::openProject(const String& file) {
             reportProblem("project " + projectLabel(document) + ": no simulation run in " +
                           missing.getElement(i).getString(""));
     }
+    if (static_cast<Document*>(theWindow) != nullptr)
+        Interfaces::setStringToModel(theWindow, Interfaces::Title, windowTitle().c_str());
     return true;
 }
 

@@ -3,7 +3,8 @@
 //
 // The main-window document: type DocumentTypeMainWindow, a child of the
 // main document. Variables: "MainWindowWidgetName" (".telva", the view's
-// widget command), "WorkWindowWidgetName" (""), "Title" ("Telva"),
+// widget command), "WorkWindowWidgetName" (""), "Title" ("Telva", then
+// " - " and the names of the open projects, joined by ", "),
 // "ErrorMessage" (the status line: the last message); the model builder's
 // console output goes to the consoles (ui/mainwindow/ConsoleOutput.h).
 // Commands, run by the
@@ -27,7 +28,16 @@
 //   "CreatePackageRowCommand"         TreeDocument, NodeArgument: runs
 //                                     v2_createvp on the description of a
 //                                     description row, its output in the
-//                                     consoles
+//                                     consoles; the tool is the program
+//                                     TELVA_CREATEVP_PROGRAM names when set,
+//                                     else that of this program's build
+//                                     (tools/ beside its bin/), else of the
+//                                     build beside the installation, else
+//                                     found through PATH. A tool that
+//                                     is missing or cannot start is a
+//                                     "FAILED: " line on the consoles and a
+//                                     message; another row selected is a
+//                                     message saying what to select
 //   "PrintToConsoleCommand"           Text, IsError: the text in the console
 //                                     of every work window
 //   "CloseWorkWindowCommand"          WorkWindow: the tab's closing commands,
@@ -36,6 +46,9 @@
 //   "SelectWorkWindowCommand"         WorkWindow: the current work window
 //   "CloseAllWorkWindowsCommand"      every work window's closing commands
 //                                     (before the program ends)
+//   "SimulateDesignCommand"           ProjectFile, Design: a live run of a
+//                                     project's design in a work window of
+//                                     its own (LiveRun.h)
 //
 // The document comes from ui/mainwindow/MainWindowBuilders.h and holds the
 // work-window map (ui/mainwindow/WorkWindowMap.h) through which every work
@@ -47,7 +60,8 @@
 // "ShowCompilationView"; a source window
 // also "SourceFile" and "SourceLine"; a run's window "SimulationDirectory"
 // and the run's simulation document held under DocumentTypeSimulation (its
-// design browser, ui/design/DesignBrowser.h, fills the work window).
+// design browser, ui/design/DesignBrowser.h, fills the work window); a live
+// run's window its own variables and commands (LiveRun.h).
 //
 // Every failure of a request is one message (reportProblem, Telva.h), never
 // a dialog. Main thread only; everything here evaluates Tcl.
@@ -112,6 +126,8 @@ class MainWindow {
         virtual Document* held() { return nullptr; }
         // On the work-window document being built (its own variables).
         virtual void addVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) = 0;
+        // Its own commands (none by default).
+        virtual void addCommands(_jyx_telva_document::tcl::DocumentBuilder&) {}
     };
     static Document* addWorkWindow(const String& title, WorkWindowContents* contents);
 };

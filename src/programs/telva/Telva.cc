@@ -1,15 +1,9 @@
 // The tool's entry (see Telva.h).
 #include "programs/telva/Telva.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "document/RecordReplay.h"
 #include "document/tcl/DocumentCommands.h"
@@ -18,6 +12,7 @@
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
 #include "loader/TkLoader.h"
+#include "programs/telva/LiveRun.h"
 #include "programs/telva/MainWindow.h"
 #include "project/DesignTop.h"
 #include "project/Workspace.h"
@@ -27,6 +22,7 @@
 #include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/ScratchDirectory.h"
 
 namespace _jyx_telva_v2 {
 namespace programs {
@@ -82,8 +78,7 @@ Arguments* theArguments = nullptr;
 
 // The workspace's directory: TELVA_WORKSPACE_DIRECTORY, else a fresh one
 // under TMPDIR that is removed (with nothing but what this process made
-// there: the tree is walked without following links) when the process
-// ends.
+// there) when the process ends, also by SIGTERM or SIGINT.
 class WorkspaceDirectory {
   public:
     WorkspaceDirectory() {
@@ -92,30 +87,25 @@ class WorkspaceDirectory {
             path = given;
             return;
         }
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/telva-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr) {
-            path = pattern;
-            made = true;
-        } else {
-            error = "cannot make a workspace directory " + pattern + ": " + std::strerror(errno);
-        }
+        made = std::make_unique<_jyx_telva_utl::ScratchDirectory>("telva");
+        path = made->path;
+        if (path.empty())
+            error = "cannot make a workspace directory under " + std::string(tmpdir()) + ": " +
+                    made->error;
     }
-    ~WorkspaceDirectory() { remove(); }
     void remove() {
-        if (!made) return;
-        made = false;
-        ::nftw(
-            path.c_str(),
-            [](const char* entry, const struct stat*, int type, struct FTW*) {
-                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
-            },
-            16, FTW_DEPTH | FTW_PHYS);
+        if (made != nullptr) made->remove();
     }
 
     std::string path;
     std::string error;
-    bool made = false;
+
+  private:
+    static const char* tmpdir() {
+        const char* tmp = std::getenv("TMPDIR");
+        return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
+    std::unique_ptr<_jyx_telva_utl::ScratchDirectory> made;
 };
 
 WorkspaceDirectory* theWorkspaceDirectory = nullptr;
@@ -192,6 +182,7 @@ void Loader::postLoad() {
         MainDocumentBuilder(main, theWorkspaceDirectory->path).doBuild(nullptr);
         project::installDesignTops();
         simulation::initTclAPI();
+        LiveRun::install();
         try {
             library_manager::installLibraryManager(main, library_manager::Watching::On);
         } catch (_jyx_telva_utl::Exception* e) {
@@ -220,6 +211,7 @@ void MainDocumentBuilder::createVariables() {
     addTclIntegerVariable(WindowHeightAnalysis, "WindowHeightAnalysis", 0);
     installWorkspace(*this, workingDirectory.c_str());
     library_manager::addLibraryListVariables(*this);
+    LiveRun::addMainDocumentVariables(*this);
 }
 
 void MainDocumentBuilder::createCommands() {

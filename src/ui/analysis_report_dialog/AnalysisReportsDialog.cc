@@ -17,6 +17,7 @@
 #include "ui/mainwindow/MainWindowInterfaces.h"
 #include "ui/simulationview/SimulationRows.h"
 #include "ui/tree/RowMixins.h"
+#include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -266,9 +267,25 @@ ShellCommand AnalysisReportsDialogApplyCommand::makeReportCommand(Document* dial
 
 void AnalysisReportsDialogApplyCommand::apply(Document* dialog) {
     if (!validate(dialog)) return;
-    // The tool's own failures are its to report (on standard error); the
-    // dialog does not wait for it.
-    startReportInBackground(makeReportCommand(dialog));
+    // The dialog does not wait for the tool: what became of the report
+    // comes to its error line when the tool ends (when the dialog is gone
+    // by then, a failure that the tool did not write itself goes to
+    // standard error).
+    _jyx_telva_object::WeakObjRef<Document> shown(dialog);
+    std::string failure;
+    int error = startReportInBackground(
+        makeReportCommand(dialog),
+        [shown](const ReportOutcome& outcome) {
+            Document* open = shown;
+            if (open != nullptr && !open->isDestroying()) {
+                setStringToModel(open, ErrorMessage, outcome.message.c_str());
+            } else if (!outcome.written && !outcome.fromTool) {
+                _jyx_telva_utl::SystemIO::err() << outcome.message.c_str() << "\n";
+                _jyx_telva_utl::SystemIO::err().flush();
+            }
+        },
+        &failure);
+    if (error != 0) setStringToModel(dialog, ErrorMessage, failure.c_str());
 }
 
 }  // namespace builder

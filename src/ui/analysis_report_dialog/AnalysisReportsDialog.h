@@ -62,7 +62,11 @@
 // (the kind is left out when both or neither check box is on; an empty
 // unit is passed as an empty word), with standard output to ReportFilePath,
 // started in the background (ReportRun.h: an argument vector, never a
-// shell line).
+// shell line). A report file that cannot be written or a tool that cannot
+// start is refused at once, its line in "ErrorMessage" (so Apply's message
+// box shows it); once the tool has ended, "ErrorMessage" says what became
+// of the report: "Report written to FILE.", or the tool's last line on its
+// standard error (nothing of a failed run is left behind).
 //
 // Lifetime: the dialog lives under the window (its parent) and owns its
 // link; the builder lives for one build. Main thread only; every step may

@@ -8,6 +8,7 @@
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationSession.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "ui/tree/TreeHost.h"
 
 namespace _jyx_telva_v2 {
@@ -57,6 +58,13 @@ class BrowserTreeBuilder : public tree::TreeHost {
         auto* sorter = new CompositeSorter;
         sorter->addLastSorter(DesignNaturalOrderSorter::singleton());
         shown.setSorter(sorter);
+    }
+
+    void createCommands() override {
+        TreeHost::createCommands();
+        // A double-click on a row that shows a file and a line.
+        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+                      "ShowFileCommand");
     }
 
   private:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "access/ProcessWatchText.h"
 #include "document/Document.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "dynamic_tree/NodeIcons.h"
@@ -162,13 +163,9 @@ void GetHandleIcon::visitProcessHandle(const sc::ProcessHandle* h) {
             base = String("process_green");
             tooltip << " is active";
         } else {
-            // Status characters: has run, has terminated, has run on the
-            // current delta cycle, is scheduled on it (missing ones are not
-            // "1").
-            const size_t length = std::strlen(value.c_str());
-            auto status = [&](size_t i) { return i < length && value.c_str()[i] == '1'; };
-            const bool ran = status(0), terminated = status(1), ranNow = status(2),
-                       scheduled = status(3);
+            // The status of the process watch's text.
+            bool ran = false, terminated = false, ranNow = false, scheduled = false;
+            access::watch::decodeProcessStatus(value.c_str(), ran, terminated, ranNow, scheduled);
             const char* picture = "process";
             bool yellowRing = false;
             if (scheduled) {

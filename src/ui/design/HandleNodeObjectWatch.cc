@@ -5,16 +5,8 @@
 // The value texts read here, as the watches of the simulated program write
 // them:
 //
-//   process     c1 c2 c3 c4 c5 [LLLLL NAME] WAIT
-//               c1..c4 "1" or not: has run, has terminated, has run on the
-//               current delta cycle, is scheduled on it; c5 "1": a decimal
-//               length L in positions 5 to 9 (blanks around its digits
-//               allowed) and a name of L characters
-//               from position 10 follow, and WAIT starts at 10 + L; else
-//               WAIT starts at position 5. WAIT is a Tcl list whose first
-//               element is {KIND T1 T2 EVENT...}: the wait kind, two tick
-//               counts (unsigned 64-bit) and the addresses of the sc_event
-//               objects waited for (unsigned 64-bit, 0 for none).
+//   process     the process watch's text, read only through
+//               access/ProcessWatchText.h (status, optional name, wait)
 //   sc_event    "@" TICKS (charged, discharged at that time), "%" DELTA
 //               (discharged, notified on that delta cycle), or any text.
 //   size        an unsigned number in the row's radix, or ">" and anything
@@ -27,12 +19,11 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "access/ProcessWatchText.h"
 #include "access/Watch.h"
 #include "document/Document.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
@@ -64,22 +55,9 @@ using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
+using access::watch::DecodedProcessWatch;
+using access::watch::decodeProcessWatch;
 namespace sc = _jyx_telva_v2::systemc;
-
-namespace impl {
-
-// The element `index` of the Tcl list `list` as text; null when the value
-// is no list or too short. Never raises.
-static String watchListElement(Tcl_Obj* list, int index) {
-    int count = 0;
-    Tcl_Obj** elements = nullptr;
-    if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &elements) != TCL_OK ||
-        index >= count)
-        return String();
-    return String(Tcl_GetString(elements[index]));
-}
-
-}  // namespace impl
 
 // ---- The texts -----------------------------------------------------------------------------
 
@@ -116,8 +94,9 @@ class AddHandleWatchValue : public DesignHandleVisitor {
     String result;
 
   private:
-    // The wait text of the description `wait` (see the top), "" for none.
-    String waitText(const String& wait, bool& headOnly) const;
+    // The wait text of `wait`, "" for none; `headOnly` when the row shows
+    // no wait at all.
+    String waitText(const DecodedProcessWatch& wait, bool& headOnly) const;
 
     String value;
     String label;
@@ -125,91 +104,64 @@ class AddHandleWatchValue : public DesignHandleVisitor {
 };
 
 String AddHandleWatchValue::addProcessWatchValue(const String& value, const String& label) const {
-    const char* text = value.c_str();
-    const size_t length = value.isNull() ? 0 : std::strlen(text);
-    if (length <= 4 || (length == 5 && text[4] == '0')) return label;
-    String head = label;
-    size_t waitStart = 5;
-    if (text[4] == '1') {
-        // The fixed part: the five-character length field, then the name.
-        if (length < 10) return label;
-        const std::string field(text + 5, 5);
-        size_t digits = field.find_first_not_of(' ');
-        if (digits == std::string::npos) return label;
-        unsigned long long n = 0;
-        const std::string number = field.substr(digits, field.find(' ', digits) - digits);
-        if (field.find_first_not_of(' ', digits + number.size()) != std::string::npos ||
-            !readRowValueNumber(number.c_str(), n) || n > length - 10)
-            return label;
-        // The name: up to white space, at most n characters.
-        size_t nameLength = 0;
-        while (nameLength < n && !std::isspace((unsigned char)text[10 + nameLength])) ++nameLength;
-        head = String(std::string(text + 10, nameLength).c_str());
-        waitStart = 10 + size_t(n);
-        if (waitStart >= length) return head;
-    }
+    const DecodedProcessWatch decoded =
+        decodeProcessWatch(value.isNull() ? nullptr : value.c_str());
+    if (decoded.form == DecodedProcessWatch::kBare) return label;
+    const String head = decoded.hasName ? String(decoded.name.c_str()) : label;
+    if (decoded.form == DecodedProcessWatch::kNameOnly) return head;
     // The running process shows no wait.
     const sc::Handle* process = row->getHandle();
     if (process != nullptr &&
         isActualCurrentProcess(row->getDesignDocument(), process->getVisibleName()))
         return head;
     bool headOnly = false;
-    const String wait = waitText(String(text + waitStart), headOnly);
+    const String wait = waitText(decoded, headOnly);
     if (headOnly) return head;
     StringBuffer result;
     result << head << " waits for " << wait;
     return result;
 }
 
-String AddHandleWatchValue::waitText(const String& description, bool& headOnly) const {
+String AddHandleWatchValue::waitText(const DecodedProcessWatch& wait, bool& headOnly) const {
     headOnly = true;
-    TclObject list(description);
-    const String first = watchListElement(list.getTclObj(), 0);
-    TclObject wait(first);
-    int count = 0;
-    Tcl_Obj** elements = nullptr;
-    if (first.isNull() ||
-        Tcl_ListObjGetElements(nullptr, wait.getTclObj(), &count, &elements) != TCL_OK)
-        count = 0;
-    int kind = 11;
-    if (count > 0 && Tcl_GetIntFromObj(nullptr, elements[0], &kind) != TCL_OK) kind = 11;
-    if (kind == 11 || kind == 2) return String();
-    unsigned long long t1 = 0, t2 = 0;
-    if (count > 1 && !readRowValueNumber(Tcl_GetString(elements[1]), t1)) t1 = 0;
-    if (count > 2 && !readRowValueNumber(Tcl_GetString(elements[2]), t2)) t2 = 0;
+    const int32_t kind = wait.kind;
+    if (kind == access::watch::kWaitNone || kind == access::watch::kWaitNothing) return String();
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
     if (session == nullptr) return String();
     headOnly = false;
     const _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    const unsigned long long t1 = wait.first, t2 = wait.second;
     StringBuffer text;
     switch (kind) {
-        case 1:
+        case access::watch::kWaitReset:
             text << "RESET, " << t1;
             break;
-        case 0:
+        case access::watch::kWaitCycles:
             text << t1;
             break;
-        case 3:
+        case access::watch::kWaitStatic:
             text << "*";
             break;
-        case 7:
-        case 8:
-        case 9:
-        case 10:
+        case access::watch::kWaitTime:
+        case access::watch::kWaitTimeOrEvent:
+        case access::watch::kWaitTimeOrAndList:
+        case access::watch::kWaitTimeOrOrList:
             _jyx_telva_sctime::SimTime(t1).print(text, params);
             break;
         default:
             break;
     }
-    if (count > 3) {
+    if (!wait.events.empty()) {
         if (text.makeString()[0] != 0) text << " or ";
-        const char* joiner = kind == 5 || kind == 9 ? " and " : " or ";
+        const char* joiner =
+            kind == access::watch::kWaitAndList || kind == access::watch::kWaitTimeOrAndList
+                ? " and "
+                : " or ";
         int written = 0, missing = 0;
-        for (int i = 3; i < count; ++i) {
-            unsigned long long address = 0;
+        for (uint64_t address : wait.events) {
             String name;
-            if (readRowValueNumber(Tcl_GetString(elements[i]), address) && address != 0)
+            if (address != 0)
                 name = session->getScEventNameByActualPointer(
                     reinterpret_cast<const void*>(uintptr_t(address)));
             if (name.isNull() || name.c_str()[0] == 0) {

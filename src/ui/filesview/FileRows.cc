@@ -57,6 +57,24 @@ const char* const kDocumentExtensions[] = {".txt", ".doc", ".pdf", ".html", ".ht
 // The source extensions of external files, as their names spell them.
 const char* const kExternalSourceExtensions[] = {".c", ".cpp", ".C", ".cxx", ".cc", nullptr};
 
+// Whether `path` lies in GCC's own header folders, PREFIX/lib/gcc/TRIPLE/
+// VERSION/include/ or .../include-fixed/ (stddef.h, stdarg.h, the
+// intrinsics): the compiler's, as the headers of its C++ library are.
+bool isGccOwnHeader(const char* path) {
+    static const char kGcc[] = "/lib/gcc/";
+    for (const char* at = std::strstr(path, kGcc); at != nullptr; at = std::strstr(at + 1, kGcc)) {
+        const char* triple = at + sizeof kGcc - 1;
+        const char* version = std::strchr(triple, '/');
+        if (version == nullptr || version == triple) continue;
+        const char* folder = std::strchr(version + 1, '/');
+        if (folder == nullptr || folder == version + 1) continue;
+        if (std::strncmp(folder, "/include/", 9) == 0 ||
+            std::strncmp(folder, "/include-fixed/", 15) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace impl
 
 // ---- File rows ---------------------------------------------------------------------------------
@@ -236,6 +254,7 @@ bool ExternalFilesFolderNodeObject::isHiddenExternalFile(const String& fullPath)
         }
         if (matches) return true;
     }
+    if (impl::isGccOwnHeader(path)) return true;
     if (std::strcmp(path, "<internal>") == 0) return true;
     if (std::strstr(path, "/systemc/") != nullptr &&
         (std::strstr(path, "/sc_") != nullptr || std::strstr(path, "/scfx_") != nullptr))

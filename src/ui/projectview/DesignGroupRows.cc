@@ -104,7 +104,7 @@ TclObject DesignGroupNodeObject::getMyEntries() {
     std::string top = topName.isNull() ? "" : topName.c_str();
     for (int i = 0, n = entries.getElementCount(); i < n; ++i) {
         TclObject entry = entries.getElement(i);
-        if (kind.belongsTo(entry, top)) mine << entry;
+        if (kind.belongsTo(model, entry, top)) mine << entry;
     }
     return mine;
 }

@@ -53,8 +53,11 @@ class DesignGroupKind {
     virtual const char* getIdentity() const = 0;
     // The project's listed entries.
     virtual TclObject getEntries(project::Project* project) const = 0;
-    // Whether the entry names the design `top` (exactly).
-    virtual bool belongsTo(const TclObject& entry, const std::string& top) const = 0;
+    // Whether the entry of `project` names the design `top` (exactly); the
+    // entry is read where the project's expansion of it points
+    // ("$PRJDIR/runs/r1").
+    virtual bool belongsTo(project::Project* project, const TclObject& entry,
+                           const std::string& top) const = 0;
     // A new row of one entry of `project`.
     virtual _jyx_telva_tcl::dynamic_tree::NodeObject* makeEntryRow(const String& entry,
                                                                    Document* project) const = 0;

@@ -69,7 +69,8 @@ String shortLabelInProject(Document* project, const String& path) {
     if (directory.isNull() || *directory.c_str() == '\0') return path;
     std::string prefix = directory.c_str();
     if (prefix.back() != '/') prefix += '/';
-    std::string text = path.c_str();
+    String listed = model->getListedFile(path);
+    std::string text = listed.isNull() ? path.c_str() : listed.c_str();
     if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return path;
     return _jyx_telva_utl::ShellUtilities::basename(path);
 }

@@ -69,8 +69,9 @@ _jyx_telva_document::Document* getLiveTreeDocument(_jyx_telva_tcl::dynamic_tree:
 
 // The label of a path listed by a project: its last element when the path
 // lies in the directory of the project file (the directory followed by "/"
-// begins the path, compared literally), else the path as listed. The path
-// as listed when there is no project.
+// begins the path as the project expands it, compared literally: a path
+// listed as "$PRJDIR/runs/r1" is labelled r1), else the path as listed. The
+// path as listed when there is no project.
 _jyx_telva_utl::String shortLabelInProject(_jyx_telva_document::Document* project,
                                            const _jyx_telva_utl::String& path);
 

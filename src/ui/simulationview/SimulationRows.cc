@@ -34,9 +34,10 @@ class SimulationGroups : public projectview::DesignGroupKind {
     TclObject getEntries(project::Project* project) const override {
         return project->getSimulationDirectories();
     }
-    bool belongsTo(const TclObject& directory, const std::string& top) const override {
-        TclObject recorded =
-            simulation::SimulationSession::read_SimulatingScMain(String(directory.getString()));
+    bool belongsTo(project::Project* project, const TclObject& directory,
+                   const std::string& top) const override {
+        TclObject recorded = simulation::SimulationSession::read_SimulatingScMain(
+            project->guessExpandedFullPath(String(directory.getString())));
         // The whole recorded text, bytes after a NUL included.
         int length = 0;
         const char* text = recorded.getBinaryData(&length);

@@ -35,8 +35,10 @@ class DescriptionGroups : public projectview::DesignGroupKind {
     TclObject getEntries(project::Project* project) const override {
         return project->getVirtualPrototypeFiles();
     }
-    bool belongsTo(const TclObject& file, const std::string& top) const override {
-        String named = vp::VirtualPrototype::read_VirtualPrototypeScMain(String(file.getString()));
+    bool belongsTo(project::Project* project, const TclObject& file,
+                   const std::string& top) const override {
+        String named = vp::VirtualPrototype::read_VirtualPrototypeScMain(
+            project->guessExpandedFullPath(String(file.getString())));
         return !named.isNull() && top == named.c_str();
     }
     NodeObject* makeEntryRow(const String& file, Document* project) const override {

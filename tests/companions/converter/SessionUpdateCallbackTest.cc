@@ -7,9 +7,12 @@
 // a design the report fails after the time is stored. One process per case.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "companions/converter/ConverterTestSupport.h"
+#include "support/Files.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SessionTracingSupport.h"
 #include "systemc/code/AttributeHandle.h"
@@ -124,6 +127,30 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
     EXPECT_EQ(update("{300 0} LT {} 10"), "error: Introspection not found\n");
     EXPECT_EQ(variable("CurrentTime"), "300 0");
     EXPECT_EQ(logged("update ").back(), "update 0") << "nothing reached the converter";
+}
+
+// The program's end: its recorder completed the recording, which the
+// converter then takes whole; a run that recorded nothing starts no
+// converter.
+TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
+    open(false);
+    const std::string history = session->getHistoryFileName().c_str();
+    ::unlink(history.c_str());
+    EXPECT_EQ(callback("::v2::simulation::at_exit_callback",
+                       session->getUniqueIdentifier().c_str(), "exited 0"),
+              "");
+    net_test::pump(200);
+    EXPECT_TRUE(logged("update ").empty()) << "no recording, no conversion";
+    ASSERT_TRUE(testsupport::writeFile(history, "recorded"));
+    const int before = tlm->refreshes;
+    EXPECT_EQ(callback("::v2::simulation::at_exit_callback",
+                       session->getUniqueIdentifier().c_str(), "exited 0"),
+              "");
+    for (int waited = 0; waited < 2000 && tlm->refreshes == before; waited += 10)
+        net_test::pump(10);
+    std::vector<std::string> updates = logged("update ");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0], "update 18446744073709551615");
 }
 
 TEST_F(SessionUpdateCallbackTest, AttributeUpdates) {

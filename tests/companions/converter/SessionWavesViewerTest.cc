@@ -5,7 +5,8 @@
 // through a link) or creating and filling one; the public current wave; the
 // acquire-file and wave-list commands; adding to and clearing an open wave;
 // the trace mode given back when the viewer fails; re-acquiring the waves;
-// and the wave of V2_WAVE_NAMES_FILE. One process per case; every companion
+// the wave of V2_WAVE_NAMES_FILE; and an analysis window's Sync Time
+// reaching the waves and the TLM clients. One process per case; every companion
 // is killed by process id at the end.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "types/build/TypesBuilder.h"
+#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {
@@ -379,6 +381,47 @@ TEST_F(SessionWavesViewerTest, ReacquiringAndTheWaveOfTheEnvironment) {
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"enableDatabase wave1", "acquire wave1"}));
     EXPECT_EQ(stateOf("wave1", "database"), "1");
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store top.cpu.load top.cpu.store");
+}
+
+// What a TLM client of the session is asked to follow.
+class SyncedTlm : public _jyx_telva_v2::tlm_client::TlmClient {
+  public:
+    void refresh() override {}
+    bool isAlive() override { return alive; }
+    void syncTime(int64_t time) override { times.push_back(time); }
+    std::vector<int64_t> times;
+    bool alive = true;
+};
+
+// An analysis window's Sync Time reaches the session's waves in the
+// viewer (its start, end and run time) and its live TLM clients (the
+// start); without a viewer running none is started, and the TLM clients
+// still follow.
+TEST_F(SessionWavesViewerTest, SyncTimeOfAnAnalysisWindow) {
+    ObjRef<SyncedTlm> live(new SyncedTlm), gone(new SyncedTlm);
+    gone->alive = false;
+    session->addTlmClient(live);
+    session->addTlmClient(gone);
+    auto* analysis = _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton();
+    analysis->requestSyncTimeFromAnalysis(100, 900, 1000, 0, 0);
+    EXPECT_EQ(_jyx_telva_wave::WaveConnection::get(true), nullptr) << "no viewer is started";
+    EXPECT_EQ(live->times, std::vector<int64_t>{100});
+
+    EXPECT_EQ(openWave(""), "");
+    trackConverter();
+    waveCalls();
+    analysis->requestSyncTimeFromAnalysis(-5, 7, INT64_MAX, 0, 0);
+    const TclObject expected =
+        listOf({"scall", "COM/owz/wfe/RemoteInterface", "sync_time_waves", "(IJJJ)V",
+                listOf({"int", document->getID()}), listOf({"long", -5}), listOf({"long", 7}),
+                listOf({"long", (long long)INT64_MAX})});
+    int synced = 0;
+    for (const std::string& line : gdb_test::readLines(viewerLog))
+        if (line.compare(0, 8, "request ") == 0 && TclObject(line.substr(8).c_str()) == expected)
+            ++synced;
+    EXPECT_EQ(synced, 1) << gdb_test::readFile(viewerLog);
+    EXPECT_EQ(live->times, (std::vector<int64_t>{100, -5}));
+    EXPECT_TRUE(gone->times.empty()) << "a client not alive is skipped";
 }
 
 }  // namespace

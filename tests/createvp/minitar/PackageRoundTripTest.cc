@@ -6,7 +6,8 @@
 // program the package runs sees the environment, working directory and
 // command line it was given. Hostile images (names out of the root or with
 // "..", a file below a link the package made, members that are no single
-// name, truncated or overlong data, an unknown type) are refused with a
+// name, truncated or overlong data, an unknown type, pointers out of the
+// package or round in a circle, a package file cut short) are refused with a
 // message, and nothing is written outside the root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -330,6 +331,34 @@ TEST_F(HostileImageTest, DamagedEntriesAreRefusedWithTheirNames) {
              s.replace(s.find(line), line.size(), changed);
          },
          "payload is neither file, link nor directory"},
+        // A pointer's high byte flipped: it leads far out of the package.
+        {"a name pointer far out of the package",
+         [](std::string& s) {
+             std::string line = rootListLine(s);
+             const size_t at = line.find(".quad ") + 6;
+             const size_t end = line.find(',', at);
+             std::string changed = line;
+             changed.insert(end, "+0x4000000000000000");
+             s.replace(s.find(line), line.size(), changed);
+         },
+         "an entry of the roots has no name inside the package"},
+        // The directory's data is the root list itself: a walk that
+        // followed it would never end.
+        {"a directory holding the list it is in",
+         [](std::string& s) {
+             std::smatch match;
+             std::regex rootList("# generateRootEntryList (s[0-9]+)\n");
+             ASSERT_TRUE(std::regex_search(s, match, rootList));
+             std::string line = rootListLine(s);
+             std::vector<std::string> values = linesOf(
+                 std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
+             ASSERT_GT(values.size(), 7u);
+             values[7] = "." + match[1].str();
+             std::string changed = line.substr(0, line.find(".quad ") + 6);
+             for (size_t i = 0; i < values.size(); ++i) changed += (i ? "," : "") + values[i];
+             s.replace(s.find(line), line.size(), changed);
+         },
+         "/d: its data is out of place (not after its name and before its list)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,6 +375,57 @@ TEST_F(HostileImageTest, DamagedEntriesAreRefusedWithTheirNames) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "ran\n");
     EXPECT_EQ(readText(dir.path("root/d/AA")), "member");
+}
+
+// A package cut short (its file loses package data) is refused before
+// anything is installed or run, on both machines; undamaged it installs.
+TEST_F(HostileImageTest, APackageCutShortIsRefused) {
+    // Incompressible data: most of the package section is its data.
+    std::mt19937 random(5);
+    std::string payload(200000, '\0');
+    for (char& c : payload) c = char(random());
+    writeText(dir.path("payload"), payload);
+    for (const char* target : {"x86_64", "x86"}) {
+        SCOPED_TRACE(target);
+        const bool i386 = std::string(target) == "x86";
+        const std::string o = eval("::utl::minitar::new");
+        eval(o + " set_generate_target " + target);
+        eval(o + " files {$VPROOT/payload} " + word(dir.path("payload")));
+        eval(o + " run /bin/echo");
+        eval(o + " cmdline ran");
+        const std::string package = dir.path(std::string("cut-") + target + ".exe");
+        ASSERT_EQ(eval(o + " generate " + word(package)), "");
+        // The section's place in the file (readelf: [N] NAME TYPE ADDRESS OFFSET SIZE).
+        Outcome sections = runShell("readelf -SW " + shellWord(package));
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(sections.output, match,
+                                      std::regex("minitar_package +PROGBITS +[0-9a-f]+ "
+                                                 "([0-9a-f]+) ([0-9a-f]+)")))
+            << sections.output;
+        const size_t offset = std::stoul(match[1].str(), nullptr, 16);
+        const size_t size = std::stoul(match[2].str(), nullptr, 16);
+        const std::string whole = readText(package);
+        for (size_t cut : {offset + size / 2, offset + size - 1}) {
+            SCOPED_TRACE(cut);
+            writeText(package, whole.substr(0, cut));
+            ::chmod(package.c_str(), 0755);
+            testsupport::removeTree(dir.path("root"));
+            Outcome run = runPackage(package, dir.path("root"), i386);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("damaged package: the program file holds " +
+                                      std::to_string(cut) + " bytes, not the "),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+            EXPECT_FALSE(exists(dir.path("root/payload")));
+        }
+        writeText(package, whole);
+        ::chmod(package.c_str(), 0755);
+        testsupport::removeTree(dir.path("root"));
+        Outcome run = runPackage(package, dir.path("root"), i386);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readText(dir.path("root/payload")), payload);
+    }
 }
 
 }  // namespace

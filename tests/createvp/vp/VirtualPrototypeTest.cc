@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,34 @@ TEST_F(VirtualPrototypeTest, AFileThatCannotRunIsReadAsDataOnly) {
     writeText(file, "cmdline [exec touch " + dir.path("made-by-tcl") + "]\n");
     make(file);
     EXPECT_FALSE(exists(dir.path("made-by-tcl")));
+}
+
+// A description that cannot run says why once per state of its file: the
+// trees read it again at every listing, and an unchanged file would only
+// repeat the same lines.
+TEST_F(VirtualPrototypeTest, ALoadErrorIsSaidOncePerStateOfTheFile) {
+    const std::string file = dir.path("broken.vp");
+    const std::string other = dir.path("other.vp");
+    writeText(file, "top {\n");
+    writeText(other, "top {\n");
+    auto said = [](const std::string& path, int reads) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < reads; ++i)
+            VirtualPrototype::read_VirtualPrototypeScMain(String(path.c_str()));
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string first = said(file, 1);
+    EXPECT_NE(first, "");
+    EXPECT_EQ(said(file, 3), "");
+    // Another file with the same fault has its own say, once for two reads.
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const std::string twice = said(other, 2);
+    EXPECT_NE(twice, "");
+    EXPECT_EQ(lines(twice), lines(first)) << twice;
+    // A changed file is read anew, and so is its fault.
+    writeText(file, "top {{\n");
+    EXPECT_NE(said(file, 2), "");
+    EXPECT_EQ(said(file, 2), "");
 }
 
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {

@@ -179,17 +179,16 @@ TEST_F(TraceProbeTest, BadLinesAndExitStatuses) {
     EXPECT_EQ(0u, missing.err.rfind("v2_trace_probe: /nonexistent.tdb: ", 0)) << missing.err;
 }
 
-// A hand-made image: ranges at any alignment, two sharing a page, one in
-// page 0 and one above 2 GiB. The probe maps the pages that hold them and
-// reads the ranges' bytes only: beside a range, in its page, a read is a
-// bad address as it is outside every page.
+// A hand-made image: ranges at any alignment, two sharing a page, and one
+// above 2 GiB. The probe maps the pages that hold them and reads the
+// ranges' bytes only: beside a range, in its page, a read is a bad address
+// as it is outside every page, and so is a read in page 0.
 TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
     const auto word = [](uint32_t value) {
         return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
     };
     testsupport::writeFile(dir.path("odd.bin"), word(7) + word(8) + word(9) + "ab");  // 14 bytes
     testsupport::writeFile(dir.path("near.bin"), word(11) + std::string("top\0", 4));
-    testsupport::writeFile(dir.path("zero.bin"), word(5) + word(6));
     testsupport::writeFile(dir.path("high.bin"), word(13));
     testsupport::writeFile(dir.path("cut.bin"), "xyz");  // a text without its NUL
     testsupport::writeFile(dir.path("text.bin"), word(0x30000104) + word(0x30002ffd));
@@ -197,7 +196,6 @@ TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
     testsupport::writeFile(facts,
                            "dump 0x3000000d 0x3000001b odd.bin\n"
                            "dump 0x30000100 0x30000108 near.bin\n"
-                           "dump 0x10 0x18 zero.bin\n"
                            "dump 0x90000000 0x90000004 high.bin\n"
                            "dump 0x30002ffd 0x30003000 cut.bin\n"
                            "dump 0x30005000 0x30005008 text.bin\n");
@@ -209,6 +207,7 @@ TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
                            "trace e i 0x30000100\n"    // a second range in the page
                            "trace f i 0x30000200\n"    // between them
                            "trace g i 0x10\n"          // page 0
+                           "trace z i 0\n"             // address 0
                            "trace h i 0x1010\n"        // the first pages
                            "trace k i 0x90000000\n"    // above 2 GiB
                            "trace t PKc 0x30005000\n"  // "top"
@@ -216,18 +215,18 @@ TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
                            "memory 0x30000011 2a000000\n"
                            "memory 0x30000019 00000000\n"
                            "write a\nwrite b\nwrite c\nwrite d\nwrite e\nwrite f\nwrite g\n"
-                           "write h\nwrite k\nwrite t\nwrite u\n");
+                           "write z\nwrite h\nwrite k\nwrite t\nwrite u\n");
     const testsupport::ProgramRun run =
         runProgram(std::string(V2_TRACE_PROBE) + " --types " + database() + " --image " + facts +
                    " " + dir.path("schedule") + " " + dir.path("out"));
     EXPECT_EQ(1, run.status) << run.err;  // the one memory line beside a range
     EXPECT_EQ("v2_trace_probe: " + dir.path("schedule") +
-                  ": line 13: the mapped image holds no 4 bytes at 0x30000019\n",
+                  ": line 14: the mapped image holds no 4 bytes at 0x30000019\n",
               run.err);
     const char* outcomes[] = {"a: ok",          "b: ok",          "c: bad address",
                               "d: bad address", "e: ok",          "f: bad address",
-                              "g: bad address", "h: bad address", "k: bad address",
-                              "t: ok",          "u: bad address"};
+                              "g: bad address", "z: bad address", "h: bad address",
+                              "k: bad address", "t: ok",          "u: bad address"};
     for (const char* outcome : outcomes) {
         EXPECT_NE(std::string::npos, run.out.find(" write " + std::string(outcome) + "\n"))
             << outcome << "\n"
@@ -236,7 +235,26 @@ TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
     EXPECT_EQ(std::vector<std::string>{"0 00000007"}, events(run.out, "a"));
     EXPECT_EQ(std::vector<std::string>{"0 00000009"}, events(run.out, "b"));
     EXPECT_EQ(std::vector<std::string>{"0 0000000b"}, events(run.out, "e"));
-    EXPECT_NE(std::string::npos, run.out.find("::v2::wave_db::string 10 \"top\"")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("::v2::wave_db::string 11 \"top\"")) << run.out;
+}
+
+// A range in page 0 is memory of no program: the image is refused, naming
+// the range and its dump, and nothing is recorded.
+TEST_F(TraceProbeTest, ARangeInPageZeroIsRefused) {
+    for (const char* record : {"dump 0x10 0x18 zero.bin\n", "dump 0xff8 0x1000 zero.bin\n"}) {
+        testsupport::writeFile(dir.path("zero.bin"), std::string(8, '\5'));
+        const std::string facts = dir.path("facts.txt");
+        testsupport::writeFile(facts, record);
+        testsupport::writeFile(dir.path("schedule"), "trace g i 0x10\nwrite g\n");
+        const testsupport::ProgramRun run =
+            runProgram(std::string(V2_TRACE_PROBE) + " --types " + database() + " --image " +
+                       facts + " " + dir.path("schedule") + " " + dir.path("out"));
+        EXPECT_EQ(1, run.status) << record;
+        EXPECT_NE(std::string::npos, run.err.find("of " + dir.path("zero.bin") +
+                                                  " lies in page 0, which no program maps"))
+            << run.err;
+        EXPECT_EQ(std::string::npos, run.out.find("write g")) << run.out;
+    }
 }
 
 // The probe's time cannot wrap: a time past the wave database's last one

@@ -1,14 +1,19 @@
 // The tool's main window, through the program telva and its launcher: the
-// command line, a start on a workspace with a damaged project file, a
-// missing project and a missing run (one message each, the window opens with
-// the rest), both trees in the window's panes (the library tree first shown
+// command line, a start on a workspace with a damaged project file, files
+// that are no project file, a missing project and a missing run (one message
+// each, the window opens with the rest), its workspace removed when a signal
+// ends it, both trees in the window's panes (the library tree first shown
 // late), a file row's double-click opening a source work window, a
 // simulation directory without a run refused with one message, and a run's
 // work window showing its design tree (from the menu's directory and from
 // the run's row), its console fed by printToConsole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,7 +60,8 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 // with `probe` run once the window is open (V2_TCL_STARTUP_FILE), after
 // tests/support/top-level.tcl (its `atTopLevel`).
 ProgramRun startTelva(const TempDir& work, const std::string& directory, const std::string& probe,
-                      const std::string& arguments, const std::string& environment = "") {
+                      const std::string& arguments, const std::string& environment = "",
+                      const std::string& screen = "1280x900") {
     std::string probeFile = work.path("probe.tcl");
     EXPECT_TRUE(testsupport::writeFile(probeFile, "source {" + std::string(V2_SOURCE_DIR) +
                                                       "/tests/support/top-level.tcl}\n" + probe));
@@ -67,7 +73,8 @@ ProgramRun startTelva(const TempDir& work, const std::string& directory, const s
         " TMPDIR=" + shellWord(work.path()) + " V2_TCL_STARTUP_FILE=" + shellWord(probeFile) +
         " TELVA_PROGRAM=" + shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
         shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
-        shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' sh -c " + shellWord(script));
+        shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 " + screen + "x24' sh -c " +
+        shellWord(script));
 }
 
 // The probe's common part: a background error or no end within a minute
@@ -105,9 +112,11 @@ proc open_row {view entry} {
 )";
 
 // A copy of the sample project in `directory`, its Simulations listing
-// `runs` and its Sources folder also listing `extraFile` when not empty.
-void copySample(const std::string& directory, const std::string& runs,
-                const std::string& extraFile) {
+// `runs`, its Sources folder also listing `extraFile` when not empty, and
+// its VirtualPrototypes the description `description` (in the project's
+// folder, holding `descriptionText`) when not empty.
+void copySample(const std::string& directory, const std::string& runs, const std::string& extraFile,
+                const std::string& description = "", const std::string& descriptionText = "") {
     ProgramRun copied =
         runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") + " " +
                    shellWord(directory + "/router"));
@@ -121,6 +130,10 @@ void copySample(const std::string& directory, const std::string& runs,
     };
     replace("Simulations {}", "Simulations {" + runs + "}");
     if (!extraFile.empty()) replace("Files {Sources {", "Files {Sources {{" + extraFile + "} ");
+    if (!description.empty()) {
+        replace("VirtualPrototypes {}", "VirtualPrototypes {{$PRJDIR/" + description + "}}");
+        ASSERT_TRUE(testsupport::writeFile(directory + "/router/" + description, descriptionText));
+    }
     ASSERT_TRUE(testsupport::writeFile(file, text));
 }
 
@@ -153,8 +166,9 @@ TEST(TelvaEntryTest, TheCommandLine) {
     EXPECT_EQ(noDisplay.err, "telva: the main window needs a display (DISPLAY is not set)\n");
 }
 
-// A damaged project file, a project file that does not exist and a run
-// that is missing: one message each, on standard error and in the status
+// A damaged project file, files that are no project file (a pipe, a
+// device, one too large), a project file that does not exist and a run that
+// is missing: one message each, on standard error and in the status
 // line; the window opens with the sample project in its projects tree and
 // the installation's libraries in its library tree, whose tab is shown only
 // now.
@@ -165,6 +179,12 @@ TEST(TelvaEntryTest, BadProjectsAndMissingRunsAreOneMessageEachAndTheWindowOpens
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("router/runs/empty")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("damaged.v2p"), "ProjectName {broken\n"));
+    // No project file a program could read whole: a pipe nobody writes, a
+    // device without end, a file over the size a project may have (sparse).
+    ASSERT_EQ(::mkfifo(work.path("fifo.v2p").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", work.path("zero.v2p").c_str()), 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("huge.v2p"), "# telva project file\n"));
+    ASSERT_EQ(::truncate(work.path("huge.v2p").c_str(), 16 * 1024 * 1024 + 1), 0);
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
@@ -182,7 +202,8 @@ atTopLevel {
     exit 0
 }
 )",
-                                "router/router.v2p damaged.v2p nothere.v2p 2>&1");
+                                "router/router.v2p damaged.v2p fifo.v2p zero.v2p huge.v2p "
+                                "nothere.v2p 2>&1");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
     const std::vector<std::string> expected = {
@@ -190,6 +211,10 @@ atTopLevel {
         "telva: project router: no simulation run in $PRJDIR/runs/empty",
         "telva: Cannot read project file damaged.v2p: line 1: not a project file (its first line "
         "is not \"# telva project file\")",
+        "telva: Cannot read project file fifo.v2p: not a regular file (a fifo)",
+        "telva: Cannot read project file zero.v2p: not a regular file (a characterSpecial)",
+        "telva: Cannot read project file huge.v2p: larger than 16777216 bytes (its size is "
+        "16777217 bytes)",
         "telva: Invalid project name or project file: nothere.v2p",
     };
     EXPECT_EQ(messages, expected) << run.out;
@@ -198,9 +223,123 @@ atTopLevel {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("panes 1 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("projects router\n"), std::string::npos) << run.out;
+    // The project opens with its runs showing (both missing, so under no
+    // design) and its designs.
+    EXPECT_NE(run.out.find("projects router {  Sources} {  Public Headers} {  External Headers} "
+                           "{  Simulation} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp} {    empty} {    gone} "
+                           "{  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp}\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
         << run.out;
+}
+
+// No other client of the display runs Tcl in the main window's program
+// through Tk's send: a second interpreter on the same display reaches a
+// control application there, but not telva.
+TEST(TelvaEntryTest, ASecondInterpretersSendIsRefused) {
+    TempDir work;
+    ProgramRun run = startTelva(work, work.path(),
+                                std::string(kProbeHead) + "source {" + V2_SOURCE_DIR +
+                                    "/tests/support/send-probe.tcl}\n" + "atTopLevel {sendProbe {" +
+                                    work.path() + "} {apply {{report} {puts $report; exit 0}}}}\n",
+                                "2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("control 0 reached\nprogram 1 {no application named \""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nlisted 0\nreached 0\n"), std::string::npos) << run.out;
+}
+
+// Ended by SIGTERM or SIGINT, the window's program takes its workspace
+// directory (under TMPDIR) with it: nothing of it is left, and the program
+// is seen ended by that signal.
+TEST(TelvaEntryTest, ASignalEndsTheWindowAndRemovesItsWorkspace) {
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        TempDir work;
+        ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+        // As a program started in the foreground: SIGINT in its default
+        // action, whatever this test inherited.
+        struct sigaction saved;
+        struct sigaction standard;
+        std::memset(&standard, 0, sizeof standard);
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(SIGINT, &standard, &saved);
+        ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    puts "workspace [set [::Document::getModelVariableName $main WorkspaceWorkingDirectory]]"
+    flush stdout
+    exec kill -s $::env(SIGNAL) [pid]
+    after 10000
+    puts survived
+    exit 5
+}
+)",
+                                    "router/router.v2p 2>&1", std::string("SIGNAL=") + signal);
+        ::sigaction(SIGINT, &saved, nullptr);
+        const std::vector<std::string> workspace = linesStarting(run.out, "workspace ");
+        ASSERT_EQ(workspace.size(), 1u) << run.out;
+        const std::string directory = workspace[0].substr(10);
+        EXPECT_EQ(directory.rfind(work.path("telva-"), 0), 0u) << directory;
+        EXPECT_NE(::access(directory.c_str(), F_OK), 0) << directory << " is left";
+        EXPECT_EQ(run.out.find("survived"), std::string::npos) << run.out;
+        EXPECT_EQ(run.status, 128 + (std::string(signal) == "TERM" ? SIGTERM : SIGINT)) << run.out;
+        ProgramRun left = runProgram("ls -d " + shellWord(work.path()) + "/telva-* 2>/dev/null");
+        EXPECT_EQ(left.out, "");
+    }
+}
+
+// The main window and an analysis window fit the screen they open on,
+// their menu bars included, from 800x600 up; the main window is titled by
+// the tool and the project, and says in its empty work area how to open a
+// work window.
+TEST(TelvaEntryTest, TheWindowsFitTheScreenAndSayWhatTheyShow) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    const std::string probe = std::string(kProbeHead) + R"(
+# Whether the toplevel TOP lies on the screen whole (below its menu bar).
+proc onScreen {top} {
+    update idletasks
+    return [expr {[winfo rootx $top] >= 0 && [winfo rooty $top] >= 0 &&
+                  [winfo rootx $top] + [winfo width $top] <= [winfo screenwidth $top] &&
+                  [winfo rooty $top] + [winfo height $top] <= [winfo screenheight $top]}]
+}
+# Whether WIDGET is mapped and shown whole on the screen.
+proc shown {widget} {
+    return [expr {[winfo ismapped $widget] && [winfo rooty $widget] >= 0 &&
+                  [winfo rooty $widget] + [winfo height $widget] <= [winfo screenheight $widget] &&
+                  [winfo rootx $widget] + [winfo width $widget] <= [winfo screenwidth $widget]}]
+}
+atTopLevel {
+    update
+    puts "title [wm title $window]"
+    puts "main window [onScreen $window]"
+    puts "status line [shown [$window component status]]"
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    puts "tree scrollbar [shown [$projects component hull].ys]"
+    set empty [$window component notebook component empty]
+    puts "empty text [shown $empty] [string match "Double-click a run*" [$empty cget -text]]"
+    $window _analysisViewer
+    update
+    set analysis [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+    set top [$analysis cget -top]
+    puts "analysis window [onScreen $top] [winfo width $top]x[winfo height $top]"
+    exit 0
+}
+)";
+    for (const char* screen : {"800x600", "1280x800"}) {
+        SCOPED_TRACE(screen);
+        ProgramRun run = startTelva(work, work.path(), probe, "router/router.v2p 2>&1", "", screen);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        for (const char* line : {"title Telva - router\n", "main window 1\n", "status line 1\n",
+                                 "tree scrollbar 1\n", "empty text 1 1\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+        EXPECT_NE(run.out.find("analysis window 1 "), std::string::npos) << run.out;
+    }
 }
 
 // A file row's double-click (the view's ShowFileCommand) opens a source
@@ -311,13 +450,14 @@ atTopLevel {
     ::Document::runCommand $windowDocument PrintToConsoleCommand Text "build done" IsError 0
     puts "console [string trim [[$tab console] get 1.0 end]]"
     # From the run's row of the projects tree: the run row under the
-    # design-less part of the project's Simulation folder.
+    # design-less part of the project's Simulation folder, labelled by its
+    # folder's name ("$PRJDIR/runs/first" lies in the project's folder).
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
     open_row $projects $router
     set folder [child $projects $router Simulation]
     open_row $projects $folder
-    set row [child $projects $folder *runs/first]
+    set row [child $projects $folder first]
     ::Document::runCommand $windowDocument OpenRunRowCommand \
         TreeDocument [$projects cget -document] NodeArgument $row Action design
     update
@@ -360,21 +500,14 @@ atTopLevel {
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 
-// A description's Generate Package: the packaging tool (a stand-in first on
-// PATH that prints its words) receives the loaded project and the expanded
+// A description's Generate Package: the packaging tool (a stand-in named by
+// TELVA_CREATEVP_PROGRAM that prints its words) receives the loaded project and the expanded
 // description path as words of their own, however hostile the name, and
 // its output reaches the consoles.
 TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
     const std::string name = "vp one;`touch bad`&|'q\"(x).tcl";
-    std::string file = work.path("router/router.v2p");
-    std::string text = testsupport::readFile(file);
-    std::size_t at = text.find("VirtualPrototypes {}");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/" + name + "}}");
-    ASSERT_TRUE(testsupport::writeFile(file, text));
-    ASSERT_TRUE(testsupport::writeFile(work.path("router/" + name), "# a description\n"));
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", name, "# a description\n"));
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("tools")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("tools/v2_createvp"),
@@ -382,7 +515,8 @@ TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
                                        "for word in \"$@\"; do echo \"word <$word>\"; done\n"
                                        "echo \"DONE: generated virtual prototype file x.vp\"\n"));
     ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/v2_createvp"))).status, 0);
-    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
@@ -407,8 +541,8 @@ atTopLevel {
     finished $tab 200
 }
 )",
-                                "router/router.v2p 2>&1",
-                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+                   "router/router.v2p 2>&1",
+                   "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("tools/v2_createvp")));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string expected =
         "console <Generating the package of " + work.path("router/" + name) + "\n" +
@@ -420,6 +554,185 @@ atTopLevel {
     EXPECT_NE(run.out.find("shown 1\n"), std::string::npos) << run.out;
     EXPECT_NE(::access(work.path("bad").c_str(), F_OK), 0);
     EXPECT_NE(::access(work.path("router/bad").c_str(), F_OK), 0);
+}
+
+// Run > Simulate of a design whose name, in a project whose folder, holds
+// what a shell, make or Tcl would read as code: the build (make, here a
+// stand-in first on PATH that prints its words) gets the project's make
+// file as one word, the start is refused with one message (the design's
+// program does not exist), and nothing runs: no file made by the names, no
+// process left, the work window's state "failed".
+TEST(TelvaEntryTest, ASimulationOfHostileNamesRunsNothing) {
+    TempDir work;
+    const std::string folder = work.path("p;`touch bad1`$(touch bad2)'q\"[x]");
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(folder)).status, 0);
+    ASSERT_NO_FATAL_FAILURE(copySample(folder, "", ""));
+    const std::string design = "x;touch bad3;$(touch bad4)`touch bad5`'q\"[exit 9]";
+    std::string file = folder + "/router/router.v2p";
+    std::string text = testsupport::readFile(file);
+    std::size_t at = text.find("Designs {");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 9, "{$PRJDIR/designs/" + design + ".cpp} ");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(work.path("tools"))).status, 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("tools/gmake"),
+                                       "#!/bin/sh\n"
+                                       "for word in \"$@\"; do echo \"word <$word>\"; done\n"));
+    ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/gmake"))).status, 0);
+    ProgramRun run = startTelva(work, folder, std::string(kProbeHead) + R"(
+proc descendants {pid} {
+    set children {}
+    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
+        if {[catch {set fd [open $stat r]; set text [read $fd]; close $fd}]} continue
+        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
+            lappend children $child {*}[descendants $child]
+        }
+    }
+    return $children
+}
+atTopLevel {
+    update
+    set menu [[$window component hull] cget -menu].run.simulate
+    uplevel #0 [$menu cget -postcommand]
+    set label [$menu entrycget 0 -label]
+    puts "first design <$label>"
+    $menu invoke 0
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    set document [$tab get_ID]
+    set state [::Document::getModelVariableName $document RunState]
+    proc finished {tab state tries} {
+        if {[set $state] ni {failed running} && $tries > 0} {
+            after 50 [list finished $tab $state [expr {$tries - 1}]]
+            return
+        }
+        puts "state [set $state]"
+        puts "console <[string trim [[$tab console] get 1.0 end]]>"
+        puts "processes [descendants [pid]]"
+        exit 0
+    }
+    finished $tab $state 1000
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("first design <router: " + design + ">\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("state failed\n"), std::string::npos) << run.out;
+    // The make file, one word.
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("word <-f>\nword <" + work.path() + "/telva-[^/]+/router.gmake>\n")))
+        << run.out;
+    const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
+    ASSERT_EQ(messages.size(), 1u) << run.out;
+    EXPECT_EQ(messages[0].find("telva: the run of " + design +
+                               " did not start: Invalid "
+                               "executable: " +
+                               folder + "/router/build/" + design),
+              0u)
+        << messages[0];
+    EXPECT_NE(run.out.find("processes \n"), std::string::npos) << run.out;
+    for (const char* name : {"bad1", "bad2", "bad3", "bad4", "bad5"}) {
+        EXPECT_NE(::access(work.path(name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/" + name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/router/" + name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/router/build/" + name).c_str(), F_OK), 0) << name;
+    }
+}
+
+// Generate Package that cannot run the tool says so on the console that
+// waits for its output and on the status line; with a design row selected
+// instead of a description it says what to select.
+TEST(TelvaEntryTest, APackageThatCannotBeMadeSaysWhy) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "", "", "one.vp",
+                   "project router\ntop {$PRJDIR/designs/one_initiator.cpp}\n"));
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set tree [$projects cget -document]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set design [child $projects $folder {*one_initiator.cpp}]
+    open_row $projects $design
+    set status [::Document::getModelVariableName $windowDocument ErrorMessage]
+    # The design row, not a description.
+    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $design
+    puts "design row: [set $status] tabs [llength [$window run_component_command notebook get_tab_ids]]"
+    set row [child $projects $design one.vp]
+    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $row
+    update
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    puts "console <[string trim [[$tab console] get 1.0 end]]>"
+    puts "status: [set $status]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("no/v2_createvp")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("design row: select a description (a row under \"Virtual Prototypes\") "
+                           "to generate its package tabs 0\n"),
+              std::string::npos)
+        << run.out;
+    const std::string why =
+        "cannot generate the package: the program v2_createvp is not found (build it, put it on "
+        "PATH or set TELVA_CREATEVP_PROGRAM)";
+    EXPECT_NE(run.out.find("console <Generating the package of " + work.path("router/one.vp") +
+                           "\nFAILED: " + why + ">\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("status: " + why + "\n"), std::string::npos) << run.out;
+}
+
+// Generate Package with neither the tool's variable nor the tool on PATH:
+// the window runs the packaging tool of the build it belongs to, and that
+// tool's failure (a description it cannot read) reaches the console that
+// waits for it.
+TEST(TelvaEntryTest, GeneratePackageRunsTheToolOfItsOwnBuild) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "broken.vp", "top {\n"));
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set row [child $projects $folder broken.vp]
+    puts "row [expr {$row >= 0}]"
+    ::Document::runCommand $windowDocument CreatePackageRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    proc finished {tab tries} {
+        set text [[$tab console] get 1.0 end]
+        if {![string match *FAILED* $text] && $tries > 0} {
+            after 100 [list finished $tab [expr {$tries - 1}]]
+            return
+        }
+        puts "console <[string trim $text]>"
+        exit 0
+    }
+    finished $tab 400
+}
+)",
+                   "router/router.v2p 2>&1", "-u TELVA_CREATEVP_PROGRAM PATH=/usr/bin:/bin");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("row 1\n"), std::string::npos) << run.out;
+    const std::string head =
+        "console <Generating the package of " + work.path("router/broken.vp") + "\n";
+    const std::size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string console = run.out.substr(at, run.out.find(">\n", at) - at);
+    EXPECT_NE(console.find("v2_createvp: missing close-brace\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("\nFAILED: "), std::string::npos) << console;
+    EXPECT_EQ(console.find("is not found"), std::string::npos) << console;
 }
 
 }  // namespace

@@ -263,6 +263,31 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
 }
 
+// No other client of the display runs Tcl in the viewer through Tk's send:
+// a second interpreter on the same display reaches a control application
+// there, but not the viewer, which is not among the display's
+// interpreters.
+TEST(ViewerEntryTest, ASecondInterpretersSendIsRefused) {
+    TempDir work;
+    TempDir generic;
+    std::string env =
+        environment(generic,
+                    "source [file join $::env(V2_HOME) tcl run.tcl]\n"
+                    "source {" +
+                        std::string(V2_SOURCE_DIR) +
+                        "/tests/support/send-probe.tcl}\n"
+                        "after 60000 {puts {timed out}; exit 3}\n"
+                        "sendProbe {" +
+                        work.path() + "} {apply {{report} {puts $report; exit 0}}}\n");
+    ProgramRun run = runProgram("env -u MASTER_SERVER_PORT " + env + " " + underDisplay() +
+                                shellWord(V2_ANALYSIS_PROGRAM) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("control 0 reached\nprogram 1 {no application named \""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nlisted 0\nreached 0\n"), std::string::npos) << run.out;
+}
+
 TEST(ViewerEntryTest, TheLauncherAsksForHelp) {
     ProgramRun run = runProgram(
         "TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) + " " +

@@ -3,7 +3,8 @@
 // qemu-i386 and the installation's debugger side, through the gdb shell,
 // driven by the simulation document's commands as the window runs them.
 // One chain for the phases: the stop after elaboration, a run for 10 ns,
-// the next delta cycle and time step, AT with a timed action on the way, the
+// the next delta cycle and time step, AT with a timed action on the way (a
+// user's script, run in the simulation's public interpreter), the
 // software step in the processor's thread, the run to the end; no shell,
 // gdb or qemu left.
 #include <gtest/gtest.h>
@@ -83,18 +84,17 @@ TEST_F(ControlScenarioTest, Scenario) {
         ASSERT_EQ(runCommand(document, "SwitchToATModeCommand"), "");
         EXPECT_EQ(var(document, SimInterfaces::ActualTimingModel), "AT");
         std::string name = gdb->getTclConnectionName().c_str();
+        // A user's script: it runs in the simulation's public interpreter.
         EXPECT_EQ(callback("::v2::simulation::public::schedule", name,
-                           "{30 1 ns 0} {set ::fired [::pelmar_sc::interpreter]}"),
+                           "{30 1 ns 0} {set ::fired [info exists "
+                           "::v2::simulation::public::impl::dontWriteTranscript]}"),
                   "timed_action1");
         set(document, SimInterfaces::CurrentTime, "11000 0");
         ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 40 TimeUnit ns"), "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(1)), "51000") << "the action's stop went on unseen";
-        EXPECT_EQ(
-            text(gdb->call_ex(
-                listOf({"::v2::Conversation::schedule_debuggee_script", "set ::fired"}), true)),
-            "debuggee");
+        EXPECT_EQ(text(sessionOf(document)->publicEval(listOf({"set ::fired"}))), "1");
         EXPECT_NE(printed(gdb, "control_check_at"), "0");
         EXPECT_EQ(printed(gdb, "control_check_lt"), "2") << "LT up to the switch";
     }

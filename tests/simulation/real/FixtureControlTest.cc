@@ -203,8 +203,11 @@ TEST_F(FixtureControlTest, Scenario) {
         long long at = (time / 1000 + 30) * 1000;
         std::string name = gdb->getTclConnectionName().c_str();
         std::string when = "{" + std::to_string(at / 1000) + " 1 ns 0}";
+        // A user's script: it runs in the simulation's public interpreter,
+        // before the stop at its time is reported.
         EXPECT_EQ(callback("::v2::simulation::public::schedule", name,
-                           when + " {set ::fired [::pelmar_sc::interpreter]}"),
+                           when + " {set ::fired [info exists "
+                                  "::v2::simulation::public::impl::dontWriteTranscript]}"),
                   "timed_action1");
         set(document, SimInterfaces::CurrentTime, (std::to_string(time) + " 0").c_str());
         discharge();
@@ -215,10 +218,7 @@ TEST_F(FixtureControlTest, Scenario) {
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(0)), "time") << text(stop);
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), at) << text(stop);
-        EXPECT_EQ(
-            text(gdb->call_ex(
-                listOf({"::v2::Conversation::schedule_debuggee_script", "set ::fired"}), true)),
-            "debuggee");
+        EXPECT_EQ(text(sessionOf(document)->publicEval(listOf({"set ::fired"}))), "1");
     }
     {
         SCOPED_TRACE("a channel breakpoint set while the program runs stops it");

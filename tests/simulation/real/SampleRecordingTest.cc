@@ -4,7 +4,9 @@
 // after elaboration (the run's design and types databases written and
 // loaded), AccelerateAnalysis on, cpu.socket traced with the public trace
 // command (the program's tracer records its transactions through its
-// recorder, v2_recorder), then run for 1 us in two steps. At each stop the
+// recorder, v2_recorder), then run to 160 ns in two steps (the time of
+// its last activity: the program ends there, where nothing is left to do,
+// after the stop). At each stop the
 // program's recording position is handed to the session's converter
 // (v2_converter through invoke.exe), whose report follows within a second;
 // the binary script then holds one started and ended transaction per
@@ -175,12 +177,12 @@ TEST_F(SampleRecordingTest, Scenario) {
         EXPECT_EQ(refreshes->directories.back(), run);
     }
     {
-        SCOPED_TRACE("on to 1 us: the rest, the same way");
-        runAndConvert("900", second, secondWait);
+        SCOPED_TRACE("on to 160 ns, the program's last activity: the rest, the same way");
+        runAndConvert("60", second, secondWait);
         EXPECT_GT(second, first);
         EXPECT_LT(secondWait, 1000) << "the databases follow the stop within a second";
         std::printf(
-            "recording %llu bytes at 100 ns, %llu at 1 us; converted %lld ms and %lld ms "
+            "recording %llu bytes at 100 ns, %llu at 160 ns; converted %lld ms and %lld ms "
             "after the stops (wave database at %s)\n",
             first, second, firstWait, secondWait, reports->reached.c_str());
     }

@@ -107,20 +107,21 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
                                              "attribute", "method_call",     "method_start_time"};
     size_t at = 0;
     int interfaces = 0;
+    std::vector<std::string> fifoElements;
     std::vector<node_names::DescribedNode> nodes;
     for (size_t i = 1; i < paths.size(); ++i, at += 5) {
         ASSERT_LT(at, answers.size()) << described.out;
         if (answers[at] == "none") {
             // A method named by a path alone is undecided between its
-            // overloads (its descriptor, with the mangled name, decides);
-            // a FIFO element's name holds brackets, which a path reads as a
-            // pattern (its descriptor names it).
-            EXPECT_TRUE(paths[i].rfind(".(method)") != std::string::npos ||
-                        paths[i].find(".(fifo)fifo.(field)element[") != std::string::npos)
-                << paths[i];
+            // overloads (its descriptor, with the mangled name, decides).
+            // A FIFO element's name holds brackets and is described all
+            // the same.
+            EXPECT_NE(paths[i].rfind(".(method)"), std::string::npos) << paths[i];
             at -= 4;
             continue;
         }
+        if (paths[i].find(".(fifo)fifo.(field)element[") != std::string::npos)
+            fifoElements.push_back(field(answers, at + 1, "visible"));
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
@@ -165,6 +166,12 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     // One per simple socket's port or export and per simple socket, and
     // one per port or export bound to a multi-passthrough socket's binder.
     EXPECT_EQ(interfaces, 11);
+    // The FIFO's elements, one per slot of its eight, under the names a
+    // listing prints.
+    std::vector<std::string> slots;
+    for (int i = 0; i < 8; ++i)
+        slots.push_back("top.initiator.fifo.element[" + std::to_string(i) + "]");
+    EXPECT_EQ(fifoElements, slots);
     // Every module line of the elaboration writer's description is listed.
     std::set<std::string> described_modules;
     for (const debuggee::Record& record : facts.all("design"))

@@ -166,10 +166,12 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
         "watch top.initiator.ticks h\n"
         "watch top.initiator.started d\n"
         "acquire top.initiator.ticks\n"
-        "acquire top.initiator.fifo\n");
+        "acquire top.initiator.fifo\n"
+        "watch top.initiator.fifo.element[0] d\n"
+        "watch top.initiator.fifo.element[2] d\n");
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     const std::vector<std::string> answers = lines(run.out);
-    ASSERT_EQ(answers.size(), 7u) << run.out;
+    ASSERT_EQ(answers.size(), 9u) << run.out;
     EXPECT_EQ(answers[0], facts.printed("d", "this->counter.m_cur_val")) << run.out;
     // Data 0x5a with control 0x33, most significant value first.
     EXPECT_EQ(answers[1], "01ZX10XZ");
@@ -191,6 +193,11 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
     EXPECT_EQ(answers[6].compare(0, record.size(), record), 0) << answers[6];
     EXPECT_NE(answers[6].find("{string top.initiator.fifo.num_available}"), std::string::npos);
     EXPECT_NE(answers[6].find("{int 0} {int 8}"), std::string::npos);
+    // Its elements by the names a listing prints, oldest first: 10 and 20
+    // were read of 10 to 50, and the last stored value lies across the end
+    // of the ring.
+    EXPECT_EQ(answers[7], "30");
+    EXPECT_EQ(answers[8], "50");
 }
 
 // The program's global variables under the design root: the source index

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,9 +145,15 @@ TEST_F(ReportToolsTest, DumpSelectsByKindNameRangeAndUnit) {
         {"-name top.cpu.load -units fs -from 4294967296", "", "attribute int top.cpu.load\n"},
         // A range between two ticks selects no item.
         {"-name top.cpu.load -units fs -from 1 -to 999999", "", "attribute int top.cpu.load\n"},
-        // An empty unit is the run's own.
+        // An empty unit is the run's own, and so is no unit.
         {"-name top.mem.level -units ''", "",
          "attribute longdouble top.mem.level\n0 0.5\n300 0.75\n"},
+        {"-name top.cpu.load",
+         "# events of " + example + ", times in ns, from 0 ns to the end of the run (1000 ns)",
+         "attribute int top.cpu.load\n0 0\n100 40\n400 75\n800 10\n"},
+        {"-name top.cpu.load -from 100 -to 400",
+         "# events of " + example + ", times in ns, from 100 ns to 400 ns",
+         "attribute int top.cpu.load\n100 40\n400 75\n"},
         {"-name 'top.mem.b*' -units ns", "",
          "attribute longlong top.mem.balance\n0 -5\n600 12\n"
          "attribute ulonglong top.mem.bytes\n0 0\n250 192\n750 384\n"},
@@ -447,6 +454,137 @@ TEST_F(ReportToolsTest, DumpFindsTreesThatDisagreeWithTheirBlocks) {
     }
 }
 
+// Damage of every kind the two reports read, in the example run (trees
+// finished) and the run whose builders sleep (completed when it is opened):
+// each report comes out as the undamaged database's does, or ends with
+// status 1 and one line naming the file and the damage. Neither reads
+// damage as other data or as no data.
+TEST_F(ReportToolsTest, DamageIsReadAsTheUndamagedReportOrAsDamageByBothReports) {
+    const std::string kSame;             // the report is the undamaged one
+    const std::string kAnyDamage = "*";  // one line naming the file, whatever its reason
+    // Where the structures lie (the listing of the database tool; the
+    // builder states' fields: TreeData.h).
+    auto listing = [](const std::string& run) {
+        ProgramRun r =
+            runProgram(std::string(V2_ANALOG_DB_TOOL) + " dump " + quote(run + "/" + kDatabase));
+        EXPECT_EQ(0, r.status) << r.err;
+        return r.out;
+    };
+    auto numberAfter = [](const std::string& text, const std::string& anchor,
+                          const std::string& label) -> size_t {
+        size_t at = text.find(anchor);
+        EXPECT_NE(std::string::npos, at) << anchor;
+        at = text.find(label, at);
+        EXPECT_NE(std::string::npos, at) << label;
+        return at == std::string::npos ? 0 : std::stoul(text.substr(at + label.size()));
+    };
+    const std::string exampleList = listing(example);
+    const std::string partialList = listing(partialRun);
+    const std::string exampleBytes = readFile(example + "/" + kDatabase);
+    const std::string partialBytes = readFile(partialRun + "/" + kDatabase);
+    auto u64 = [](const std::string& bytes, size_t at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | uint8_t(bytes.at(at + size_t(i)));
+        return size_t(v);
+    };
+    const size_t loadData = numberAfter(exampleList, "{top cpu load}", "tree data at ");
+    const size_t hitWriteData =
+        numberAfter(exampleList, "{top cache hit_ratio WRITE}", "tree data at ");
+    const size_t powerName = exampleBytes.find(std::string("top mem overall_power") + '\0');
+    ASSERT_NE(std::string::npos, powerName);
+    const size_t leafState = numberAfter(partialList, "{top big}", "leaf state at ");
+    const size_t levelOne = u64(partialBytes, leafState + 16);
+    const size_t leafBlock = u64(partialBytes, leafState + 40);
+    const size_t pendingChild = u64(partialBytes, levelOne + 48);
+    const size_t used = numberAfter(partialList, "file database:", "size ");
+    ASSERT_NE(0u, levelOne);
+
+    struct Case {
+        const char* what;
+        bool partial;               // the run whose builders sleep
+        size_t offset;              // where the damage starts
+        std::string bytes;          // written there; empty: a 4 KiB block zeroed
+        std::string dumpReason;     // kSame, or what the one line says
+        std::string summaryReason;  // the same for the summary
+    };
+    auto flip = [](const std::string& bytes, size_t at, size_t n) {
+        std::string out = bytes.substr(at, n);
+        for (char& c : out) c = char(~c);
+        return out;
+    };
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const std::vector<Case> cases = {
+        {"the registry's classes zeroed", false, 4096, "", kSame,
+         "is not in the database's registry"},
+        {"a tree data record zeroed", false, hitWriteData / 4096 * 4096, "",
+         "its tree data names sizes of no track kind",
+         "its tree data names sizes of no track kind"},
+        {"the default time unit's first byte flipped", false, 8 + 528,
+         flip(exampleBytes, 8 + 528, 1), "its default time unit", "its default time unit"},
+        {"a descriptor's end flipped", false, powerName + 21, flip(exampleBytes, powerName + 21, 1),
+         "a tree header record has no usable descriptor",
+         "a tree header record has no usable descriptor"},
+        {"the tree's node kind another kind's", false, loadData + 72, le32(7),
+         "its block has the node kind 31, not the tree's 7", "its tree is damaged"},
+        {"the tree's item count one more", false, loadData + 36, le32(5),
+         "its blocks hold 4 items, not the tree's 5", "its tree is damaged"},
+        {"16 bytes of a leaf level's builder state flipped", true, leafState + 24,
+         flip(partialBytes, leafState + 24, 16), "its builder state is damaged",
+         "its builder state is damaged"},
+        {"the time lengths of the block a leaf level fills zeroed", true, leafBlock + 8,
+         std::string(1000, '\0'), "disagrees with its summary", "disagrees with its summary"},
+        {"the values of the block a leaf level fills zeroed", true, leafBlock + 2100,
+         std::string(200, '\0'), "disagrees with its summary", "disagrees with its summary"},
+        {"the child summary a level holds back zeroed", true, pendingChild / 4096 * 4096, "",
+         "its block record has 0 bytes", "its tree is damaged"},
+        {"the file cut in the middle", true, used / 2, "cut", kAnyDamage, kAnyDamage},
+    };
+    // The undamaged reports without their head (which names the directory):
+    // [partial][dump].
+    auto tail = [](const std::string& out) { return out.substr(out.find('\n')); };
+    std::string undamaged[2][2];
+    for (bool partial : {false, true}) {
+        const std::string& run = partial ? partialRun : example;
+        undamaged[partial][true] = tail(dump(run, "-units ns").out);
+        undamaged[partial][false] = tail(summary(run).out);
+    }
+    testsupport::TempDir here;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string from = c.partial ? partialRun : example;
+        const std::string run = here.path("damaged" + std::to_string(n++) + ".sim");
+        ASSERT_EQ(0, runProgram("cp -R " + quote(from) + " " + quote(run)).status);
+        std::string bytes = c.partial ? partialBytes : exampleBytes;
+        if (c.bytes == "cut")
+            bytes.resize(c.offset);
+        else if (c.bytes.empty())
+            std::memset(&bytes[c.offset], 0, std::min<size_t>(4096, bytes.size() - c.offset));
+        else
+            bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        const std::string file = run + "/" + kDatabase;
+        writeFile(file, bytes);
+        for (bool isDump : {true, false}) {
+            ProgramRun r = isDump ? dump(run, "-units ns") : summary(run);
+            const std::string& reason = isDump ? c.dumpReason : c.summaryReason;
+            const std::string tool = isDump ? "telva_dump_events" : "telva_summary_report";
+            if (reason.empty()) {
+                EXPECT_EQ(0, r.status) << tool << ": " << r.err;
+                EXPECT_EQ(undamaged[c.partial][isDump], tail(r.out)) << tool;
+                continue;
+            }
+            EXPECT_EQ(1, r.status) << tool << ": " << r.out;
+            EXPECT_EQ(1u, lines(r.err).size()) << tool << ": " << r.err;
+            EXPECT_EQ(0u, r.err.find(tool + ": \"" + file + "\"")) << r.err;
+            if (reason != kAnyDamage) {
+                EXPECT_NE(std::string::npos, r.err.find(reason)) << tool << ": " << r.err;
+            }
+        }
+    }
+}
+
 // Wrong command lines: one line on standard error, status 2.
 TEST_F(ReportToolsTest, WrongCommandLinesAreStatusTwo) {
     struct Case {
@@ -455,7 +593,6 @@ TEST_F(ReportToolsTest, WrongCommandLinesAreStatusTwo) {
         std::string message;
     } cases[] = {
         {dumpTool(), "", "a simulation directory is needed"},
-        {dumpTool(), quote(example), "-units is needed"},
         {dumpTool(), quote(example) + " -units", "-units needs a value"},
         {dumpTool(), quote(example) + " -units cycles", "unknown time unit \"cycles\""},
         {dumpTool(), quote(example) + " -units ns -kind all",

@@ -12,10 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "createvp/PackageTestSupport.h"
+#include "support/Programs.h"
 
 namespace createvp_test {
 namespace {
@@ -202,6 +205,56 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
         expectNothingLeft(package);
     }
 
+    // A package that cannot go where the description says: refused with the
+    // place named, before anything is built or written.
+    const struct {
+        std::string target;
+        std::string message;
+    } places[] = {
+        {dir.path("out"),
+         "v2_createvp: Cannot write the package " + dir.path("out") + ": it is a directory\n"},
+        {"/proc/version",
+         "v2_createvp: Cannot write the package /proc/version: its directory "
+         "/proc takes no new file (No such file or directory)\n"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.target);
+        writeText(dir.path("d.vp"),
+                  "executable /bin/true\ngenerate " + shellWord(place.target) + "\n");
+        Outcome run = tool(shellWord(dir.path("d.vp")), small);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output, place.message);
+        expectNothingLeft(package);
+    }
+
+    // A project name is never an option of the build program.
+    writeText(dir.path("d.vp"), "project -rf\ntop t\ngenerate " + shellWord(package) + "\n");
+    Outcome option = tool(shellWord(dir.path("d.vp")), small);
+    EXPECT_EQ(option.status, 1) << option.output;
+    EXPECT_NE(option.output.find("unknown project \"-rf\""), std::string::npos) << option.output;
+    EXPECT_EQ(option.output.find("usage"), std::string::npos) << option.output;
+    expectNothingLeft(package);
+
+    // A project whose name is too long for its make file's name: said so.
+    const std::string longName(300, 'n');
+    const std::string longProject = dir.path("long");
+    ASSERT_EQ(runShell("cp -R " + shellWord(sourceDir() + "/samples/router") + " " +
+                       shellWord(longProject) + " && sed -i 's/^ProjectName router$/ProjectName " +
+                       longName + "/' " + shellWord(longProject + "/router.v2p"))
+                  .status,
+              0);
+    writeText(dir.path("d.vp"), "project " + longName +
+                                    "\ntop {$PRJDIR/designs/one_initiator.cpp}\ngenerate " +
+                                    shellWord(package) + "\n");
+    Outcome tooLong = tool(
+        "--project " + shellWord(longProject + "/router.v2p") + " " + shellWord(dir.path("d.vp")),
+        small);
+    EXPECT_EQ(tooLong.status, 1) << tooLong.output;
+    EXPECT_EQ(tooLong.output, "v2_createvp: The make file name \"" + std::string(64, 'n') +
+                                  "...\" is too long for a file name (306 bytes, at most 247): "
+                                  "shorten the project name\n");
+    expectNothingLeft(package);
+
     // A disk that fills: the linker cannot write the runner.
     writeText(dir.path("d.vp"), "executable /bin/true\ngenerate " + shellWord(package) + "\n");
     Outcome full = runShell("ulimit -f 64; " + environment + small + " " +
@@ -215,6 +268,65 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
     Outcome made = tool(shellWord(dir.path("d.vp")), small);
     EXPECT_EQ(made.status, 0) << made.output;
     EXPECT_TRUE(exists(package));
+}
+
+// Descriptions that never end, read what never ends or grow without end:
+// each stops at the reader's bound with one line naming it, leaves nothing
+// (no package, nothing in TMPDIR), and no process holds more than the bound.
+TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
+    ::mkdir(dir.path("out").c_str(), 0755);
+    const std::string package = dir.path("out/vp.exe");
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoDescription = dir.path("fifo.vp");
+    ASSERT_EQ(::mkfifo(fifoDescription.c_str(), 0600), 0);
+    const std::string then = "generate " + shellWord(package) + "\n";
+    const std::string memory = "its evaluation needed more than the 256 MiB of memory it may use (";
+    struct Case {
+        const char* what;
+        std::string description;  // empty: the FIFO description
+        std::string message;      // the start of the one line
+    };
+    const std::vector<Case> cases = {
+        {"loop", "while 1 {}\n" + then,
+         "v2_createvp: Cannot run the description " + dir.path("d.vp") +
+             ": its evaluation took longer than 10 s"},
+        {"source a FIFO", "source " + shellWord(fifo) + "\n" + then,
+         "v2_createvp: couldn't read file \"" + fifo + "\": it is not a regular file"},
+        {"a FIFO itself", "",
+         "v2_createvp: couldn't read file \"" + fifoDescription + "\": it is not a regular file"},
+        {"source /dev/zero", "source /dev/zero\n" + then,
+         "v2_createvp: couldn't read file \"/dev/zero\": it is not a regular file"},
+        // Doubling copies more each step: on a loaded machine its time may
+        // end it before its memory; either bound holds it.
+        {"doubling", "set s x\nwhile 1 {append s $s}\n" + then,
+         "v2_createvp: Cannot run the description " + dir.path("d.vp") + ": its evaluation "},
+        // 800 MB asked at once: the memory bound.
+        {"at once", "set l [lrepeat 100000000 x]\n" + then,
+         "v2_createvp: Cannot run the description " + dir.path("d.vp") + ": " + memory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string description = fifoDescription;
+        if (!c.description.empty()) {
+            description = dir.path("d.vp");
+            writeText(description, c.description);
+        }
+        auto start = std::chrono::steady_clock::now();
+        testsupport::ProgramRun run = testsupport::runProgram(
+            environment + shellWord(V2_CREATEVP_TOOL) + " " + shellWord(description));
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(seconds, 30.0);
+        // The tool's own start and the reader's bound, far below the
+        // gigabytes the description asks for.
+        EXPECT_LT(run.peakBytes, 768ll << 20);
+        expectNothingLeft(package);
+    }
 }
 
 TEST_F(CreateVPToolTest, WrongCommandLinesAndEmptyDescriptions) {

@@ -282,5 +282,50 @@ TEST(LibraryTool, BuilderPrintsTheModelBuildersItems) {
     }
 }
 
+// A hostile library through the tool: find lists every other unit and names
+// the body it could not read on standard error; the model builder, reading
+// the same bodies with the same reader, survives them, names the body on its
+// console and lists its models, one named with a leading "~" and one whose
+// name holds a line end among them. Line ends in names are written escaped.
+TEST(LibraryTool, HostileBodiesAreNamedAndTheRestLists) {
+    testsupport::TempDir dir;
+    std::string lib = dir.path("hostile");
+    ::mkdir(lib.c_str(), 0755);
+    // 800 MB asked at once: the memory bound, at once.
+    testsupport::writeFile(lib + "/greedy.mb", "set l [lrepeat 100000000 x]\n");
+    testsupport::writeFile(lib + "/good.mb", "add_port g x master\n");
+    testsupport::writeFile(lib + "/~x.mb", "add_port t x slave\n");
+    testsupport::writeFile(lib + "/new\nline.mb", "add_port n x master\n");
+    const std::string problem = "Cannot read the model body " + lib +
+                                "/greedy.mb: its evaluation needed more than the 256 MiB of "
+                                "memory it may use (";
+    std::string prefix =
+        "cd " + quote(dir.path()) + " && " + tool() + " --library " + quote("hostile=" + lib) + " ";
+
+    auto found = runProgram(prefix + "find -unlimited " + quote("hostile/*/*"));
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(sorted(lines(found.out)), sorted({"(library)hostile/(mbunit)good/(port)g",
+                                                "(library)hostile/(mbunit)new\\nline/(port)n",
+                                                "(library)hostile/(mbunit)~x/(port)t"}));
+    EXPECT_EQ(found.err.rfind(problem, 0), 0u) << found.err;
+    EXPECT_EQ(lines(found.err).size(), 1u) << found.err;
+    // The tool and its reader, far below the gigabytes the body asks for.
+    EXPECT_LT(found.peakBytes, 768ll << 20);
+
+    auto models = runProgram(prefix + "builder /TLM/hostile");
+    ASSERT_EQ(models.status, 0) << models.err;
+    EXPECT_EQ(lines(models.out),
+              (std::vector<std::string>{"/TLM/hostile/good\tesl::module::ModelDecl",
+                                        "/TLM/hostile/greedy\tesl::module::ModelDecl",
+                                        "/TLM/hostile/new\\nline\tesl::module::ModelDecl",
+                                        "/TLM/hostile/~x\tesl::module::ModelDecl"}));
+    EXPECT_NE(models.err.find(problem), std::string::npos) << models.err;
+    EXPECT_LT(models.peakBytes, 768ll << 20);
+    auto tilde = runProgram(prefix + "builder " + quote("/TLM/hostile/~x"));
+    ASSERT_EQ(tilde.status, 0) << tilde.err;
+    EXPECT_EQ(lines(tilde.out),
+              (std::vector<std::string>{"/TLM/hostile/~x/t\tesl::module::PortDecl"}));
+}
+
 }  // namespace
 }  // namespace library_tool_test

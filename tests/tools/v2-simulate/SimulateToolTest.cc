@@ -9,14 +9,21 @@
 // after elaboration, a run for a time, a parameters file), a reset, a
 // breakpoint file loaded and the quit, on the run-time's check program;
 // watches on the fixture after a run for 25 ns, as gdb prints the values;
-// browse's refusals (no display, no directory, no design database).
+// browse's refusals (no display, no directory, no design database); a run
+// ended by SIGTERM or SIGINT, which takes its folder and its processes with
+// it.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Files.h"
@@ -46,15 +53,7 @@ class SimulateToolTest : public ::testing::Test {
     std::vector<std::string> leftInTmp() { return namesIn(dir.path("tmp")); }
     // The names in the directory `path`.
     static std::vector<std::string> namesIn(const std::string& path) {
-        std::vector<std::string> names;
-        DIR* opened = ::opendir(path.c_str());
-        if (opened == nullptr) return names;
-        while (struct dirent* entry = ::readdir(opened)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(opened);
-        return names;
+        return testsupport::namesIn(path);
     }
     std::string commands(const std::string& text) {
         EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
@@ -66,6 +65,9 @@ class SimulateToolTest : public ::testing::Test {
 TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     const std::string fixture = V2_SC_FIXTURE;
     const std::string good = commands("parameters\n");
+    const std::string paramsFifo = dir.path("params.fifo");
+    ASSERT_EQ(::mkfifo(paramsFifo.c_str(), 0600), 0);
+    const std::string start = "run " + quote(fixture) + " " + quote(good);
     // clang-format off
     const struct {
         std::string arguments;
@@ -76,9 +78,15 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"start x y",                           2, "v2_simulate: unknown command start"},
         {"run " + quote(fixture),               2, "v2_simulate: run takes an executable and a commands file"},
         {"run /no/such/program " + quote(good), 1, "v2_simulate: cannot run /no/such/program: No such file or directory"},
-        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
+        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file: No such file or directory"},
+        {"run " + quote(fixture) + " " + quote(dir.path("")), 1, "v2_simulate: cannot read " + dir.path("") + ": it is a directory"},
+        {"run " + quote(fixture) + " /dev/zero", 1, "v2_simulate: /dev/zero holds more than 16 MiB: no commands file"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
+        // A parameters file the program could not read.
+        {start + " -parameters-file /no/such/params", 1, "v2_simulate: Invalid parameters file: /no/such/params (No such file or directory)"},
+        {start + " -parameters-file " + quote(dir.path("")), 1, "v2_simulate: Invalid parameters file: " + dir.path("") + " (a directory)"},
+        {start + " -parameters-file " + quote(paramsFifo), 1, "v2_simulate: Invalid parameters file: " + paramsFifo + " (not a regular file)"},
         {"browse",                              2, "v2_simulate: browse takes a simulation directory, or an executable and a commands file"},
         {"browse /no/such/run",                 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
         {"browse " + quote(fixture) + " " + quote(good), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
@@ -98,7 +106,7 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     // the debugger starts (nothing of gdb printed).
     // clang-format off
     const struct {
-        const char* text;
+        std::string text;
         const char* err;
     } files[] = {
         {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, interrupt, break-process, break-time, load-breakpoints, trace, watch, acquire, set, open, label, close, save, reset, quit)\n"},
@@ -127,6 +135,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"eval {unbalanced\n",                 ":1: not a Tcl list: eval {unbalanced\n"},
         {"parameters extra\n",                 ":1: parameters takes no words\n"},
         {"  eval\n",                           ":1: eval needs a command\n"},
+        // Lines of no words to Tcl are blank; a NUL byte is no text.
+        {"\v\n\f\n\r\v\f\t\n\nparameters extra\n", ":5: parameters takes no words\n"},
+        {std::string("\0eval x\n", 8),        ":1: a NUL byte in the line\n"},
+        {std::string("eval x\0\n", 8),        ":1: a NUL byte in the line\n"},
     };
     // clang-format on
     for (const auto& f : files) {
@@ -137,6 +149,15 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
         EXPECT_EQ(run.out, "");
     }
+    // A FIFO is opened once: the writer's text is what is read (a second
+    // open would wait for a writer that is gone).
+    const std::string fifo = dir.path("commands.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ProgramRun run = runProgram("(printf 'parameters extra\\n' > " + quote(fifo) + " &); env -u " +
+                                "DISPLAY TMPDIR=" + quote(tmp()) + " timeout 120 " + V2_SIMULATE +
+                                " run " + quote(fixture) + " " + quote(fifo));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "v2_simulate: " + fifo + ":1: parameters takes no words\n");
     EXPECT_TRUE(leftInTmp().empty());
 }
 
@@ -228,7 +249,7 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> stops;
     for (const std::string& line : testsupport::lines(run.out))
-        if (line.find("stop ") == 0 || line == "end" || line.find("frame 0 ") == 0)
+        if (line.find("stop ") == 0 || line.find("end status ") == 0 || line.find("frame 0 ") == 0)
             stops.push_back(line);
     // The document stops after elaboration unless told otherwise: that stop
     // comes before the commands.
@@ -238,7 +259,7 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_EQ(stops[3].find("frame 0 telva_v2_control_stop "), 0u) << stops[3];
     EXPECT_EQ(stops[4].find("stop delta time 50000 delta "), 0u) << stops[4];
     EXPECT_EQ(stops[6].find("stop timestep time 50500 delta "), 0u) << stops[6];
-    EXPECT_EQ(stops[8], "end");
+    EXPECT_EQ(stops[8], "end status 0");
     EXPECT_NE(run.out.find("control_check: ticks 100 lt 10 at 0 instructions 20 time 100 ns"),
               std::string::npos);
     EXPECT_TRUE(leftInTmp().empty());
@@ -398,7 +419,7 @@ std::vector<std::string> toolLines(const std::string& out) {
     std::vector<std::string> found;
     for (const std::string& line : testsupport::lines(out))
         if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "reset" ||
-            line == "quit" || line == "end" || line.find("breakpoints ") == 0 ||
+            line == "quit" || line.find("end status ") == 0 || line.find("breakpoints ") == 0 ||
             line.find("-executable ") == 0)
             found.push_back(line);
     return found;
@@ -438,6 +459,45 @@ TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
     EXPECT_TRUE(leftInTmp().empty());
 }
 
+// A wave name that would lead out of the run's directory and breakpoint
+// files that are none end the run with their message; nothing is written
+// outside the directory.
+TEST_F(SimulateToolTest, HostileWaveNamesAndBreakpointFilesEndTheRun) {
+    const std::string fifo = dir.path("breakpoints.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string garbage = dir.path("garbage.bp");
+    ASSERT_TRUE(testsupport::writeFile(garbage, "hello world\nfoo bar\n"));
+    const std::string run = dir.path("kept/run");
+    ::mkdir(dir.path("kept").c_str(), 0755);
+    // clang-format off
+    const struct {
+        std::string program;
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {V2_SC_FIXTURE,     "acquire top.initiator.ticks ../../escaped",
+                            ":1: Invalid wave name \"../../escaped\": a wave name names a file of the simulation directory (no \"/\", not \".\" or \"..\")."},
+        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(fifo),
+                            ":1: Cannot read file " + fifo + ": not a regular file"},
+        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(garbage),
+                            ":1: Breakpoint file " + garbage + ": lines 1 and 2 were not read (no section {NAME CONTENTS}, or a gdb section whose contents are no list); nothing was loaded."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string file = commands(c.command + "\neval set never reached\n");
+        ProgramRun result = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) +
+                                       " V2_SIMULATE_DIRECTORY=" + quote(run) + " " + V2_SIMULATE +
+                                       " run " + quote(c.program) + " " + quote(file));
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_NE(result.err.find("v2_simulate: " + file + c.err + "\n"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("reached"), std::string::npos);
+    }
+    EXPECT_EQ(namesIn(dir.path("")).size(), 5u) << "commands, the FIFO, the garbage, kept, tmp";
+    EXPECT_TRUE(namesIn(dir.path("kept")) == std::vector<std::string>{"run"});
+}
+
 TEST_F(SimulateToolTest, BreakpointFileLoaded) {
     // A breakpoint file: its "gdb" section, a time breakpoint at 20 ns.
     const std::string breakpoints = dir.path("breakpoints.txt");
@@ -461,6 +521,105 @@ TEST_F(SimulateToolTest, BreakpointFileLoaded) {
     EXPECT_EQ(lines[5].find("stop time time 20000 delta "), 0u) << lines[5];
     EXPECT_EQ(lines[7], "quit");
     EXPECT_TRUE(leftInTmp().empty());
+}
+
+// The processes below `pid` (its children, theirs, ...) with their command
+// lines, read from /proc.
+std::vector<std::pair<int, std::string>> descendants(int pid) {
+    std::vector<std::pair<int, int>> parents;  // a process and its parent
+    DIR* proc = ::opendir("/proc");
+    while (struct dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
+        int id = std::atoi(entry->d_name);
+        if (id <= 0) continue;
+        std::string stat = testsupport::readFile("/proc/" + std::to_string(id) + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        parents.emplace_back(id, parent);
+    }
+    if (proc != nullptr) ::closedir(proc);
+    std::vector<int> found{pid};
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& p : parents)
+            if (p.second == found[i]) found.push_back(p.first);
+    std::vector<std::pair<int, std::string>> result;
+    for (size_t i = 1; i < found.size(); ++i)
+        result.emplace_back(
+            found[i], testsupport::readFile("/proc/" + std::to_string(found[i]) + "/cmdline"));
+    return result;
+}
+
+// Whether process `pid` still runs the command line `cmdline` (and is no
+// zombie).
+bool stillRuns(int pid, const std::string& cmdline) {
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+        return false;
+    return testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline") == cmdline;
+}
+
+// SIGTERM or SIGINT ends a run: the tool is ended by that signal, its
+// simulation folder goes, and the debugger, its gdb shell and the program
+// under qemu end with it.
+TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string ready = dir.path("ready");
+        ::unlink(ready.c_str());
+        const std::string file = commands("eval exec touch " + ready + "\neval after 120000\n");
+        pid_t simulate = ::fork();
+        ASSERT_GE(simulate, 0);
+        if (simulate == 0) {
+            // As a command started in the foreground: both signals in their
+            // default action.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::setenv("TMPDIR", tmp().c_str(), 1);
+            ::unsetenv("DISPLAY");
+            const std::string fixture = V2_SC_FIXTURE;
+            ::execl(V2_SIMULATE, V2_SIMULATE, "run", fixture.c_str(), file.c_str(), nullptr);
+            ::_exit(121);
+        }
+        bool started = false;
+        for (int i = 0; i < 1200 && !started; ++i) {
+            started = ::access(ready.c_str(), F_OK) == 0;
+            if (!started) ::usleep(100000);
+        }
+        std::vector<std::pair<int, std::string>> below = descendants(simulate);
+        ASSERT_TRUE(started) << "the run did not start";
+        EXPECT_GE(below.size(), 3u) << "the gdb shell, gdb and qemu";
+        auto runFolders = [&]() {
+            int folders = 0;
+            for (const std::string& name : leftInTmp())
+                folders += name.rfind("v2_simulate-", 0) == 0;
+            return folders;
+        };
+        EXPECT_EQ(runFolders(), 1) << "the run's folder";
+        ASSERT_EQ(::kill(simulate, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(simulate, &status, 0), simulate);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "exited " << WIFEXITED(status) << " status " << WEXITSTATUS(status) << " signal "
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(runFolders(), 0) << "the run's folder went with the tool";
+        std::vector<std::string> running;
+        for (int i = 0; i < 300; ++i) {
+            running.clear();
+            for (const auto& process : below)
+                if (stillRuns(process.first, process.second)) running.push_back(process.second);
+            if (running.empty()) break;
+            ::usleep(100000);
+        }
+        for (std::string& cmdline : running)
+            for (char& c : cmdline)
+                if (c == '\0') c = ' ';
+        EXPECT_EQ(running, std::vector<std::string>{}) << "still running";
+        // The debugger's own folder went with it.
+        EXPECT_TRUE(leftInTmp().empty());
+    }
 }
 
 }  // namespace

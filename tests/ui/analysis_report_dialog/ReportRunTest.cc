@@ -17,6 +17,7 @@
 #include "support/Files.h"
 #include "support/ProcessTestSupport.h"
 #include "support/ScopedEnv.h"
+#include "support/TclTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/analysis_report_dialog/ReportRun.h"
 #include "utl/ShellCommand.h"
@@ -26,6 +27,7 @@ namespace {
 using _jyx_telva_utl::ShellCommand;
 using _jyx_telva_utl::String;
 using _jyx_telva_v2::ui::analysis_report_dialog::printReportCommandLine;
+using _jyx_telva_v2::ui::analysis_report_dialog::ReportOutcome;
 using _jyx_telva_v2::ui::analysis_report_dialog::startReportInBackground;
 
 ShellCommand commandOf(const std::vector<const char*>& words, const char* output) {
@@ -106,6 +108,12 @@ class ReportStartTest : public ::testing::Test {
         return words;
     }
 
+    // Waits up to 20 s for `path` to exist.
+    static void waitFor(const std::string& path) {
+        for (int i = 0; i < 400 && ::access(path.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     static std::set<std::string> entries(const std::string& directory) {
         std::set<std::string> names;
         DIR* listing = ::opendir(directory.c_str());
@@ -146,6 +154,8 @@ TEST_F(ReportStartTest, HostileWordsReachTheToolUnchangedAndRunNothingElse) {
         ASSERT_EQ(startReportInBackground(command), 0);
         std::vector<std::string> expected = {hostile[i], "-name", instance, "-units", ""};
         EXPECT_EQ(recordedWords(), expected);
+        // The report appears once the tool has ended.
+        waitFor(output);
         EXPECT_EQ(testsupport::readFile(output), "report\n");
     }
     std::set<std::string> names = entries(work);
@@ -195,6 +205,131 @@ TEST_F(ReportStartTest, AToolMissingFromThePathOrAnUnwritableFileStartsNothing) 
     EXPECT_NE(::access(record.c_str(), F_OK), 0) << "the tool ran";
 
     EXPECT_EQ(startReportInBackground(ShellCommand()), EINVAL);
+}
+
+// What becomes of a report, told from the event loop: a tool that ends well
+// replaces the report file whole (keeping the mode of the file it
+// replaces); one that fails or is killed leaves nothing of its own, and a
+// report it was to replace as it was; the message is the confirmation, the
+// tool's last line on its standard error, or how it ended.
+class ReportOutcomeTest : public tcl_test::TclTest {
+  protected:
+    void SetUp() override {
+        tcl_test::TclTest::SetUp();
+        work = dir.path("work");
+        ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+        tool = dir.path("tool");
+        ASSERT_TRUE(testsupport::writeFile(tool,
+                                           "#!/bin/sh\n"
+                                           "echo report\n"
+                                           "case $1 in\n"
+                                           "  fail) echo 'tool: warming up' >&2; echo \"tool: $2: "
+                                           "no simulation run\" >&2; exit 1 ;;\n"
+                                           "  killed) kill -9 $$ ;;\n"
+                                           "esac\n"));
+        ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
+    }
+
+    // Runs the tool with `mode` writing `report`; the outcome once told
+    // (within 20 s).
+    ReportOutcome run(const char* mode, const std::string& report) {
+        ShellCommand command = commandOf({tool.c_str(), mode, "/runs/r1"}, report.c_str());
+        bool told = false;
+        ReportOutcome outcome;
+        std::string failure;
+        int started = startReportInBackground(
+            command,
+            [&](const ReportOutcome& o) {
+                told = true;
+                outcome = o;
+            },
+            &failure);
+        EXPECT_EQ(started, 0) << failure;
+        for (int i = 0; i < 2000 && started == 0 && !told; ++i) {
+            while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(told || started != 0) << mode;
+        return outcome;
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        DIR* listing = ::opendir(work.c_str());
+        while (dirent* entry = listing != nullptr ? ::readdir(listing) : nullptr) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") found.push_back(name);
+        }
+        if (listing != nullptr) ::closedir(listing);
+        return found;
+    }
+
+    testsupport::TempDir dir;
+    std::string work;
+    std::string tool;
+};
+
+TEST_F(ReportOutcomeTest, AReportIsWrittenWholeOrNotAtAll) {
+    const std::string report = work + "/rep.txt";
+    struct Case {
+        const char* mode;
+        const char* before;  // the report file's text before; null: none
+        bool written;
+        std::string message;
+        const char* after;  // null: no file
+    };
+    const std::vector<Case> cases = {
+        {"ok", nullptr, true, "Report written to " + report + ".", "report\n"},
+        {"ok", "old\n", true, "Report written to " + report + ".", "report\n"},
+        {"fail", nullptr, false, "tool: /runs/r1: no simulation run", nullptr},
+        {"fail", "old\n", false, "tool: /runs/r1: no simulation run", "old\n"},
+        {"killed", nullptr, false, tool + " was stopped by signal 9", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.before != nullptr ? " over a report" : ""));
+        ::unlink(report.c_str());
+        if (c.before != nullptr) {
+            ASSERT_TRUE(testsupport::writeFile(report, c.before));
+            ASSERT_EQ(::chmod(report.c_str(), 0604), 0);
+        }
+        testing::internal::CaptureStderr();
+        ReportOutcome outcome = run(c.mode, report);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outcome.written, c.written);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.fromTool, std::string(c.mode) == "fail");
+        // The tool's own lines reach standard error as they were.
+        EXPECT_EQ(said, std::string(c.mode) == "fail"
+                            ? "tool: warming up\ntool: /runs/r1: no simulation run\n"
+                            : "");
+        if (c.after == nullptr) {
+            EXPECT_TRUE(names().empty()) << names().front();
+        } else {
+            EXPECT_EQ(names(), std::vector<std::string>{"rep.txt"});
+            EXPECT_EQ(testsupport::readFile(report), c.after);
+            struct stat info;
+            ASSERT_EQ(::stat(report.c_str(), &info), 0);
+            if (c.before != nullptr) EXPECT_EQ(info.st_mode & 07777, 0604u);
+        }
+    }
+}
+
+// A report file that cannot be written is refused at once, with the line
+// the caller shows, and nothing is started or left.
+TEST_F(ReportOutcomeTest, AnUnwritableReportIsRefusedAtOnce) {
+    for (const std::string& report : {work, work + "/no/such/dir/rep.txt"}) {
+        std::string failure;
+        testing::internal::CaptureStderr();
+        int error = startReportInBackground(
+            commandOf({tool.c_str(), "ok"}, report.c_str()),
+            [](const ReportOutcome&) { ADD_FAILURE(); }, &failure);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(failure.rfind("Cannot write the report to " + report + ": ", 0), 0u) << failure;
+        EXPECT_EQ(said, failure + "\n");
+        EXPECT_TRUE(names().empty());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/ProcessWatchText.h"
 #include "lambda/LambdaKinds.h"
 #include "sctime/SimTime.h"
 #include "simulation/MasterTraceManager.h"
@@ -255,6 +256,49 @@ TEST_F(RowWatchTest, ProcessValuesTellTheWait) {
     row->result = String("10000{3 0 0}");
     row->valueReady();
     EXPECT_EQ(text(row->getLabel()), "t waits for *");
+}
+
+// Every wait as the process watch writes it (access/ProcessWatchText.h),
+// read into the row's label.
+TEST_F(RowWatchTest, EveryWaitTheWatchWritesReadsIntoTheLabel) {
+    namespace w = _jyx_telva_v2::access::watch;
+    Document* document = simulation(kWatchDesign);
+    ASSERT_NE(introspection, nullptr);
+    session(document)->extractScEvents();
+    HandleNodeObject* row = shownRow(document, node("top.t"));
+    const std::string left = timeText(document, 50000), since = timeText(document, 5000);
+    struct Case {
+        int32_t kind;
+        uint64_t left;
+        uint64_t since;
+        std::vector<uint64_t> events;
+        std::string label;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {w::kWaitTime,          50000, 5000, {},             "t waits for " + left + " (since " + since + ")"},
+        {w::kWaitEvent,         0,     5000, {20480},        "t waits for e1 (since " + since + ")"},
+        {w::kWaitOrList,        0,     0,    {20480, 20496}, "t waits for e1 or e2"},
+        {w::kWaitAndList,       0,     0,    {20480, 20496}, "t waits for e1 and e2"},
+        {w::kWaitTimeOrEvent,   50000, 0,    {20496},        "t waits for " + left + " or e2"},
+        {w::kWaitTimeOrOrList,  50000, 0,    {20480, 20496}, "t waits for " + left + " or e1 or e2"},
+        {w::kWaitTimeOrAndList, 50000, 0,    {20480, 20496}, "t waits for " + left + " or e1 and e2"},
+        {w::kWaitStatic,        0,     0,    {20480, 4096},  "t waits for * or e1 or other event"},
+        {w::kWaitNothing,       0,     0,    {},             "t"},
+        {w::kWaitNone,          0,     0,    {},             "t"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        w::ProcessWatchText value;
+        value.hasRun = true;
+        value.kind = c.kind;
+        value.first = c.left;
+        value.second = c.since;
+        value.events = c.events;
+        const std::string written = w::encodeProcessWatch(value);
+        SCOPED_TRACE(written);
+        EXPECT_EQ(text(row->addWatchValue(String(written.c_str()), String("t"))), c.label);
+    }
 }
 
 TEST_F(RowWatchTest, EventValuesTellTheCharge) {

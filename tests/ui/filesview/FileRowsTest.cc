@@ -286,6 +286,12 @@ TEST_F(FileRowsTest, WhichExternalFilesAreLeftOut) {
         {"/opt/gcc/include/c++/4.10.2/vector", false},
         {"/opt/gcc/include/c++/12/vector", false},
         {"/opt/gcc/include/c++/4.1.2", false},
+        // GCC's own headers, by its lib/gcc/TRIPLE/VERSION/ layout.
+        {"/usr/lib/gcc/x86_64-linux-gnu/12/include/stddef.h", true},
+        {"/opt/gcc-12/lib/gcc/i686-linux-gnu/12.2.0/include-fixed/limits.h", true},
+        {"/opt/gcc/lib/gcc/x86_64-linux-gnu/12/plugin/include/tree.h", false},
+        {"/opt/gcc/lib/gcc/x86_64-linux-gnu/include/x.h", false},
+        {"/home/me/lib/gcc/notes.h", false},
         {"/opt/systemc/include/sysc/datatypes/int/sc_int.h", true},
         {"/opt/systemc/include/sysc/datatypes/fx/scfx_rep.h", true},
         {"/opt/systemc/include/tlm.h", false},

@@ -130,6 +130,7 @@ called ::v2::ui::project::placePanes                           v2:ui:project:bro
 # ---- The main window (src/programs/telva/) ----------------------------------------------
 
 called ::v2::ui::mainwindow::create_main_window                v2:ui:mainwindow:MainWindow
+called ::v2::ui::mainwindow::simulation_view                   v2:ui:mainwindow:SimulationWindow
 
 # ---- The analysis window (src/ui/analysis/) ----------------------------------------
 

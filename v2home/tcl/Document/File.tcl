@@ -42,18 +42,28 @@
 # name, alone or followed by "list" or "pairlist" (the kind of its value);
 # an entry that names no variable of the document (IsUseDefaultLibraryPath)
 # is left out. Read, nothing of the file is evaluated: each record is taken
-# as a list. A file that is empty, is not a project file, holds binary data
-# or a record that is not a name and a value or does not end sets nothing
-# (0). Before any value is set, the document's IsLoading is set to 1 when it
-# has one, so that the project's save link takes the values read for the
-# loading they are and does not write them back. A record naming no variable
-# of the document is skipped; a value a variable refuses makes the answer 0
-# and ends the reading (the values before it are set). The reason is
-# "Cannot read project file FILE: line N: WHAT" in ::Document::fileError.
+# as a list. Only a regular file of at most projectFileLimit bytes (16 MiB)
+# is read: a pipe, a device or a larger file sets nothing (0; "not a regular
+# file (a fifo)", "larger than 16777216 bytes (its size is N bytes)"), and
+# neither does a Designs record of more than projectDesignsLimit (1000)
+# designs (each design gets a document of its own). A file that is empty,
+# is not a project file, holds binary data or a record that is not a name
+# and a value or does not end sets nothing (0). Before any value is set,
+# the document's IsLoading is set to 1 when it has one, so that the
+# project's save link takes the values read for the loading they are and
+# does not write them back. A record naming no variable of the document is
+# skipped; a value a variable refuses makes the answer 0 and ends the
+# reading (the values before it are set; a long value is named by its first
+# 200 characters). The reason is "Cannot read project file FILE: line N:
+# WHAT" in ::Document::fileError.
 
 namespace eval ::Document {
     variable fileHeader "# telva document file"
     variable projectFileHeader "# telva project file"
+    # The largest project file read, in bytes, and the most designs a
+    # project may list.
+    variable projectFileLimit [expr {16 * 1024 * 1024}]
+    variable projectDesignsLimit 1000
     variable fileError ""
 }
 
@@ -104,23 +114,56 @@ proc ::Document::WriteProjectFile {fileName docID dataList} {
 # line: "Cannot read project file FILE: line N: WHAT".
 proc ::Document::ReadProjectFile {fileName docID} {
     variable projectFileHeader
+    variable projectFileLimit
+    variable projectDesignsLimit
     variable fileError
     set cannot "Cannot read project file $fileName"
+    # Only a regular file of at most projectFileLimit bytes is read: a pipe
+    # or a device would never end (or never begin). The file is opened
+    # without waiting for a writer and read no further than one byte past
+    # the limit, so a file swapped for one of them after the test is
+    # refused all the same.
+    if {[catch {file stat $fileName status} message]} {
+        set fileError "$cannot: $message"
+        return 0
+    }
+    if {$status(type) ne "file"} {
+        set fileError "$cannot: not a regular file (a $status(type))"
+        return 0
+    }
+    set tooLarge "$cannot: larger than $projectFileLimit bytes"
+    if {$status(size) > $projectFileLimit} {
+        set fileError "$tooLarge (its size is $status(size) bytes)"
+        return 0
+    }
     if {[catch {
-        set channel [open $fileName r]
-        fconfigure $channel -encoding utf-8
-        set text [read $channel]
+        set channel [open $fileName {RDONLY NONBLOCK}]
+        fconfigure $channel -encoding utf-8 -blocking 0
+        set text [read $channel [expr {$projectFileLimit + 1}]]
         close $channel
     } message]} {
         catch {close $channel}
         set fileError "$cannot: $message"
         return 0
     }
+    if {[string length $text] > $projectFileLimit} {
+        set fileError $tooLarge
+        return 0
+    }
     if {$text eq ""} {
         set fileError "$cannot: line 1: the file is empty"
         return 0
     }
+    # Text only: a control character other than a tab or a line end is
+    # binary data, never a value. The line of the first one is found here,
+    # once for the whole text (asked line by line, each line would keep a
+    # copy of its characters), and reported when the reading gets there.
+    set binaryLine 0
+    if {[regexp -indices {[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]} $text binary]} {
+        set binaryLine [expr {1 + [regexp -all \n [string range $text 0 [lindex $binary 0]]]}]
+    }
     set lines [split $text \n]
+    unset text
     if {[lindex $lines 0] ne $projectFileHeader} {
         set fileError "$cannot: line 1: not a project file (its first line is not\
             \"$projectFileHeader\")"
@@ -130,11 +173,13 @@ proc ::Document::ReadProjectFile {fileName docID} {
     set record ""
     set number 1
     set first 2
-    foreach line [lrange $lines 1 end] {
+    # Each line is let go once read (with what reading it made of it).
+    set lineCount [llength $lines]
+    while {$number < $lineCount} {
+        set line [lindex $lines $number]
+        lset lines $number {}
         incr number
-        # Text only: a control character other than a tab or a line end is
-        # binary data, never a value.
-        if {[regexp {[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]} $line]} {
+        if {$number == $binaryLine} {
             set fileError "$cannot: line $number: binary data, not text"
             return 0
         }
@@ -154,9 +199,24 @@ proc ::Document::ReadProjectFile {fileName docID} {
             set fileError "$cannot: line $first: the record is not a name and a value"
             return 0
         }
-        lappend records $first {*}$record
+        # Each design gets a document of its own as the value is set: their
+        # number is bounded, so that memory stays bounded by the file.
+        if {[lindex $record 0] eq "Designs"
+                && [catch {llength [lindex $record 1]} designs] == 0
+                && $designs > $projectDesignsLimit} {
+            set fileError "$cannot: line $first: Designs: $designs designs, more than\
+                $projectDesignsLimit"
+            return 0
+        }
+        # A record naming no variable of the document is skipped (kept, a
+        # file of many would cost memory for nothing).
+        if {![catch {::Document::getModelVariableName $docID [lindex $record 0]} variable]
+                && [info exists $variable]} {
+            lappend records $first $variable {*}$record
+        }
         set record ""
     }
+    unset lines
     if {$record ne ""} {
         set fileError "$cannot: line $first: the record does not end"
         return 0
@@ -165,12 +225,12 @@ proc ::Document::ReadProjectFile {fileName docID} {
             && [info exists $loading]} {
         set $loading 1
     }
-    foreach {line name value} $records {
-        if {[catch {::Document::getModelVariableName $docID $name} variable]
-                || ![info exists $variable]} {
-            continue
-        }
+    foreach {line variable name value} $records {
         if {[catch {set $variable $value}]} {
+            # A long value is named by its beginning.
+            if {[string length $value] > 200} {
+                set value [string range $value 0 199]...
+            }
             set fileError "$cannot: line $line: $name: the value \"$value\" is refused"
             return 0
         }

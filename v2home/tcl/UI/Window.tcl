@@ -22,6 +22,15 @@
 #   ::UI::save_as_file_command INITIALFILE TITLE TYPES
 #       Asks for a file to write (Tk's save dialog, which asks before an
 #       existing file is replaced). Returns its path, or "" when cancelled.
+#   ::UI::fitToScreen TOP WIDTH HEIGHT ?X Y?
+#       Gives the toplevel TOP the size WIDTH x HEIGHT (at X,Y when given),
+#       made smaller where the screen it opens on is smaller: the whole
+#       window, its menu bar (which lies above the geometry's height)
+#       included, stays on the screen, moved towards its top left corner
+#       when it would reach past the right or the bottom edge. Once the
+#       window is shown, what still reaches past the screen's right or bottom
+#       edge (a menu bar or a window manager's frame taller than reckoned) is
+#       taken off its size. Returns the geometry set.
 
 namespace eval ::UI {}
 
@@ -89,6 +98,46 @@ proc ::UI::open_file_command {initialFile title types} {
 
 proc ::UI::save_as_file_command {initialFile title types} {
     return [tk_getSaveFile {*}[::UI::FileDialogOptions $initialFile $title $types]]
+}
+
+proc ::UI::fitToScreen {top width height {x ""} {y ""}} {
+    set screenWidth [winfo screenwidth $top]
+    set screenHeight [winfo screenheight $top]
+    # The menu bar's height: its font's line and the entries' padding.
+    set menuHeight 0
+    set menu [$top cget -menu]
+    if {$menu ne "" && [winfo exists $menu]} {
+        set menuHeight [expr {[font metrics [$menu cget -font] -linespace] + 10}]
+    }
+    set width [expr {min($width, $screenWidth)}]
+    set height [expr {min($height, $screenHeight - $menuHeight)}]
+    set geometry ${width}x${height}
+    if {$x ne "" && $y ne ""} {
+        set x [expr {max(0, min($x, $screenWidth - $width))}]
+        set y [expr {max(0, min($y, $screenHeight - $menuHeight - $height))}]
+        append geometry +$x+$y
+    } elseif {$width == $screenWidth || $height == $screenHeight - $menuHeight} {
+        append geometry +0+0
+    }
+    wm geometry $top $geometry
+    bind $top <Map> [list ::UI::KeepOnScreen $top %W]
+    return $geometry
+}
+
+# The toplevel TOP, shown: its size less what reaches past the screen's
+# right and bottom edges (once: the binding goes).
+proc ::UI::KeepOnScreen {top window} {
+    if {$window ne $top} {
+        return
+    }
+    bind $top <Map> {}
+    update idletasks
+    set right [expr {[winfo rootx $top] + [winfo width $top] - [winfo screenwidth $top]}]
+    set below [expr {[winfo rooty $top] + [winfo height $top] - [winfo screenheight $top]}]
+    if {$right > 0 || $below > 0} {
+        wm geometry $top [expr {[winfo width $top] - max($right, 0)}]x[expr {
+            [winfo height $top] - max($below, 0)}]
+    }
 }
 
 # The options of Tk's file dialogs for the two commands above.

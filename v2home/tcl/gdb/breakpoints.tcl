@@ -44,7 +44,16 @@
 #       the same for one record or a list; the records that could not be set
 #       are kept too and answered
 #   ::v2::gdb::procede_restoring_breakpoints
-#       tries the kept records again; answers those still not set
+#       tries the kept records again (retry_pending); answers those still
+#       not set
+#   ::gdb::breakpoints::retry_pending
+#       unless the program runs, tries the kept records again; when some
+#       could be set now (a breakpoint in a library, once the program's
+#       libraries are loaded), the program that drives this debugger is
+#       told the records still kept
+#       (::v2::simulation::update_pending_breakpoints RECORDS, posted).
+#       Answers the records still kept; nothing is tried while the program
+#       runs or without kept records
 #   ::gdb::breakpoints::forget_pending
 #       forgets the kept records (a new run brings its own)
 #   gdb_set_bp_addr ADDRESS temp|normal
@@ -108,10 +117,21 @@ proc ::v2::gdb::set_breakpoints {records} {
 }
 
 proc ::v2::gdb::procede_restoring_breakpoints {} {
-    variable ::gdb::breakpoints::pending
+    return [::gdb::breakpoints::retry_pending]
+}
+
+proc ::gdb::breakpoints::retry_pending {} {
+    variable pending
+    if {![llength $pending] || [gdb_program running]} {
+        return $pending
+    }
     set records $pending
     set pending {}
-    return [::gdb::breakpoints::restore $records]
+    set still [restore $records]
+    if {[llength $still] != [llength $records]} {
+        ::gdb::session::Notify ::v2::simulation::update_pending_breakpoints $still
+    }
+    return $still
 }
 
 # Sets the breakpoint of one record; an error when it cannot be set.
@@ -160,17 +180,25 @@ proc ::gdb::breakpoints::SetRecord {record} {
         return -code error "No breakpoint was made at $specification."
     }
     set number [lindex $made 0]
-    if {$condition ne ""} {
-        gdb_execute "condition $number $condition"
-    }
-    if {[string is integer -strict $ignore] && $ignore > 0} {
-        gdb_execute "ignore $number $ignore"
-    }
-    if {[string is integer -strict $thread] && $thread > 0} {
-        gdb_execute "condition $number \$_thread == $thread"
-    }
-    if {$enabled ne "" && [string is false -strict $enabled]} {
-        gdb_execute "disable $number"
+    # A breakpoint whose condition cannot be set yet (a name of a library
+    # not loaded) goes again: the record is kept whole, and a later try
+    # makes one breakpoint, not a second.
+    if {[catch {
+        if {$condition ne ""} {
+            gdb_execute "condition $number $condition"
+        }
+        if {[string is integer -strict $ignore] && $ignore > 0} {
+            gdb_execute "ignore $number $ignore"
+        }
+        if {[string is integer -strict $thread] && $thread > 0} {
+            gdb_execute "condition $number \$_thread == $thread"
+        }
+        if {$enabled ne "" && [string is false -strict $enabled]} {
+            gdb_execute "disable $number"
+        }
+    } message]} {
+        catch {gdb_execute "delete $number"}
+        return -code error $message
     }
     return $number
 }

@@ -59,15 +59,23 @@
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
 #   ::gdb::control::add_action ID TICKS SCRIPT / remove_action ID
-#       a timed action: SCRIPT runs in the debuggee's interpreter when the
-#       program reaches TICKS; the program then goes on unless another
-#       breakpoint stops it there
+#       a timed action: when the program reaches TICKS, SCRIPT (a user's
+#       script, from the simulation's `schedule`) runs in the simulation's
+#       public interpreter (::v2::simulation::public_eval_and_return_action
+#       of the program that drives this debugger, waited for), and the
+#       trace requests it made there come back and run at once in the
+#       debuggee's interpreter, so that they apply from that time. Without
+#       a program SCRIPT runs in the debuggee's interpreter. The actions
+#       run from the event loop; the program then goes on unless another
+#       breakpoint stops it there, whose stop is reported after them
 #   ::gdb::control::set_timing_model 0|1
 #       LT (0) or AT (1) from the program's next step on
 #   ::gdb::control::handle_stop
-#       gdb stopped the program: 1 when the stop was the control's own and
-#       the program went on (timed actions only), else 0 (the stop is
-#       reported). Its last stop: ::gdb::control::last_stop
+#       gdb stopped the program: 1 when the stop is not to be reported now
+#       (the control's own: the program goes on; or timed actions are due,
+#       which run first and then report the stop or let the program go
+#       on), else 0 (the stop is reported). Its last stop:
+#       ::gdb::control::last_stop
 #   ::gdb::control::last_stop
 #       {REASON TIME DELTA PROCESS} of the control's last stop (empty
 #       before one); REASON "process" for a stop at a process's dispatch,
@@ -94,6 +102,11 @@
 #       uncompressed bytes of the run's binary script once its recorder
 #       wrote out what was recorded up to the last stop (0 while nothing is
 #       recorded, or for a program without the field)
+#   ::gdb::control::last_event
+#       {TIME DELTA} of the last event the stopped program's recording
+#       holds (a value or a transaction's edge; runtime/recording/
+#       Recording.h); empty while nothing is recorded, or for a program
+#       without the block
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -725,6 +738,20 @@ proc ::gdb::control::recording_position {} {
     return $position
 }
 
+proc ::gdb::control::last_event {} {
+    if {[catch {
+        set recorded [gdb_eval_silent telva_v2_last_event.recorded]
+        if {$recorded == 1} {
+            set time [gdb_eval_silent telva_v2_last_event.time]
+            set delta [gdb_eval_silent telva_v2_last_event.delta]
+        }
+    }] || $recorded != 1 || ![string is wideinteger -strict $time] ||
+        ![string is wideinteger -strict $delta]} {
+        return {}
+    }
+    return [list $time $delta]
+}
+
 proc ::gdb::control::last_stop {} {
     variable lastStop
     return $lastStop
@@ -835,20 +862,52 @@ proc ::gdb::control::handle_stop {} {
             lappend due $id [lindex $action 1]
         }
     }
+    if {$due eq {}} {
+        set reportedStop $stop
+        return 0
+    }
     foreach {id script} $due {
         dict unset actions $id
-        if {[catch {[::gdb::conversation::interpreter] eval $script} message]} {
+    }
+    # Only timed actions were due: the program goes on unseen once they ran.
+    set report [expr {[dict exists $times $time] || $time in [UserTimes] ||
+                      $time in [Enabled time]}]
+    if {$report} {
+        # The stop is reported once they ran.
+        set reportedStop $stop
+    }
+    after 0 [list ::gdb::control::RunActions $due $report]
+    return 1
+}
+
+# Runs the timed actions `due` ({ID SCRIPT ...}) at a stop, from the event
+# loop (each may wait for the program); then the stop is reported
+# (`report` 1) or the program goes on.
+proc ::gdb::control::RunActions {due report} {
+    foreach {id script} $due {
+        if {[catch {RunAction $script} message]} {
             puts stderr "telva_gdb: the timed action $id failed: $message"
         }
     }
-    if {$due ne {} && ![dict exists $times $time] && $time ni [UserTimes] &&
-        $time ni [Enabled time]} {
-        # Only timed actions were due: the program goes on unseen.
-        after 0 ::gdb::control::resume
-        return 1
+    if {$report} {
+        ::gdb::session::report_stop
+    } elseif {[gdb_program alive] && ![gdb_program running]} {
+        resume
     }
-    set reportedStop $stop
-    return 0
+}
+
+# One timed action's script: evaluated by the program that drives this
+# debugger in the simulation's public interpreter, the trace requests it
+# answers then run in the debuggee's interpreter; without that program the
+# script runs in the debuggee's interpreter itself.
+proc ::gdb::control::RunAction {script} {
+    set child [::gdb::conversation::interpreter]
+    set connection [::gdb::session::program]
+    if {$connection eq ""} {
+        return [$child eval $script]
+    }
+    set requests [$connection call [list ::v2::simulation::public_eval_and_return_action $script]]
+    return [$child eval $requests]
 }
 
 proc ::gdb::control::reported_stop {} {

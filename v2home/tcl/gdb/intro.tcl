@@ -28,8 +28,10 @@
 # the conversation that made the requests (one batch of trace lines, one
 # write), while the program is stopped, else at its next stop.
 #
-# Then the program that started gdb hears of the elaboration, from the
-# event loop once the stop is reported, both calls through the "Gdb"
+# Then the breakpoints gdb:breakpoints kept since the start are tried
+# again (retry_pending) and the program that started gdb hears of the
+# elaboration, from the event loop once the stop is reported, both calls
+# through the "Gdb"
 # connection: ::v2::simulation::post_elaboration_callback {RESOLUTION TICKS
 # CYCLES} {} (the time base the run-time put into its state block at the
 # stop: femtoseconds per tick, ticks of the default unit, 0; no power
@@ -329,6 +331,11 @@ proc ::gdb::intro::TimeBase {} {
 proc ::gdb::intro::Report {written} {
     variable report
     variable resumeAfterReport
+    # Breakpoints kept since the start (in the program's libraries, loaded
+    # by now) are set before the program goes on.
+    if {[namespace which ::gdb::breakpoints::retry_pending] ne ""} {
+        ::gdb::breakpoints::retry_pending
+    }
     set connection ""
     if {[info exists ::gdb::session::connection]} {
         set connection $::gdb::session::connection

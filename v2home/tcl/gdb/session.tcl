@@ -45,6 +45,22 @@
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
 #   ::gdb::session::report_again
 #       the progress of the control's last stop and the idle callback again
+#   ::gdb::session::stop_signal
+#       the name of the signal the program stopped on at its last stop
+#       ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop was no
+#       signal's or the program ended
+#   ::gdb::session::report_stop
+#       reports the program's stop as gdb's stop event does (for a stop
+#       whose report waited for work at the stop: gdb:control's timed
+#       actions)
+#   ::gdb::session::program
+#       the connection to the program while it is open, else empty
+#   ::gdb::session::values_changed
+#       the user changed the program's memory or registers (gdb's
+#       memory_changed and register_changed events, the run-time's own
+#       blocks left out by the host): the program hears it once per turn
+#       of the event loop (::v2::simulation::refresh_current_frame), so
+#       that what it shows of the program is read again
 #
 # Callbacks (posted to the program with callWhenPossible, never waited
 # for; see src/gdb/GdbSession.h for their arguments):
@@ -53,6 +69,14 @@
 #                                               the program stopped (or ended)
 #   ::gdb::update_breakpoints_callback LIST     the breakpoint list changed
 #   ::gdb::update_varobjs UPDATE...             variable objects changed
+#   ::v2::simulation::at_exit_callback ?HOW WHAT?
+#                                               the program ended, before
+#                                               the idle callback that says
+#                                               so: HOW "exited" and WHAT
+#                                               its status, or HOW
+#                                               "signalled" and WHAT the
+#                                               signal's name; no words
+#                                               when gdb does not know
 #   ::v2::simulation::update_callback {TIME DELTA} MODEL ATTRIBUTES POSITION
 #                                               before the idle callback of
 #                                               a stop of the run-time's
@@ -60,14 +84,24 @@
 #                                               progress)
 #   ::gdb::ipc_busy_callback, ::gdb::ipc_idle_callback
 #                                               around a debuggee script
+#   ::v2::simulation::update_last_event_time_callback {TIME DELTA}
+#                                               before the progress report
+#                                               of a stop, when the run's
+#                                               recording holds an event
+#                                               (gdb:control's last_event)
+#   ::v2::simulation::refresh_current_frame     values_changed, above
+#   ::v2::simulation::update_pending_breakpoints RECORDS
+#                                               gdb:breakpoints: records
+#                                               kept since a start were set
 # The idle callback's FRAMES are the innermost frames that changed since the
 # last report, KEPT the number of outer frames that stayed; ACTUAL is the
 # SystemC process the program runs, LOGICAL the one the user looks at (the
 # same until a user chooses another).
 #
 # gdb's events arrive from the host as ::gdb::session::resumed,
-# ::gdb::session::stopped REASON SIGNAL, ::gdb::session::exited CODE and
-# ::gdb::session::breakpoints_changed. They report at once; what they make
+# ::gdb::session::stopped REASON DETAIL, ::gdb::session::exited CODE
+# ?SIGNAL?, ::gdb::session::breakpoints_changed and
+# ::gdb::session::values_changed. They report at once; what they make
 # gdb do (continue after a quiet stop, deferred scripts) runs from the event
 # loop afterwards, never inside gdb's own handling of the stop.
 
@@ -81,6 +115,7 @@ pelmar_package_require gdb:conversation
 pelmar_package_require gdb:simulator
 pelmar_package_require gdb:control
 pelmar_package_require gdb:spawned
+pelmar_package_require gdb:console
 
 namespace eval ::gdb::session {
     # The connection to the program; empty when gdb runs on its own.
@@ -100,8 +135,6 @@ namespace eval ::gdb::session {
     variable quietScripts {}
     # Scripts of do_when_not_busy waiting for the program to stop.
     variable whenStopped {}
-    # 1 while a report of the breakpoint list is due.
-    variable breakpointsDue 0
     # 1 while a request sent with WAIT 1 is evaluated.
     variable callerWaits 0
     # The requests answered at the next reported stop: {TOKEN TEXT} each.
@@ -109,10 +142,13 @@ namespace eval ::gdb::session {
     # 1 from a gdb command that ends by itself (a step) until the stop.
     variable stepping 0
     # What gdb said of the last stop: {REASON DETAIL} (the signal's name,
-    # or the number of the user's breakpoint hit).
+    # or the number of the user's breakpoint hit); empty after the
+    # program's end.
     variable lastStopReason {}
     # The last number of gdb's value history when a finish began.
     variable historyBefore ""
+    # The reports due at the next turn of the event loop: NAME -> SCRIPT.
+    variable due [dict create]
 }
 
 namespace eval ::v2::gdb {}
@@ -138,10 +174,18 @@ proc ::gdb::session::ConnectionEvent {connection event data} {
     gdb_quit 0
 }
 
-# Posts the command ARGS to the program; nothing without a connection.
-proc ::gdb::session::Notify {args} {
+proc ::gdb::session::program {} {
     variable connection
     if {$connection eq "" || [catch {$connection isValid} valid] || !$valid} {
+        return ""
+    }
+    return $connection
+}
+
+# Posts the command ARGS to the program; nothing without a connection.
+proc ::gdb::session::Notify {args} {
+    set connection [program]
+    if {$connection eq ""} {
         return
     }
     catch {$connection callWhenPossible $args}
@@ -306,14 +350,14 @@ proc ::gdb::session::resumed {} {
     Notify ::gdb::busy_callback [gdb_program alive]
 }
 
-proc ::gdb::session::stopped {reason signal} {
+proc ::gdb::session::stopped {reason detail} {
     variable quietPending
     variable quietScripts
     variable starting
     variable stepping
     variable lastStopReason
     set stepping 0
-    set lastStopReason [list $reason $signal]
+    set lastStopReason [list $reason $detail]
     if {$starting} {
         return
     }
@@ -321,7 +365,7 @@ proc ::gdb::session::stopped {reason signal} {
         set quietPending 0
         set scripts $quietScripts
         set quietScripts {}
-        if {$reason eq "signal" && $signal eq "SIGINT"} {
+        if {$reason eq "signal" && $detail eq "SIGINT"} {
             # The interrupt of a quiet stop: nobody hears of it.
             after 0 [list ::gdb::session::QuietStop $scripts]
             return
@@ -336,6 +380,12 @@ proc ::gdb::session::stopped {reason signal} {
     Stopped
 }
 
+proc ::gdb::session::stop_signal {} {
+    variable lastStopReason
+    lassign $lastStopReason reason detail
+    return [expr {$reason eq "signal" ? $detail : ""}]
+}
+
 # The program stopped where the program should hear of it.
 proc ::gdb::session::Stopped {} {
     variable busy
@@ -344,12 +394,7 @@ proc ::gdb::session::Stopped {} {
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process.
     ::gdb::spawned::report
-    # Where the run stands, before the program hears of the stop.
-    set progress [::gdb::control::progress]
-    if {$progress ne ""} {
-        Notify ::v2::simulation::update_callback {*}$progress
-    }
-    report_status
+    ReportWhere
     ::gdb::varobjs::report
     variable stopAnswers
     if {$stopAnswers ne {}} {
@@ -358,6 +403,13 @@ proc ::gdb::session::Stopped {} {
     set scripts $whenStopped
     set whenStopped {}
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+    # Breakpoints kept since the start may be settable now (the program's
+    # libraries are loaded).
+    after 0 ::gdb::breakpoints::retry_pending
+}
+
+proc ::gdb::session::report_stop {} {
+    Stopped
 }
 
 proc ::gdb::session::EvaluateAll {scripts} {
@@ -377,7 +429,7 @@ proc ::gdb::session::QuietStop {scripts} {
     }
 }
 
-proc ::gdb::session::exited {code} {
+proc ::gdb::session::exited {code {signal ""}} {
     variable busy
     variable quietPending
     variable quietScripts
@@ -393,15 +445,31 @@ proc ::gdb::session::exited {code} {
     set scripts [concat $quietScripts $whenStopped]
     set quietScripts {}
     set whenStopped {}
+    variable lastStopReason {}
+    # How the program ended by itself, before the report that it is gone: a
+    # kill (no exit code, no signal) is no end of the program's own.
+    if {$signal ne ""} {
+        Notify ::v2::simulation::at_exit_callback signalled $signal
+    } elseif {[string is integer -strict $code] && $code >= 0} {
+        Notify ::v2::simulation::at_exit_callback exited $code
+    }
     # gdb still knows the process while it tells of its end.
     report_status 0
     ::gdb::varobjs::report
-    AnswerAtStop [ExitText $code]
+    variable stopAnswers
+    if {$stopAnswers ne {}} {
+        AnswerAtStop [ExitText $code $signal]
+    }
     after 0 [list ::gdb::session::EvaluateAll $scripts]
 }
 
-# What gdb's console says of the program's end with status `code`.
-proc ::gdb::session::ExitText {code} {
+# What gdb's console says of the program's end with status `code`, or by
+# `signal`.
+proc ::gdb::session::ExitText {code {signal ""}} {
+    if {$signal ne ""} {
+        set description [SignalDescription $signal]
+        return "Program terminated with signal $signal, $description.\nThe program no longer exists."
+    }
     if {![string is integer -strict $code] || $code < 0} {
         return "\[Inferior 1 exited\]"
     }
@@ -411,18 +479,29 @@ proc ::gdb::session::ExitText {code} {
     return [format {[Inferior 1 exited with code %02o]} $code]
 }
 
+proc ::gdb::session::values_changed {} {
+    Due values {Notify ::v2::simulation::refresh_current_frame}
+}
+
 proc ::gdb::session::breakpoints_changed {} {
-    variable breakpointsDue
-    if {!$breakpointsDue} {
-        set breakpointsDue 1
-        after 0 ::gdb::session::ReportBreakpoints
+    Due breakpoints {Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]}
+}
+
+# Evaluates SCRIPT (in this namespace) at the next turn of the event loop,
+# once however often the report NAME is asked for until then.
+proc ::gdb::session::Due {name script} {
+    variable due
+    if {![dict exists $due $name]} {
+        dict set due $name $script
+        after 0 [list ::gdb::session::Report $name]
     }
 }
 
-proc ::gdb::session::ReportBreakpoints {} {
-    variable breakpointsDue
-    set breakpointsDue 0
-    Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]
+proc ::gdb::session::Report {name} {
+    variable due
+    set script [dict get $due $name]
+    dict unset due $name
+    namespace eval ::gdb::session $script
 }
 
 # ---- Reports ---------------------------------------------------------------------
@@ -442,11 +521,22 @@ proc ::gdb::session::report_status {{targetAlive ""}} {
         $actual $logical
 }
 
-# Tells the program again where the stopped program stands: the progress of
-# the control's last stop and the idle callback (pelmar_send_idle).
 proc ::gdb::session::report_again {} {
-    set progress [::gdb::control::progress -again]
+    ReportWhere -again
+}
+
+# Tells the program where the stopped program stands: the progress of the
+# control's stop when there is one to tell (`again` -again: its last stop,
+# also when reported), then the idle callback. The recording's last event
+# comes first (the progress report refreshes the waves, which show the data
+# up to it).
+proc ::gdb::session::ReportWhere {{again ""}} {
+    set progress [::gdb::control::progress {*}$again]
     if {$progress ne ""} {
+        set lastEvent [::gdb::control::last_event]
+        if {$lastEvent ne ""} {
+            Notify ::v2::simulation::update_last_event_time_callback $lastEvent
+        }
         Notify ::v2::simulation::update_callback {*}$progress
     }
     report_status

@@ -12,10 +12,12 @@
 # program in one callback, before the stop's own report:
 #     ::v2::simulation::update_dynamic_processes_callback RECORDS
 # one record per process (src/simulation/SimulationSession.h, Processes):
-#     {NAME TYPENAME ADDRESS TYPE 0 0 0 0 0 0 0 0 0 PARENT ID 0}
+#     {NAME TYPENAME ADDRESS TYPE 0 0 W0 W6 W1 W4 W5 W8 RECORD PARENT ID 0}
 # NAME the last component of the SystemC name, PARENT the rest (the
-# spawning process or module); no stack and no running data. A process
-# without a parent (spawned by sc_main between two runs) is left out.
+# spawning process or module); no stack; the process's run-state record
+# (RECORD, which its watch reads, and the words the session keeps). A
+# process without a parent (spawned by sc_main between two runs) is left
+# out.
 #
 # Public procedures:
 #   ::gdb::spawned::report
@@ -51,10 +53,10 @@ proc ::gdb::spawned::report {} {
     }
     set records {}
     foreach line [lrange $lines 1 end] {
-        if {[llength $line] != 5} {
+        if {[llength $line] != 12} {
             continue
         }
-        lassign $line address type id typeName name
+        lassign $line address type id typeName name record w0 w6 w1 w4 w5 w8
         set name [Text $name]
         set cut [string last . $name]
         if {$cut < 0} {
@@ -65,8 +67,8 @@ proc ::gdb::spawned::report {} {
         }
         set parent [string range $name 0 [expr {$cut - 1}]]
         set base [string range $name [expr {$cut + 1}] end]
-        lappend records [list $base [Text $typeName] $address $type 0 0 0 0 0 0 0 0 0 \
-            $parent $id 0]
+        lappend records [list $base [Text $typeName] $address $type 0 0 \
+            $w0 $w6 $w1 $w4 $w5 $w8 $record $parent $id 0]
     }
     if {$records ne {}} {
         ::gdb::session::Notify ::v2::simulation::update_dynamic_processes_callback $records

@@ -89,8 +89,13 @@
 # gdb's events reach Tcl as calls of ::gdb::session::resumed,
 # ::gdb::session::stopped REASON DETAIL (REASON breakpoint, signal or
 # other; DETAIL the signal's name, or the number of the user's breakpoint
-# hit), ::gdb::session::exited CODE and
-# ::gdb::session::breakpoints_changed, each when it is defined. Every
+# hit), ::gdb::session::exited CODE ?SIGNAL? (CODE the exit status, or
+# -1 and SIGNAL the name of the signal that killed the program, "SIGSEGV",
+# empty when gdb does not know it: a kill),
+# ::gdb::session::breakpoints_changed and ::gdb::session::values_changed
+# (the user wrote the program's memory or a register; writes into the
+# run-time's own blocks, the variables named telva_v2_..., are the debugger
+# side's and left out), each when it is defined. Every
 # execution command the session runs is a background one ("continue &"):
 # gdb stays in its event loop, never blocks on the program.
 #
@@ -114,6 +119,10 @@
 #   run [ARGUMENTS]   for i386 programs (defined once one is loaded): starts
 #                     it under qemu-i386 and continues; native programs go
 #                     through gdb's starti
+#   telva REQUEST [ARGUMENT...]
+#                     a request of the simulated program's console to the
+#                     simulation that drives this debugger
+#                     (tcl/gdb/console.tcl lists them); prints its answer
 #
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
@@ -1564,9 +1573,26 @@ def on_resume(event):
     HOST.notify("::gdb::session::resumed")
 
 
+def exit_signal():
+    """The name of the signal that ended the program (gdb's $_exitsignal,
+    set when it was killed by one); "" when it exited."""
+    try:
+        number = int(gdb.parse_and_eval("$_exitsignal"))
+    except (gdb.error, ValueError):
+        return ""
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "SIG%d" % number
+
+
 def on_exit(event):
     TARGET.attaching = False
-    HOST.notify("::gdb::session::exited", getattr(event, "exit_code", -1))
+    code = getattr(event, "exit_code", None)
+    if code is not None:
+        HOST.notify("::gdb::session::exited", code)
+    else:
+        HOST.notify("::gdb::session::exited", -1, exit_signal())
 
 
 def on_breakpoints(breakpoint):
@@ -1575,6 +1601,40 @@ def on_breakpoints(breakpoint):
     if not breakpoint.visible:
         return
     HOST.notify("::gdb::session::breakpoints_changed")
+
+
+class OwnBlocks:
+    """Whether an address of the program lies in one of the run-time's
+    blocks (a variable whose name begins with telva_v2_), which the debugger
+    side writes itself; the answers are kept per address until the program's
+    symbols change."""
+
+    def __init__(self):
+        self.known = {}
+
+    def forget(self):
+        self.known = {}
+
+    def holds(self, address):
+        if address not in self.known:
+            try:
+                said = gdb.execute("info symbol 0x%x" % address, to_string=True)
+            except gdb.error:
+                said = ""
+            self.known[address] = said.startswith("telva_v2_")
+        return self.known[address]
+
+
+OWN_BLOCKS = OwnBlocks()
+
+
+def on_memory_changed(event):
+    if not OWN_BLOCKS.holds(int(event.address)):
+        HOST.notify("::gdb::session::values_changed")
+
+
+def on_register_changed(event):
+    HOST.notify("::gdb::session::values_changed")
 
 
 def define_run_for(path):
@@ -1588,6 +1648,7 @@ def define_run_for(path):
 
 
 def on_new_objfile(event):
+    OWN_BLOCKS.forget()
     if event.new_objfile.filename == gdb.current_progspace().filename:
         define_run_for(event.new_objfile.filename)
 
@@ -1696,6 +1757,40 @@ class TclCommand(gdb.Command):
         ok, text = HOST.evaluate(argument)
         if not ok:
             raise gdb.GdbError("Tcl error: " + text)
+        if text:
+            gdb.write(text + "\n")
+
+
+class TelvaCommand(gdb.Command):
+    """telva REQUEST [ARGUMENT...]: a request of the simulated program's
+    console to the simulation that drives this debugger; the words are read
+    as a Tcl list (braces group words).
+
+    set OPTION VALUE, show OPTION       the simulation's settings (zqparams,
+                                        zqresults, gdb-logfile,
+                                        systemc-logfile, result-dir,
+                                        enable-tsr, trace-delta-cycles,
+                                        enable-memory-profiling,
+                                        enable-event-debugging,
+                                        enable-cause)
+    watch ITEM..., inspect EXPRESSION, delete_watch all|ITEM...
+    trace ITEM..., untrace ITEM..., trace_transactions ARG...,
+    untrace_transactions ARG..., trace_bindings_methods ITEM...,
+    untrace_bindings_methods ITEM..., untrace_all_handles,
+    untrace_all_bindings_methods, log_data [PATH...]
+    break_on_time MAGNITUDE UNIT [RELATIVE], break_on_process PATH...,
+    save_breakpoints FILE, load_breakpoints FILE
+    print_processes, switch_to_process PATH
+    convert_time_value MAGNITUDE [UNIT], eval SCRIPT, go_to_code LOCATION
+    resimulate [ARG...], restart [ARG...], quit [N]"""
+
+    def __init__(self):
+        super().__init__("telva", gdb.COMMAND_USER)
+
+    def invoke(self, argument, from_tty):
+        ok, text = HOST.call("::gdb::console::telva", argument)
+        if not ok:
+            raise gdb.GdbError(text)
         if text:
             gdb.write(text + "\n")
 
@@ -1826,6 +1921,7 @@ with MainThreadSignals():
     PUMP.start()
     HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
 TclCommand()
+TelvaCommand()
 LoadLinkMapCommand()
 gdb.execute("set breakpoint pending on")
 # The idle report unwinds the whole stack at each stop: lines of 1 KB (never
@@ -1840,6 +1936,8 @@ gdb.events.breakpoint_created.connect(on_breakpoints)
 gdb.events.breakpoint_modified.connect(on_breakpoints)
 gdb.events.breakpoint_deleted.connect(on_breakpoints)
 gdb.events.new_objfile.connect(on_new_objfile)
+gdb.events.memory_changed.connect(on_memory_changed)
+gdb.events.register_changed.connect(on_register_changed)
 gdb.events.gdb_exiting.connect(on_exiting)
 if os.environ.get("MASTER_SERVER_PORT"):
     # Driven by the program that started gdb: no questions, no pages; gdb

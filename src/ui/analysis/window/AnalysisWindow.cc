@@ -35,6 +35,7 @@ AnalysisWindow::AnalysisWindow(const String& specification)
       previousResolution(0),
       previousResolutionKnown(false),
       historyArmed(false),
+      viewRequestPending(false),
       databaseSet(new AnalogDatabaseSet()),
       dirtyTracking(false),
       standAlone(false),

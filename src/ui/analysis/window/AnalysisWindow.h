@@ -261,14 +261,19 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // ---- Zoom, scroll and line recomputation (Zoom.cc) ---------------------------------------
 
     // The segment rounded to nice limits inside the run, written into the
-    // three view texts.
+    // three view texts; when a text changed, the long view values are out
+    // of date until the zoom-parameter step writes them (a view request is
+    // pending); when none did, that step runs at once (the long values may
+    // hold another view).
     void setZoom(const TimeSegment& segment);
     // [start, end] with the current interval, unless it is narrower than 100
     // periods of the fastest clock common to the runs (1 ns without clock)
     // while the longest run is at least that long: then nothing changes.
     void setZoom(unsigned long long start, unsigned long long end);
     // Keeps the view inside the run; records it in the zoom history when
-    // armed; arms the history once a run time is known.
+    // armed; arms the history once a run time is known. While a view
+    // request of setZoom is pending, long values past the run are an older
+    // view's and are left to it.
     void updateSegmentStack();
     // Steps the zoom history back (drops the top unless it is the only
     // entry) and returns the top; zeros when the history is empty.
@@ -579,6 +584,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     bool previousResolutionKnown;
     std::deque<TimeSegment> zoomHistory;
     bool historyArmed;
+    // Whether view texts written by setZoom wait for the zoom-parameter
+    // step (updateSegmentStack).
+    bool viewRequestPending;
     TimeSegment currentSegment;
     std::unique_ptr<AnalogDatabaseSet> databaseSet;
     _jyx_telva_tcl::utl::TclListHashMap<TclObject> colorMap;

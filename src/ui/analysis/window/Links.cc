@@ -409,6 +409,8 @@ void AnalysisWindow::updateZoomParameters() {
         case FixEmptyRange:
             setLongLongToModel(this, LongViewStartTime, static_cast<long long>(start));
             setLongLongToModel(this, LongViewEndTime, static_cast<long long>(end));
+            // The view the texts request is the long values' now.
+            viewRequestPending = false;
             setLongLongToModel(this, LongViewIntervalTime, static_cast<long long>(interval));
             break;
         case FixReversedRange:

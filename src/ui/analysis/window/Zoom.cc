@@ -43,9 +43,22 @@ void AnalysisWindow::setZoom(const TimeSegment& segment) {
     limits.total = getLongLongFromModel(this, TotalRuntimeInViewResolution);
     limits.points = static_cast<unsigned int>(getIntegerFromModel(this, ViewNumberOfPoints));
     limits.makeNiceLimits(0);
-    setStringToModel(this, ViewStartTimeStr, getTimeStr(this, limits.start).c_str());
-    setStringToModel(this, ViewEndTimeStr, getTimeStr(this, limits.end).c_str());
-    setStringToModel(this, ViewIntervalTimeStr, getTimeStr(this, limits.interval).c_str());
+    const String texts[] = {getTimeStr(this, limits.start), getTimeStr(this, limits.end),
+                            getTimeStr(this, limits.interval)};
+    const ModelID<StringVariableModel>* ids[] = {&ViewStartTimeStr, &ViewEndTimeStr,
+                                                 &ViewIntervalTimeStr};
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) changed = changed || getStringFromModel(this, *ids[i]) != texts[i];
+    for (int i = 0; i < 3; ++i) setStringToModel(this, *ids[i], texts[i].c_str());
+    // A correction of the view queued before (a view reaching past the run)
+    // waits for this view to reach the long values rather than replace it
+    // with one made of the old ones: new texts come through the
+    // zoom-parameter link; texts shown already are this view's long values
+    // now (the long values may still hold another view).
+    if (changed)
+        viewRequestPending = true;
+    else
+        updateZoomParameters();
 }
 
 void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
@@ -102,6 +115,10 @@ void AnalysisWindow::updateSegmentStack() {
     // and is pushed once it lands inside the run.
     bool armed = historyArmed;
     historyArmed = true;
+    // Long values past the run while a view of setZoom is on its way to
+    // them are an older view's: clamping them would undo the newer one,
+    // which is judged when it arrives.
+    if ((startPast || endPast) && viewRequestPending) return;
     if (startPast && endPast) {
         setZoom(0ULL, total);
     } else if (startPast) {

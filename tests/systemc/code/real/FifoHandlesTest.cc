@@ -167,6 +167,18 @@ TEST_F(FifoHandlesTest, AFifoShowsItsFillLevelAndOneElementPerSlot) {
     EXPECT_EQ(indexed->getElementIndex(), 1u);
     second->dispatch(visit);
     EXPECT_EQ(visit.last, "fifo element");
+
+    // The names a listing prints find the elements again, although their
+    // brackets read as an index in the design's shorthand; the shorthand
+    // stays what it is elsewhere (no child "element" holds index 1).
+    for (const Handle* element : {second, child("element[3]")}) {
+        for (const String& name : {element->getVisibleName(), element->getHandleAFSPathString()}) {
+            SCOPED_TRACE(text(name));
+            EXPECT_EQ(introspection->getHandleByVisibleName(name), element);
+        }
+    }
+    EXPECT_EQ(introspection->getHandleByVisibleName(String("top.f.element[9]")), nullptr);
+    EXPECT_EQ(introspection->getHandleByVisibleName(String("top.f.elem[1]")), nullptr);
 }
 
 TEST_F(FifoHandlesTest, ElementsReadFromTheReadIndexAndOnlyStoredValues) {

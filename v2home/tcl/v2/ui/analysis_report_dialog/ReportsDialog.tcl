@@ -18,7 +18,9 @@
 #   - the event dump's "IsTransactions", "IsVariables", "StartTime",
 #     "FinishTime" and the unit choice ("TimeUnits", "TimeUnitIndex", the
 #     units of "TimeUnitsList"), disabled while the summary report is chosen;
-#   - "ErrorMessage", shown in red under the fields.
+#   - "ErrorMessage", shown in red under the fields (a refusal, or why a
+#     report was not written), or in green when it confirms a report
+#     ("Report written to FILE.").
 # Apply runs "ApplyCommand", OK "OKCommand" (Apply, then the dialog closes
 # when no error is left), Cancel, Escape and the window manager's close
 # "DestroyCommand", Help "HelpCommand". The title is the document's "Title".
@@ -121,7 +123,8 @@ proc ::v2::ui::factory::create_analysis_reports_dialog_view {kind docID} {
         [list [{*}$var Title] [list ${ns}::ShowTitle $docID $top]] \
         [list [{*}$var ReportType] [list ${ns}::UpdateStates $docID $f]] \
         [list [{*}$var IsDumpInstance] [list ${ns}::UpdateStates $docID $f]] \
-        [list [{*}$var TimeUnits] [list ${ns}::ShowUnit $docID $f.dump.units]]]
+        [list [{*}$var TimeUnits] [list ${ns}::ShowUnit $docID $f.dump.units]] \
+        [list [{*}$var ErrorMessage] [list ${ns}::ShowMessage $docID $f.error]]]
     foreach trace $traces {
         trace add variable [lindex $trace 0] write [lindex $trace 1]
     }
@@ -160,6 +163,14 @@ proc ::v2::ui::analysis_report_dialog::reports::UpdateStates {docID f args} {
     set limited [expr {[string is true -strict [Value $docID IsDumpInstance]]}]
     foreach w [list $f.instance $f.browse] {
         $w state [expr {$limited ? "!disabled" : "disabled"}]
+    }
+}
+
+# The message line: green for a report written, red for anything else.
+proc ::v2::ui::analysis_report_dialog::reports::ShowMessage {docID label args} {
+    if {[winfo exists $label]} {
+        set written [string match "Report written to *" [Value $docID ErrorMessage]]
+        $label configure -foreground [expr {$written ? "#1c7c1c" : "red"}]
     }
 }
 

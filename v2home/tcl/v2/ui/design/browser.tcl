@@ -14,7 +14,9 @@
 # ::v2::ui::design::DesignTreeView PATH -document DOCUMENT
 #     The view itself, a tree view of v2:ui:tree:view (its top row drawn)
 #     with the columns "Kind", "Type", "File" and "Line" and the rows'
-#     "Tooltip" under the pointer; its "Show" menu holds the filtering
+#     "Tooltip" under the pointer; a double-click on a row runs
+#     "ShowFileCommand" (a row that shows a file and a line asks the main
+#     document to show the file there); its "Show" menu holds the filtering
 #     document's design options: one check entry per kind of row ("Ports
 #     and exports", "Modules", ...), then one per folder ("Ports and
 #     exports folder", ...). Methods `shown`, `rowAt PATH` and
@@ -59,6 +61,6 @@ proc ::v2::ui::design::browser {document} {
     constructor {args} {
         ::v2::ui::tree::TreeView::constructor [dict create kind design \
             columns $::v2::ui::design::Columns options $::v2::ui::design::Options \
-            hideroot no width 900 height 560 tooltips 1 showFile 0] {*}$args
+            hideroot no width 900 height 560 tooltips 1 showFile 1] {*}$args
     } {}
 }

@@ -10,7 +10,12 @@
 #     Answers the path.
 #
 # ::v2::ui::mainwindow::MainWindow PATH -document DOCUMENT
-#     The window, an [incr Tk] toplevel. Methods:
+#     The window, an [incr Tk] toplevel titled by the document's "Title",
+#     1200x760 or the screen it opens on when that is smaller
+#     (::UI::fitToScreen). The projects tree opens with each project's runs
+#     and descriptions showing (its "Simulation" and "Virtual Prototypes"
+#     folders and their design rows opened); while no work window is open
+#     the notebook says how to open one. Methods:
 #       run_component_command notebook ARGS...   the notebook's method ARGS
 #                                                (Notebook.tcl)
 #       get_document_ID                          DOCUMENT
@@ -27,7 +32,10 @@
 #       show_status TEXT                         the status line
 #     A work window the notebook makes is filled here when its document is a
 #     source window's ("SourceFile": the file, read only, at "SourceLine");
-#     the program fills the others. The main document's show-file counter
+#     the program fills the others (a live run's: SimulationWindow.tcl).
+#     Run > Simulate lists the designs of the open projects; choosing one
+#     runs the document's "SimulateDesignCommand" (a live run in a work
+#     window of its own). The main document's show-file counter
 #     ("FileToShowCounter") opens the file asked for in a source work window
 #     (the one already showing it when there is one).
 #
@@ -37,8 +45,18 @@
 
 package require Itk
 pelmar_package_require v2:ui:mainwindow:Notebook
+pelmar_package_require v2:ui:mainwindow:SimulationWindow
+pelmar_package_require UI:Window
 
-namespace eval ::v2::ui::mainwindow {}
+namespace eval ::v2::ui::mainwindow {
+    # What the empty work-window area says.
+    variable firstSteps [join {
+        "Double-click a run under \"Simulation\" to open it in the analysis viewer,"
+        "or select it and choose Run \u25b8 Open Design Browser to browse its design here."
+        "Double-click a source file to read it here."
+        "File \u25b8 Open Simulation Directory... opens any run, File \u25b8 Open Project... a project."
+    } \n]
+}
 
 proc ::v2::ui::mainwindow::create_main_window {document} {
     set path [set [::Document::getModelVariableName $document MainWindowWidgetName]]
@@ -95,6 +113,8 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method _showFile {args}
     public method _treeDouble {treeDocument x y}
     public method _toolOutput {channel document}
+    public method _title {args}
+    public method _showRuns {treeDocument}
 
     private method MakeMenus {}
     private method SelectedRow {}
@@ -105,6 +125,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     # Tree documents by pane ("projects", "libraries").
     private variable trees
     private variable counterVariable ""
+    private variable titleVariable ""
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::constructor {args} {
@@ -116,11 +137,10 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     set main [::Document::getMainDocument]
     array set trees {}
 
-    wm title $itk_component(hull) [set [::Document::getModelVariableName $document Title]]
-    wm geometry $itk_component(hull) 1200x760
     wm minsize $itk_component(hull) 600 400
     wm protocol $itk_component(hull) WM_DELETE_WINDOW [list $this _quit]
     MakeMenus
+    ::UI::fitToScreen $itk_component(hull) 1200 760
 
     itk_component add status {
         label $itk_interior.status -anchor w -relief sunken -borderwidth 1 \
@@ -143,7 +163,8 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     itk_component add notebook {
         ::v2::ui::mainwindow::Notebook $itk_component(panes).work \
             -createcommand [list $this _fill] -closecommand [list $this _closeTab] \
-            -selectcommand [list $this _selectTab]
+            -selectcommand [list $this _selectTab] \
+            -emptytext $::v2::ui::mainwindow::firstSteps
     } {}
     $itk_component(panes) add $itk_component(trees) -width 380 -stretch never
     $itk_component(panes) add $itk_component(notebook) -stretch always
@@ -158,10 +179,20 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     bind $itk_component(hull) <Control-w> [list $this _closeWorkWindow]
     bind $itk_component(hull) <Control-q> [list $this _quit]
     eval itk_initialize $args
+    # The title follows the document's "Title" (set after the toplevel's
+    # own -title option, which itk_initialize applies).
+    set titleVariable [::Document::getModelVariableName $document Title]
+    trace add variable $titleVariable write [list $this _title]
+    _title
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::destructor {} {
     catch {trace remove variable $counterVariable write [list $this _showFile]}
+    catch {trace remove variable $titleVariable write [list $this _title]}
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_title {args} {
+    wm title $itk_component(hull) [set $titleVariable]
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::MakeMenus {} {
@@ -186,6 +217,10 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
         -command [list $this _analysisViewer]
     $run add command -label "Open Design Browser" -underline 5 \
         -command [list $this _designBrowser]
+    # The open projects' designs, run live (SimulationWindow.tcl).
+    $run add cascade -label Simulate -underline 0 -menu $run.simulate
+    menu $run.simulate -tearoff 0 \
+        -postcommand [list ::v2::ui::mainwindow::fill_simulate_menu $run.simulate $document]
 
     set description [menu $bar.description -tearoff 0]
     $bar add cascade -label Description -underline 0 -menu $description
@@ -224,6 +259,32 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     if {$widget ne ""} {
         bind $widget <Double-ButtonPress-1> +[list $this _treeDouble $treeDocument %x %y]
     }
+    if {$which eq "projects"} {
+        _showRuns $treeDocument
+    }
+}
+
+# The projects open with their runs and descriptions showing: each project
+# row, its "Simulation" and "Virtual Prototypes" folders and their design
+# rows are opened.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_showRuns {treeDocument} {
+    set view [set [::Document::getModelVariableName $treeDocument TreeTableWidget]]
+    set tree [::Document::getModelVariableName $treeDocument Tree]
+    if {$view eq "" || ![winfo exists $view]} {
+        return
+    }
+    foreach project [$tree children [$tree root]] {
+        $view open $project
+        foreach folder [$tree children $project] {
+            if {[$view entry cget $folder -label] ni {Simulation "Virtual Prototypes"}} {
+                continue
+            }
+            $view open $folder
+            foreach row [$tree children $folder] {
+                $view open $row
+            }
+        }
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::show_status {text} {
@@ -260,9 +321,15 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     }
 }
 
-# The selected run in the analysis viewer; without one an empty analysis
-# window.
+# The live run of the work window shown, else the selected run in the
+# analysis viewer; without one an empty analysis window.
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_analysisViewer {} {
+    # The live run shown in the notebook (SimulationWindow.tcl) first.
+    set current [$itk_component(notebook) current]
+    if {$current ne "" && [winfo exists [$current content].run]} {
+        [$current content].run analysis
+        return
+    }
     set row [SelectedRow]
     if {[llength $row] == 2} {
         set before [::itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]

@@ -35,6 +35,8 @@
 #
 #     -selectcommand CMD: {*}CMD WW at global level whenever another tab is
 #     shown (WW "" when the last one went).
+#     -emptytext TEXT: what the notebook shows while it has no tab (what to
+#     do to open a work window); "" shows nothing.
 #
 # Titles, texts and paths are passed as list elements, never evaluated.
 
@@ -49,6 +51,9 @@ namespace eval ::v2::ui::mainwindow {}
     itk_option define -createcommand createCommand CreateCommand ""
     itk_option define -closecommand closeCommand CloseCommand ""
     itk_option define -selectcommand selectCommand SelectCommand ""
+    itk_option define -emptytext emptyText EmptyText "" {
+        ShowEmptyText
+    }
 
     constructor {args} {}
 
@@ -63,9 +68,11 @@ namespace eval ::v2::ui::mainwindow {}
     # Event handlers (bound by the constructor).
     public method _tabChanged {}
     public method _menu {x y rootX rootY}
+    public method _resized {width}
 
     private method IsTab {ww}
     private method RequireTab {ww}
+    private method ShowEmptyText {}
 
     # Work windows made so far (their paths are numbered by it).
     private variable made 0
@@ -82,9 +89,30 @@ namespace eval ::v2::ui::mainwindow {}
     itk_component add menu {
         menu $itk_interior.menu -tearoff 0
     } {}
+    itk_component add empty {
+        ttk::label $itk_interior.empty -justify left -foreground #404040 -padding 12
+    } {}
     bind $itk_component(book) <<NotebookTabChanged>> [list $this _tabChanged]
     bind $itk_component(book) <Button-3> [list $this _menu %x %y %X %Y]
+    # The empty text is wrapped to the notebook's width.
+    bind $itk_component(book) <Configure> [list $this _resized %w]
     eval itk_initialize $args
+}
+
+::itcl::body ::v2::ui::mainwindow::Notebook::_resized {width} {
+    $itk_component(empty) configure -wraplength [expr {max(200, $width - 40)}]
+}
+
+# The empty text stands over the notebook while it has no tab.
+::itcl::body ::v2::ui::mainwindow::Notebook::ShowEmptyText {} {
+    set label $itk_component(empty)
+    $label configure -text $itk_option(-emptytext)
+    if {$itk_option(-emptytext) ne "" && [llength [$itk_component(book) tabs]] == 0} {
+        place $label -in $itk_component(book) -relx 0.5 -rely 0.4 -anchor center
+        raise $label
+    } else {
+        place forget $label
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::Notebook::IsTab {ww} {
@@ -102,6 +130,7 @@ namespace eval ::v2::ui::mainwindow {}
     ::v2::ui::mainwindow::WorkWindow $ww -document $docid
     $itk_component(book) add $ww -text $text -sticky nsew
     $itk_component(book) select $ww
+    ShowEmptyText
     if {[llength $itk_option(-createcommand)] > 0} {
         if {[catch {uplevel #0 [list {*}$itk_option(-createcommand) $ww $docid $text]} \
                 message options]} {
@@ -118,6 +147,7 @@ namespace eval ::v2::ui::mainwindow {}
     }
     $itk_component(book) forget $ww
     destroy $ww
+    ShowEmptyText
     # The tab changed event of the forget comes before the widget is gone.
     _tabChanged
     return

@@ -28,7 +28,8 @@
 #         (a BLT tree named as the variable's full name), whose path is
 #         written into "Tree" and "TreeTableWidget"; the name column and
 #         the columns of the settings, each showing the rows' node data of
-#         that name ("Line" justified right);
+#         that name ("Line" justified right; "Kind" in words,
+#         ::v2::ui::tree::kindText);
 #       - opening and closing a row run "OpenNodeCommand" and
 #         "CloseNodeCommand" with its entry number; the selection goes into
 #         "CurrentSelection";
@@ -53,7 +54,37 @@
 
 package require Itk
 
-namespace eval ::v2::ui::tree {}
+namespace eval ::v2::ui::tree {
+    # The words of the rows' kinds where their key is not one already.
+    variable KindWords {
+        unknown              ""
+        general_folder       folder
+        sim_general_folder   folder
+        vp_general_folder    folder
+        sc_main              design
+        mbunit               model
+        mifc_unit            "model interface"
+        schematics           "block diagram"
+        simulation_directory "HDL simulation"
+        hier_channel         "hierarchical channel"
+        prim_channel         "primitive channel"
+        tlm_fifo_channel     "TLM FIFO"
+        method_handle        method
+        stl_size_field       size
+        base_class           "base class"
+        member               "data member"
+    }
+}
+
+# The Kind column's text for the kind key KIND: its word (nothing for a row
+# of no kind, "unknown"), else the key with blanks for its underscores.
+proc ::v2::ui::tree::kindText {kind} {
+    variable KindWords
+    if {[dict exists $KindWords $kind]} {
+        return [dict get $KindWords $kind]
+    }
+    return [string map {_ " "} $kind]
+}
 
 # Makes the view of the tree DOCUMENT (see the top of the file).
 proc ::v2::ui::tree::browser {document viewClass toplevel} {
@@ -150,6 +181,9 @@ proc ::v2::ui::tree::browser {document viewClass toplevel} {
         $view column insert end $key -title $title
     }
     $view column configure Line -justify right
+    if {"Kind" in [$view column names]} {
+        $view column configure Kind -formatcmd {::v2::ui::tree::kindText %V}
+    }
     if {[dict get $settings tooltips]} {
         bind $view <Motion> [list $this _pointer %x %y %X %Y]
         bind $view <Leave> [list $this _hideTip]

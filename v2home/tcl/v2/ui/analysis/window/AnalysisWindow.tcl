@@ -105,6 +105,7 @@ pelmar_package_require v2:ui:analysis:tables
 pelmar_package_require v2:ui:analysis:window:Reports
 pelmar_package_require v2:ui:analysis:window:Sessions
 pelmar_package_require v2:ui:analysis:window:Help
+pelmar_package_require UI:Window
 
 namespace eval ::v2::ui::analysis::window {
     # The application's look: the flat theme where there is one.
@@ -246,6 +247,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         if {[catch {
             makeWindow
             makeMenus
+            placeWindow
             makeRuns
             makeViewBar
             makePanes
@@ -301,8 +303,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
     # ---- Building the window -----------------------------------------------------------------
 
-    # The toplevel, sized for a laptop screen and placed where the main
-    # document's placement variables say, when they say it.
+    # The toplevel, withdrawn until placeWindow.
     protected method makeWindow {} {
         set n 0
         while {[winfo exists .analysis$n]} {
@@ -312,19 +313,28 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         toplevel $top -class AnalysisWindow
         wm withdraw $top
         wm minsize $top 640 420
+        wm protocol $top WM_DELETE_WINDOW [list ::v2::ui::analysis::window::close $docID]
+        bind $top <Destroy> [list ::v2::ui::analysis::window::forget $this %W $top]
+        return
+    }
+
+    # Shows the toplevel (with its menu bar), sized for a laptop screen and
+    # placed where the main document's placement variables say, when they
+    # say it; never larger than the screen it opens on.
+    protected method placeWindow {} {
         set main [::Document::getMainDocument]
-        set geometry 1180x780
+        set size {1180 780}
+        set place {}
         if {![catch {
             set w [set [::Document::getModelVariableName $main WindowWidthAnalysis]]
             set h [set [::Document::getModelVariableName $main WindowHeightAnalysis]]
             set x [set [::Document::getModelVariableName $main XCoordAnalysis]]
             set y [set [::Document::getModelVariableName $main YCoordAnalysis]]
         }] && $w > 0 && $h > 0} {
-            set geometry ${w}x${h}+${x}+${y}
+            set size [list $w $h]
+            set place [list $x $y]
         }
-        wm geometry $top $geometry
-        wm protocol $top WM_DELETE_WINDOW [list ::v2::ui::analysis::window::close $docID]
-        bind $top <Destroy> [list ::v2::ui::analysis::window::forget $this %W $top]
+        ::UI::fitToScreen $top {*}$size {*}$place
         wm deiconify $top
         return
     }

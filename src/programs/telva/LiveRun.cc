@@ -1,0 +1,686 @@
+// Live runs from the main window (see LiveRun.h).
+#include "programs/telva/LiveRun.h"
+
+#include <sys/stat.h>
+#include <tcl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document/DocumentHolder.h"
+#include "document/DocumentManager.h"
+#include "document/RecordReplay.h"
+#include "document/tcl/FlipFlop.h"
+#include "document/tcl/FlipFlopLink.h"
+#include "document/tcl/VariableModels.h"
+#include "dynamic_tree/NodeObject.h"
+#include "gdb/GdbSession.h"
+#include "programs/telva/MainWindow.h"
+#include "programs/telva/Telva.h"
+#include "project/Project.h"
+#include "sctime/SimTime.h"
+#include "simulation/Interfaces.h"
+#include "simulation/SessionClients.h"
+#include "simulation/SimulationDocumentBuilder.h"
+#include "simulation/SimulationParameters.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/WatcherModel.h"
+#include "systemc/Introspection.h"
+#include "tcl/TclObject.h"
+#include "ui/design/DesignBrowser.h"
+#include "ui/design/HandleNodeObject.h"
+#include "ui/mainwindow/MainWindowInterfaces.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+#include "utl/StringBuffer.h"
+#include "view_options/ViewOptionsManager.h"
+
+namespace _jyx_telva_v2 {
+namespace programs {
+namespace telva {
+
+// Everything of this file lives here: the program's sources share units of
+// the unity build.
+namespace live {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_object::WeakObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+typedef simulation::Interfaces SimulationInterfaces;
+typedef ui::mainwindow::Interfaces WindowInterfaces;
+
+// How long the gdb shell may take to connect when a run starts, and how
+// long a quit may take before the debugger is killed.
+const long kShellMilliseconds = 60000;
+const int kQuitMilliseconds = 5000;
+
+_jyx_telva_object::InterfaceID RunProject;
+_jyx_telva_object::InterfaceID RunDesign;
+_jyx_telva_object::InterfaceID RunBuildCommand;
+_jyx_telva_object::InterfaceID RunDirectory;
+_jyx_telva_object::InterfaceID RunState;
+_jyx_telva_object::InterfaceID WatchValues;
+_jyx_telva_object::InterfaceID RunTime;
+_jyx_telva_object::InterfaceID RunDelta;
+_jyx_telva_object::InterfaceID RunSession;
+_jyx_telva_object::InterfaceID RunMarker;
+
+std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
+
+std::string message(Exception* e) { return str(e->toOneLine()); }
+
+// The design's name: its file's name without directory and extension.
+std::string designName(const std::string& design) {
+    std::string name = design.substr(design.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    if (name.empty() || name == "." || name == "..") name = "run";
+    return name;
+}
+
+// Makes `path` and its missing parents (nothing is removed, ever).
+bool makeDirectories(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Runs the event loop until `done` holds or `milliseconds` passed.
+template <class Done>
+bool waitUntil(Done done, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            10, [](ClientData) {}, nullptr);
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(guard);
+    }
+    return true;
+}
+
+// The document command NAME of `document` run as the windows run it, with
+// its arguments (key value ...); a failure throws its message.
+void runDocumentCommand(Document* document, const char* name,
+                        std::initializer_list<TclObject> arguments) {
+    TclObject call = TclObject::listOf({"::Document::runCommand", long(document->getID()), name});
+    for (const TclObject& word : arguments) call << word;
+    call.eval_ex();
+}
+
+// The work window's widget command; empty.
+std::string widgetOf(Document* work) {
+    return str(Interfaces::getStringFromModel(work, WindowInterfaces::WorkWindowWidgetName));
+}
+
+// The text on the work window's console (red when `isError`).
+void toConsole(Document* work, const std::string& text, bool isError) {
+    std::string widget = widgetOf(work);
+    if (widget.empty()) return;
+    TclObject::listOf({widget.c_str(),
+                       isError ? "accept_console_error_output" : "accept_console_output",
+                       text.c_str()})
+        .eval();
+}
+
+// A run's problem: one message (standard error and the status line) and
+// the console of its work window.
+void problem(Document* work, const std::string& text) {
+    reportProblem(text);
+    if (work != nullptr) toConsole(work, text + "\n", true);
+}
+
+GdbSession* gdbOf(Document* simulationDocument) {
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(simulationDocument);
+    return session != nullptr ? session->getGdbSession() : nullptr;
+}
+
+// Ends the run of `simulationDocument`: its QuitCommand (the run saved, the
+// debugger, qemu and the program ended), awaited; the debugger killed when
+// it does not end in time.
+void quitRun(Document* simulationDocument) {
+    GdbSession* gdb = gdbOf(simulationDocument);
+    if (gdb == nullptr || !gdb->isAlive()) return;
+    ObjRef<Document> keep(simulationDocument);
+    // The enable flags follow the debugger at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    try {
+        runDocumentCommand(simulationDocument, "QuitCommand", {});
+    } catch (Exception* e) {
+        reportProblem("the run did not quit: " + message(e));
+    }
+    if (!waitUntil([gdb] { return !gdb->isAlive(); }, kQuitMilliseconds) && gdb->isAlive())
+        gdb->close(GdbSession::KillGdb);
+}
+
+// ---- The watches of a run ------------------------------------------------------------
+
+class WatchList;
+
+// One watched object's value request.
+class RootWatch : public simulation::WatcherModel::WatchRequest {
+  public:
+    RootWatch(WatchList* list, const std::string& label) : list(list), label(label) {}
+    void valueReady() override;
+    void valueMissing() override;
+
+    WeakObjRef<WatchList> list;
+    std::string label;
+};
+
+// Follows the simulation's WatchRoots: a request per root with the
+// simulation's watch model, the values into the work window's WatchValues
+// at each answer. Owned by the simulation document; holds the work window
+// weakly.
+class WatchList
+    : public _jyx_telva_document::tcl::FlipFlopLink<_jyx_telva_document::tcl::VariableListener,
+                                                    _jyx_telva_document::tcl::VariableChangedEvent>,
+      public SimulationInterfaces {
+  public:
+    WatchList(Document* simulationDocument, Document* work)
+        : FlipFlopLink(simulationDocument), work(work) {
+        simulationDocument->addOwnedObject(this);
+        static_cast<_jyx_telva_document::Command*>(this)->execute(simulationDocument);
+        if (auto* roots = dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
+                simulationDocument->getModel(WatchRoots))) {
+            _jyx_telva_document::tcl::VariableListener* listener = this;
+            roots->addListener(listener);
+        }
+    }
+
+    // WatchRoots changed: a request per root, in order.
+    void run(Document* simulationDocument) override {
+        requests.clear();
+        if (simulationDocument == nullptr) return;
+        auto* watches = dynamic_cast<simulation::WatcherModel*>(
+            simulationDocument->getModel(simulation::WatcherModel::ID));
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(simulationDocument);
+        systemc::Introspection* introspection =
+            session != nullptr ? session->getIntrospection() : nullptr;
+        const TclObject roots = getListFromModel(simulationDocument, WatchRoots);
+        for (int i = 0; !roots.isNull() && i < roots.getElementCount(); ++i) {
+            const TclObject root = roots.getElement(i);
+            const systemc::Handle* handle =
+                introspection != nullptr ? introspection->getHandle(nullptr, root) : nullptr;
+            std::string label = handle != nullptr ? str(handle->getSystemCPath()) : "";
+            if (label.empty()) label = root.getString("");
+            ObjRef<RootWatch> request(new RootWatch(this, label));
+            request->radix = 'd';
+            if (handle != nullptr) {
+                auto* options = dynamic_cast<view_options::ViewOptionsManager*>(
+                    simulationDocument->getModel(view_options::ViewOptionsManager::ID));
+                const char radix =
+                    options != nullptr ? options->getRadix(label.c_str(), nullptr) : 'u';
+                if (radix != 'u') request->radix = radix;
+            }
+            requests.push_back(request);
+            if (watches != nullptr) watches->addRequest(root.getString(""), request);
+        }
+        publish();
+    }
+
+    // The roots and their values into WatchValues.
+    void publish() {
+        TclObject values;
+        values.makeEmptyList();
+        for (const auto& request : requests)
+            values << TclObject::listOf(
+                {request->label.c_str(), request->result.isNull() ? "" : request->result.c_str()});
+        setListToModel(work, live::WatchValues, values);
+    }
+
+  private:
+    WeakObjRef<Document> work;
+    std::vector<ObjRef<RootWatch>> requests;
+};
+
+void RootWatch::valueReady() {
+    if (WatchList* owner = list) owner->publish();
+}
+
+void RootWatch::valueMissing() {
+    if (WatchList* owner = list) owner->publish();
+}
+
+// Follows the simulation's CurrentTime: its printed form in the work
+// window's RunTime ("50 ns") and its delta count in RunDelta.
+class RunTimeLink
+    : public _jyx_telva_document::tcl::FlipFlopLink<_jyx_telva_document::tcl::VariableListener,
+                                                    _jyx_telva_document::tcl::VariableChangedEvent>,
+      public SimulationInterfaces {
+  public:
+    RunTimeLink(Document* simulationDocument, Document* work)
+        : FlipFlopLink(simulationDocument), work(work) {
+        simulationDocument->addOwnedObject(this);
+        static_cast<_jyx_telva_document::Command*>(this)->execute(simulationDocument);
+        if (auto* time = dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
+                simulationDocument->getModel(CurrentTime))) {
+            _jyx_telva_document::tcl::VariableListener* listener = this;
+            time->addListener(listener);
+        }
+    }
+    void run(Document* simulationDocument) override {
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(simulationDocument);
+        if (session == nullptr) return;
+        const _jyx_telva_sctime::SimTimeWithDelta now = session->getCurrentTime();
+        _jyx_telva_utl::StringBuffer text(32, true);
+        if (now.getTicks() == 0)
+            text << "0";
+        else
+            _jyx_telva_sctime::SimTime(now.getTicks()).print(text, session->getTimeParams());
+        setStringToModel(work, RunTime, String(text).c_str());
+        setStringToModel(work, RunDelta, std::to_string(now.getDeltaCount()).c_str());
+    }
+
+  private:
+    WeakObjRef<Document> work;
+};
+
+// The run's time marker: an analysis window's Sync Time reaches the
+// session's TLM clients, of which the work window is one; the time, printed,
+// goes into the work window's RunMarker. Alive while the work window is.
+class TimeMarker : public tlm_client::TlmClient {
+  public:
+    TimeMarker(Document* simulationDocument, Document* work)
+        : simulationDocument(simulationDocument), work(work) {}
+    void refresh() override {}
+    bool isAlive() override { return static_cast<Document*>(work) != nullptr; }
+    void syncTime(int64_t time) override {
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(simulationDocument);
+        if (session == nullptr || time < 0) return;
+        _jyx_telva_utl::StringBuffer text(32, true);
+        if (time == 0)
+            text << "0";
+        else
+            _jyx_telva_sctime::SimTime(static_cast<unsigned long long>(time))
+                .print(text, session->getTimeParams());
+        Interfaces::setStringToModel(work, RunMarker, String(text).c_str());
+    }
+
+  private:
+    WeakObjRef<Document> simulationDocument;
+    WeakObjRef<Document> work;
+};
+
+// ---- The work window of a run ----------------------------------------------------------
+
+// The simulation document a work window holds.
+Document* heldSimulation(Document* work) {
+    return work != nullptr
+               ? Interfaces::getSubdocument(work, SimulationInterfaces::DocumentTypeSimulation)
+               : nullptr;
+}
+
+// StartRunCommand (LiveRun.h, step 2).
+class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand> {
+  public:
+    void run(Document* work) override {
+        if (work == nullptr || heldSimulation(work) != nullptr) return;
+        ObjRef<Document> keep(work);
+        const std::string directory = str(Interfaces::getStringFromModel(work, RunDirectory));
+        const std::string design = str(Interfaces::getStringFromModel(work, RunDesign));
+        Interfaces::setStringToModel(work, RunState, "starting");
+        if (!makeDirectories(directory)) {
+            fail(work, "cannot make the simulation directory " + directory);
+            return;
+        }
+        ObjRef<Document> simulationDocument;
+        try {
+            TclObject options = TclObject::listOf(
+                {"-project", Interfaces::getStringFromModel(work, RunProject).c_str(), "-design",
+                 design.c_str(), "-simulation-directory", directory.c_str(), "-gdb-logfile",
+                 (directory + "/gdb.log").c_str()});
+            TclObject made = TclObject::listOf({"::v2::main::Net::create_simulation", options,
+                                                kShellMilliseconds})
+                                 .eval_ex();
+            simulationDocument = DocumentManager::singleton()->getDocument(made.getInteger(-1));
+        } catch (Exception* e) {
+            fail(work, "cannot make the simulation of " + designName(design) + ": " + message(e));
+            return;
+        }
+        if (simulationDocument == nullptr) {
+            fail(work, "cannot make the simulation of " + designName(design));
+            return;
+        }
+        work->addName(String("DocumentTypeSimulation"),
+                      SimulationInterfaces::DocumentTypeSimulation);
+        work->addModel(SimulationInterfaces::DocumentTypeSimulation,
+                       new _jyx_telva_document::DocumentHolder(simulationDocument));
+        if (auto* session = simulation::SimulationSession::getSimulationSession(simulationDocument))
+            Interfaces::setIntegerToModel(work, RunSession, int(session->getSessionNumber()));
+        new WatchList(simulationDocument, work);
+        new RunTimeLink(simulationDocument, work);
+        if (auto* session =
+                simulation::SimulationSession::getSimulationSession(simulationDocument)) {
+            ObjRef<TimeMarker> marker(new TimeMarker(simulationDocument, work));
+            // The session holds its clients; the work window keeps it too.
+            work->addOwnedObject(marker);
+            session->addTlmClient(marker);
+        }
+        // The design tree in the view's pane, then the view on the
+        // simulation's variables.
+        const std::string widget = widgetOf(work);
+        std::string view;
+        try {
+            TclObject pane =
+                TclObject::listOf({"::v2::ui::mainwindow::simulation_view", widget.c_str()})
+                    .eval_ex();
+            view = pane.getString("");
+            TclObject place = TclObject::listOf({view.c_str(), "design_pane"}).eval_ex();
+            ObjRef<Document> browser;
+            {
+                _jyx_telva_document::RecordReplay recordingOff(false);
+                browser = ui::design::DesignBrowser::open(simulationDocument, work,
+                                                          String(place.getString("")));
+            }
+            if (browser != nullptr) work->addOwnedObject(browser);
+            TclObject::listOf({view.c_str(), "attach", long(simulationDocument->getID()),
+                               browser != nullptr ? long(browser->getID()) : -1L})
+                .eval_ex();
+        } catch (Exception* e) {
+            fail(work, "cannot show the run of " + designName(design) + ": " + message(e));
+            return;
+        }
+        try {
+            runDocumentCommand(simulationDocument, "ResimulateCommand", {});
+        } catch (Exception* e) {
+            fail(work, "the run of " + designName(design) + " did not start: " + message(e));
+            return;
+        }
+        // The run's log, made anew by the start, on the console.
+        TclObject::listOf({view.c_str(), "follow_log"}).eval();
+        GdbSession* gdb = gdbOf(simulationDocument);
+        if (gdb == nullptr || !gdb->isAlive()) {
+            fail(work, "the run of " + designName(design) + " did not start");
+            return;
+        }
+        Interfaces::setStringToModel(work, RunState, "running");
+    }
+
+  private:
+    // A start that failed: one message, nothing left running.
+    static void fail(Document* work, const std::string& text) {
+        problem(work, text);
+        quitRun(heldSimulation(work));
+        Interfaces::setStringToModel(work, RunState, "failed");
+    }
+};
+
+// The work window's "RemoveSubWindows": the run quits (LiveRun.h, step 4).
+class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> {
+  public:
+    void run(Document* work) override {
+        quitRun(heldSimulation(work));
+        if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
+    }
+};
+
+class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand> {
+  public:
+    void run(Document* work) override {
+        GdbSession* gdb = gdbOf(heldSimulation(work));
+        if (gdb == nullptr || !gdb->isTargetAlive()) return;
+        gdb->call_ex(TclObject::listOf({"::v2::gdb::reset_simulation"}), true);
+    }
+};
+
+class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
+  public:
+    static LocalVariable<String> Text;
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        return name == "Text" ? &Text : nullptr;
+    }
+    void run(Document* work) override {
+        if (!Text.get().isEmpty()) problem(work, str(Text.get()));
+    }
+};
+LocalVariable<String> RunProblemCommand::Text{String()};
+
+// A row's action (LiveRun.h, "Row actions").
+class SimulationRowCommand : public _jyx_telva_document::CommandClass<SimulationRowCommand> {
+  public:
+    static LocalVariable<int> TreeDocument;
+    static LocalVariable<int> NodeArgument;
+    static LocalVariable<String> Action;
+    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
+        if (name == "TreeDocument") return &TreeDocument;
+        if (name == "NodeArgument") return &NodeArgument;
+        return nullptr;
+    }
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        return name == "Action" ? &Action : nullptr;
+    }
+
+    void run(Document* work) override {
+        Document* simulationDocument = heldSimulation(work);
+        if (simulationDocument == nullptr) throwText("the run has no simulation");
+        Document* tree = DocumentManager::singleton()->getDocument(TreeDocument.get());
+        ObjRef<_jyx_telva_tcl::dynamic_tree::NodeObject> row(
+            tree != nullptr ? _jyx_telva_tcl::dynamic_tree::NodeObject::getNodeObjectByID(
+                                  tree, NodeArgument.get())
+                            : nullptr);
+        auto* design = dynamic_cast<ui::design::HandleNodeObject*>(
+            static_cast<_jyx_telva_tcl::dynamic_tree::NodeObject*>(row));
+        const systemc::Handle* handle = design != nullptr ? design->getHandle() : nullptr;
+        if (handle == nullptr) throwText("the row shows no design object");
+        const TclObject descriptor = handle->getDescriptor();
+        const TclObject one = TclObject::listOf({descriptor});
+        const std::string path = str(handle->getSystemCPath());
+        const std::string action = str(Action.get());
+        Interfaces::setStringToModel(work, Interfaces::LastCommandResult, "");
+        if (action == "break") {
+            runDocumentCommand(simulationDocument, "AddProcessMethodEventBreakpointsCommand",
+                               {"Descriptors", one});
+        } else if (action == "trace" || action == "untrace") {
+            runDocumentCommand(simulationDocument,
+                               action == "trace" ? "AddTraceCommand" : "DeleteTraceCommand",
+                               {"HandleList", one});
+            Document* main = Document::getMainDocument();
+            if (action == "trace" &&
+                Interfaces::getBooleanFromModel(main, Interfaces::AccelerateAnalysis))
+                if (auto* session =
+                        simulation::SimulationSession::getSimulationSession(simulationDocument))
+                    session->acquireDescriptorsToAnalysis(one, false);
+        } else if (action == "tlm-trace" || action == "tlm-untrace") {
+            runDocumentCommand(
+                simulationDocument,
+                action == "tlm-trace" ? "AddTlmTraceCommand" : "DeleteTlmTraceCommand",
+                {"PortList", one});
+        } else if (action == "watch" || action == "unwatch") {
+            TclObject roots =
+                Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
+            TclObject kept;
+            kept.makeEmptyList();
+            bool present = false;
+            for (int i = 0; !roots.isNull() && i < roots.getElementCount(); ++i) {
+                const TclObject root = roots.getElement(i);
+                const bool same = std::string(root.getString("")) == descriptor.getString("");
+                present = present || same;
+                if (!(same && action == "unwatch")) kept << root;
+            }
+            if (action == "watch" && !present) kept << descriptor;
+            Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots, kept);
+        } else if (action == "acquire") {
+            acquire(simulationDocument, work, path);
+        } else if (action == "current") {
+            runDocumentCommand(simulationDocument, "SetCurrentProcessCommand",
+                               {"ProcessHierarchicalPath", path.c_str()});
+        } else if (action.compare(0, 6, "radix-") == 0 && action.size() == 7) {
+            auto* options = dynamic_cast<view_options::ViewOptionsManager*>(
+                simulationDocument->getModel(view_options::ViewOptionsManager::ID));
+            if (options == nullptr || path.empty())
+                throwText("the row's object takes no view option");
+            options->addOption(path.c_str(), "radix", action.substr(6).c_str(), nullptr, nullptr);
+            // The rows and the watches read their radix anew.
+            TclObject roots =
+                Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
+            Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots,
+                                       TclObject(""));
+            Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots,
+                                       roots.isNull() ? TclObject("") : roots);
+        } else {
+            throwText("unknown row action \"" + action + "\"");
+        }
+    }
+
+  private:
+    [[noreturn]] static void throwText(const std::string& text) {
+        Exception::throwException(String(text.c_str()));
+        std::abort();
+    }
+
+    // The row's objects into a new wave of the viewer.
+    static void acquire(Document* simulationDocument, Document* work, const std::string& path) {
+        auto* session = simulation::SimulationSession::getSimulationSession(simulationDocument);
+        if (session == nullptr || path.empty()) throwText("the row's object cannot be acquired");
+        TclObject none;
+        none.makeEmptyList();
+        const TclObject wave = session->public_command_new_wave_name(none);
+        session->public_command_wave_create(TclObject::listOf({wave}));
+        session->public_command_wave_open(TclObject::listOf({wave}));
+        std::string report =
+            session->public_command_wave_add(TclObject::listOf({wave, path.c_str()})).getString("");
+        while (!report.empty() && report.back() == '\n') report.pop_back();
+        Interfaces::setStringToModel(work, Interfaces::LastCommandResult, report.c_str());
+    }
+};
+LocalVariable<int> SimulationRowCommand::TreeDocument(-1);
+LocalVariable<int> SimulationRowCommand::NodeArgument(-1);
+LocalVariable<String> SimulationRowCommand::Action{String()};
+
+// The contents of a run's work window.
+struct RunContents : MainWindow::WorkWindowContents {
+    std::string projectFile, design, buildLine, directory;
+    void addVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
+        builder.addTclStringVariable(RunProject, "RunProject", projectFile.c_str());
+        builder.addTclStringVariable(RunDesign, "RunDesign", design.c_str());
+        builder.addTclStringVariable(RunBuildCommand, "RunBuildCommand", buildLine.c_str());
+        builder.addTclStringVariable(RunDirectory, "SimulationDirectory", directory.c_str());
+        builder.addTclStringVariable(RunState, "RunState", "building");
+        builder.addTclListVariable(live::WatchValues, "WatchValues", TclObject(""));
+        builder.addTclStringVariable(RunTime, "RunTime", "");
+        builder.addTclStringVariable(RunDelta, "RunDelta", "");
+        builder.addTclIntegerVariable(RunSession, "SimulationNumber", -1);
+        builder.addTclStringVariable(RunMarker, "RunMarker", "");
+    }
+    void addCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
+        builder.addTclCommand(StartRunCommand::singleton(), StartRunCommand::ID, "StartRunCommand");
+        builder.addTclCommand(QuitRunCommand::singleton(), WindowInterfaces::RemoveSubWindows,
+                              "RemoveSubWindows");
+        builder.addTclCommand(ResetRunCommand::singleton(), ResetRunCommand::ID, "ResetRunCommand");
+        builder.addTclCommand(RunProblemCommand::singleton(), RunProblemCommand::ID,
+                              "RunProblemCommand");
+        builder.addTclCommand(SimulationRowCommand::singleton(), SimulationRowCommand::ID,
+                              "SimulationRowCommand");
+    }
+};
+
+// The main window's Run > Simulate.
+class SimulateDesignCommand : public _jyx_telva_document::CommandClass<SimulateDesignCommand> {
+  public:
+    static LocalVariable<String> ProjectFile;
+    static LocalVariable<String> Design;
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        if (name == "ProjectFile") return &ProjectFile;
+        if (name == "Design") return &Design;
+        return nullptr;
+    }
+    void run(Document*) override { LiveRun::simulate(ProjectFile.get(), Design.get()); }
+};
+LocalVariable<String> SimulateDesignCommand::ProjectFile{String()};
+LocalVariable<String> SimulateDesignCommand::Design{String()};
+
+}  // namespace live
+
+void LiveRun::install() {
+    simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
+    for (const auto& tool : {std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
+                             std::make_pair("V2_DESIGN_TOOL", V2_DEFAULT_DESIGN_TOOL),
+                             std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
+                             std::make_pair("V2_RECORDER", V2_DEFAULT_RECORDER),
+                             std::make_pair("V2_CONVERTER_PROGRAM", V2_DEFAULT_CONVERTER),
+                             std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY),
+                             std::make_pair("V2_RUNTIME_INCLUDE", V2_DEFAULT_RUNTIME_INCLUDE)}) {
+        const char* value = std::getenv(tool.first);
+        if (value == nullptr || *value == '\0') ::setenv(tool.first, tool.second, 1);
+    }
+}
+
+void LiveRun::addMainDocumentVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) {
+    builder.addTclBooleanVariable(Interfaces::AccelerateAnalysis, "AccelerateAnalysis", true);
+}
+
+void LiveRun::addMainWindowCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
+    builder.addTclCommand(live::SimulateDesignCommand::singleton(), live::SimulateDesignCommand::ID,
+                          "SimulateDesignCommand");
+}
+
+LiveRun::Document* LiveRun::simulationOf(Document* workWindow) {
+    return live::heldSimulation(workWindow);
+}
+
+LiveRun::Document* LiveRun::simulate(const String& projectFile, const String& design) {
+    using live::str;
+    project::Project* project = project::Project::getProjectByPath(projectFile);
+    Document* projectDocument = project != nullptr ? project->getDocument() : nullptr;
+    if (projectDocument == nullptr) {
+        reportProblem("no open project " + str(projectFile));
+        return nullptr;
+    }
+    const _jyx_telva_tcl::utl::TclObject designs =
+        Interfaces::getListFromModel(projectDocument, project::Interfaces::Designs);
+    bool listed = false;
+    for (int i = 0; !designs.isNull() && i < designs.getElementCount(); ++i)
+        listed = listed || str(design) == designs.getElement(i).getString("");
+    if (!listed) {
+        reportProblem("the project " + str(projectFile) + " has no design " + str(design));
+        return nullptr;
+    }
+    live::RunContents contents;
+    contents.projectFile = str(projectFile);
+    contents.design = str(design);
+    try {
+        contents.buildLine = str(project->getBuildCommandLine("all", nullptr));
+    } catch (live::Exception* e) {
+        reportProblem("cannot build the project " + str(projectFile) + ": " + live::message(e));
+        return nullptr;
+    }
+    simulation::SimulationParameters parameters(nullptr);
+    parameters.projectName = projectFile;
+    parameters.setDefaultSimulationDirectory();
+    contents.directory =
+        str(parameters.simulationDirectory) + "/" + live::designName(contents.design);
+    const std::string title = "Run " + live::designName(contents.design);
+    live::ObjRef<Document> work(MainWindow::addWorkWindow(String(title.c_str()), &contents));
+    if (work == nullptr) return nullptr;
+    const std::string widget = live::widgetOf(work);
+    try {
+        _jyx_telva_tcl::utl::TclObject::listOf(
+            {"::v2::ui::mainwindow::simulation_view", widget.c_str()})
+            .eval_ex();
+    } catch (live::Exception* e) {
+        live::problem(work, "cannot show the run of " + live::designName(contents.design) + ": " +
+                                live::message(e));
+    }
+    return work;
+}
+
+}  // namespace telva
+}  // namespace programs
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,167 @@
+// Scripts from the disk evaluated in a reader process of bounded memory and
+// time: the bodies of model-builder units (library_manager/MBUnit.h) and
+// virtual-prototype descriptions (createvp/CreateVP.h). A script can hold
+// anything Tcl accepts: an endless loop, a value that doubles until Tcl's
+// limit (a panic that ends the process), a parse nested deeper than the
+// stack. None of it runs in the program: the reader, `telva_sandbox serve`
+// (src/programs/telva_sandbox), evaluates it in a safe interpreter of its
+// own, and what the reader does to itself ends there.
+//
+// Bounds (Limits below, stated once):
+//
+//   a script file            a regular file of at most 1 MiB, checked before
+//                            it is read (a FIFO, a device, a directory or a
+//                            larger file is refused with its reason)
+//   the reader's memory      256 MiB of data (heap and mappings) beyond what
+//                            it holds after its start (RLIMIT_DATA, set by
+//                            the reader itself; RLIMIT_CORE and RLIMIT_FSIZE
+//                            0: no core file, no file written)
+//   one body                 1 s per command (Tcl's time limit: the command
+//                            is cut and the next one read), 10 s in all
+//   one description          10 s of its own evaluation (the time its
+//                            commands spend in the program not counted)
+//   what a script hands out  100 000 ports and 16 MiB of port words per body;
+//                            16 MiB of command words per description
+//   a silent reader          the program waits 15 s for any message, then
+//                            kills it; the reader also ends itself by
+//                            SIGALRM when its evaluation overruns
+//
+// A failure is a reason (failureReason) that names the bound: "its
+// evaluation took longer than 10 s", "its evaluation needed more than the
+// 256 MiB of memory it may use (unable to alloc 4294967296 bytes)", "its
+// evaluation stopped the reader (signal 11)", ...
+//
+// Processes. Bodies are read by one reader per process, started at the
+// first body that is not plain and kept (the bodies share its interpreter:
+// a variable one body sets is there for the next, getBodyVariable); a
+// reader that died is started again for the next body. Each description
+// gets a reader of its own, which ends with it. The reader is the program
+// TELVA_SANDBOX_PROGRAM names, else this build's telva_sandbox
+// (programPath). Its standard input and output are one end of a socket
+// pair (close-on-exec on the program's side, so no other child keeps the
+// reader alive); its standard error is /dev/null.
+//
+// The messages between the two (one encoder and one decoder: Protocol.h):
+//
+//   program -> reader                     reader -> program
+//   body TEXT COMMAND_MS                  ports RECORDS | limit KIND
+//   var NAME                              value VALUE | none
+//   describe PATH NAMES                   call NAME ARGS (answered ok RESULT
+//                                         or error MESSAGE), output BYTES,
+//                                         then done | error MESSAGE |
+//                                         limit KIND
+//                                         panic TEXT (any time; then the
+//                                         reader ends)
+//
+// Bodies. A body of nothing but plain `add_port` lines is scanned here
+// (scanPlainBody); any other is evaluated in the reader command by command,
+// as library_manager/MBUnit.h describes. Descriptions. The reader sources
+// the file in a new safe interpreter whose commands of NAMES are handed to
+// the program one call at a time (the program runs its real command and
+// answers), whose `source` checks each file as above before reading it,
+// and whose standard output reaches the program's, in order with the
+// calls.
+//
+// Main thread only. runDescription re-enters the caller through its call
+// handler; nothing else here evaluates Tcl in the program.
+#ifndef SANDBOX_SANDBOX_H
+#define SANDBOX_SANDBOX_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tcl/TclObject.h"
+
+namespace _jyx_telva_sandbox {
+
+using _jyx_telva_tcl::utl::TclObject;
+
+struct Limits {
+    static constexpr size_t kScriptBytes = 1u << 20;
+    static constexpr size_t kMemoryBytes = 256u << 20;
+    // One body's or one description's evaluation.
+    static constexpr long kEvaluationMilliseconds = 10000;
+    static constexpr long kSilenceMilliseconds = 15000;
+    static constexpr long kMaxPorts = 100000;
+    static constexpr size_t kMaxWordBytes = 16u << 20;
+    // The largest message either side accepts (the words above and their
+    // quoting fit).
+    static constexpr size_t kMaxMessageBytes = 40u << 20;
+};
+
+// ---- Script files ---------------------------------------------------------------------------
+
+// Reads the script `path` into `text` when it is a regular file of at most
+// Limits::kScriptBytes; otherwise answers the reason ("it is not a regular
+// file", "it is larger than 1 MiB", or the system's message such as "No
+// such file or directory"), `text` empty. Never blocks on a FIFO and never
+// reads more than the bound.
+std::string readScriptFile(const char* path, std::string& text);
+// The same check without the reading: "" when the file would be read.
+std::string checkScriptFile(const char* path);
+
+// ---- Bodies -----------------------------------------------------------------------------------
+
+// The records of a body of plain `add_port` lines into `records` (a new
+// list): each line blank (spaces and tabs) or the word add_port followed by
+// words of printable ASCII without $ [ ] { } " \ ; #. False, `records`
+// untouched, for any other text.
+bool scanPlainBody(const char* text, size_t length, TclObject& records);
+
+// The record of one add_port call: its words, then "-line" and `line`.
+TclObject makePortRecord(int wordCount, Tcl_Obj* const words[], long long line);
+
+struct BodyReading {
+    TclObject records;  // the port records in order; an empty list on failure
+    // Empty when read, else "Cannot read the model body PATH: REASON" (PATH
+    // on one line: utl/LineReader.h's oneLine).
+    std::string problem;
+};
+
+// Reads the body `path`: the file checks, then the scan when `scan` is set
+// and the body is plain, else its evaluation in the bodies' reader with
+// `commandMilliseconds` per command (at most
+// Limits::kEvaluationMilliseconds in all).
+BodyReading readBody(const char* path, bool scan, long commandMilliseconds);
+
+// The global variable `name` of the bodies' interpreter; null when it does
+// not exist or no reader runs.
+TclObject getBodyVariable(const char* name);
+
+// ---- Descriptions -----------------------------------------------------------------------------
+
+// What a description's commands do in the program.
+class CallHandler {
+  public:
+    virtual ~CallHandler() {}
+    // Runs the command `words` (its name first): true with its result in
+    // `result`, or false with the error's text there.
+    virtual bool call(const TclObject& words, TclObject& result) = 0;
+    // Writes `length` bytes the description wrote on its standard output.
+    virtual void output(const char* bytes, size_t length) = 0;
+};
+
+// Sources the description `path` in a reader of its own with the commands
+// `names`, each call handed to `handler`. Answers "" when the description
+// ran to its end; otherwise its error (a command's error passed back, the
+// error of a file its `source` refused: couldn't read file "PATH": REASON)
+// or, for a bound, "Cannot run the description PATH: REASON".
+std::string runDescription(const std::string& path, const std::vector<std::string>& names,
+                           CallHandler& handler);
+
+// ---- The reader -------------------------------------------------------------------------------
+
+// The reader program: TELVA_SANDBOX_PROGRAM when set and not empty, else
+// the one set by setProgramPath, else this build's.
+std::string programPath();
+void setProgramPath(const std::string& path);
+
+// The reader's main loop (telva_sandbox serve; `argv0` its program's
+// name): sets up Tcl and its bounds, answers the requests on its standard
+// input until it ends; returns the exit status.
+int serve(const char* argv0);
+
+}  // namespace _jyx_telva_sandbox
+
+#endif  // SANDBOX_SANDBOX_H

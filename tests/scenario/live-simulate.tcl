@@ -1,0 +1,477 @@
+# A live run of the sample through the main window, run by the program
+# telva itself as its start-up script (V2_TCL_STARTUP_FILE) on a copy of the
+# sample workspace's project (tests/scenario/live-simulate.sh), under a
+# virtual X display:
+#   1. Run > Simulate lists the project's designs; the menus of a run that
+#      has not started are greyed out;
+#   2. one_initiator simulated: built (up to date), started under the
+#      debugger, stopped after elaboration; the time 0, the design tree;
+#   3. cpu.socket traced from its row; a run for 50 ns and a delta step;
+#   4. a process breakpoint on cpu.run from its row; continue stops in
+#      cpu.run at the time gdb gives;
+#   5. ram0.count watched from its row: 8 after 105 ns;
+#   6. the analysis window on the run's directory, refreshed as the run
+#      goes on to its end: 16 transactions of the socket pair; the
+#      program's end ("end time 160 ns") on the console; its Sync Time
+#      moves the run's time marker;
+#   7. a restart interrupted while it runs, then reset;
+#   8. the tab closed: every process of the run gone (timed), the run
+#      listed under its design;
+# with the enable state of the menus checked against the debugger's state
+# at each stop, while running and once the program ended, and pictures of
+# the work window at a stop and of the analysis window beside it
+# (V2_SCREENSHOT_DIR: live-run.png, live-run-analysis.png).
+# Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
+# status 0 when every step passed, 1 otherwise (3 when the whole took more
+# than V2_SCENARIO_LIMIT seconds, 480 unless set).
+#
+# Environment: V2_LIVE_PROJECT the project file.
+
+source [file join [file dirname [info script]] .. support top-level.tcl]
+
+proc bgerror {message} {
+    puts "FAILED background error: $message"
+    exit 7
+}
+set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 480}]
+after [expr {$limit * 1000}] {
+    puts "FAILED timed out"
+    exit 3
+}
+
+set main [::Document::getMainDocument]
+set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
+set windowDocument [$window get_document_ID]
+set projectFile $::env(V2_LIVE_PROJECT)
+set failures 0
+
+proc v {doc name} {
+    return [set [::Document::getModelVariableName $doc $name]]
+}
+proc setv {doc name value} {
+    set [::Document::getModelVariableName $doc $name] $value
+}
+proc pause {ms} {
+    set ::paused 0
+    after $ms {set ::paused 1}
+    vwait ::paused
+}
+# Waits up to `seconds` for `condition` (an expression at the global level).
+proc waitFor {condition seconds} {
+    set end [expr {[clock milliseconds] + $seconds * 1000}]
+    while {[clock milliseconds] < $end} {
+        if {[uplevel #0 [list expr $condition]]} {
+            return 1
+        }
+        pause 20
+    }
+    return [uplevel #0 [list expr $condition]]
+}
+proc step {name body} {
+    if {[catch {uplevel #0 $body} message]} {
+        puts "FAILED $name: $message"
+        incr ::failures
+    } else {
+        puts "ok $name"
+    }
+    flush stdout
+}
+proc check {what got expected} {
+    if {$got ne $expected} {
+        error "$what: got \"$got\", expected \"$expected\""
+    }
+}
+proc documentsOfType {type} {
+    lsort -integer [lmap id [::Document::getDocumentIDs] {
+        if {[::Document::getDocumentType $id] ne $type} continue
+        set id
+    }]
+}
+
+# ---- The run -----------------------------------------------------------------------
+
+# The simulation document the run's work window holds; "" before it has one.
+proc simulationOf {work} {
+    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
+        return ""
+    }
+    return $simulation
+}
+
+# The debugger's flags {alive busy target ipc} of the run.
+proc flags {} {
+    return [v $::sim GdbStatusModel]
+}
+proc isStopped {} {
+    return [expr {[flags] eq "1 0 1 0"}]
+}
+# Runs the view's menu entry (or tool) of `command` and waits for the next
+# stop (or the program's end).
+proc runAndWait {command {seconds 120}} {
+    $::view _menuEntry $command
+    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
+        error "no stop after $command: flags [flags]"
+    }
+    # The time and the rows follow the stop at the next discharges.
+    pause 200
+}
+# The simulated time gdb reads in the program (sc_time_stamp's ticks).
+proc gdbTime {} {
+    set number [v $::work SimulationNumber]
+    set answer [jyx_telva_eval_on_simulation $number "print sc_core::sc_time_stamp().m_value"]
+    if {![regexp {= ([0-9]+)} $answer -> ticks]} {
+        error "gdb's time: $answer"
+    }
+    return $ticks
+}
+proc ticks {} {
+    return [lindex [v $::sim CurrentTime] 0]
+}
+
+# The enable rules: the commands checked, and what each state enables.
+# States: stopped (alive, target alive, idle), running (alive, busy, target
+# alive), ended (alive only), none (no run yet).
+set enableTable {
+    command                          stopped running ended none
+    ContinueCommand                  1       0       0     0
+    RunForCommand                    1       0       0     0
+    StepCommand                      1       0       0     0
+    NextCommand                      1       0       0     0
+    FinishCommand                    1       0       0     0
+    PauseCommand                     0       1       0     0
+    SendSIGINTCommand                1       1       0     0
+    StepToNextDeltaCycleCommand      1       1       0     0
+    StepToNextTimeCommand            1       1       0     0
+    StepToNextProcessCommand         1       1       0     0
+    UntilCommand                     1       1       1     0
+    AddGdbBreakpointCommand          1       1       1     0
+    AddBreakOnTimeCommand            1       1       0     0
+    AddProcessMethodEventBreakpointsCommand 1 1     0     0
+    DeleteAllGdbBreakpointsCommand   1       1       1     0
+    LoadBreakpointsCommand           1       1       1     0
+    SwitchToLTModeCommand            1       1       0     0
+    UpdateSimulationCommand          1       1       0     0
+    QuitCommand                      1       1       1     0
+    SaveSimulationCommand            1       1       1     0
+    ResimulateCommand                1       1       1     0
+}
+# Checks the enable state of every command of the table, in the view (its
+# rule) and in its widgets (menu entries and buttons), against the column
+# `state`; the enable links run at the next discharge, so a little wait.
+proc checkEnables {state} {
+    set header [lrange $::enableTable 0 4]
+    set column [lsearch -exact $header $state]
+    set wrong {}
+    foreach {command a b c d} [lrange $::enableTable 5 end] {
+        set expected [lindex [list $command $a $b $c $d] $column]
+        set condition "\[\$::view enabled $command\] == $expected"
+        if {![waitFor $condition 5]} {
+            lappend wrong "$command is [expr {$expected ? "disabled" : "enabled"}]"
+            continue
+        }
+        foreach state [widgetStates $command] {
+            if {$state ne [expr {$expected ? "normal" : "disabled"}]} {
+                lappend wrong "$command has a widget $state"
+            }
+        }
+    }
+    if {[llength $wrong] > 0} {
+        error "in state $state (flags [flags]): [join $wrong {; }]"
+    }
+}
+# The states of the menu entries and buttons of `command`.
+proc widgetStates {command} {
+    set states {}
+    foreach menubutton [winfo children [$::view component menubar]] {
+        if {[winfo class $menubutton] ne "TMenubutton"} {
+            continue
+        }
+        set menu [$menubutton cget -menu]
+        for {set i 0} {$i <= [$menu index end]} {incr i} {
+            if {[$menu type $i] eq "command" &&
+                [lindex [$menu entrycget $i -command] end] eq $command} {
+                lappend states [$menu entrycget $i -state]
+            }
+        }
+    }
+    foreach button [winfo children [$::view component tools]] {
+        if {[winfo class $button] eq "TButton" &&
+            [lindex [$button cget -command] end] eq $command} {
+            lappend states [expr {[$button instate disabled] ? "disabled" : "normal"}]
+        }
+    }
+    return $states
+}
+
+# ---- The design tree ---------------------------------------------------------------
+
+# Types the run-for time into the tool bar.
+proc typeRunFor {magnitude unit} {
+    set tools [$::view component tools]
+    $tools.runfor delete 0 end
+    $tools.runfor insert 0 $magnitude
+    $tools.unit set $unit
+}
+
+# The design tree's view and widget.
+proc treeView {} {
+    return [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
+}
+# Opens the rows of the design tree along `patterns` (glob patterns of the
+# labels of the rows shown) below the top row; the last row's entry.
+proc openRow {patterns} {
+    set view [treeView]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    foreach pattern $patterns {
+        ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
+        update
+        set next -1
+        # The rows shown (a folder not drawn keeps hidden rows beside them).
+        foreach child [$tv entry children $entry] {
+            if {![string is true -strict [$tv entry cget $child -hide]] &&
+                [string match $pattern [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            error "no row \"$pattern\" among\
+                [lmap c [$tv entry children $entry] {$tv entry cget $c -label}]"
+        }
+        set entry $next
+    }
+    return $entry
+}
+proc rowLabel {entry} {
+    return [[[treeView] component treeview] entry cget $entry -label]
+}
+
+# ---- Processes ------------------------------------------------------------------
+
+# The processes below `pid`, from /proc.
+proc descendants {pid} {
+    set children {}
+    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
+        if {[catch {
+            set fd [open $stat r]
+            set text [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        # pid (comm) state ppid ...: the name may hold blanks.
+        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
+            lappend children $child {*}[descendants $child]
+        }
+    }
+    return $children
+}
+# The processes of the run: the gdb shell below the program, and its own.
+proc runProcesses {} {
+    set found {}
+    foreach pid [descendants [pid]] {
+        if {[catch {
+            set fd [open /proc/$pid/cmdline r]
+            set command [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        if {[string match *gdb.shell.exe* $command]} {
+            lappend found $pid {*}[descendants $pid]
+        }
+    }
+    return $found
+}
+proc alive {pids} {
+    lmap pid $pids {
+        if {![file exists /proc/$pid]} continue
+        set pid
+    }
+}
+proc picture {name {whole 0}} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    set target [expr {$whole ? "root" : [winfo id $::window]}]
+    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+
+proc scenario {} {
+    update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
+
+    step "Run > Simulate lists the designs" {
+        uplevel #0 [$runMenu cget -postcommand]
+        set labels {}
+        for {set i 0} {$i <= [$runMenu index end]} {incr i} {
+            lappend labels [$runMenu entrycget $i -label]
+        }
+        check "the designs" $labels {{router: one_initiator} {router: two_initiators}}
+    }
+
+    step "one_initiator simulated: stopped after elaboration" {
+        set tabs [$window run_component_command notebook get_tab_ids]
+        set started [clock milliseconds]
+        $runMenu invoke {router: one_initiator}
+        set ::tab [lindex [$window run_component_command notebook get_tab_ids] end]
+        if {$tab in $tabs} {
+            error "no work window"
+        }
+        set ::work [$tab get_ID]
+        set ::view [::v2::ui::mainwindow::simulation_view $tab]
+        check "the title" [[winfo parent $tab] tab $tab -text] "Run one_initiator"
+        check "before the start: the menus" [$view enabled ContinueCommand] 0
+        if {![waitFor {[set ::sim [simulationOf $::work]] ne ""} 300]} {
+            error "no simulation: [v $work RunState]; console:\
+                [[$tab console] get 1.0 end]"
+        }
+        checkEnables none
+        if {![waitFor {[v $::work RunState] ne "starting"} 300] ||
+            ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+            error "no elaboration stop: [v $work RunState], flags [flags];\
+                console: [[$tab console] get 1.0 end]"
+        }
+        puts "from Simulate to the elaboration stop: [expr {[clock milliseconds] - $started}] ms"
+        check "the state" [v $work RunState] running
+        check "the time" [v $work RunTime] 0
+        set console [[$tab console] get 1.0 end]
+        if {![string match "*Building: gmake -f *The build is up to date.*" $console]} {
+            error "the build's output is not on the console: $console"
+        }
+        if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
+            error "the design tree is empty"
+        }
+        checkEnables stopped
+    }
+
+    step "cpu.socket traced from its row" {
+        set row [openRow {cpu Sockets socket}]
+        $view row_action $row trace
+        if {[lsearch -glob [v $sim TraceList] *cpu*socket*] < 0} {
+            error "cpu.socket is not traced: [v $sim TraceList]"
+        }
+    }
+
+    step "run for 50 ns, then a delta cycle" {
+        typeRunFor 50 ns
+        runAndWait RunForCommand
+        check "the time" [v $work RunTime] "50 ns"
+        set delta [v $work RunDelta]
+        runAndWait StepToNextDeltaCycleCommand
+        check "the time" [v $work RunTime] "50 ns"
+        check "the delta" [v $work RunDelta] [expr {$delta + 1}]
+        checkEnables stopped
+    }
+
+    step "a process breakpoint on cpu.run from its row; continue stops there" {
+        set row [openRow {cpu Processes run*}]
+        $view row_action $row break
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint: [v $sim BreakpointList]"
+        }
+        if {![string match "*cpu.run*" [$view breakpoints]]} {
+            error "the Breakpoints tab shows [$view breakpoints]"
+        }
+        runAndWait ContinueCommand
+        check "the stop's time" [ticks] [gdbTime]
+        puts "stopped in cpu.run at [v $work RunTime] (gdb: [gdbTime] ticks)"
+        picture live-run.png
+    }
+
+    step "ram0.count watched from its row: 8 after 105 ns" {
+        set row [openRow {ram0 Fields count*}]
+        $view row_action $row watch
+        # The breakpoint goes, from the Breakpoints tab.
+        [$view component tabs].breakpoints.list selection set 0
+        $view _menuEntry DeleteGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
+            error "the breakpoint stays: [v $sim BreakpointList]"
+        }
+        set to [expr {105 - [ticks] / 1000}]
+        typeRunFor $to ns
+        runAndWait RunForCommand
+        check "the time" [v $work RunTime] "105 ns"
+        if {![waitFor {[$::view watches] eq {{ram0.count = 8}}} 30]} {
+            error "the watches show [$view watches]"
+        }
+    }
+
+    step "the analysis window on the live run, refreshed to its end" {
+        set before [documentsOfType DocumentTypeNewAnalysisWindow]
+        [$view component menubar].simulation.menu invoke Analysis
+        if {![waitFor {[llength [documentsOfType DocumentTypeNewAnalysisWindow]] >
+                       [llength $::before]} 30]} {
+            error "no analysis window"
+        }
+        set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        runAndWait ContinueCommand
+        check "the program ended" [lindex [flags] 2] 0
+        checkEnables ended
+        if {![waitFor {[string match "*end time 160 ns*" [[$::tab console] get 1.0 end]]} 30]} {
+            error "the program's end is not on the console"
+        }
+        if {![waitFor {[v $::analysis TotalRuntimeStr] eq "160 ns"} 60]} {
+            error "the analysis window shows [v $analysis TotalRuntimeStr]"
+        }
+        set tracks [exec v2_analog_db query tracks [v $work SimulationDirectory]]
+        if {![regexp {cpu_tracer=> BOTH @\tsocket\t16 items} $tracks]} {
+            error "the run's analysis database: $tracks"
+        }
+        # Its Sync Time moves the run's time marker (the view's start).
+        ::Document::runCommand $analysis SyncTimeCommand
+        if {![waitFor {[v $::work RunMarker] ne ""} 10]} {
+            error "Sync Time moved no marker"
+        }
+        if {![string match "*Marker: [v $work RunMarker]*" [$view status]]} {
+            error "the status line shows no marker: [$view status]"
+        }
+        wm geometry [v $analysis WidgetName] 700x560+880+0
+        wm geometry $window 880x1000+0+0
+        picture live-run-analysis.png 1
+    }
+
+    step "a restart interrupted while it runs, then reset" {
+        $view _menuEntry ResimulateCommand
+        if {![waitFor {[flags] eq "1 1 1 0"} 120]} {
+            error "the restart does not run: flags [flags]"
+        }
+        checkEnables running
+        runAndWait SendSIGINTCommand
+        check "the program" [lindex [flags] 2] 1
+        $view _menuEntry view:reset
+        if {![waitFor {[isStopped]} 120]} {
+            error "no stop after the reset: flags [flags]"
+        }
+    }
+
+    step "the tab closed: every process of the run gone" {
+        set pids [runProcesses]
+        if {[llength $pids] < 3} {
+            error "the run has no shell, debugger and qemu: [exec ps -o pid,args -p [join $pids ,]]"
+        }
+        set directory [v $work SimulationDirectory]
+        set closing [clock milliseconds]
+        $window run_component_command notebook close $tab
+        if {![waitFor {[llength [alive $::pids]] == 0} 20]} {
+            error "left running: [alive $pids]"
+        }
+        puts "from the tab's close to every process gone:\
+            [expr {[clock milliseconds] - $closing}] ms"
+        set listed [v [lindex [documentsOfType DocumentTypeProject] 0] Simulations]
+        if {[lsearch -glob $listed */sim/one_initiator] < 0} {
+            error "the run is not listed: $listed"
+        }
+    }
+
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+atTopLevel scenario 200

@@ -1,0 +1,80 @@
+# What the scenarios run by the program telva as its start-up script
+# (first-use.tcl, copied-workspace.tcl) share: sourced by them after
+# tests/support/top-level.tcl, under a virtual X display.
+#
+# Sets the globals main (the main document), window (the main window's
+# widget), windowDocument (its document) and failures (0); a background
+# error ends the program with status 7, and a scenario that takes more
+# than V2_SCENARIO_LIMIT seconds (300 unless set) with status 3.
+#
+#   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
+#   pause MS                          runs the event loop for MS milliseconds
+#   waitFor CONDITION SECONDS         waits for the expression (at the
+#                                     global level) to be true; whether it
+#                                     came true
+#   step NAME BODY                    runs BODY at the global level: "ok
+#                                     NAME", or "FAILED NAME: WHY" and one
+#                                     more failure when it raises WHY
+#   check WHAT GOT EXPECTED           an error unless GOT is EXPECTED
+#   viewOf CLASS                      the first view object of the class
+#   documentsOfType TYPE              the documents of that type, in order
+
+proc bgerror {message} {
+    puts "FAILED background error: $message"
+    exit 7
+}
+set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 300}]
+after [expr {$limit * 1000}] {
+    puts "FAILED timed out"
+    exit 3
+}
+
+set main [::Document::getMainDocument]
+set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
+set windowDocument [$window get_document_ID]
+set failures 0
+
+proc v {doc name} {
+    return [set [::Document::getModelVariableName $doc $name]]
+}
+proc setv {doc name value} {
+    set [::Document::getModelVariableName $doc $name] $value
+}
+proc pause {ms} {
+    set ::paused 0
+    after $ms {set ::paused 1}
+    vwait ::paused
+}
+proc waitFor {condition seconds} {
+    set end [expr {[clock milliseconds] + $seconds * 1000}]
+    while {[clock milliseconds] < $end} {
+        if {[uplevel #0 [list expr $condition]]} {
+            return 1
+        }
+        pause 100
+    }
+    return [uplevel #0 [list expr $condition]]
+}
+proc step {name body} {
+    if {[catch {uplevel #0 $body} message]} {
+        puts "FAILED $name: $message"
+        incr ::failures
+    } else {
+        puts "ok $name"
+    }
+    flush stdout
+}
+proc check {what got expected} {
+    if {$got ne $expected} {
+        error "$what: got \"$got\", expected \"$expected\""
+    }
+}
+proc viewOf {class} {
+    return [lindex [itcl::find objects -class $class] 0]
+}
+proc documentsOfType {type} {
+    lsort -integer [lmap id [::Document::getDocumentIDs] {
+        if {[::Document::getDocumentType $id] ne $type} continue
+        set id
+    }]
+}

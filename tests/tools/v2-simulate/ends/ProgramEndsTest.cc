@@ -1,0 +1,219 @@
+// v2_simulate on programs that end on their own or cannot be run, and on
+// the sample, under the real debugger side and qemu (one run each):
+// - the program's end is a line of its own, read from the session's
+//   at-exit report, and the tool's status says it: a fault in sc_main, a
+//   fault at 50 ns, exit(3), and a run past the program's starvation that
+//   ends as the program's own sc_start() ends (programs/ends.cc);
+// - programs that cannot be run are refused at the start with what to do,
+//   quickly and leaving nothing: no sc_main (the counting program of the
+//   debugger tests, 64-bit and i386, PIE or not), a sc_main of its own
+//   without SystemC, the SystemC program built without the run-time
+//   library;
+// - on the sample (after gdb.sample_build): run-for 1 us ends at 160 ns
+//   with SystemC's end, no warning; a process path that names no process
+//   and a socket that no TLM tracer records are refused, while a process
+//   and a traced socket still work.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::quote;
+using testsupport::runProgram;
+
+const std::string kEnds = std::string(V2_ENDS_BUILD) + "/ends";
+const std::string kSample = std::string(V2_SAMPLE_BUILD) + "/build/one_initiator";
+
+class ProgramEndsTest : public ::testing::Test {
+  protected:
+    // The tool's run of `program` with the commands `text` and the start
+    // options `options`, its temporary files in the test's "tmp"; bounded,
+    // so that a hang fails the test rather than stalling it.
+    ProgramRun simulate(const std::string& program, const std::string& text,
+                        const std::string& options = "") {
+        const std::string file = dir.path("commands.txt");
+        EXPECT_TRUE(testsupport::writeFile(file, text));
+        ::mkdir(dir.path("tmp").c_str(), 0700);
+        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(dir.path("tmp")) + " timeout -k 10 400 " + V2_SIMULATE + " run " +
+                          quote(program) + " " + quote(file) + " " + options);
+    }
+    std::string commandsFile() { return dir.path("commands.txt"); }
+    // The names left in the test's "tmp".
+    std::vector<std::string> leftInTmp() { return testsupport::namesIn(dir.path("tmp")); }
+    testsupport::TempDir dir;
+};
+
+// The tool's own lines of a run: its stops (with frame 0 of each), ends,
+// and the lines of the verbs.
+std::vector<std::string> toolLines(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : testsupport::lines(out))
+        if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "end" ||
+            line.find("end status ") == 0 || line.find("end signal ") == 0 || line == "quit" ||
+            line.find("breakpoint ") == 0 || line.find("traced ") == 0)
+            found.push_back(line);
+    return found;
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(ProgramEndsTest, TheProgramsEndIsALineOfItsOwnAndTheToolsStatus) {
+    // clang-format off
+    const struct {
+        const char* mode;       // the program's argument
+        const char* commands;
+        std::vector<std::string> lines;  // the tool's lines; "frame 0 X" matches a prefix
+        int status;
+        const char* err;        // the tool's last line on standard error; "" none
+    } cases[] = {
+        // Stopped where the fault is, as gdb stops it; the next run ends it.
+        {"segv-sc-main", "run-for 10 ns\nquit\n",
+         {"stop signal SIGSEGV", "frame 0 sc_main", "end signal SIGSEGV", "quit"},
+         1, "v2_simulate: the program ended by signal SIGSEGV"},
+        {"segv-50ns", "run-for 100 ns\nquit\n",
+         {"stop elaborated time 0 delta 0 process -", "frame 0 telva_v2_control_stop",
+          "stop signal SIGSEGV", "frame 0 (anonymous namespace)::Top::run", "quit"},
+         1, "v2_simulate: the program received signal SIGSEGV"},
+        {"exit-3", "run-for 100 ns\nquit\n",
+         {"stop elaborated time 0 delta 0 process -", "frame 0 telva_v2_control_stop",
+          "end status 3", "quit"},
+         1, "v2_simulate: the program exited with status 3"},
+        // The run for 1 us ends where the program's sc_start() ends.
+        {"", "run-for 1 us\nquit\n",
+         {"stop elaborated time 0 delta 0 process -", "frame 0 telva_v2_control_stop",
+          "end status 0", "quit"},
+         0, ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramRun run = simulate(kEnds, c.commands, c.mode);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        std::vector<std::string> lines = toolLines(run.out);
+        ASSERT_EQ(lines.size(), c.lines.size()) << run.out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find(c.lines[i]), 0u) << lines[i] << " for " << c.lines[i];
+        if (*c.err != '\0') {
+            EXPECT_TRUE(has(run.err, std::string(c.err) + "\n")) << run.err;
+        } else {
+            EXPECT_FALSE(has(run.err, "v2_simulate:")) << run.err;
+        }
+        EXPECT_FALSE(has(run.out + run.err, "W571")) << "no sc_start() without activity";
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+}
+
+TEST_F(ProgramEndsTest, TheRunForStopsBeforeTheStarvationAndNotBeyond) {
+    // A break time before the end stops there; one beyond it is never
+    // reached, and the program ends as it does alone.
+    ProgramRun run = simulate(kEnds, "run-for 60 ns\nrun-for 1 us\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[2].find("stop time time 60000 delta "), 0u) << lines[2];
+    EXPECT_EQ(lines[4], "end status 0");
+    EXPECT_TRUE(has(run.out, "ends: end time 100 ns\n")) << run.out;
+}
+
+TEST_F(ProgramEndsTest, ProgramsThatCannotBeRunAreRefusedAtTheStart) {
+    const std::string build = V2_ENDS_BUILD;
+    const std::string noScMain =
+        " ended (status 0) without stopping at sc_main: it has no sc_main (v2_simulate runs "
+        "SystemC programs)";
+    const std::string noRuntime =
+        " does not link the run-time library: without it the program makes no elaboration "
+        "stop and cannot be run for a time, stepped or watched. Link it whole, before "
+        "-lsystemc: -Wl,--whole-archive " +
+        std::string(V2_RUNTIME_LIBRARY) +
+        " -Wl,--no-whole-archive (a project's link options: -Wl,--whole-archive "
+        "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)";
+    // clang-format off
+    const struct {
+        std::string program;
+        std::string refusal;
+    } cases[] = {
+        {V2_COUNTING_NATIVE,                    noScMain},   // 64-bit, run natively
+        {V2_COUNTING_I386,                      noScMain},   // i386 under qemu
+        {build + "/counting32_pie",             noScMain},   // i386, position-independent
+        {build + "/own_sc_main",                noRuntime},  // a sc_main, no SystemC
+        {build + "/ends_without_runtime",       noRuntime},  // g++ -m32 ... -lsystemc
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProgramRun run = simulate(c.program, "run-for 10 ns\nquit\n");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(has(run.err, "v2_simulate: " + c.program + c.refusal + "\n")) << run.err;
+        EXPECT_TRUE(toolLines(run.out).empty()) << "no command ran:\n" << run.out;
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+}
+
+// On the sample (tests/gdb/build-sample.sh, the fixture gdb.sample_build).
+TEST_F(ProgramEndsTest, TheSampleRunsForLongerThanItLives) {
+    ProgramRun run = simulate(kSample, "run-for 1 us\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(lines[2], "end status 0");
+    EXPECT_EQ(lines[3], "quit");
+    EXPECT_TRUE(has(run.out, "end time 160 ns\n")) << run.out;
+    EXPECT_FALSE(has(run.out + run.err, "W571")) << run.out << run.err;
+    EXPECT_FALSE(has(run.out, "end time 1 us")) << run.out;
+}
+
+TEST_F(ProgramEndsTest, TheSampleRefusesWhatItCannotDo) {
+    const std::string socketRefusal =
+        "ram0.socket cannot be recorded: a socket's transactions are recorded through a TLM "
+        "tracer of the run-time library bound to it (runtime/recording/TlmTracer.h), and it is "
+        "bound to none";
+    // clang-format off
+    const struct {
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {"break-process no.such.proc", "Set breakpoint failed: Cannot find hierarchical path: no.such.proc"},
+        {"break-process cpu",          "Set breakpoint failed: cpu is no process (a module)"},
+        {"trace ram0.socket",          socketRefusal},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProgramRun run = simulate(kSample, "run-for 10 ns\n" + c.command + "\nquit\n");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(has(run.err, "v2_simulate: " + commandsFile() + ":2: " + c.err + "\n"))
+            << run.err;
+        EXPECT_FALSE(has(run.out, "quit\n")) << "the refusal ends the run";
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+    // What can be done still is: a process (the spawned checker too, once a
+    // stop reported it) and the socket the tracer records.
+    ProgramRun run = simulate(kSample,
+                              "run-for 50 ns\n"
+                              "break-process cpu.run.check\n"
+                              "break-process cpu.run\n"
+                              "trace cpu.socket\n"
+                              "continue\n"
+                              "quit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 10u) << run.out;
+    EXPECT_EQ(lines[4], "breakpoint process cpu.run.check");
+    EXPECT_EQ(lines[5], "breakpoint process cpu.run");
+    EXPECT_EQ(lines[6], "traced cpu.socket");
+    EXPECT_EQ(lines[7].find("stop process time "), 0u) << lines[7];
+}
+
+}  // namespace

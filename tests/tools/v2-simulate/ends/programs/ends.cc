@@ -1,0 +1,49 @@
+// A SystemC program that ends the way its argument says:
+//
+//   ends segv-sc-main   a segmentation fault in sc_main, before sc_start
+//   ends segv-50ns      a segmentation fault in its thread at 50 ns
+//   ends exit-3         exit(3) from its thread at 30 ns
+//   ends                its thread ends at 100 ns, sc_start() returns on
+//                       starvation there, and the program returns 0
+//
+// It prints "ends: end time T" when sc_start() returned. Built with the
+// run-time library linked whole, and once more without it (a plain
+// g++ -m32 ... -lsystemc build).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <systemc>
+
+namespace {
+
+const char* mode = "";
+// Written through to fault; volatile, so that the write is made.
+int* volatile nowhere = nullptr;
+
+struct Top : sc_core::sc_module {
+    SC_HAS_PROCESS(Top);
+    explicit Top(const sc_core::sc_module_name& name) : sc_core::sc_module(name) { SC_THREAD(run); }
+
+    void run() {
+        if (std::strcmp(mode, "exit-3") == 0) {
+            wait(30, sc_core::SC_NS);
+            std::exit(3);
+        }
+        if (std::strcmp(mode, "segv-50ns") == 0) {
+            wait(50, sc_core::SC_NS);
+            *nowhere = 1;
+        }
+        wait(100, sc_core::SC_NS);
+    }
+};
+
+}  // namespace
+
+int sc_main(int argc, char* argv[]) {
+    if (argc > 1) mode = argv[1];
+    Top top("top");
+    if (std::strcmp(mode, "segv-sc-main") == 0) *nowhere = 1;
+    sc_core::sc_start();
+    std::printf("ends: end time %s\n", sc_core::sc_time_stamp().to_string().c_str());
+    return 0;
+}

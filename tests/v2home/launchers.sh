@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The launchers of v2home/bin, each run from a clean environment (nothing
+# but PATH=/usr/bin:/bin and HOME):
+#
+#   tests/v2home/launchers.sh SOURCE_DIR BUILD_DIR
+#
+#  - every launcher answers a harmless command line with its status and its
+#    words (a usage, a refusal without its master's address) within 30 s;
+#  - those that start a program of the build (telva, analysis_viewer, the
+#    report tools, invoke.exe's converter) find it in the build tree beside
+#    a copy of the installation; with their own folder first on PATH and
+#    the build's bin/ after it (never running themselves); and without it
+#    anywhere say that it is missing, with status 1.
+# Each failing check is one line "FAILED: ..."; the status is the number of
+# them (0: all passed).
+set -u
+source=$1
+build=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/launchers.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+failures=0
+
+# Runs a command from a clean environment (PATH given), its output and
+# status kept in $output and $status; 124 when it did not end in 30 s.
+clean() {
+    local path=$1
+    shift
+    output=$(cd "$work" && timeout 30 env -i PATH="$path" HOME="$work" "$@" </dev/null 2>&1)
+    status=$?
+}
+
+# check WHAT STATUS PATTERN: the last run ended with STATUS and its output
+# matches the glob PATTERN.
+check() {
+    local what=$1 want=$2 pattern=$3
+    if [ "$status" != "$want" ]; then
+        echo "FAILED: $what: status $status, not $want: $output"
+        failures=$((failures + 1))
+    elif [[ "$output" != $pattern ]]; then
+        echo "FAILED: $what: the output does not match \"$pattern\": $output"
+        failures=$((failures + 1))
+    else
+        echo "ok $what"
+    fi
+}
+
+bin=$source/v2home/bin
+system=/usr/bin:/bin
+
+# ---- Every launcher, as the installation holds it --------------------------------------------
+
+# launcher, arguments (one word each, split at blanks), status, output pattern
+while read -r launcher status pattern arguments; do
+    [ -z "$launcher" ] && continue
+    # shellcheck disable=SC2086
+    clean "$system" "$bin/$launcher" $arguments
+    check "$launcher $arguments" "$status" "$pattern"
+done <<'EOF'
+directory_monitor.main.exe 2 *MASTER_SERVER_PORT*
+gdb.shell.exe 2 *MASTER_SERVER_PORT*
+invoke.exe 2 *usage:*invoke.exe*
+jyx_online_help.exe 1 Usage:*jyx_online_help.exe*
+telva_build_tree_vp 2 *usage:*telva_build_tree_vp*
+telva_invoke 2 *usage:*telva_invoke*
+telva_link_assembly_input 2 *usage:*telva_link_assembly_input*
+telva_model_builder 2 *MASTER_SERVER_PORT* -c ::esl::ui::dorvelin_client::start_gui_v2
+telva_run 2 *usage:*telva_run*
+wave_viewer.tcl 2 *MASTER_SERVER_PORT*
+EOF
+clean "$system" tclsh "$bin/vizeduded.tcl"
+check "vizeduded.tcl" 2 "*MASTER_SERVER_PORT*"
+# The debugger side without a program: gdb reads its (empty) input and ends;
+# without gdb on PATH it says so.
+clean "$system" "$bin/telva_gdb"
+check "telva_gdb" 0 "*"
+mkdir -p "$work/nogdb"
+for tool in sh dirname readlink head cat env; do
+    ln -s "$(command -v $tool)" "$work/nogdb/$tool"
+done
+clean "$work/nogdb" "$bin/telva_gdb"
+check "telva_gdb without gdb" 1 "*telva_gdb: the debugger gdb is not found*"
+
+# ---- The launchers that start a program of the build ------------------------------------------
+
+# A copy of the installation's launchers with the build tree beside it
+# (beside/v2home/bin, beside/build/{bin,tools}), and one alone (alone/v2home/bin).
+for layout in beside alone; do
+    mkdir -p "$work/$layout/v2home/bin"
+    cp -p -- "$bin"/* "$work/$layout/v2home/bin/"
+done
+mkdir -p "$work/beside/build/bin" "$work/beside/build/tools" "$work/programs"
+for program in bin/telva bin/telva_analysis bin/telva_dump_events bin/telva_summary_report \
+               tools/v2_converter; do
+    ln -s "$build/$program" "$work/beside/build/$program"
+    ln -s "$build/$program" "$work/programs/${program#*/}"
+done
+
+# launcher, its program, arguments, status, output pattern
+while read -r launcher program status pattern arguments; do
+    [ -z "$launcher" ] && continue
+    # shellcheck disable=SC2086
+    {
+        clean "$system" "$work/beside/v2home/bin/$launcher" $arguments
+        check "$launcher beside the build" "$status" "$pattern"
+        # Its own folder first on PATH, the program after it.
+        clean "$work/alone/v2home/bin:$work/programs:$system" \
+            "$work/alone/v2home/bin/$launcher" $arguments
+        check "$launcher through PATH" "$status" "$pattern"
+        # Called by its name through PATH, as the window starts the tools.
+        clean "$work/alone/v2home/bin:$work/programs:$system" "$launcher" $arguments
+        check "$launcher by its name" "$status" "$pattern"
+        # Nowhere.
+        clean "$work/alone/v2home/bin:$system" "$work/alone/v2home/bin/$launcher" $arguments
+        check "$launcher without $program" 1 "*the program $program is not found*"
+    }
+done <<'EOF'
+telva telva 0 Usage:*telva* -help
+analysis_viewer telva_analysis 0 Usage:* -help
+telva_dump_events telva_dump_events 0 Usage:*telva_dump_events* --help
+telva_summary_report telva_summary_report 0 Usage:*telva_summary_report* --help
+invoke.exe v2_converter 2 *v2_converter* -exename v2.wave_db.converter.main
+EOF
+
+# A program variable naming a launcher is refused, not run.
+clean "$system" env TELVA_PROGRAM="$work/alone/v2home/bin/telva" "$work/alone/v2home/bin/telva" -help
+check "TELVA_PROGRAM naming the launcher" 1 "*TELVA_PROGRAM names a launcher*"
+
+echo "$failures failed"
+exit "$failures"
