@@ -38,7 +38,7 @@ proc sendProbe {directory done} {
             after 100
         }
         set code [catch {send telva_send_control {set reached reached}} answer]
-        set refused [catch {send $name [list close [open $marker w]]} message]
+        set refused [catch {send $name [list exec touch $marker]} message]
         set listed [expr {$name in [winfo interps]}]
         catch {send -async telva_send_control exit}
         set f [open $result.part w]

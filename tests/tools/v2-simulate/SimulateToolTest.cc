@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         SCOPED_TRACE(c.arguments);
         ProgramRun run = tool(c.arguments);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(testsupport::lines(run.err).at(0), c.err);
+        // The tool's line; a refusal of the start is also shown by the
+        // session's own message line before it.
+        const std::vector<std::string> lines = testsupport::lines(run.err);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.err), lines.end()) << run.err;
         EXPECT_EQ(run.out, "");
     }
     ProgramRun help = tool("--help");
@@ -477,9 +481,9 @@ TEST_F(SimulateToolTest, HostileWaveNamesAndBreakpointFilesEndTheRun) {
     } cases[] = {
         {V2_SC_FIXTURE,     "acquire top.initiator.ticks ../../escaped",
                             ":1: Invalid wave name \"../../escaped\": a wave name names a file of the simulation directory (no \"/\", not \".\" or \"..\")."},
-        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(fifo),
+        {V2_CONTROL_CHECK,  "load-breakpoints {" + fifo + "}",
                             ":1: Cannot read file " + fifo + ": not a regular file"},
-        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(garbage),
+        {V2_CONTROL_CHECK,  "load-breakpoints {" + garbage + "}",
                             ":1: Breakpoint file " + garbage + ": lines 1 and 2 were not read (no section {NAME CONTENTS}, or a gdb section whose contents are no list); nothing was loaded."},
     };
     // clang-format on
