@@ -454,9 +454,10 @@ TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
     EXPECT_NE(lines[4].find(" -stop-after-elaboration 1 "), std::string::npos) << lines[4];
     EXPECT_EQ(lines[4].substr(lines[4].size() - 13), " -runfor 10ns") << lines[4];
     // The reset: a new program in the same debugger, stopped in sc_main
-    // again (the debugger's breakpoint, no stop of the run-time's).
+    // again (the debugger's breakpoint, no stop of the run-time's), before
+    // the simulation began.
     EXPECT_EQ(lines[5], "reset");
-    EXPECT_EQ(lines[6], "stop debugger");
+    EXPECT_EQ(lines[6], "stop debugger time 0 delta 0 process -");
     EXPECT_EQ(lines[7].find("frame 0 sc_main "), 0u) << lines[7];
     EXPECT_EQ(lines[8], "quit");
     EXPECT_EQ(run.out.find("reached"), std::string::npos);
