@@ -47,10 +47,7 @@ void BM_RunnerChainToScMain(benchmark::State& state) {
     for (auto _ : state) {
         ObjRef<simulation::InstallationGdbRunner> runner(
             new simulation::InstallationGdbRunner(kWait));
-        simulation::SimulationDocumentSettings settings;
-        settings.directory = String(dir.path("run").c_str());
-        settings.gdbRunner = static_cast<simulation::GdbRunner*>(runner);
-        ObjRef<Document> document(simulation::createSimulationDocument(nullptr, settings));
+        ObjRef<Document> document = bench::makeRunnerDocument(dir.path("run"), runner);
         auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
         TclObject breakpoints = gdb_test::listOf({gdb_test::breakpointRecord("sc_main")});
         gdb->open(gdb_test::startRequest(V2_SC_FIXTURE, "", gdb_test::listOf({}), breakpoints));
@@ -60,12 +57,8 @@ void BM_RunnerChainToScMain(benchmark::State& state) {
         if (!stopped || gdb->getCurrentStack().getFrameCount() == 0 ||
             std::string(gdb->getCurrentStack().getFrame(0).function.c_str()) != "sc_main")
             state.SkipWithError("the fixture did not stop in sc_main");
-        long shell = runner->getShellPid();
-        gdb->close(GdbSession::KillGdb);
-        document = nullptr;
-        runner = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        gdb_test::waitGone(shell, kWait);
+        if (!bench::closeRun(gdb, document, runner, kWait))
+            state.SkipWithError("the gdb shell did not end with its connection");
         state.ResumeTiming();
     }
 }

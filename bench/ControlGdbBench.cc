@@ -20,32 +20,71 @@
 //                         timed from the continue to the stop there.
 //                         Counter "activations": the dispatches of the
 //                         others before it. Goal: 1000 activations under 5 s
+//   BM_ProcessStops/stops:N/mode:M
+//                         N stops at a process breakpoint on
+//                         "clocked.tick" (run every nanosecond): M 0
+//                         through the session as the windows make them (a
+//                         simulation document, the installation's gdb
+//                         shell, the debugger side; the document's
+//                         ContinueCommand and the wait until it heard of the
+//                         stop), M 1 plain gdb with the same breakpoint
+//                         (the dispatch breakpoints of dispatch.py), M 2
+//                         plain gdb with a breakpoint on Clocked::tick.
+//                         Counter "ms_per_stop". Goal: M 0 within 2 times
+//                         M 1
 //
 //   build/bench/control_gdb_bench
+//   build/bench/control_gdb_bench --benchmark_filter=BM_ProcessStops/stops:1000
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "RunnerBenchSupport.h"
+#include "document/Document.h"
+#include "document/tcl/FlipFlop.h"
+#include "gdb/GdbSession.h"
+#include "gdb/GdbTestSupport.h"
+#include "object/Finalizer.h"
+#include "simulation/InstallationGdbRunner.h"
+#include "simulation/Interfaces.h"
+#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationSession.h"
+#include "support/TempDir.h"
+#include "systemc/Introspection.h"
 
 namespace {
 
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+namespace simulation = _jyx_telva_v2::simulation;
+
+const int kWait = 60000;
+
 // Runs the program under qemu's gdbstub (with ARGUMENTS, numbers) and gdb
-// with the script (its environment SETTING, "NAME=VALUE"); the script's
-// line, or "" when it printed none. Paths reach the fixed shell text through
-// the environment, never spliced into it; the work folder is made here and
-// only that folder is removed.
-std::string runScript(const std::string& arguments, const std::string& setting) {
+// with the script (its environment SETTINGS, "NAME=VALUE" each); the
+// script's line, or "" when it printed none. Paths reach the fixed shell
+// text through the environment, never spliced into it; the work folder is
+// made here and only that folder is removed.
+std::string runScript(const std::string& arguments, const std::vector<std::string>& settings) {
     char work[] = "/tmp/control_gdb_bench.XXXXXX";
     if (::mkdtemp(work) == nullptr) return "";
-    const std::string name = setting.substr(0, setting.find('='));
     ::setenv("BENCH_WORK", work, 1);
     ::setenv("BENCH_PROGRAM", V2_CONTROL_CHECK, 1);
     ::setenv("BENCH_ARGUMENTS", arguments.c_str(), 1);
     ::setenv("V2_SOURCE_DIR", V2_SOURCE_DIR, 1);
-    ::setenv(name.c_str(), setting.substr(name.size() + 1).c_str(), 1);
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('='));
+        ::setenv(name.c_str(), setting.substr(name.size() + 1).c_str(), 1);
+    }
     const char* command =
         "V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 timeout -k 5 120 qemu-i386 -L / "
         "-g \"$BENCH_WORK/s\" \"$BENCH_PROGRAM\" $BENCH_ARGUMENTS "
@@ -62,7 +101,8 @@ std::string runScript(const std::string& arguments, const std::string& setting) 
         while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
         ::pclose(pipe);
     }
-    ::unsetenv(name.c_str());
+    for (const std::string& setting : settings)
+        ::unsetenv(setting.substr(0, setting.find('=')).c_str());
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
     return out;
@@ -70,7 +110,7 @@ std::string runScript(const std::string& arguments, const std::string& setting) 
 
 std::string runOnce(long nanoseconds) {
     return runScript(std::to_string(nanoseconds * 2),
-                     "CONTROL_BREAK=" + std::to_string(nanoseconds * 1000));
+                     {"CONTROL_BREAK=" + std::to_string(nanoseconds * 1000)});
 }
 
 void BM_RunToBreakTime(benchmark::State& state) {
@@ -111,7 +151,7 @@ void BM_ProcessBreakpoint(benchmark::State& state) {
     double activations = 0;
     for (auto _ : state) {
         std::string line = runScript(std::to_string(late * 4) + " " + std::to_string(late),
-                                     "CONTROL_PROCESS=late.run");
+                                     {"CONTROL_PROCESS=late.run"});
         double elapsed = 0;
         char name[64] = {};
         int count = 0;
@@ -132,6 +172,157 @@ void BM_ProcessBreakpoint(benchmark::State& state) {
 BENCHMARK(BM_ProcessBreakpoint)
     ->Arg(100)
     ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// ---- Stops at a process breakpoint: through the session against plain gdb ---------
+
+// The stops the debugger session reports (its idle callbacks).
+class StopCount : public _jyx_telva_gdb::GdbSessionListener {
+  public:
+    void fire(const _jyx_telva_gdb::GdbStatusChangedEvent&) override {
+        if (gdb != nullptr && !gdb->isBusy()) ++stops;
+    }
+    GdbSession* gdb = nullptr;
+    long stops = 0;
+};
+
+// N stops at the process breakpoint on clocked.tick through the session, as
+// the windows make them: the program started by a simulation document
+// through the installation's gdb shell and stopped after elaboration (the
+// run's design loaded), the breakpoint set by the document's
+// AddProcessMethodEventBreakpointsCommand, then N times the document's
+// ContinueCommand and the wait until the document has heard of the stop.
+// The seconds of the N continues; `problem` says why there are none.
+double sessionStops(long count, std::string& problem) {
+    bench::setUpRunnerInterpreter();
+    ::setenv("V2_DESIGN_TOOL", V2_DESIGN_TOOL, 1);
+    ::setenv("V2_TYPES_DB", V2_TYPES_DB_TOOL, 1);
+#ifdef V2_WATCH_MODULE
+    ::setenv("V2_WATCH_LIBRARY", V2_WATCH_MODULE, 0);
+#endif
+    testsupport::TempDir dir;
+    ObjRef<simulation::InstallationGdbRunner> runner(new simulation::InstallationGdbRunner(kWait));
+    ObjRef<Document> document = bench::makeRunnerDocument(dir.path("run"), runner);
+    auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
+    simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
+                                             V2_CONTROL_CHECK);
+    auto* session = simulation::SimulationSession::getSimulationSession(document);
+    ObjRef<StopCount> heard(new StopCount);
+    heard->gdb = gdb;
+    gdb->addListener(heard);
+    auto command = [&](const char* name, const TclObject& arguments) {
+        TclObject call = gdb_test::listOf({"::Document::runCommand", document->getID(), name});
+        for (int i = 0; i < arguments.getElementCount(); ++i) call << arguments.getElement(i);
+        call.eval_ex();
+    };
+    // The stop the document heard of after `before` stops.
+    auto heardStop = [&](long before) {
+        return gdb_test::waitUntil(
+            [&] { return heard->stops > before && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
+    };
+    double seconds = 0;
+    try {
+        gdb->open(gdb_test::startRequest(
+            V2_CONTROL_CHECK, std::to_string(2 * count + 10),
+            gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2SimulationDesignFile",
+                              session->getDesignMemoryFileName().c_str(),
+                              "V2SimulationTypesDataFile",
+                              session->getSimulationTypesDataFilePath().c_str()}),
+            gdb_test::listOf({})));
+        if (!gdb_test::waitUntil(
+                [&] {
+                    return gdb->isTargetAlive() && !gdb->isBusy() &&
+                           session->getIntrospection() != nullptr;
+                },
+                kWait))
+            problem =
+                "the program did not stop after elaboration with its design loaded (" +
+                std::string(gdb->isTargetAlive() ? "stopped" : "no program") + ", " +
+                gdb_test::text(gdb->call_ex(gdb_test::listOf({"::gdb::intro::status"}), true)) +
+                ")";
+        const auto* tick =
+            problem.empty()
+                ? session->getIntrospection()->getHandleByVisibleName(String("clocked.tick"))
+                : nullptr;
+        if (problem.empty() && tick == nullptr) problem = "the design has no clocked.tick";
+        if (problem.empty()) {
+            command("AddProcessMethodEventBreakpointsCommand",
+                    gdb_test::listOf({"Descriptors", gdb_test::listOf({tick->getDescriptor()})}));
+            gdb_test::waitUntil([&] { return !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
+            const auto start = std::chrono::steady_clock::now();
+            for (long i = 0; i < count && problem.empty(); ++i) {
+                const long before = heard->stops;
+                command("ContinueCommand", gdb_test::listOf({}));
+                if (!heardStop(before)) problem = "a continue did not stop";
+            }
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::string last =
+                gdb_test::text(gdb->call_ex(gdb_test::listOf({"::gdb::control::last_stop"}), true));
+            if (problem.empty() && last.find("process ") != 0)
+                problem = "the last stop was no process's: " + last;
+            else if (problem.empty() && last.find(" clocked.tick") == std::string::npos)
+                problem = "the last stop was not clocked.tick's: " + last;
+        }
+    } catch (_jyx_telva_utl::Exception* e) {
+        problem = e->toString().c_str();
+    }
+    gdb->removeListener(heard);
+    if (!bench::closeRun(gdb, document, runner, kWait) && problem.empty())
+        problem = "the gdb shell did not end with its connection";
+    return seconds;
+}
+
+// The same stops under plain gdb (gdb -batch on qemu's gdbstub): with the
+// same breakpoint (the debugger side's dispatch breakpoints and their
+// condition on the process's name, mode 1), or with a breakpoint on the
+// method's own function (Clocked::tick, mode 2). Timed inside gdb.
+double plainStops(long count, int mode, std::string& problem) {
+    std::vector<std::string> settings = {"CONTROL_STOPS=" + std::to_string(count)};
+    settings.push_back(mode == 1 ? "CONTROL_PROCESS=clocked.tick"
+                                 : "CONTROL_FUNCTION=Clocked::tick");
+    const std::string line = runScript(std::to_string(2 * count + 10), settings);
+    double elapsed = 0;
+    long stops = 0;
+    if (std::sscanf(line.c_str(), "elapsed %lf stops %ld", &elapsed, &stops) != 2 || stops != count)
+        problem = "no answer from gdb: " + line;
+    return elapsed;
+}
+
+// BM_ProcessStops/N/MODE: N stops at the process breakpoint on
+// clocked.tick (a method the 1 ns clock runs every nanosecond) of the
+// run-time's check program: MODE 0 through the session, 1 plain gdb with
+// the same breakpoint, 2 plain gdb on the method's function. Counter
+// "ms_per_stop". Goal: through the session within 2 times plain gdb with
+// the same breakpoint.
+void BM_ProcessStops(benchmark::State& state) {
+    const long count = state.range(0);
+    const int mode = int(state.range(1));
+    double perStop = 0;
+    for (auto _ : state) {
+        std::string problem;
+        const double seconds =
+            mode == 0 ? sessionStops(count, problem) : plainStops(count, mode, problem);
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        perStop = seconds * 1000.0 / double(count);
+    }
+    state.counters["ms_per_stop"] = perStop;
+}
+BENCHMARK(BM_ProcessStops)
+    ->ArgNames({"stops", "mode"})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

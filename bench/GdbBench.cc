@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "SampleBenchSupport.h"
 #include "gdb/GdbTestSupport.h"
 #include "gdb/real/RealDebugger.h"
 
@@ -123,14 +124,28 @@ BENCHMARK(BM_IdleCallbacks)
     ->ReportAggregatesOnly(true);
 
 void BM_TelvaGdbToScMain(benchmark::State& state) {
+    const std::string missing = bench::sampleMissing(V2_SAMPLE_BUILD "/build/one_initiator");
+    if (!missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
     gdb_test::sharedInterpreter();
     _jyx_telva_tcl::net::ConnectionManager::singleton();
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         RealDebugger debugger;
-        debugger.start(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
-                                              listOf({}),
-                                              listOf({gdb_test::breakpointRecord("sc_main")})));
+        std::string problem;
+        try {
+            debugger.start(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
+                                                  listOf({}),
+                                                  listOf({gdb_test::breakpointRecord("sc_main")})));
+        } catch (_jyx_telva_utl::Exception* e) {
+            problem = e->toString().c_str();
+        }
+        if (!problem.empty()) {
+            state.SkipWithError(("the debugger did not start the sample: " + problem).c_str());
+            return;
+        }
         bool stopped = debugger.waitStopped();
         auto took = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(std::chrono::duration<double>(took).count());

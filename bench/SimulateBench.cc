@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleBenchSupport.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,6 +67,11 @@ int runUntil(const std::vector<std::string>& arguments, const std::string& tmp,
 }
 
 void BM_SimulateToElaborationStop(benchmark::State& state) {
+    const std::string missing = bench::sampleMissing(V2_SAMPLE_BUILD "/build/one_initiator");
+    if (!missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
     testsupport::TempDir dir;
     const std::string commands = dir.path("commands");
     std::ofstream(commands) << "quit\n";

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "RunnerBenchSupport.h"
+#include "SampleBenchSupport.h"
 #include "document/Document.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
@@ -49,6 +50,11 @@ bool nonEmptyFile(const std::string& path) {
 }
 
 void BM_FreshStartToElaboration(benchmark::State& state) {
+    const std::string missing = bench::sampleMissing(V2_SAMPLE_BUILD "/build/one_initiator");
+    if (!missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
     bench::setUpRunnerInterpreter();
     testsupport::TempDir dir;
     // The tools the debugger side runs for the session's databases, in
@@ -62,12 +68,10 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
         ++run;
         ObjRef<simulation::InstallationGdbRunner> runner(
             new simulation::InstallationGdbRunner(kWait));
-        simulation::SimulationDocumentSettings settings;
         // A directory of its own for each run: its databases are written
         // afresh, the types imported from the program.
-        settings.directory = String(dir.path("run " + std::to_string(run)).c_str());
-        settings.gdbRunner = static_cast<simulation::GdbRunner*>(runner);
-        ObjRef<Document> document(simulation::createSimulationDocument(nullptr, settings));
+        ObjRef<Document> document =
+            bench::makeRunnerDocument(dir.path("run " + std::to_string(run)), runner);
         auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
         // The session's own databases, named as its start names them.
         const char* executable = V2_SAMPLE_BUILD "/build/one_initiator";
@@ -108,12 +112,8 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
             else if (!nonEmptyFile(design) || !nonEmptyFile(types))
                 problem = "a database was not written";
         }
-        long shell = runner->getShellPid();
-        gdb->close(GdbSession::KillGdb);
-        document = nullptr;
-        runner = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        gdb_test::waitGone(shell, kWait);
+        if (!bench::closeRun(gdb, document, runner, kWait) && problem.empty())
+            problem = "the gdb shell did not end with its connection";
         state.ResumeTiming();
         if (!problem.empty()) {
             state.SkipWithError(problem.c_str());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "RunnerBenchSupport.h"
+#include "SampleBenchSupport.h"
 #include "afs/Handle.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
@@ -62,6 +63,8 @@ class AnsweredRequest : public simulation::WatcherModel::WatchRequest {
 // and loaded by the session's post-elaboration); `problem` says why not.
 struct LiveSample {
     LiveSample() {
+        problem = bench::sampleMissing(V2_SAMPLE_BUILD "/build/one_initiator");
+        if (!problem.empty()) return;
         bench::setUpRunnerInterpreter();
         ::setenv("V2_DESIGN_TOOL", V2_DESIGN_TOOL, 1);
         ::setenv("V2_TYPES_DB", V2_TYPES_DB_TOOL, 1);

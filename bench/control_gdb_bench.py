@@ -6,7 +6,12 @@
 #   debugger side's dispatch (v2home/tcl/gdb/dispatch.py, with the host
 #   tcl_host.py for the program's libraries), the run to it; prints
 #   "elapsed SECONDS process NAME activations A" (A: the dispatches of the
-#   other processes before it, the clock's own methods among them).
+#   other processes before it, the clock's own methods among them). With
+#   CONTROL_STOPS N as well: N runs to it, each a "continue" of plain gdb;
+#   prints "elapsed SECONDS stops N process NAME time T" (T the last stop's
+#   time in ticks).
+#   CONTROL_FUNCTION and CONTROL_STOPS set: a plain gdb breakpoint on that
+#   function, N continues to it; prints "elapsed SECONDS stops N".
 import os
 import time
 
@@ -27,7 +32,26 @@ def value(expression):
     return int(gdb.parse_and_eval(expression))
 
 
-if process:
+stops = int(os.environ.get("CONTROL_STOPS", "0"))
+function = os.environ.get("CONTROL_FUNCTION")
+if process and stops:
+    gdb.execute("load-link-map", to_string=True)
+    telva_dispatch_set([process], False)
+    start = time.monotonic()
+    for _ in range(stops):
+        gdb.execute("continue", to_string=True)
+    elapsed = time.monotonic() - start
+    last = TELVA_DISPATCH["last"]
+    print("elapsed %.6f stops %d process %s time %d" % (
+        elapsed, TELVA_DISPATCH["stops"], last[2] if last else "none", last[0] if last else 0))
+elif function and stops:
+    gdb.execute("break " + function, to_string=True)
+    start = time.monotonic()
+    for _ in range(stops):
+        gdb.execute("continue", to_string=True)
+    elapsed = time.monotonic() - start
+    print("elapsed %.6f stops %d" % (elapsed, stops))
+elif process:
     gdb.execute("load-link-map", to_string=True)
     telva_dispatch_set([process], False)
     start = time.monotonic()

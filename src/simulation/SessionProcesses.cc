@@ -19,6 +19,7 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbBreakpoint.h"
+#include "gdb/GdbSession.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/RunControlCommands.h"
@@ -251,6 +252,20 @@ TclObject SimulationSession::goToCodeResultsReceivedCallback(const TclObject& ar
     return TclObject();
 }
 
+namespace {
+
+// Whether the Tcl call running now came from `gdb`'s debugger (a request or
+// a callback of its connection).
+bool insideDebuggerRequest(_jyx_telva_gdb::GdbSession* gdb) {
+    const String connection = gdb->getTclConnectionName();
+    if (connection.isNull()) return false;
+    TclObject receiving =
+        TclObject::listOf({"::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall"}).eval();
+    return !receiving.isNull() && connection == receiving.getString("");
+}
+
+}  // namespace
+
 TclObject SimulationSession::public_command_next(const TclObject& arguments) {
     int count = arguments.isNull() ? 0 : arguments.getElementCount();
     if (count > 1) Exception::throwException(String(kNextArguments));
@@ -268,10 +283,21 @@ TclObject SimulationSession::public_command_next(const TclObject& arguments) {
         else
             Exception::throwException(String(kNextOption));
     }
-    // The user's script (and the debugger's call that carries it) returns
-    // before the step starts.
-    if (Document* document = getDocument())
+    Document* document = getDocument();
+    if (document == nullptr) return TclObject();
+    _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
+    if (gdb == nullptr || insideDebuggerRequest(gdb)) {
+        // A script the debugger runs here (a user's script at the end of
+        // elaboration, which the debugger waits for): the step can only
+        // start once the debugger has its answer.
         _jyx_telva_document::tcl::FlipFlop::singleton()->scheduleCommand(document, command);
+        return TclObject();
+    }
+    // As a console's next: the step starts now (when its rule allows it)
+    // and the call returns once the program stopped again, or ended.
+    if (!command->isExecutionEnabled(document)) return TclObject();
+    command->execute(document);
+    if (gdb->isAlive() && gdb->isBusy()) gdb->waitForIdle();
     return TclObject();
 }
 

@@ -109,7 +109,9 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     }
     TclObject join = emptyList();
     join << "join" << words << " ";
-    return gdb->weak_gdb_cmd_ex(String(join.eval_ex().getString()), false);
+    // Waited for as gdb's console waits: a line that sets the program going
+    // (step, next, finish, ...) answers once the program stopped again.
+    return gdb->weak_gdb_cmd_ex(String(join.eval_ex().getString()), true);
 }
 
 TclObject getActiveSimulations(const TclObject&) {

@@ -25,7 +25,9 @@
 //   jyx_telva_eval_on_simulation ID WORD...     the command's result in the session's public
 //                                               interpreter; an error that begins "TRYGDB" sends
 //                                               the words, joined by blanks, to the session's
-//                                               debugger as a command line and answers its reply
+//                                               debugger as a command line (waited for: one that
+//                                               sets the program going answers at its stop) and
+//                                               answers its reply
 //   jyx_telva_get_active_simulations            the identifiers of the registered sessions
 //   jyx_telva_get_simulation_parameters ID      the session's canonical option list
 //   jyx_telva_add_simulation_listener WORD...   adds the listener (a command prefix) unless an

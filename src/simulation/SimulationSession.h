@@ -681,8 +681,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // words into GoToCodeFileAndLine. Empty.
     TclObject goToCodeResultsReceivedCallback(const TclObject& arguments);
     // ::v2::simulation::public::next ?time|t|delta|d|process|proc|p?: the
-    // step command (NextCommand without a word) queued for the next
-    // discharge of the deferred queue (its enable rule applies then).
+    // step command (NextCommand without a word), run as a console runs it:
+    // at once when its enable rule allows it, and the call returns once the
+    // program stopped again (or ended, or the debugger is gone). Called
+    // while a request or callback of the debugger runs (a user's script the
+    // debugger waits for), the command is queued for the next discharge of
+    // the deferred queue instead (its rule applies then): the debugger
+    // cannot step the program before it has its answer.
     // Throws "wrong # args: should be \"next ?time | delta | process?\"" for
     // two words or more, "wrong option: should be \"next ?time | delta |
     // process?\"" for another word.

@@ -6,6 +6,8 @@
 // events and the two relays of the debugger side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -283,7 +285,10 @@ TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {
         << requests[0];
 }
 
-TEST_F(SessionProcessesTest, NextIsQueuedForTheDeferredQueue) {
+// A user's next runs its step at once and returns once the program stopped
+// again; inside a request of the debugger (which waits for its answer) the
+// step is queued for the deferred queue instead.
+TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
     Document* document = open(false);
     SimulationSession* session = sessionOf(document);
     auto word = [](const char* w) {
@@ -309,9 +314,47 @@ TEST_F(SessionProcessesTest, NextIsQueuedForTheDeferredQueue) {
         words.makeEmptyList();
         for (const char* w : c.words) words << TclObject(w);
         session->public_command_next(words);
-        EXPECT_TRUE(newRequests().empty()) << "not before the discharge: " << c.request;
-        discharge();
         EXPECT_EQ(newRequests(), Lines{word(c.request)}) << c.request;
+    }
+
+    GdbSession* gdb = gdbOf(document);
+    {
+        SCOPED_TRACE("the call returns once the program stopped again");
+        // The stand-in debugger sets the program going with its answer and
+        // reports its stop 300 ms later, as the debugger side does.
+        gdb->getConnection()->call_ex(
+            listOf({"proc", "::v2::gdb::gui_tcl_call", "expression wait",
+                    "set c $::companion::connection\n"
+                    "$c callWhenPossible {::gdb::busy_callback 1}\n"
+                    "after 300 [list $c callWhenPossible {::gdb::idle_callback 1 {} 0 0 1}]\n"}));
+        auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(testsupport::thrownText([&] { session->public_command_next(listOf({})); }), "");
+        auto took = std::chrono::steady_clock::now() - begin;
+        EXPECT_GE(took, std::chrono::milliseconds(250));
+        EXPECT_FALSE(gdb->isBusy());
+        EXPECT_TRUE(gdb->isTargetAlive());
+        // While the program runs, the step is not allowed: nothing is sent
+        // and nothing is waited for.
+        gdb->busyCallback(listOf({1}));
+        newRequests();
+        session->public_command_next(listOf({}));
+        discharge();
+        EXPECT_TRUE(newRequests().empty());
+        gdb->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
+    }
+    {
+        SCOPED_TRACE("inside a callback of the debugger: queued");
+        newRequests();
+        gdb->getConnection()->call_ex(
+            listOf({"proc", "::v2::gdb::gui_tcl_call", "expression wait", "return {}"}));
+        gdb->getConnection()->call_ex(
+            listOf({"companion::callback", "::v2::simulation::public_eval", "next d"}));
+        // (the companion logs the test's own requests too)
+        const Lines before = newRequests();
+        EXPECT_EQ(std::count(before.begin(), before.end(), word("step_to_next_delta_command")), 0)
+            << "not before the discharge";
+        discharge();
+        EXPECT_EQ(newRequests(), Lines{word("step_to_next_delta_command")});
     }
 
     const struct {
@@ -375,8 +418,6 @@ TEST_F(SessionProcessesTest, ScriptsReachTheCallbacks) {
 
     newRequests();
     EXPECT_EQ(text(session->publicEval(listOf({"next d"}))), "");
-    EXPECT_TRUE(newRequests().empty());
-    discharge();
     EXPECT_EQ(newRequests(),
               std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
                                        "::v2::gdb::Simulator::do_on_current_simulator "

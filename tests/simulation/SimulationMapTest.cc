@@ -151,12 +151,13 @@ TEST_F(SimulationMapTest, OnlyAnErrorBeginningWithTrygdbGoesToTheDebugger) {
     EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " inside"), "error: it said TRYGDB\n");
     EXPECT_TRUE(newRequests().empty());
     // The public interpreter does not know the command: its words, joined by
-    // blanks, are a command line of the debugger (not waited for).
+    // blanks, are a command line of the debugger, waited for as a console
+    // waits (a line that sets the program going answers at its stop).
     EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " info_gdb {shared library}"),
               "4321 {} 7777");
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], "::v2::gdb::gui_tcl_call {::gdb_immediate {info_gdb shared library}} 0");
+    EXPECT_EQ(requests[0], "::v2::gdb::gui_tcl_call {::gdb_immediate {info_gdb shared library}} 1");
     // A session without a debugger refuses and sends nothing.
     Document* alone = makeSimulation(dir.path("alone"));
     alone->removeModel(GdbSession::ID);

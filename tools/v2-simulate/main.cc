@@ -47,6 +47,21 @@
 //   step-delta      StepToNextDeltaCycleCommand
 //   step-time       StepToNextTimeCommand
 //   continue        ContinueCommand
+//   step, next, finish
+//                   StepCommand, NextCommand, FinishCommand: gdb's step into,
+//                   step over and finish of the selected frame's function
+//   interrupt MS    ContinueCommand, and when the program has not stopped
+//                   within MS milliseconds the window's Stop
+//                   (SendSIGINTCommand): the program stops where it runs,
+//                   a loop that never advances time included; prints
+//                   "interrupt" before that stop when the Stop was pressed
+//   break-time N UNIT
+//                   a breakpoint at the simulated time N UNIT (the
+//                   document's AddBreakOnTimeCommand); prints "breakpoint
+//                   time NAME" (NAME as the debugger lists it: "20.0 ns")
+//   save            the document's SaveSimulationCommand (the run's stored
+//                   variables written into the simulation directory);
+//                   prints "saved"
 //   break-process PATH
 //                   a process breakpoint (the debugger's user-defined
 //                   breakpoint on the process of that SystemC path); prints
@@ -115,27 +130,28 @@
 //   quit            the document's QuitCommand (the run saved, the debugger,
 //                   the program and qemu ended); prints "quit" and ends the
 //                   commands
-// The four run-control commands wait for the program's next stop (or end)
-// and print it: "stop REASON time TICKS delta COUNT process NAME" (the
-// run-time's control, runtime/README.md; "stop debugger" for a stop of
-// gdb's own, "stop signal NAME" where the program received a signal, as
-// gdb stops it: "stop signal SIGSEGV"), then "frame I FUNCTION FILE:LINE"
-// per frame of the stack; or the program's end, as the session heard it
-// (its at-exit report): "end status N" when it exited, "end signal NAME"
-// when a signal ended it ("end" when the report tells neither). Until the
-// program reports its time itself, the tool writes each stop's time and
-// delta into CurrentTime, which run-for counts from. Likewise for the
-// recording: when the program's recording position
-// (::gdb::control::recording_position) moved, the session's converter is
-// asked to update the databases up to there, the tool waits for its report
-// and prints "converted POSITION time TICKS delta COUNT" (the time the
-// wave database then reaches); after the program's end, whose recorder
-// completed the recording, it is converted whole ("converted all time
-// TICKS delta COUNT"). A trace while AccelerateAnalysis is true
-// also acquires the object to the analysis database, as the public trace
-// command does. The converter is the installation's (V2_INSTALLATION_ROOT,
-// the V2_HOME in force unless set; V2_CONVERTER_PROGRAM, this build's
-// v2_converter unless set).
+// The run-control commands wait for the program's next stop (or end) and
+// print it: "stop REASON time TICKS delta COUNT process NAME" (the
+// run-time's control, runtime/README.md; REASON "debugger" for a stop of
+// gdb's own, a breakpoint, a step or an interrupt, with the simulation's
+// time and delta then and the process running, "-" for none; "stop signal
+// NAME" where the program received a signal, as gdb stops it: "stop signal
+// SIGSEGV"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
+// the program's end, as the session heard it (its at-exit report): "end
+// status N" when it exited, "end signal NAME" when a signal ended it ("end"
+// when the report tells neither). Until the program reports its time
+// itself, the tool writes each stop's time and delta into CurrentTime,
+// which run-for counts from. Likewise for the recording: when the program's
+// recording position (::gdb::control::recording_position) moved, the
+// session's converter is asked to update the databases up to there, the
+// tool waits for its report and prints "converted POSITION time TICKS delta
+// COUNT" (the time the wave database then reaches); after the program's
+// end, whose recorder completed the recording, it is converted whole
+// ("converted all time TICKS delta COUNT"). A trace while
+// AccelerateAnalysis is true also acquires the object to the analysis
+// database, as the public trace command does. The converter is the
+// installation's (V2_INSTALLATION_ROOT, the V2_HOME in force unless set;
+// V2_CONVERTER_PROGRAM, this build's v2_converter unless set).
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
 // ends with the document, and the simulation directory is removed when the
@@ -266,11 +282,16 @@ const char kUsage[] =
     "                     (jyx_telva_eval_on_simulation), its result on a\n"
     "                     line; a command it does not know goes to gdb:\n"
     "                     eval {info sharedlibrary}\n"
-    "       run-for N UNIT, step-delta, step-time, continue\n"
+    "       run-for N UNIT, step-delta, step-time, continue, step, next, finish\n"
     "                     run control; each prints the next stop (reason,\n"
     "                     time, delta, process; \"stop signal SIGSEGV\" for\n"
     "                     a signal) and its frames, or the program's end\n"
     "                     (\"end status N\", \"end signal NAME\")\n"
+    "       interrupt MS  continues, and presses Stop when the program has\n"
+    "                     not stopped within MS milliseconds\n"
+    "       break-time N UNIT\n"
+    "                     a breakpoint at the simulated time N UNIT\n"
+    "       save          saves the run (its stored variables)\n"
     "       break-process PATH\n"
     "                     stops the program when the process of that\n"
     "                     SystemC path runs (a stop \"process\"); a path\n"
@@ -427,6 +448,14 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
             (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
             Exception::throwException(
                 String((where + "run-for takes a number and a time unit").c_str()));
+        if (verb == "break-time" &&
+            (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
+            Exception::throwException(
+                String((where + "break-time takes a number and a time unit").c_str()));
+        if (verb == "interrupt" &&
+            (count != 2 || TclObject(command.words[1].c_str()).getLong(-1) < 0))
+            Exception::throwException(
+                String((where + "interrupt takes a number of milliseconds").c_str()));
         if (verb == "break-process" && count != 2)
             Exception::throwException(
                 String((where + "break-process takes a process's path").c_str()));
@@ -456,18 +485,20 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
             Exception::throwException(
                 String((where + "close takes no words, and only browse has a window").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
+                    verb == "step" || verb == "next" || verb == "finish" || verb == "save" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
-            verb != "watch" && verb != "acquire" && verb != "set" && verb != "open" &&
-            verb != "label" && verb != "close" && !bare)
+            verb != "break-process" && verb != "break-time" && verb != "interrupt" &&
+            verb != "load-breakpoints" && verb != "trace" && verb != "watch" && verb != "acquire" &&
+            verb != "set" && verb != "open" && verb != "label" && verb != "close" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
-                                              "step-time, continue, break-process, "
+                                              "step-time, continue, step, next, finish, "
+                                              "interrupt, break-process, break-time, "
                                               "load-breakpoints, trace, watch, acquire, set, "
-                                              "open, label, close, reset, quit)")
+                                              "open, label, close, save, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -544,10 +575,6 @@ std::string oneLine(const Exception* e) {
     return message;
 }
 
-// The last stop of the run-time's control printed (a stop that repeats it
-// is the debugger's own).
-std::string previousStop;
-
 // What went wrong with the program, as the tool's status tells it at the
 // end (see the top): its last signal stop or its end; empty while nothing
 // did.
@@ -569,6 +596,31 @@ std::pair<std::string, std::string> programEnd(const simulation::SimulationSessi
     return {};
 }
 
+// Prints a stop the program did not receive a signal at (see the top): the
+// control's, or gdb's own with the simulation's time where it stands.
+void printTimedStop(Document* document, GdbSession* gdb) {
+    TclObject stop = gdb->call_ex(listOf({"::gdb::control::reported_stop"}), true);
+    std::string reason = "debugger";
+    if (stop.getElementCount() < 4) {
+        // A stop of gdb's own: the simulation's time and delta where it
+        // stands (nothing when the program has no simulation yet).
+        stop = gdb->call_ex(listOf({"::gdb::control::now"}), true);
+    } else {
+        reason = stop.getElement(0).getString("");
+        stop = listOf({stop.getElement(1), stop.getElement(2), stop.getElement(3)});
+    }
+    if (stop.getElementCount() < 3) {
+        std::cout << "stop " << reason << "\n";
+        return;
+    }
+    std::string process = stop.getElement(2).getString("");
+    std::cout << "stop " << reason << " time " << stop.getElement(0).getString("") << " delta "
+              << stop.getElement(1).getString("") << " process "
+              << (process.empty() ? "-" : process) << "\n";
+    simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
+                                           listOf({stop.getElement(0), stop.getElement(1)}));
+}
+
 // Prints the program's stop or end (see the top).
 void printStop(Document* document, GdbSession* gdb) {
     if (!gdb->isTargetAlive()) {
@@ -580,8 +632,6 @@ void printStop(Document* document, GdbSession* gdb) {
         if (!end.second.empty()) programFault = end.second;
         return;
     }
-    TclObject stop = gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
-    std::string now = stop.getString("");
     // A signal stops the program where it received it, as under gdb; an
     // interrupt (SIGINT) is the debugger's own.
     const std::string signal =
@@ -589,17 +639,8 @@ void printStop(Document* document, GdbSession* gdb) {
     if (!signal.empty() && signal != "SIGINT" && signal != "SIGTRAP") {
         std::cout << "stop signal " << signal << "\n";
         programFault = "the program received signal " + signal;
-    } else if (stop.getElementCount() < 4 || now == previousStop) {
-        std::cout << "stop debugger\n";
     } else {
-        previousStop = now;
-        std::string process = stop.getElement(3).getString("");
-        std::cout << "stop " << stop.getElement(0).getString("") << " time "
-                  << stop.getElement(1).getString("") << " delta "
-                  << stop.getElement(2).getString("") << " process "
-                  << (process.empty() ? "-" : process) << "\n";
-        simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
-                                               listOf({stop.getElement(1), stop.getElement(2)}));
+        printTimedStop(document, gdb);
     }
     const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
     for (int i = 0; i < stack.getFrameCount(); ++i) {
@@ -666,10 +707,17 @@ void convertRecording(simulation::SimulationSession* session) {
               << "\n";
 }
 
+// Whether the program stopped or ended (or the debugger is gone).
+bool settled(GdbSession* gdb) {
+    return !gdb->isAlive() || !gdb->isTargetAlive() || (!gdb->isBusy() && !gdb->isIpcBusy());
+}
+
 // Runs the document command `name` with its arguments (key value ...) and
 // waits for the program's next stop or end, then prints it (see the top).
+// With `interruptAfter` not negative, the window's Stop is pressed when the
+// program still runs after that many milliseconds.
 void runControl(simulation::SimulationSession* session, const char* name,
-                const std::vector<std::string>& arguments) {
+                const std::vector<std::string>& arguments, long interruptAfter = -1) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
     if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
@@ -677,13 +725,13 @@ void runControl(simulation::SimulationSession* session, const char* name,
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
-    bool settled = waitUntil(
-        [gdb] {
-            return !gdb->isAlive() || !gdb->isTargetAlive() ||
-                   (!gdb->isBusy() && !gdb->isIpcBusy());
-        },
-        kStartMilliseconds);
-    if (!settled) Exception::throwException(String("the program did not stop"));
+    if (interruptAfter >= 0 && !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        std::cout << "interrupt" << std::endl;
+        runDocumentCommand(document, "SendSIGINTCommand", {});
+    }
+    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+        Exception::throwException(String("the program did not stop"));
     printStop(document, gdb);
     convertRecording(session);
 }
@@ -740,7 +788,6 @@ void resetRun(simulation::SimulationSession* session) {
     std::cout << "reset\n";
     if (!waitProgramStopped(gdb) || !gdb->isTargetAlive())
         Exception::throwException(String("the program did not stop in sc_main again"));
-    previousStop.clear();
     printStop(document, gdb);
 }
 
@@ -822,6 +869,43 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
                   kStartMilliseconds);
     if (!settled) Exception::throwException(String("the debugger did not answer"));
     std::cout << "breakpoint process " << path << "\n";
+}
+
+// A breakpoint at the simulated time `magnitude` `unit` (the document's
+// AddBreakOnTimeCommand); prints the name the debugger lists it under.
+void breakOnTime(simulation::SimulationSession* session, const std::string& magnitude,
+                 const std::string& unit) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    TclObject records = listOf({"::gdb::breakpoints::records"});
+    const int before = gdb->call_ex(records, true).getElementCount();
+    runDocumentCommand(document, "AddBreakOnTimeCommand",
+                       {"Magnitude", magnitude, "TimeUnit", unit, "IsRelative", "0"});
+    TclObject listed;
+    if (!waitUntil(
+            [&] {
+                listed = gdb->call_ex(records, true);
+                return listed.getElementCount() > before;
+            },
+            kStartMilliseconds))
+        Exception::throwException(String("the debugger did not list the breakpoint"));
+    // The record's user specification: @NAME@PROCEDURE@TICKS.
+    const std::string specification =
+        listed.getElement(listed.getElementCount() - 1).getElement(13).getString("");
+    const size_t end = specification.find('@', 1);
+    std::cout << "breakpoint time "
+              << specification.substr(1, end == std::string::npos ? end : end - 1) << "\n";
+}
+
+// The document's SaveSimulationCommand.
+void saveRun(simulation::SimulationSession* session) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    if (document == nullptr) Exception::throwException(String("there is no simulation"));
+    runDocumentCommand(document, "SaveSimulationCommand", {});
+    std::cout << "saved\n";
 }
 
 // A watch request that keeps the value it is told.
@@ -1193,6 +1277,19 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             runControl(session, "StepToNextTimeCommand", {});
         } else if (verb == "continue") {
             runControl(session, "ContinueCommand", {});
+        } else if (verb == "step") {
+            runControl(session, "StepCommand", {});
+        } else if (verb == "next") {
+            runControl(session, "NextCommand", {});
+        } else if (verb == "finish") {
+            runControl(session, "FinishCommand", {});
+        } else if (verb == "interrupt") {
+            runControl(session, "ContinueCommand", {},
+                       TclObject(command.words[1].c_str()).getLong(0));
+        } else if (verb == "break-time") {
+            breakOnTime(session, command.words[1], command.words[2]);
+        } else if (verb == "save") {
+            saveRun(session);
         } else if (verb == "break-process") {
             breakOnProcess(session, command.words[1]);
         } else if (verb == "load-breakpoints") {

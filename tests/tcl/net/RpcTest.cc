@@ -213,6 +213,52 @@ TEST_F(RpcTest, NestedCallsThroughOneConnection) {
     run("rename test::nested {}");
 }
 
+// A call whose evaluation defers its answer: the caller waits for
+// answerDeferred, the calls made meanwhile are answered at once, and an
+// answer given during the evaluation goes when it ends.
+TEST_F(RpcTest, DeferredAnswersArriveWhenGiven) {
+    Started echo("Echo");
+    ASSERT_TRUE(echo.connection->makeValid());
+    // Called back while the companion's call is deferred: another call on
+    // the connection is answered meanwhile.
+    std::string meanwhile;
+    TclObject::createCommand("test::meanwhile", [&](const TclObject&) {
+        meanwhile = net_test::text(echo.connection->call_ex(request({"expr", "6*7"})));
+        return TclObject();
+    });
+    std::string deferredScript =
+        "set ::deferred [::Net::Ipc::deferAnswer];"
+        " after 0 {companion::callback test::meanwhile;"
+        " ::Net::Ipc::answerDeferred $::deferred 0 later};"
+        " return ignored";
+    EXPECT_EQ(net_test::text(echo.connection->call_ex(request({"eval", deferredScript.c_str()}))),
+              "later");
+    EXPECT_EQ(meanwhile, "42");
+    // An error as the deferred answer.
+    std::string failing =
+        "set ::deferred [::Net::Ipc::deferAnswer];"
+        " after 10 {::Net::Ipc::answerDeferred $::deferred 1 {went wrong}}; return ignored";
+    EXPECT_EQ(thrown([&] {
+                  echo.connection->call_ex(request({"eval", failing.c_str()}));
+              }),
+              "went wrong\n");
+    // Answered before the evaluation ended: sent when it ends, once.
+    std::string early =
+        "set t [::Net::Ipc::deferAnswer]; ::Net::Ipc::answerDeferred $t 0 early;"
+        " catch {::Net::Ipc::answerDeferred $t 0 twice} ::second; return ignored";
+    EXPECT_EQ(net_test::text(echo.connection->call_ex(request({"eval", early.c_str()}))), "early");
+    EXPECT_EQ(net_test::text(echo.connection->call_ex(request({"set", "::second"})))
+                  .rfind("No call awaits the answer", 0),
+              0u);
+    // Outside a peer's call there is nothing to defer; an unknown token is
+    // refused.
+    EXPECT_EQ(runError("::Net::Ipc::deferAnswer"), "No call of a peer is being evaluated.");
+    EXPECT_EQ(net_test::text(echo.connection->call_ex(
+                  request({"eval", "catch {::Net::Ipc::answerDeferred {x 1} 0 y} m; set m"}))),
+              "No call awaits the answer \"x 1\".");
+    run("rename test::meanwhile {}");
+}
+
 TEST_F(RpcTest, OutStringsCacheNumbersTextsPerConnection) {
     Started echo("Echo");
     ASSERT_TRUE(echo.connection->makeValid());

@@ -113,7 +113,15 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         std::string text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, label, close, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, interrupt, break-process, break-time, load-breakpoints, trace, watch, acquire, set, open, label, close, save, reset, quit)\n"},
+        {"step into\n",                       ":1: step takes no words\n"},
+        {"finish 2\n",                        ":1: finish takes no words\n"},
+        {"save it\n",                         ":1: save takes no words\n"},
+        {"interrupt\n",                       ":1: interrupt takes a number of milliseconds\n"},
+        {"interrupt soon\n",                  ":1: interrupt takes a number of milliseconds\n"},
+        {"interrupt -5\n",                    ":1: interrupt takes a number of milliseconds\n"},
+        {"break-time 10\n",                   ":1: break-time takes a number and a time unit\n"},
+        {"break-time -10 ns\n",               ":1: break-time takes a number and a time unit\n"},
         {"open cpu\n",                        ":1: open takes a design object's path, and only browse has rows to open\n"},
         {"label cpu\n",                       ":1: label takes a design object's path, and only browse has rows\n"},
         {"close\n",                           ":1: close takes no words, and only browse has a window\n"},
@@ -261,6 +269,93 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_TRUE(leftInTmp().empty());
 }
 
+// gdb's own stops (a breakpoint of the user's, a step into, a step over, a
+// finish) are printed with the simulation's time and delta where the
+// program stands and the process running.
+TEST_F(SimulateToolTest, StepsOnTheCheckProgram) {
+    const std::string file = commands(
+        "eval {break Target::b_transport}\n"
+        "continue\n"
+        "next\n"
+        "step\n"
+        "finish\n"
+        "quit\n");
+    ProgramRun run = tool("run " + quote(V2_CONTROL_CHECK) + " " + quote(file));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> stops;
+    std::vector<std::string> frames;
+    const std::vector<std::string> lines = testsupport::lines(run.out);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("stop ") != 0) continue;
+        stops.push_back(lines[i]);
+        std::string innermost;
+        for (size_t j = i + 1; j < lines.size() && j < i + 3; ++j)
+            if (lines[j].find("frame ") == 0) innermost += lines[j] + ";";
+        frames.push_back(innermost);
+    }
+    ASSERT_EQ(stops.size(), 5u) << run.out;
+    EXPECT_EQ(stops[0], "stop elaborated time 0 delta 0 process -");
+    // The initiator's first transaction, in its thread: the time stays.
+    const std::string at = stops[1].substr(0, stops[1].find(" delta "));
+    EXPECT_EQ(at.find("stop debugger time "), 0u) << stops[1];
+    for (size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(stops[i].find(at + " delta "), 0u) << stops[i];
+        EXPECT_NE(stops[i].find(" process initiator.run"), std::string::npos) << stops[i];
+    }
+    auto line = [](const std::string& frame) {
+        return std::atoi(frame.substr(frame.rfind(':') + 1).c_str());
+    };
+    EXPECT_EQ(frames[1].find("frame 0 Target::b_transport "), 0u) << frames[1];
+    EXPECT_EQ(frames[2].find("frame 0 Target::b_transport "), 0u) << frames[2];
+    EXPECT_EQ(line(frames[2].substr(0, frames[2].find(';'))),
+              line(frames[1].substr(0, frames[1].find(';'))) + 1)
+        << "next: the following line\n"
+        << run.out;
+    // step: into a function the line calls, below it.
+    EXPECT_NE(frames[3].find(";frame 1 Target::b_transport "), std::string::npos) << frames[3];
+    EXPECT_EQ(frames[4].find("frame 0 Target::b_transport "), 0u) << frames[4];
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// A thread that loops for ever without advancing time: the window's Stop
+// stops it where it loops, and it goes on when continued (its count of
+// turns grows); a time breakpoint before, and a save.
+TEST_F(SimulateToolTest, InterruptStopsALoopThatNeverAdvancesTime) {
+    const std::string file = commands(
+        "break-time 10 ns\n"
+        "continue\n"
+        "interrupt 1500\n"
+        "eval {output spin_check_turns}\n"
+        "interrupt 500\n"
+        "eval {output spin_check_turns}\n"
+        "save\n"
+        "quit\n");
+    ProgramRun run = tool("run " + quote(V2_SPIN_CHECK) + " " + quote(file));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> seen;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "interrupt" ||
+            line.find("breakpoint ") == 0 || line == "saved" ||
+            (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos))
+            seen.push_back(line);
+    ASSERT_EQ(seen.size(), 14u) << run.out;
+    EXPECT_EQ(seen[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(seen[2], "breakpoint time 10.0 ns");
+    EXPECT_EQ(seen[3].find("stop time time 10000 delta "), 0u) << seen[3];
+    for (size_t at : {5u, 9u}) {
+        EXPECT_EQ(seen[at], "interrupt");
+        EXPECT_EQ(seen[at + 1].find("stop debugger time 20000 delta "), 0u) << seen[at + 1];
+        EXPECT_NE(seen[at + 1].find(" process spin.run"), std::string::npos) << seen[at + 1];
+        EXPECT_EQ(seen[at + 2].find("frame 0 Spinner::spin "), 0u) << seen[at + 2];
+    }
+    const unsigned long first = std::strtoul(seen[8].c_str(), nullptr, 10);
+    const unsigned long second = std::strtoul(seen[12].c_str(), nullptr, 10);
+    EXPECT_GT(first, 0u) << seen[8];
+    EXPECT_GT(second, first) << "the loop went on after the first Stop";
+    EXPECT_EQ(seen[13], "saved");
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
 TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
     // cpu.run runs every 5 ns: the breakpoint stops each run of it.
     const std::string file = commands(
@@ -359,9 +454,10 @@ TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
     EXPECT_NE(lines[4].find(" -stop-after-elaboration 1 "), std::string::npos) << lines[4];
     EXPECT_EQ(lines[4].substr(lines[4].size() - 13), " -runfor 10ns") << lines[4];
     // The reset: a new program in the same debugger, stopped in sc_main
-    // again (the debugger's breakpoint, no stop of the run-time's).
+    // again (the debugger's breakpoint, no stop of the run-time's), before
+    // the simulation began.
     EXPECT_EQ(lines[5], "reset");
-    EXPECT_EQ(lines[6], "stop debugger");
+    EXPECT_EQ(lines[6], "stop debugger time 0 delta 0 process -");
     EXPECT_EQ(lines[7].find("frame 0 sc_main "), 0u) << lines[7];
     EXPECT_EQ(lines[8], "quit");
     EXPECT_EQ(run.out.find("reached"), std::string::npos);

@@ -212,6 +212,7 @@ called ::v2::gdb::get_varobj_children                          gdb:varobjs      
 called ::v2::Conversation::schedule_debuggee_script            gdb:conversation debugger
 # Run control (src/simulation/RunControlCommands.h, DebuggerLinks.h,
 # CurrentProcessModel.h): the timing model and the logical current process.
+called pelmar_send_idle                                        gdb:commands     debugger
 called ::v2::switch_to_lt_model                                gdb:control      debugger
 called ::v2::switch_to_at_model                                gdb:control      debugger
 called ::v2::gdb::switch_to_process                            gdb:control      debugger

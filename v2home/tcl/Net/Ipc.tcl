@@ -59,6 +59,18 @@
 # error "The connection to <type> was closed."; the object stays (isValid 0)
 # until its holder closes it.
 #
+# Answers given later. A peer's call is answered when its evaluation ends,
+# unless the evaluation took the answer over:
+#   ::Net::Ipc::deferAnswer  called while a call of the peer is evaluated:
+#                            that call's answer is not sent when the
+#                            evaluation ends; returns the token of the call
+#   ::Net::Ipc::answerDeferred TOKEN CODE RESULT
+#                            sends the answer of the call TOKEN (CODE 0 and
+#                            its result, or 1 and the error message), once;
+#                            nothing when its connection closed meanwhile
+# The caller waits as for any answer (its event loop runs meanwhile); the
+# other calls on the connection are evaluated and answered in the meantime.
+#
 # The connection manager (::Net::Ipc::connectionManager) lists the open
 # connections in the order they were made and gets or makes connections by
 # type through builders registered per type. Each time a connection is made
@@ -131,6 +143,13 @@ namespace eval ::Net::Ipc {
     variable connections {}
     # The connections whose client calls are being evaluated, innermost last.
     variable receiving {}
+    # The calls of peers being evaluated, innermost last: {connection id}.
+    variable evaluating {}
+    # The calls whose answer is deferred, by token {connection id}: "taken"
+    # while the evaluation runs, "awaiting" after it, {answered CODE RESULT}
+    # when answered before the evaluation ended.
+    variable deferred
+    array set deferred {}
     # Connection type -> command prefix of its builder.
     variable builders
     array set builders {}
@@ -646,6 +665,44 @@ proc ::Net::Ipc::EvaluateClientCall {connection request} {
     }
 }
 
+# The answer of the peer's call now being evaluated (the innermost) is sent
+# by answerDeferred rather than when the evaluation ends; its token.
+proc ::Net::Ipc::deferAnswer {} {
+    variable evaluating
+    variable deferred
+    if {[llength $evaluating] == 0} {
+        return -code error "No call of a peer is being evaluated."
+    }
+    set token [lindex $evaluating end]
+    if {![info exists deferred($token)]} {
+        set deferred($token) taken
+    }
+    return $token
+}
+
+# Sends the answer of the deferred call `token`: `code` 0 and `result`, or
+# 1 and the error message `result`. Nothing when its connection closed; an
+# error for a token of no call awaiting its answer.
+proc ::Net::Ipc::answerDeferred {token code result} {
+    variable deferred
+    variable open
+    if {![info exists deferred($token)] || [lindex $deferred($token) 0] eq "answered"} {
+        return -code error "No call awaits the answer \"$token\"."
+    }
+    set code [expr {$code ? 1 : 0}]
+    if {$deferred($token) eq "taken"} {
+        # Still being evaluated: the answer goes when the evaluation ends.
+        set deferred($token) [list answered $code $result]
+        return
+    }
+    unset deferred($token)
+    lassign $token connection id
+    if {[info exists open($connection)] && $open($connection)} {
+        catch {Send $connection [list RETURN $id $code $result]}
+    }
+    return
+}
+
 # ---- Sending and receiving -----------------------------------------------------
 
 # Writes one frame holding `message`. A connection that cannot be written
@@ -910,10 +967,29 @@ proc ::Net::Ipc::Dispatch {sock message} {
                 error "bad request id"
             }
             variable answering
+            variable evaluating
+            variable deferred
             incr answering($connection)
+            set token [list $connection $id]
+            lappend evaluating $token
             set answer [EvaluateClientCall $connection $request]
+            set evaluating [lrange $evaluating 0 end-1]
             if {[info exists answering($connection)] && [incr answering($connection) -1] == 0} {
                 unset answering($connection)
+            }
+            if {[info exists deferred($token)]} {
+                if {[lindex $deferred($token) 0] ne "answered"} {
+                    # Answered later (answerDeferred), unless nobody is
+                    # left to hear it.
+                    if {[info exists open($connection)] && $open($connection)} {
+                        set deferred($token) awaiting
+                    } else {
+                        unset deferred($token)
+                    }
+                    return
+                }
+                set answer [lrange $deferred($token) 1 2]
+                unset deferred($token)
             }
             # The request may have closed the connection.
             if {[info exists open($connection)] && $open($connection)} {
@@ -1031,6 +1107,13 @@ proc ::Net::Ipc::Shut {connection reason} {
         set connections [lreplace $connections $index $index]
     }
     FailRequests $connection "The connection to $major($connection) was closed."
+    # The answers deferred on it have no one to go to.
+    variable deferred
+    foreach token [array names deferred] {
+        if {[lindex $token 0] eq $connection && $deferred($token) eq "awaiting"} {
+            unset deferred($token)
+        }
+    }
     ::Utilities::CallbackListener::notify $connection CONNECTION_CLOSED $reason
     Announce REMOVED $connection
 }

@@ -6,22 +6,37 @@
 #       runs the debugger command line LINE and answers its output. Lines
 #       that set the program going (cont, continue, c, step, s, next, n,
 #       finish, stepi, si, nexti, ni, until, u, advance, jump) run in the
-#       background (gdb's "&"), so gdb keeps serving its event loop; "run
-#       ARGUMENTS" starts the program again with these arguments (under
-#       qemu when it is an i386 one); "kill" kills the program;
-#       "user_defined_break", "enable", "disable" and "delete" go through
-#       the breakpoints of gdb:breakpoints. A gdb error is the error.
+#       background (gdb's "&"), so gdb keeps serving its event loop; sent
+#       by a caller that waits (gui_tcl_call's WAIT 1, as a console sends
+#       them) they answer at the program's next stop, with what gdb says
+#       of it, as gdb's own console does; otherwise at once. While a step,
+#       next, finish, until or advance runs, the deferred stops wait for
+#       its end. "run ARGUMENTS" starts the program again with these
+#       arguments (under qemu when it is an i386 one); "kill" kills the
+#       program; "user_defined_break", "enable", "disable" and "delete" go
+#       through the breakpoints of gdb:breakpoints. A gdb error is the
+#       error.
 #   pelmar_gdb_stop
 #       interrupts the running program (SIGINT to qemu, or to the native
-#       program); its stop is reported with the idle callback
+#       program: qemu 7.2's gdbstub answers no interrupt of gdb's while the
+#       program runs, a program looping in one process included); its stop
+#       is reported with the idle callback, and the program goes on when
+#       continued
 #   ::v2::gdb::sendSIGINT
 #       the same, as a script of the deferred continue
+#   pelmar_send_idle
+#       tells the program again where the stopped program stands (the
+#       last stop's progress report and the idle callback); nothing while
+#       the program runs (a deferred stop of a running program included)
 #   ::v2::gdb::next_software_instruction_cmd
 #       runs a program with the run-time's control to its processor model's
 #       next instruction (gdb:control); steps one machine instruction
 #       (stepi) of another, in the background
 #   ::v2::gdb::v2_entry::until LOCATION COUNT
-#       runs until LOCATION (a gdb location) is reached COUNT times
+#       runs until LOCATION (a gdb location) is reached COUNT times; the
+#       simulation window's "run to this line" (UntilCommand) sends a source
+#       file and a line instead: a LOCATION that is only a source file of
+#       the program runs until line COUNT of it
 #   ::v2::gdb::v2_entry::kill_target
 #       kills the program (and qemu) and reports that it is gone
 
@@ -29,6 +44,8 @@ namespace eval ::gdb::commands {
     # The words of the lines that set the program going.
     variable resuming {cont continue c step s next n finish fin stepi si nexti ni until u
         advance jump}
+    # Those that go on until the program stops elsewhere.
+    variable continuing {cont continue c jump}
 }
 
 namespace eval ::v2::gdb::v2_entry {}
@@ -54,13 +71,18 @@ proc ::gdb_immediate {line} {
         }
     }
     if {$word in $resuming} {
-        return [::gdb::commands::Resume $line]
+        set output [::gdb::commands::Resume $line]
+        if {[::gdb::session::caller_waits]} {
+            ::gdb::session::answer_at_stop $output
+        }
+        return $output
     }
     return [gdb_execute $line]
 }
 
 # Runs a line that sets the program going, in the background.
 proc ::gdb::commands::Resume {line} {
+    variable continuing
     if {![gdb_program alive]} {
         return -code error "The program is not being run."
     }
@@ -68,7 +90,11 @@ proc ::gdb::commands::Resume {line} {
     if {[string index $line end] ne "&"} {
         append line " &"
     }
-    return [gdb_execute $line]
+    set output [gdb_execute $line]
+    if {[lindex $line 0] ni $continuing} {
+        ::gdb::session::stepping_started
+    }
+    return $output
 }
 
 # Starts the loaded program again with `arguments` (the environment of its
@@ -90,6 +116,14 @@ proc pelmar_gdb_stop {} {
 
 proc ::v2::gdb::sendSIGINT {} {
     gdb_program interrupt
+    return
+}
+
+proc pelmar_send_idle {} {
+    if {![gdb_program alive] || [gdb_program running] || $::gdb::session::busy} {
+        return
+    }
+    ::gdb::session::report_again
     return
 }
 
@@ -119,6 +153,7 @@ proc ::v2::gdb::v2_entry::kill_target {} {
     if {$alive} {
         set ::gdb::session::busy 0
         ::gdb::session::report_status 0
+        ::gdb::session::AnswerAtStop "\[Inferior 1 killed\]"
     }
     return
 }

@@ -81,12 +81,22 @@
 #       before one); REASON "process" for a stop at a process's dispatch,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
-#   ::gdb::control::progress
+#   ::gdb::control::reported_stop
+#       the same of the stop the program last heard of, when it was the
+#       control's (or a dispatch's); empty when it was gdb's own (a
+#       breakpoint, a step, an interrupt) or nothing was reported yet
+#   ::gdb::control::progress ?-again?
 #       the words of the program's progress report for the stop just
 #       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
 #       stop's time, "LT" or "AT", none, the recording position below, or
 #       "" when the run records nothing); empty when that stop was not the
-#       control's or was reported already
+#       control's or was reported already (-again: the last stop's of the
+#       control, also when reported)
+#   ::gdb::control::now
+#       {TIME DELTA PROCESS} of the stopped program at any stop: the
+#       simulation's time in ticks, its delta count and the process running
+#       (empty outside one); {0 0 {}} before SystemC made its simulation;
+#       empty when they cannot be read (SystemC's symbols not known yet)
 #   ::gdb::control::recording_position
 #       the stopped program's recording position: the length in
 #       uncompressed bytes of the run's binary script once its recorder
@@ -121,6 +131,8 @@ namespace eval ::gdb::control {
     variable timingModel 0
     # {REASON TIME DELTA PROCESS} of the last stop at the hook.
     variable lastStop {}
+    # The same of the last stop reported, when it was the control's.
+    variable reportedStop {}
     # The control's count of its stops when it last stopped.
     variable stopsSeen 0
     # The reasons of the state block, by number.
@@ -142,6 +154,15 @@ namespace eval ::gdb::control {
     variable dispatchLoaded 0
     # 1 once the program made its stop at the start.
     variable started 0
+    # Whether the loaded program has the control: 1, 0, or "" (not asked).
+    variable hasControl ""
+    # What was last written into the request block: {TIMES MODEL}; empty
+    # after a program is made.
+    variable requestsWritten {}
+    # 1 while a step written into the request block may not be taken yet.
+    variable stepWritten 0
+    # 1 when the next resume must end the slice at its delta cycle.
+    variable pauseDue 0
     # Whether the program has the watch block: 1, 0, or "" (not asked yet).
     variable watchBlock ""
     # The count of stops (the control's and the dispatch's) at the last
@@ -157,7 +178,19 @@ namespace eval ::v2 {}
 namespace eval ::v2::gdb {}
 
 proc ::gdb::control::available {} {
-    return [expr {![catch {gdb_eval_silent &telva_v2_control_request}]}]
+    variable hasControl
+    if {$hasControl eq ""} {
+        set hasControl [expr {![catch {gdb_eval_silent &telva_v2_control_request}]}]
+    }
+    return $hasControl
+}
+
+# The program's slice must end at the current delta cycle before the
+# program goes on (something it reads at a slice's start changed: the trace
+# marks); the next resume pauses it.
+proc ::gdb::control::slice_changed {} {
+    variable pauseDue
+    set pauseDue 1
 }
 
 proc ::gdb::control::program_loaded {} {
@@ -168,19 +201,26 @@ proc ::gdb::control::program_loaded {} {
     variable dispatchState
     variable dispatchStops
     set lastStop {}
+    variable reportedStop {}
     set stopsSeen 0
     variable progressStops 0
     set watchesWritten {}
     set processStep 0
-    if {$dispatchState ne "off"} {
+    variable dispatchLoaded
+    if {$dispatchLoaded} {
+        # The new program's context and names are its own.
         gdb_execute "python telva_dispatch_forget()"
-        set dispatchState off
     }
+    set dispatchState off
     set dispatchStops 0
     variable started 0
     variable watchBlock 
     variable breakSets [dict create time {} process {} event {} channel {}]
     variable waitingNames {}
+    variable hasControl ""
+    variable requestsWritten {}
+    variable stepWritten 0
+    variable pauseDue 0
     if {![available]} {
         return
     }
@@ -232,13 +272,33 @@ proc ::gdb::control::Set {field value} {
 # breakpoints (sorted, at most `capacity`: the earliest) and the timing
 # model.
 proc ::gdb::control::write_requests {} {
+    variable requestsWritten
+    if {![available]} {
+        return
+    }
+    set wanted [Requests]
+    if {$wanted ne $requestsWritten} {
+        lassign $wanted all timingModel
+        set i 0
+        foreach time $all {
+            Set "break_times\[$i\]" $time
+            incr i
+        }
+        Set break_count $i
+        Set timing_model $timingModel
+        set requestsWritten $wanted
+    }
+    WriteWatches
+    return
+}
+
+# The requests the program is to hold: {TIMES MODEL}, the break times
+# (sorted, at most `capacity`: the earliest) and the timing model.
+proc ::gdb::control::Requests {} {
     variable times
     variable actions
     variable timingModel
     variable capacity
-    if {![available]} {
-        return
-    }
     set all [concat [dict keys $times] [UserTimes] [Enabled time]]
     dict for {id action} $actions {
         lappend all [lindex $action 0]
@@ -248,15 +308,15 @@ proc ::gdb::control::write_requests {} {
         puts stderr "telva_gdb: [llength $all] time breakpoints, only the first $capacity kept"
         set all [lrange $all 0 [expr {$capacity - 1}]]
     }
-    set i 0
-    foreach time $all {
-        Set "break_times\[$i\]" $time
-        incr i
-    }
-    Set break_count $i
-    Set timing_model $timingModel
-    WriteWatches
-    return
+    return [list $all $timingModel]
+}
+
+# Whether the program's blocks hold other requests than those it is to
+# hold (the break times, the timing model, the event watches).
+proc ::gdb::control::RequestsChanged {} {
+    variable requestsWritten
+    variable watchesWritten
+    return [expr {[Requests] ne $requestsWritten || [Watches] ne $watchesWritten}]
 }
 
 # The enabled user-defined breakpoints whose procedure ends in `kind`:
@@ -321,22 +381,7 @@ proc ::gdb::control::Watch {shown data} {
 # program for a stop at its next slice.
 proc ::gdb::control::WriteWatches {} {
     variable watchesWritten
-    variable watchCapacity
-    set watches {}
-    foreach breakpoint [concat [UserBreakpoints event_breakpoint]                             [UserBreakpoints primitive_channel_breakpoint]] {
-        lappend watches [Watch {*}$breakpoint]
-    }
-    foreach address [Enabled event] {
-        lappend watches [list 1 $address]
-    }
-    foreach address [Enabled channel] {
-        lappend watches [list 3 $address]
-    }
-    set watches [lsort -unique $watches]
-    if {[llength $watches] > $watchCapacity} {
-        puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
-        set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
-    }
+    set watches [Watches]
     if {$watches ne $watchesWritten && [WatchBlock]} {
         set i 0
         foreach watch $watches {
@@ -357,6 +402,29 @@ proc ::gdb::control::WriteWatches {} {
         }
     }
     return
+}
+
+# The watches of the enabled event and channel breakpoints: {KIND KEY}
+# each, sorted, at most `watchCapacity`.
+proc ::gdb::control::Watches {} {
+    variable watchCapacity
+    set watches {}
+    foreach breakpoint [concat [UserBreakpoints event_breakpoint] \
+                            [UserBreakpoints primitive_channel_breakpoint]] {
+        lappend watches [Watch {*}$breakpoint]
+    }
+    foreach address [Enabled event] {
+        lappend watches [list 1 $address]
+    }
+    foreach address [Enabled channel] {
+        lappend watches [list 3 $address]
+    }
+    set watches [lsort -unique $watches]
+    if {[llength $watches] > $watchCapacity} {
+        puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
+        set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
+    }
+    return $watches
 }
 
 # Whether the program has the watch block (a program linked with an older
@@ -397,10 +465,7 @@ proc ::gdb::control::Dispatch {} {
     if {$wanted eq $dispatchState} {
         return 1
     }
-    if {!$dispatchLoaded} {
-        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
-        set dispatchLoaded 1
-    }
+    LoadDispatch
     set texts {}
     foreach name $names {
         lappend texts [PythonText $name]
@@ -416,6 +481,28 @@ proc ::gdb::control::Dispatch {} {
     }
     set dispatchState $wanted
     return 1
+}
+
+# dispatch.py into gdb's Python, once.
+proc ::gdb::control::LoadDispatch {} {
+    variable dispatchLoaded
+    if {!$dispatchLoaded} {
+        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
+        set dispatchLoaded 1
+    }
+}
+
+proc ::gdb::control::now {} {
+    if {![gdb_program alive] || [gdb_program running]} {
+        return {}
+    }
+    LoadDispatch
+    set answer [gdb_execute "python telva_dispatch_now()"]
+    if {![regexp {^([0-9]+) ([0-9]+) ([0-9]+) (.*)$} [string trimright $answer \n] -> time delta \
+              length name]} {
+        return {}
+    }
+    return [list $time $delta [string range $name 0 [expr {$length - 1}]]]
 }
 
 # An unsigned decimal number in its plain form (no leading zeros); an error
@@ -524,10 +611,19 @@ proc ::gdb::control::UserTimes {} {
 }
 
 proc ::gdb::control::resume {{step 0}} {
+    variable stepWritten
+    variable pauseDue
     if {[available]} {
-        Pause
+        # Nothing new for the program (a plain continue from a process's
+        # dispatch, say): its slice goes on as it was, without a pause.
+        if {$step != 0 || $pauseDue || [RequestsChanged]} {
+            Pause
+        }
         write_requests
-        Set step $step
+        if {$step != 0 || $stepWritten} {
+            Set step $step
+            set stepWritten [expr {$step != 0}]
+        }
     }
     return [::gdb::commands::Resume cont]
 }
@@ -536,6 +632,8 @@ proc ::gdb::control::resume {{step 0}} {
 # ends at the end of the current delta cycle, so that the requests written
 # now apply from there rather than from the slice's end.
 proc ::gdb::control::Pause {} {
+    variable pauseDue
+    set pauseDue 0
     if {![catch {gdb_eval_silent telva_v2_control_state.in_slice} inSlice] && $inSlice == 1} {
         gdb_execute "call (void)telva_v2_control_pause()"
     }
@@ -552,8 +650,10 @@ proc ::gdb::control::step {step} {
 }
 
 proc ::gdb::control::StepAtQuietStop {step} {
+    variable stepWritten
     Pause
     Set step $step
+    set stepWritten [expr {$step != 0}]
 }
 
 proc ::gdb::control::Ticks {ticks} {
@@ -570,7 +670,7 @@ proc ::gdb::control::Changed {} {
         # Stopped inside a slice (a process, or a quiet stop while the
         # program runs): the slice ends at its delta cycle's end, so that a
         # new break time or watch is not passed by.
-        if {[available]} {
+        if {[available] && [RequestsChanged]} {
             Pause
         }
         write_requests
@@ -709,6 +809,7 @@ proc ::gdb::control::ReadDispatchStop {} {
 
 proc ::gdb::control::handle_stop {} {
     variable lastStop
+    variable reportedStop
     variable actions
     variable times
     variable processStep
@@ -721,12 +822,14 @@ proc ::gdb::control::handle_stop {} {
             lset dispatchState 1 0
         }
         set lastStop $stop
+        set reportedStop $stop
         return 0
     }
     set stop [ReadStop]
     set reporting [::gdb::intro::stopped [lindex $stop 0]]
     if {$stop eq ""} {
         set processStep 0
+        set reportedStop {}
         return 0
     }
     set lastStop $stop
@@ -750,6 +853,7 @@ proc ::gdb::control::handle_stop {} {
     }
     set processStep 0
     if {$reason ne "time"} {
+        set reportedStop $stop
         return 0
     }
     set due {}
@@ -759,6 +863,7 @@ proc ::gdb::control::handle_stop {} {
         }
     }
     if {$due eq {}} {
+        set reportedStop $stop
         return 0
     }
     foreach {id script} $due {
@@ -767,6 +872,10 @@ proc ::gdb::control::handle_stop {} {
     # Only timed actions were due: the program goes on unseen once they ran.
     set report [expr {[dict exists $times $time] || $time in [UserTimes] ||
                       $time in [Enabled time]}]
+    if {$report} {
+        # The stop is reported once they ran.
+        set reportedStop $stop
+    }
     after 0 [list ::gdb::control::RunActions $due $report]
     return 1
 }
@@ -801,6 +910,11 @@ proc ::gdb::control::RunAction {script} {
     return [$child eval $requests]
 }
 
+proc ::gdb::control::reported_stop {} {
+    variable reportedStop
+    return $reportedStop
+}
+
 # Whether the program's environment asks for the stop after elaboration.
 # A program we did not start (its environment unknown: attached to by
 # someone else's script) keeps every stop: nothing resumes it behind its
@@ -814,12 +928,12 @@ proc ::gdb::control::StopAfterElaboration {} {
                   [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
 }
 
-proc ::gdb::control::progress {} {
+proc ::gdb::control::progress {{again ""}} {
     variable lastStop
     variable stopsSeen
     variable progressStops
-    # Only a stop of the control's since the last report.
-    if {$lastStop eq "" || $progressStops == $stopsSeen + [DispatchStops]} {
+    # Only a stop of the control's since the last report (or again).
+    if {$lastStop eq "" || ($again ne "-again" && $progressStops == $stopsSeen + [DispatchStops])} {
         return {}
     }
     set progressStops [expr {$stopsSeen + [DispatchStops]}]

@@ -37,6 +37,10 @@
 #   telva_dispatch_last()  prints "STOPS NAME-LENGTH TIME DELTA NAME" of the
 #       last stop made here ("0" before one): TELVA_DISPATCH["stops"]
 #       counts them
+#   telva_dispatch_now()  prints "TIME DELTA NAME-LENGTH NAME" of the
+#       stopped program: the simulation's time and delta count and the
+#       process running ("0 0 0 " before SystemC made its simulation), or
+#       "error: MESSAGE" when they cannot be read
 import gdb
 
 TELVA_DISPATCH_FUNCTIONS = (
@@ -238,3 +242,20 @@ def telva_dispatch_last():
         return
     time, delta, name = last
     print("%d %d %d %d %s" % (TELVA_DISPATCH["stops"], len(name), time, delta, name))
+
+
+def telva_dispatch_now():
+    try:
+        context = telva_dispatch_context()
+        if context == 0:
+            print("0 0 0 ")
+            return
+        offsets = telva_dispatch_offsets()
+        process = telva_dispatch_word(context + offsets["process_handle"],
+                                      telva_dispatch_pointer_size())
+        name = telva_dispatch_process_name(process) if process else ""
+        print("%d %d %d %s" % (telva_dispatch_word(context + offsets["curr_time"], 8),
+                               telva_dispatch_word(context + offsets["delta_count"], 8),
+                               len(name), name))
+    except (gdb.error, gdb.MemoryError, RuntimeError) as problem:
+        print("error: %s" % problem)

@@ -477,6 +477,11 @@ proc ::gdb::intro::WriteMarks {} {
     }
     gdb_execute "set var telva_v2_trace_marks.count = $count"
     gdb_execute "set var telva_v2_trace_marks.changes = telva_v2_trace_marks.changes + 1"
+    # The program reads the marks as a slice starts: one running ends at
+    # its delta cycle.
+    if {[namespace which ::gdb::control::slice_changed] ne ""} {
+        ::gdb::control::slice_changed
+    }
     if {$left} {
         return -code error "[expr {$count + $left}] objects are traced, the program holds $capacity: $left are not recorded"
     }

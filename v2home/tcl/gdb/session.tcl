@@ -11,10 +11,24 @@
 #   ::v2::gdb::gui_tcl_call EXPRESSION WAIT
 #       the wrapper of every request: evaluates the command list EXPRESSION
 #       at global level and answers its result (its error is the answer's
-#       error). WAIT is the caller's: 1 when it waits for a result. Either
-#       way the expression is evaluated before the answer; a command that
-#       sets the program going answers once the program runs (after the
-#       busy callback): the stop comes later, with the idle callback
+#       error). WAIT is the caller's: 1 when it waits for a result. The
+#       expression is evaluated before the answer; a command that sets the
+#       program going answers once the program runs (after the busy
+#       callback): the stop comes later, with the idle callback. A gdb
+#       command line that sets the program going, sent with WAIT 1
+#       (::gdb_immediate "step"), answers as gdb's console does: once the
+#       program stopped again (or ended), after the idle callback, with
+#       what gdb says of the stop
+#   ::gdb::session::caller_waits
+#       1 while a request sent with WAIT 1 is evaluated
+#   ::gdb::session::answer_at_stop TEXT
+#       in a request's evaluation, once the program was set going: the
+#       request is answered at the program's next reported stop (or its
+#       end) with TEXT followed by what gdb says of the stop
+#   ::gdb::session::stepping_started
+#       a gdb command that ends by itself (step, next, finish, until,
+#       advance) sets the program going: until it stops, the deferred
+#       stops wait for its end rather than interrupt it
 #   ::v2::gdb::do_when_not_busy SCRIPT ?ANYSTATE?
 #       evaluates SCRIPT once the current request is answered; with ANYSTATE
 #       0, once the program is stopped as well. Answers nothing
@@ -29,10 +43,12 @@
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
+#   ::gdb::session::report_again
+#       the progress of the control's last stop and the idle callback again
 #   ::gdb::session::stop_signal
-#       the name of the signal the program stopped on at its last reported
-#       stop ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop
-#       was no signal's
+#       the name of the signal the program stopped on at its last stop
+#       ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop was no
+#       signal's or the program ended
 #   ::gdb::session::report_stop
 #       reports the program's stop as gdb's stop event does (for a stop
 #       whose report waited for work at the stop: gdb:control's timed
@@ -73,9 +89,6 @@
 #                                               of a stop, when the run's
 #                                               recording holds an event
 #                                               (gdb:control's last_event)
-#   ::v2::simulation::at_exit_callback          the program ended by itself
-#                                               (an exit code; not a kill),
-#                                               after its idle callback
 #   ::v2::simulation::refresh_current_frame     values_changed, above
 #   ::v2::simulation::update_pending_breakpoints RECORDS
 #                                               gdb:breakpoints: records
@@ -86,8 +99,9 @@
 # same until a user chooses another).
 #
 # gdb's events arrive from the host as ::gdb::session::resumed,
-# ::gdb::session::stopped REASON SIGNAL, ::gdb::session::exited CODE
-# ?SIGNAL? and ::gdb::session::breakpoints_changed. They report at once; what they make
+# ::gdb::session::stopped REASON DETAIL, ::gdb::session::exited CODE
+# ?SIGNAL?, ::gdb::session::breakpoints_changed and
+# ::gdb::session::values_changed. They report at once; what they make
 # gdb do (continue after a quiet stop, deferred scripts) runs from the event
 # loop afterwards, never inside gdb's own handling of the stop.
 
@@ -121,8 +135,18 @@ namespace eval ::gdb::session {
     variable quietScripts {}
     # Scripts of do_when_not_busy waiting for the program to stop.
     variable whenStopped {}
-    # The signal of the last reported stop; empty for a stop of no signal.
-    variable stopSignal ""
+    # 1 while a request sent with WAIT 1 is evaluated.
+    variable callerWaits 0
+    # The requests answered at the next reported stop: {TOKEN TEXT} each.
+    variable stopAnswers {}
+    # 1 from a gdb command that ends by itself (a step) until the stop.
+    variable stepping 0
+    # What gdb said of the last stop: {REASON DETAIL} (the signal's name,
+    # or the number of the user's breakpoint hit); empty after the
+    # program's end.
+    variable lastStopReason {}
+    # The last number of gdb's value history when a finish began.
+    variable historyBefore ""
     # The reports due at the next turn of the event loop: NAME -> SCRIPT.
     variable due [dict create]
 }
@@ -169,7 +193,99 @@ proc ::gdb::session::Notify {args} {
 }
 
 proc ::v2::gdb::gui_tcl_call {expression wait} {
-    return [uplevel #0 [lrange $expression 0 end]]
+    variable ::gdb::session::callerWaits
+    set outer $callerWaits
+    set callerWaits [expr {[string is true -strict $wait]}]
+    try {
+        return [uplevel #0 [lrange $expression 0 end]]
+    } finally {
+        set callerWaits $outer
+    }
+}
+
+proc ::gdb::session::caller_waits {} {
+    variable callerWaits
+    return $callerWaits
+}
+
+proc ::gdb::session::answer_at_stop {text} {
+    variable stopAnswers
+    variable historyBefore
+    if {$historyBefore eq ""} {
+        set historyBefore [LastHistoryNumber]
+    }
+    lappend stopAnswers [list [::Net::Ipc::deferAnswer] $text]
+    return
+}
+
+proc ::gdb::session::stepping_started {} {
+    variable stepping
+    set stepping 1
+}
+
+# The requests waiting for the stop are answered with `text` (what gdb says
+# of it) after what each started with.
+proc ::gdb::session::AnswerAtStop {text} {
+    variable stopAnswers
+    variable historyBefore
+    set answers $stopAnswers
+    set stopAnswers {}
+    set historyBefore ""
+    foreach answer $answers {
+        lassign $answer token started
+        catch {::Net::Ipc::answerDeferred $token 0 [string trim "$started\n$text" \n]}
+    }
+}
+
+# What gdb's console says of the stop just reported: its reason (a signal,
+# a breakpoint of the user's), where the program stands, and the value a
+# finish returned.
+proc ::gdb::session::StopText {} {
+    variable lastStopReason
+    variable historyBefore
+    lassign $lastStopReason reason detail
+    set text ""
+    if {$reason eq "signal" && $detail ne ""} {
+        set text "Program received signal $detail, [SignalDescription $detail].\n"
+    }
+    set location ""
+    catch {set location [gdb_execute frame]}
+    regsub {^#0\s+} $location "" location
+    if {$reason eq "breakpoint" && [string is integer -strict $detail] && $detail > 0} {
+        append text "Breakpoint $detail, "
+    }
+    append text [string trimright $location \n]
+    if {$historyBefore ne ""} {
+        set last [LastHistoryNumber]
+        if {$last ne "" && $last ne $historyBefore} {
+            catch {append text "\nValue returned is \$$last = [gdb_execute "output \$$last"]"}
+        }
+    }
+    return $text
+}
+
+# gdb's description of a signal ("Interrupt" for SIGINT).
+proc ::gdb::session::SignalDescription {name} {
+    if {![catch {gdb_execute "info signals $name"} table]} {
+        foreach line [split $table \n] {
+            if {[lindex $line 0] eq $name} {
+                return [lindex [split $line \t] end]
+            }
+        }
+    }
+    return $name
+}
+
+# The number of the last value of gdb's value history; 0 when it is empty.
+proc ::gdb::session::LastHistoryNumber {} {
+    if {[catch {gdb_execute "show values"} values]} {
+        return 0
+    }
+    set last 0
+    foreach line [split $values \n] {
+        regexp {^\$([0-9]+) = } $line -> last
+    }
+    return $last
 }
 
 proc ::v2::gdb::do_when_not_busy {script {anyState 1}} {
@@ -194,8 +310,16 @@ proc ::v2::gdb::continue_and_eval {script} {
 proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
     variable ::gdb::session::quietPending
     variable ::gdb::session::quietScripts
+    variable ::gdb::session::stepping
+    variable ::gdb::session::whenStopped
     if {![gdb_program running]} {
         ::gdb::session::Evaluate $script
+        return
+    }
+    if {$stepping} {
+        # An interrupt would end the step where it stands (and the program
+        # would go on unstepped): the script waits for the step's own stop.
+        lappend whenStopped $script
         return
     }
     lappend quietScripts $script
@@ -226,10 +350,14 @@ proc ::gdb::session::resumed {} {
     Notify ::gdb::busy_callback [gdb_program alive]
 }
 
-proc ::gdb::session::stopped {reason signal} {
+proc ::gdb::session::stopped {reason detail} {
     variable quietPending
     variable quietScripts
     variable starting
+    variable stepping
+    variable lastStopReason
+    set stepping 0
+    set lastStopReason [list $reason $detail]
     if {$starting} {
         return
     }
@@ -237,7 +365,7 @@ proc ::gdb::session::stopped {reason signal} {
         set quietPending 0
         set scripts $quietScripts
         set quietScripts {}
-        if {$reason eq "signal" && $signal eq "SIGINT"} {
+        if {$reason eq "signal" && $detail eq "SIGINT"} {
             # The interrupt of a quiet stop: nobody hears of it.
             after 0 [list ::gdb::session::QuietStop $scripts]
             return
@@ -249,13 +377,13 @@ proc ::gdb::session::stopped {reason signal} {
     if {[::gdb::control::handle_stop]} {
         return
     }
-    variable stopSignal [expr {$reason eq "signal" ? $signal : ""}]
     Stopped
 }
 
 proc ::gdb::session::stop_signal {} {
-    variable stopSignal
-    return $stopSignal
+    variable lastStopReason
+    lassign $lastStopReason reason detail
+    return [expr {$reason eq "signal" ? $detail : ""}]
 }
 
 # The program stopped where the program should hear of it.
@@ -266,19 +394,12 @@ proc ::gdb::session::Stopped {} {
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process.
     ::gdb::spawned::report
-    # Where the run stands, before the program hears of the stop: the
-    # recording's last event first (the progress report refreshes the
-    # waves, which show the data up to it).
-    set progress [::gdb::control::progress]
-    if {$progress ne ""} {
-        set lastEvent [::gdb::control::last_event]
-        if {$lastEvent ne ""} {
-            Notify ::v2::simulation::update_last_event_time_callback $lastEvent
-        }
-        Notify ::v2::simulation::update_callback {*}$progress
-    }
-    report_status
+    ReportWhere
     ::gdb::varobjs::report
+    variable stopAnswers
+    if {$stopAnswers ne {}} {
+        AnswerAtStop [StopText]
+    }
     set scripts $whenStopped
     set whenStopped {}
     after 0 [list ::gdb::session::EvaluateAll $scripts]
@@ -316,11 +437,15 @@ proc ::gdb::session::exited {code {signal ""}} {
     if {$starting} {
         return
     }
+    variable stepping
+    variable whenStopped
     set busy 0
+    set stepping 0
     set quietPending 0
-    set scripts $quietScripts
+    set scripts [concat $quietScripts $whenStopped]
     set quietScripts {}
-    variable stopSignal ""
+    set whenStopped {}
+    variable lastStopReason {}
     # How the program ended by itself, before the report that it is gone: a
     # kill (no exit code, no signal) is no end of the program's own.
     if {$signal ne ""} {
@@ -331,7 +456,27 @@ proc ::gdb::session::exited {code {signal ""}} {
     # gdb still knows the process while it tells of its end.
     report_status 0
     ::gdb::varobjs::report
+    variable stopAnswers
+    if {$stopAnswers ne {}} {
+        AnswerAtStop [ExitText $code $signal]
+    }
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+}
+
+# What gdb's console says of the program's end with status `code`, or by
+# `signal`.
+proc ::gdb::session::ExitText {code {signal ""}} {
+    if {$signal ne ""} {
+        set description [SignalDescription $signal]
+        return "Program terminated with signal $signal, $description.\nThe program no longer exists."
+    }
+    if {![string is integer -strict $code] || $code < 0} {
+        return "\[Inferior 1 exited\]"
+    }
+    if {$code == 0} {
+        return "\[Inferior 1 exited normally\]"
+    }
+    return [format {[Inferior 1 exited with code %02o]} $code]
 }
 
 proc ::gdb::session::values_changed {} {
@@ -374,6 +519,27 @@ proc ::gdb::session::report_status {{targetAlive ""}} {
     set logical [expr {$logicalProcess ne "" ? $logicalProcess : $actual}]
     Notify ::gdb::idle_callback $tid [lrange $frames 0 end-$kept] $kept $level $targetAlive \
         $actual $logical
+}
+
+proc ::gdb::session::report_again {} {
+    ReportWhere -again
+}
+
+# Tells the program where the stopped program stands: the progress of the
+# control's stop when there is one to tell (`again` -again: its last stop,
+# also when reported), then the idle callback. The recording's last event
+# comes first (the progress report refreshes the waves, which show the data
+# up to it).
+proc ::gdb::session::ReportWhere {{again ""}} {
+    set progress [::gdb::control::progress {*}$again]
+    if {$progress ne ""} {
+        set lastEvent [::gdb::control::last_event]
+        if {$lastEvent ne ""} {
+            Notify ::v2::simulation::update_last_event_time_callback $lastEvent
+        }
+        Notify ::v2::simulation::update_callback {*}$progress
+    }
+    report_status
 }
 
 # How many outer frames of `old` and `new` are the same.

@@ -76,7 +76,9 @@
 #   gdb_program interrupt          SIGINT to qemu, or to the native program
 #   gdb_program kill               kills the program (and qemu)
 #   gdb_program until LOCATION COUNT
-#                                  runs until LOCATION is reached COUNT times
+#                                  runs until LOCATION is reached COUNT times;
+#                                  a LOCATION that is a source file alone
+#                                  with COUNT a line of it: until that line
 #   gdb_program alive|running|id|kind
 #   gdb_varobj create NAME EXPRESSION FORMAT
 #   gdb_varobj children NAME | delete NAME... | updates | names
@@ -85,8 +87,9 @@
 #   gdb_quit STATUS                kills the program (and qemu) and ends gdb
 #
 # gdb's events reach Tcl as calls of ::gdb::session::resumed,
-# ::gdb::session::stopped REASON SIGNAL (REASON breakpoint, signal or
-# other), ::gdb::session::exited CODE ?SIGNAL? (CODE the exit status, or
+# ::gdb::session::stopped REASON DETAIL (REASON breakpoint, signal or
+# other; DETAIL the signal's name, or the number of the user's breakpoint
+# hit), ::gdb::session::exited CODE ?SIGNAL? (CODE the exit status, or
 # -1 and SIGNAL the name of the signal that killed the program, "SIGSEGV",
 # empty when gdb does not know it: a kill),
 # ::gdb::session::breakpoints_changed and ::gdb::session::values_changed
@@ -134,6 +137,7 @@ import select
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -894,14 +898,33 @@ class Target:
             os.kill(pid, signal.SIGINT)
 
     def until(self, location, count):
+        """Runs until `location` is reached `count` times. The simulation
+        window's "run to this line" sends a source file and a line: a
+        location that names nothing but is a source file of the program with
+        `count` a line of it runs until that line."""
         if not self.alive():
             raise ProgramError("The program is not being run.")
-        breakpoint = gdb.Breakpoint(location, internal=True, temporary=True)
-        if breakpoint.pending:
-            breakpoint.delete()
+        breakpoint = Target.temporary_breakpoint(spec=location)
+        if breakpoint is None and location and ":" not in location and count > 0:
+            breakpoint = Target.temporary_breakpoint(source=location, line=count)
+            count = 1
+        if breakpoint is None:
             raise ProgramError("No location %s in the program" % location)
         breakpoint.ignore_count = max(count, 1) - 1
         gdb.execute("continue &", to_string=True)
+
+    @staticmethod
+    def temporary_breakpoint(**where):
+        """An internal temporary breakpoint at `where` (gdb.Breakpoint's
+        spec, or source and line); None when gdb finds no such place."""
+        try:
+            breakpoint = gdb.Breakpoint(internal=True, temporary=True, **where)
+        except gdb.error:
+            return None
+        if breakpoint.pending:
+            breakpoint.delete()
+            return None
+        return breakpoint
 
     def kill(self):
         """Kills the program (and qemu); nothing when there is none."""
@@ -1189,10 +1212,85 @@ def base_offset(kind, base):
     raise StopIteration
 
 
+# Where current_process reads the name, worked out once for the running
+# program (forgotten with its symbol files, and when a program starts or
+# ends): the simulation context
+# pointer's address and size, the process handle's offset in the context,
+# the name string's offset in the process, its pointer's and length's
+# offsets in the string and their sizes. None: not worked out yet; False:
+# the program's debug information does not give it.
+PROCESS_LAYOUT = None
+
+
+def forget_process_layout(event=None):
+    global PROCESS_LAYOUT
+    PROCESS_LAYOUT = None
+
+
+def field_offset(kind, name):
+    """The byte offset and type of the field name of the struct kind."""
+    field = next(f for f in kind.strip_typedefs().fields() if f.name == name)
+    return field.bitpos // 8, field.type
+
+
+def process_layout():
+    """The layout above from the program's debug information; False when it
+    does not describe it."""
+    try:
+        context = gdb.parse_and_eval("&'sc_core::sc_curr_simcontext'")
+        simcontext = context.type.target().strip_typedefs().target()
+        info, info_type = field_offset(simcontext, "m_curr_proc_info")
+        handle, handle_type = field_offset(info_type, "process_handle")
+        base = base_offset(handle_type.strip_typedefs().target(), "sc_core::sc_object")
+        name, string_type = field_offset(gdb.lookup_type("sc_core::sc_object"), "m_name")
+        hider, hider_type = field_offset(string_type, "_M_dataplus")
+        pointer, pointer_type = field_offset(hider_type, "_M_p")
+        length, length_type = field_offset(string_type, "_M_string_length")
+        return (int(context), context.type.target().sizeof, info + handle,
+                handle_type.sizeof, base + name, hider + pointer, pointer_type.sizeof, length,
+                length_type.sizeof)
+    except (gdb.error, RuntimeError, StopIteration):
+        return False
+
+
+def read_process_name():
+    """current_process's answer read with the layout, without evaluating an
+    expression; None when the layout is not known."""
+    global PROCESS_LAYOUT
+    if PROCESS_LAYOUT is None:
+        PROCESS_LAYOUT = process_layout()
+    if not PROCESS_LAYOUT:
+        return None
+    (context_at, context_size, handle_at, handle_size, name_at, pointer_at, pointer_size,
+     length_at, length_size) = PROCESS_LAYOUT
+    context = read_word(context_at, context_size)
+    if context == 0:
+        return ""
+    handle = read_word(context + handle_at, handle_size)
+    if handle == 0:
+        return ""
+    name = handle + name_at
+    length = min(read_word(name + length_at, length_size), MAX_TEXT)
+    text = read_word(name + pointer_at, pointer_size)
+    data = gdb.selected_inferior().read_memory(text, length).tobytes() if length else b""
+    text = data.decode("utf-8")
+    return "" if text.startswith("telva_v2_") else text
+
+
 def current_process():
     """The SystemC name of the process the program runs, read through the
     simulation context (its class from the program's debug information);
     empty when there is none."""
+    # At every stop the idle report asks: read with the layout worked out
+    # once; an expression evaluated each time costs more than the stop's
+    # other reads. Whatever that read cannot do (an unreadable context, a
+    # name gdb's charset would refuse) the evaluation below answers.
+    try:
+        name = read_process_name()
+        if name is not None:
+            return name
+    except (gdb.error, RuntimeError, ValueError):
+        pass
     context = None
     for expression in ("sc_core::sc_curr_simcontext",
                        "*(sc_core::sc_simcontext**)&'sc_core::sc_curr_simcontext'"):
@@ -1537,7 +1635,10 @@ def on_stop(event):
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
-        HOST.notify("::gdb::session::stopped", "breakpoint", "")
+        # The number of the user's breakpoint hit (none for gdb's internal
+        # ones).
+        numbers = [b.number for b in event.breakpoints if b.number > 0 and b.visible]
+        HOST.notify("::gdb::session::stopped", "breakpoint", str(numbers[0]) if numbers else "")
     else:
         HOST.notify("::gdb::session::stopped", "other", "")
 
@@ -1570,6 +1671,10 @@ def on_exit(event):
 
 
 def on_breakpoints(breakpoint):
+    # gdb's own internal breakpoints (the run control's, the dispatch's,
+    # whose hit counts change at every stop there) are in no list.
+    if not breakpoint.visible:
+        return
     HOST.notify("::gdb::session::breakpoints_changed")
 
 
@@ -1619,6 +1724,7 @@ def define_run_for(path):
 
 def on_new_objfile(event):
     OWN_BLOCKS.forget()
+    forget_process_layout()
     if event.new_objfile.filename == gdb.current_progspace().filename:
         define_run_for(event.new_objfile.filename)
 
@@ -1627,6 +1733,8 @@ def on_new_objfile(event):
 
 PUMP_PERIOD = 0.005
 PUMP_EVENTS = 100
+# Python's thread switch interval in gdb, in seconds.
+PUMP_SWITCH_INTERVAL = 0.0002
 
 
 # The signals only gdb's main thread may take. gdb waits for its program's
@@ -1813,6 +1921,22 @@ class RunCommand(gdb.Command):
 
 # ---- Installation and ending ---------------------------------------------------------
 
+def send_at_once(descriptors):
+    """TCP_NODELAY on the sockets `descriptors`: a stop's reports are
+    several small frames written one after the other, and Nagle's algorithm
+    would hold each after the first until the program acknowledged it (the
+    program has nothing to send back, so it delays its acknowledgement some
+    20 to 40 ms)."""
+    for descriptor in descriptors:
+        try:
+            # A duplicate of the descriptor: closing it leaves Tcl's.
+            with socket.socket(fileno=os.dup(descriptor)) as connection:
+                if connection.family in (socket.AF_INET, socket.AF_INET6):
+                    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError:
+            pass
+
+
 def leave(status):
     """Ends gdb at once with status: the pump stops, the program (and qemu)
     is killed, the terminal gets its modes back."""
@@ -1864,6 +1988,11 @@ with MainThreadSignals():
     # Tcl starts its notifier thread at its first wait for an event: here,
     # with the pump's thread.
     HOST = install()
+    # The pump's thread wakes every PUMP_PERIOD and needs Python's lock a
+    # moment to post its pump: with Python's default switch interval (5 ms)
+    # gdb's thread, which holds the lock while it serves a stop, would wait
+    # up to that long for it back each time.
+    sys.setswitchinterval(PUMP_SWITCH_INTERVAL)
     PUMP = Pump(HOST)
     PUMP.start()
     HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
@@ -1871,6 +2000,10 @@ TclCommand()
 TelvaCommand()
 LoadLinkMapCommand()
 gdb.execute("set breakpoint pending on")
+# The idle report unwinds the whole stack at each stop: lines of 1 KB (never
+# across a page) read it in a few exchanges with qemu rather than one per
+# frame.
+gdb.execute("set dcache line-size 1024")
 define_run_for(gdb.current_progspace().filename)
 gdb.events.stop.connect(on_stop)
 gdb.events.cont.connect(on_resume)
@@ -1881,6 +2014,9 @@ gdb.events.breakpoint_deleted.connect(on_breakpoints)
 gdb.events.new_objfile.connect(on_new_objfile)
 gdb.events.memory_changed.connect(on_memory_changed)
 gdb.events.register_changed.connect(on_register_changed)
+# A program started or ended may lie elsewhere (a relocated executable).
+for _event in (gdb.events.clear_objfiles, gdb.events.new_thread, gdb.events.exited):
+    _event.connect(forget_process_layout)
 gdb.events.gdb_exiting.connect(on_exiting)
 if os.environ.get("MASTER_SERVER_PORT"):
     # Driven by the program that started gdb: no questions, no pages; gdb
@@ -1898,3 +2034,4 @@ if os.environ.get("MASTER_SERVER_PORT"):
     if not ok:
         gdb.write("telva_gdb: cannot connect to the program: %s\n" % text, gdb.STDERR)
         leave(1)
+    send_at_once(HOST.socket_descriptors())
