@@ -133,6 +133,8 @@ void BM_MainWindowRun(benchmark::State& state) {
             state.SkipWithError("the sample's project names no MEMORY_SIZE 256");
             break;
         }
+        // The memory's object made again with the new size.
+        if (rows > 0) std::remove(dir.path("router/build/memory.o").c_str());
         if (runProgram({"mkdir", "--", dir.path("tmp")}, {}, lines) != 0) {
             state.SkipWithError("no TMPDIR");
             break;

@@ -116,27 +116,44 @@ proc childOf {entry pattern} {
     }
     fail "no row \"$pattern\" among [lmap c [[tree] entry children $entry] {label $c}]"
 }
+proc elementsListed {folder} {
+    if {[llength [[tree] entry children $folder]] > 1} {
+        return 1
+    }
+    ::Document::runCommand [treeDocument] CloseNodeCommand NodeArgument $folder
+    openEntry $folder
+    update
+    return [expr {[llength [[tree] entry children $folder]] > 1}]
+}
 # Opens the container row `entry`, its "Fields" folder and every group
 # folder below (bytes[0:99], ...); the entries of the elements, by index.
 proc openElements {entry} {
     array set elements {}
-    set queue [list [childOf $entry Fields]]
+    set others {}
+    # The folder lists the elements once the container's size is read:
+    # opened again until it does.
+    set ::fields [childOf $entry Fields]
+    if {![waitFor {[elementsListed $::fields]} 60]} {
+        fail "the size of [label $entry] is not read"
+    }
+    set queue [list $::fields]
     while {[llength $queue] > 0} {
         set queue [lassign $queue next]
         openEntry $next
         update
         foreach child [[tree] entry children $next] {
             set text [label $child]
-            if {[regexp {^bytes\[([0-9]+)\]} $text -> index]} {
-                set elements($index) $child
-            } elseif {[regexp {^bytes\[[0-9]+:[0-9]+\]} $text]} {
+            if {[regexp {^bytes\[[0-9]+:[0-9]+\]} $text]} {
                 lappend queue $child
+            } elseif {[regexp {\[([0-9]+)\]} $text -> index]} {
+                set elements($index) $child
+            } else {
+                lappend others $text
             }
         }
     }
     if {[array size elements] == 0} {
-        fail "no elements below [label $entry]:\
-            [lmap c [[tree] entry children [childOf $entry Fields]] {label $c}]"
+        fail "no elements below [label $entry]: [lrange $others 0 20]"
     }
     return [array get elements]
 }
