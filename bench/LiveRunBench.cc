@@ -17,7 +17,9 @@
 //                           run of 100 ns: from the debugger's stop report
 //                           to the tree redrawn with the stop's values
 //                           (bytes[60] showing what the program wrote):
-//                           "stop_update_ms" (aim: 50 ms)
+//                           "stop_update_ms" (aim: 50 ms); of it, the
+//                           debugger's answer of the values' batch:
+//                           "values_answered_ms"
 //
 // Each iteration is one start of telva; the figures are counters, the aims
 // are no limits (a loaded machine is not a failure). The time of an
@@ -77,15 +79,16 @@ int runProgram(const std::vector<std::string>& arguments,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The number after `key` on the first line that starts with it (and a
-// second one after that, when asked), or false.
-bool figure(const std::vector<std::string>& lines, const std::string& key, double& value,
-            double* second = nullptr) {
+// The numbers after `key` on the first line that starts with it, in
+// `values`, or false.
+bool figure(const std::vector<std::string>& lines, const std::string& key,
+            std::vector<double*> values) {
     for (const std::string& line : lines) {
         if (line.compare(0, key.size() + 1, key + " ") != 0) continue;
         std::istringstream in(line.substr(key.size() + 1));
-        if (!(in >> value)) return false;
-        return second == nullptr || static_cast<bool>(in >> *second);
+        for (double* value : values)
+            if (!(in >> *value)) return false;
+        return true;
     }
     return false;
 }
@@ -120,7 +123,7 @@ void BM_MainWindowRun(benchmark::State& state) {
         state.SkipWithError("no built sample (run the CTest fixture gdb.sample_build)");
         return;
     }
-    double elaboration = 0, update = 0, closing = 0, shown = 0;
+    double elaboration = 0, update = 0, closing = 0, shown = 0, answered = 0;
     for (auto _ : state) {
         testsupport::TempDir dir;
         const std::string project = dir.path("router/router.v2p");
@@ -154,9 +157,9 @@ void BM_MainWindowRun(benchmark::State& state) {
                         {"V2_TCL_STARTUP_FILE", source + "/bench/live_run.tcl"},
                         {"V2_BENCH_ROWS", std::to_string(rows)}},
                        lines);
-        if (status != 0 || !figure(lines, "elaboration_stop", elaboration) ||
-            !figure(lines, "close", closing) ||
-            (rows > 0 && !figure(lines, "stop_update", update, &shown))) {
+        if (status != 0 || !figure(lines, "elaboration_stop", {&elaboration}) ||
+            !figure(lines, "close", {&closing}) ||
+            (rows > 0 && !figure(lines, "stop_update", {&update, &shown, &answered}))) {
             state.SkipWithError(
                 ("telva ended with status " + std::to_string(status) + ":\n" + lastLines(lines))
                     .c_str());
@@ -169,10 +172,12 @@ void BM_MainWindowRun(benchmark::State& state) {
     if (rows > 0) {
         state.counters["stop_update_ms"] = update * 1000;
         state.counters["rows"] = shown;
+        state.counters["values_answered_ms"] = answered * 1000;
     }
 }
 BENCHMARK(BM_MainWindowRun)
     ->Arg(0)
+    ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -7,7 +7,8 @@
 #      then a run of 100 ns: the time from the debugger's stop report (the
 #      debugger's flags back to stopped) to the tree redrawn with the stop's
 #      values, bytes[60] showing the 60 the program wrote there
-#      ("stop_update SECONDS ROWS", ROWS the element rows open);
+#      ("stop_update SECONDS ROWS ANSWERED", ROWS the element rows open,
+#      ANSWERED the time to the debugger's answer of the values' batch);
 #   3. the work window's tab closed: the time to every process of the run
 #      (the gdb shell, gdb, qemu) gone ("close SECONDS").
 # Prints "FAILED WHY" and ends with status 1 on a failure.
@@ -158,7 +159,9 @@ proc openElements {entry} {
     return [array get elements]
 }
 
+# The debugger's flags as they change, with their times.
 proc stopReported {args} {
+    lappend ::flagChanges [clock microseconds] [flags]
     if {![info exists ::stopReport] && [isStopped]} {
         set ::stopReport [clock microseconds]
     }
@@ -174,7 +177,7 @@ proc stopUpdate {} {
     update
     set ::watched $elements(60)
     set watched $::watched
-    if {[string match "*= 60*" [label $watched]]} {
+    if {[string match "*=0x3c" [label $watched]]} {
         fail "bytes\[60\] is 60 before the run: [label $watched]"
     }
     set tools [$::view component tools]
@@ -186,14 +189,25 @@ proc stopUpdate {} {
     if {![waitFor {[info exists ::stopReport]} 120]} {
         fail "no stop after the run: flags [flags]"
     }
-    if {![waitFor {[string match "*= 60*" [label $::watched]] && [isStopped]} 60]} {
-        fail "bytes\[60\] shows [label $watched] after the stop, gdb:\
-            [jyx_telva_eval_on_simulation [v $::work SimulationNumber] \
-                 {print (int)ram0.bytes[60]}]"
+    if {![waitFor {[string match "*=0x3c" [label $::watched]] && [isStopped]} 60]} {
+        fail "bytes\[60\] shows [label $watched] after the stop\
+            ([[tree] entry cget $watched -data])"
     }
     update idletasks
-    puts "stop_update [since $::stopReport] $rows"
-    puts "last row: [label $elements([expr {$rows - 1}])]"
+    set updated [since $::stopReport]
+    # The values' batch answered: the debugger idle again after the stop's
+    # request.
+    set answered -1
+    set busy 0
+    foreach {time flags} $::flagChanges {
+        if {$time < $::stopReport} continue
+        if {[lindex $flags 1] == 1} {
+            set busy 1
+        } elseif {$busy && $answered < 0} {
+            set answered [format %.4f [expr {($time - $::stopReport) / 1e6}]]
+        }
+    }
+    puts "stop_update $updated $rows $answered"
     flush stdout
 }
 
