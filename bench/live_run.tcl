@@ -36,23 +36,6 @@ proc fail {why} {
 proc v {doc name} {
     return [set [::Document::getModelVariableName $doc $name]]
 }
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-# Waits up to `seconds` for `condition` (an expression at the global level),
-# looking every millisecond.
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 1
-    }
-    return [uplevel #0 [list expr $condition]]
-}
 proc since {microseconds} {
     return [format %.4f [expr {([clock microseconds] - $microseconds) / 1e6}]]
 }
@@ -62,30 +45,6 @@ proc flags {} {
 }
 proc isStopped {} {
     return [expr {[flags] eq "1 0 1 0"}]
-}
-
-# The processes below `pid`, from /proc.
-proc descendants {pid} {
-    set children {}
-    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
-        if {[catch {
-            set fd [open $stat r]
-            set text [read $fd]
-            close $fd
-        }]} {
-            continue
-        }
-        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
-            lappend children $child {*}[descendants $child]
-        }
-    }
-    return $children
-}
-proc alive {pids} {
-    lmap pid $pids {
-        if {![file exists /proc/$pid]} continue
-        set pid
-    }
 }
 
 # ---- The design tree ------------------------------------------------------------
@@ -186,10 +145,10 @@ proc stopUpdate {} {
     $tools.unit set ns
     trace add variable [::Document::getModelVariableName $::sim GdbStatusModel] write stopReported
     $::view _menuEntry RunForCommand
-    if {![waitFor {[info exists ::stopReport]} 120]} {
+    if {![waitFor {[info exists ::stopReport]} 120 1]} {
         fail "no stop after the run: flags [flags]"
     }
-    if {![waitFor {[string match "*=0x3c" [label $::watched]] && [isStopped]} 60]} {
+    if {![waitFor {[string match "*=0x3c" [label $::watched]] && [isStopped]} 60 1]} {
         fail "bytes\[60\] shows [label $watched] after the stop\
             ([[tree] entry cget $watched -data])"
     }
@@ -221,8 +180,8 @@ proc measure {} {
     set ::tab [lindex [{*}$notebook get_tab_ids] end]
     set ::work [$::tab get_ID]
     set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    if {![waitFor {![catch {::Document::getSubdocument $::work DocumentTypeSimulation} ::sim]} 300]
-        || ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+    if {![waitFor {![catch {::Document::getSubdocument $::work DocumentTypeSimulation} ::sim]} 300 1]
+        || ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300 1]} {
         fail "no elaboration stop: [v $::work RunState]; console: [[$::tab console] get 1.0 end]"
     }
     puts "elaboration_stop [since $started]"
@@ -249,7 +208,7 @@ proc measure {} {
     set ::pids $pids
     set closing [clock microseconds]
     {*}$notebook close $::tab
-    if {![waitFor {[llength [alive $::pids]] == 0} 30]} {
+    if {![waitFor {[llength [alive $::pids]] == 0} 30 1]} {
         fail "left running: [alive $::pids]"
     }
     puts "close [since $closing]"

@@ -46,24 +46,6 @@ proc v {doc name} {
 proc setv {doc name value} {
     set [::Document::getModelVariableName $doc $name] $value
 }
-# Runs the event loop for `ms` milliseconds.
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-# Waits up to `seconds` for `condition` (an expression at the global level)
-# to be true; answers whether it came true.
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 100
-    }
-    return [uplevel #0 [list expr $condition]]
-}
 # Runs step `name`: its body fails by error.
 proc step {name body} {
     if {[catch {uplevel #0 $body} message]} {
