@@ -52,22 +52,6 @@ proc v {doc name} {
 proc setv {doc name value} {
     set [::Document::getModelVariableName $doc $name] $value
 }
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-# Waits up to `seconds` for `condition` (an expression at the global level).
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 20
-    }
-    return [uplevel #0 [list expr $condition]]
-}
 proc step {name body} {
     if {[catch {uplevel #0 $body} message]} {
         puts "FAILED $name: $message"
@@ -272,24 +256,6 @@ proc rowLabel {entry} {
 
 # ---- Processes ------------------------------------------------------------------
 
-# The processes below `pid`, from /proc.
-proc descendants {pid} {
-    set children {}
-    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
-        if {[catch {
-            set fd [open $stat r]
-            set text [read $fd]
-            close $fd
-        }]} {
-            continue
-        }
-        # pid (comm) state ppid ...: the name may hold blanks.
-        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
-            lappend children $child {*}[descendants $child]
-        }
-    }
-    return $children
-}
 # The processes of the run: the gdb shell below the program, and its own.
 proc runProcesses {} {
     set found {}
@@ -306,12 +272,6 @@ proc runProcesses {} {
         }
     }
     return $found
-}
-proc alive {pids} {
-    lmap pid $pids {
-        if {![file exists /proc/$pid]} continue
-        set pid
-    }
 }
 proc picture {name {whole 0}} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {

@@ -8,10 +8,7 @@
 # than V2_SCENARIO_LIMIT seconds (300 unless set) with status 3.
 #
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
-#   pause MS                          runs the event loop for MS milliseconds
-#   waitFor CONDITION SECONDS         waits for the expression (at the
-#                                     global level) to be true; whether it
-#                                     came true
+#   (pause and waitFor come from tests/support/top-level.tcl)
 #   step NAME BODY                    runs BODY at the global level: "ok
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
@@ -39,21 +36,6 @@ proc v {doc name} {
 }
 proc setv {doc name value} {
     set [::Document::getModelVariableName $doc $name] $value
-}
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 100
-    }
-    return [uplevel #0 [list expr $condition]]
 }
 proc step {name body} {
     if {[catch {uplevel #0 $body} message]} {

@@ -31,3 +31,51 @@ proc atTopLevelTry {script delay} {
     }
     uplevel #0 $script
 }
+
+# Runs the event loop for `ms` milliseconds.
+proc pause {ms} {
+    set ::paused 0
+    after $ms {set ::paused 1}
+    vwait ::paused
+}
+
+# Waits up to `seconds` for `condition` (an expression at the global level)
+# to be true, looking every `every` milliseconds; answers whether it came
+# true.
+proc waitFor {condition seconds {every 20}} {
+    set end [expr {[clock milliseconds] + $seconds * 1000}]
+    while {[clock milliseconds] < $end} {
+        if {[uplevel #0 [list expr $condition]]} {
+            return 1
+        }
+        pause $every
+    }
+    return [uplevel #0 [list expr $condition]]
+}
+
+# The processes below `pid`, from /proc.
+proc descendants {pid} {
+    set children {}
+    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
+        if {[catch {
+            set fd [open $stat r]
+            set text [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        # pid (comm) state ppid ...: the name may hold blanks.
+        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
+            lappend children $child {*}[descendants $child]
+        }
+    }
+    return $children
+}
+
+# Those of the processes `pids` still alive.
+proc alive {pids} {
+    lmap pid $pids {
+        if {![file exists /proc/$pid]} continue
+        set pid
+    }
+}
