@@ -146,6 +146,9 @@ void installDebuggerHooks() {
 
 TclObject evaluateWatches(const TclObject& watches, const InStringsCache& cache) {
     registerWatchTemplates();
+    // The program stays stopped for the whole batch: its memory is read
+    // through the debugger once per block, not once per watch.
+    lambda::impl::DebuggerReadBatch reads;
     // The watch reads report bad addresses by exception here: no guard of
     // a caller may catch them by a jump.
     bool savedMode = CExceptionHandler::handling_bad_pointer;

@@ -97,7 +97,9 @@ class TypeKeyCache : public _jyx_telva_tcl::utl::OutStringsCache,
 void installDebuggerHooks();
 
 // The texts of one batch, one per element of `watches`, read now; the
-// type keys are looked up in `cache`. Registers the watch templates.
+// type keys are looked up in `cache`. Registers the watch templates. The
+// memory is read through the debugger in blocks kept for the batch
+// (lambda::impl::DebuggerReadBatch).
 _jyx_telva_tcl::utl::TclObject evaluateWatches(const _jyx_telva_tcl::utl::TclObject& watches,
                                                const _jyx_telva_tcl::utl::InStringsCache& cache);
 

@@ -1,8 +1,13 @@
 #include "lambda/Lambda.h"
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "dwarf2/DwarfUtil.h"
 #include "dwarf2/TargetMemory.h"
@@ -79,7 +84,9 @@ uint32_t readPointedWord(uint32_t address) {
     return _jyx_telva_dwarf2::memory::readWord(address);
 }
 
-void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
+namespace {
+
+void readMemoryDirectly(uint32_t address, unsigned count, void* destination) {
     // One name object for every call: Tcl keeps the command it names in it,
     // so the command is not looked up again for each read.
     static TclObject* name = new TclObject("gdb_read_mem");
@@ -91,6 +98,74 @@ void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
     ByteBlock bytes = command.eval_ex().getByteBlock();
     if (bytes.getLength() != count) Exception::throwException("Can not read the whole object");
     if (count != 0) std::memcpy(destination, bytes.getData(), count);
+}
+
+// The blocks of the thread's outermost DebuggerReadBatch.
+struct ReadBlocks {
+    enum : size_t { kMaxBlocks = 4096 };
+    typedef std::array<uint8_t, kDebuggerReadBlock> Block;
+    // By block address; null: the debugger could not read it whole.
+    std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks;
+    int depth = 0;
+
+    // The block at `start`, read now if not yet asked; null when it cannot
+    // be read whole.
+    const Block* block(uint32_t start) {
+        auto found = blocks.find(start);
+        if (found != blocks.end()) return found->second.get();
+        std::unique_ptr<Block> made(new Block());
+        try {
+            readMemoryDirectly(start, kDebuggerReadBlock, made->data());
+        } catch (Exception*) {
+            made.reset();
+        }
+        return blocks.emplace(start, std::move(made)).first->second.get();
+    }
+
+    // Copies the `count` bytes (1 to kDebuggerReadBlock, not past the end
+    // of the address space) at `address` from the blocks; false when a
+    // block they lie in cannot be read whole.
+    bool read(uint32_t address, unsigned count, void* destination) {
+        // At most two blocks, both kept until the copy.
+        if (blocks.size() + 2 > kMaxBlocks) blocks.clear();
+        const uint32_t first = address & ~uint32_t(kDebuggerReadBlock - 1);
+        const unsigned offset = address - first;
+        const unsigned inFirst = std::min(count, unsigned(kDebuggerReadBlock) - offset);
+        const Block* head = block(first);
+        if (head == nullptr) return false;
+        const Block* tail = nullptr;
+        if (inFirst < count) {
+            tail = block(first + kDebuggerReadBlock);
+            if (tail == nullptr) return false;
+        }
+        uint8_t* to = static_cast<uint8_t*>(destination);
+        std::memcpy(to, head->data() + offset, inFirst);
+        if (tail != nullptr) std::memcpy(to + inFirst, tail->data(), count - inFirst);
+        return true;
+    }
+};
+
+thread_local ReadBlocks* readBlocks = nullptr;
+
+}  // namespace
+
+DebuggerReadBatch::DebuggerReadBatch() {
+    if (readBlocks == nullptr) readBlocks = new ReadBlocks();
+    ++readBlocks->depth;
+}
+
+DebuggerReadBatch::~DebuggerReadBatch() {
+    if (--readBlocks->depth > 0) return;
+    delete readBlocks;
+    readBlocks = nullptr;
+}
+
+void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
+    if (readBlocks != nullptr && count > 0 && count <= kDebuggerReadBlock &&
+        uint64_t(address) + count <= uint64_t(UINT32_MAX) + 1 &&
+        readBlocks->read(address, count, destination))
+        return;
+    readMemoryDirectly(address, count, destination);
 }
 
 uint32_t readWordInGDB(uint32_t address) {

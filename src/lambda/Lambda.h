@@ -135,10 +135,31 @@ namespace impl {
 uint32_t readPointedWord(uint32_t address);
 
 // Debugger reads at a known address (the forms of Lambda's members).
+// While a DebuggerReadBatch lives on the calling thread, readMemoryInGDB
+// serves reads of up to kDebuggerReadBlock bytes from aligned blocks of
+// that size, each read from the debugger once per batch: a batch of
+// watches over the elements of one container asks the debugger once per
+// block instead of once per element. A block the debugger cannot read
+// whole is not kept: reads in it go to the debugger as asked, so they
+// answer and fail exactly as without the batch.
 void readMemoryInGDB(uint32_t address, unsigned count, void* destination);
 uint32_t readWordInGDB(uint32_t address);
 int32_t pointedLongInGDB(uint32_t address);
 int32_t pointedIntegerInGDB(uint32_t address);
+
+enum : unsigned { kDebuggerReadBlock = 256 };
+
+// The reads through the debugger of one stopped state of the program: the
+// program's memory must not change while one lives. Batches nest (the
+// outermost one's blocks serve all); the kept blocks are dropped with the
+// outermost, and when there are more than 4096 of them (1 MiB).
+class DebuggerReadBatch {
+  public:
+    DebuggerReadBatch();
+    ~DebuggerReadBatch();
+    DebuggerReadBatch(const DebuggerReadBatch&) = delete;
+    DebuggerReadBatch& operator=(const DebuggerReadBatch&) = delete;
+};
 
 // The hash of a possibly null sub-expression, and equality of two possibly
 // null ones (the first one's equals is asked).

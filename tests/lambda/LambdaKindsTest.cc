@@ -131,6 +131,65 @@ TEST_F(LambdaKindsTest, DebuggerReads) {
                   }).find("Cannot access memory at address 0x2000"));
 }
 
+// Reads in a batch come from whole blocks, one debugger read per block;
+// where a block cannot be read whole, each read is asked as it is and
+// answers or fails as without a batch.
+TEST_F(LambdaKindsTest, DebuggerReadBatchesReadBlocksOnce) {
+    // Readable: [0x10000, 0x10280), byte i holding i & 0xff.
+    const uint32_t low = 0x10000, high = 0x10280;
+    TclObject::createCommand("gdb_read_mem", [&](const TclObject& words) {
+        record("gdb_read_mem", words);
+        const uint32_t address = uint32_t(words.getElement(0).getLong_ex());
+        const unsigned count = unsigned(words.getElement(1).getInteger_ex());
+        if (address < low || uint64_t(address) + count > high)
+            Exception::throwException(
+                ("Cannot access memory at address " + std::to_string(address)).c_str());
+        Bytes bytes;
+        for (unsigned i = 0; i < count; ++i) bytes.push_back(uint8_t(address - low + i));
+        return TclObject(block(bytes));
+    });
+    auto read = [](uint32_t address, unsigned count) {
+        Bytes bytes(count, 0xee);
+        impl::readMemoryInGDB(address, count, bytes.data());
+        return bytes;
+    };
+    const std::string first = "gdb_read_mem 65536 256", second = "gdb_read_mem 65792 256";
+    {
+        impl::DebuggerReadBatch batch;
+        EXPECT_EQ((Bytes{4, 5, 6, 7}), read(0x10004, 4));
+        EXPECT_EQ((Bytes{9}), read(0x10009, 1));
+        EXPECT_EQ(std::vector<std::string>{first}, calls) << "the second read is served";
+        calls.clear();
+        {
+            impl::DebuggerReadBatch inner;
+            EXPECT_EQ((Bytes{0xfe, 0xff, 0, 1}), read(0x100fe, 4)) << "across two blocks";
+        }
+        EXPECT_EQ((Bytes{0x10, 0x11}), read(0x10110, 2)) << "kept by the outer batch";
+        EXPECT_EQ(std::vector<std::string>{second}, calls);
+        calls.clear();
+        // The block [0x10200, 0x10300) runs past the readable end.
+        EXPECT_EQ((Bytes{0x70, 0x71, 0x72, 0x73}), read(0x10270, 4));
+        EXPECT_EQ(0u, thrownText([&] { read(0x1027e, 4); }).find("Cannot access memory"));
+        EXPECT_EQ((std::vector<std::string>{"gdb_read_mem 66048 256", "gdb_read_mem 66160 4",
+                                            "gdb_read_mem 66174 4"}),
+                  calls)
+            << "an unreadable block is asked once";
+        calls.clear();
+        // Larger than a block: asked as it is; the last block of the
+        // address space, unreadable: asked once, then the read as it is.
+        EXPECT_EQ(257u, read(0x10000, 257).size());
+        EXPECT_NE("", thrownText([&] { read(0xfffffffe, 2); }));
+        EXPECT_EQ((std::vector<std::string>{"gdb_read_mem 65536 257", "gdb_read_mem 4294967040 256",
+                                            "gdb_read_mem 4294967294 2"}),
+                  calls);
+        calls.clear();
+    }
+    EXPECT_EQ((Bytes{4, 5, 6, 7}), read(0x10004, 4));
+    EXPECT_EQ((Bytes{4, 5, 6, 7}), read(0x10004, 4));
+    EXPECT_EQ((std::vector<std::string>{"gdb_read_mem 65540 4", "gdb_read_mem 65540 4"}), calls)
+        << "no batch: every read asks the debugger";
+}
+
 TEST_F(LambdaKindsTest, DebuggerCallFormsAndShortAnswers) {
     answer("gdb_eval_silent", TclObject(77));
     EXPECT_EQ(77, keep(new FixedPointerLambda(4096))->computePointedLongInGDB());
