@@ -43,7 +43,10 @@ foreach(case IN LISTS cases)
       set(failed 1)
     endif()
   else()
-    string(FIND "${output}" "${expected}" at)
+    # CMake wraps a long message at blanks (how far depends on the length of
+    # the build's path): compare with every run of white space as one blank.
+    string(REGEX REPLACE "[ \t\r\n]+" " " flat "${output}")
+    string(FIND "${flat}" "${expected}" at)
     if(status EQUAL 0)
       message(SEND_ERROR "${name}: the check passed:\n${output}")
       set(failed 1)
