@@ -25,14 +25,7 @@
 
 namespace {
 
-using _jyx_telva_document::Document;
-using _jyx_telva_gdb::GdbSession;
-using _jyx_telva_object::ObjRef;
-using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::String;
-namespace simulation = _jyx_telva_v2::simulation;
-
-const int kWait = 60000;
+using namespace bench::runner_names;
 
 // The runner's interpreter (RunnerBenchSupport.h) and the converter
 // program named for invoke.exe.

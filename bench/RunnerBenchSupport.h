@@ -20,6 +20,18 @@
 
 namespace bench {
 
+// The names the benchmarks of a simulation document use (`using namespace
+// bench::runner_names;`), and how long they wait for its debugger (ms).
+namespace runner_names {
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+namespace simulation = _jyx_telva_v2::simulation;
+const int kWait = 60000;
+}  // namespace runner_names
+
 // Sets the Tcl variable ::env(NAME) to `value`, passed as one word.
 inline void setTclEnv(const char* name, const std::string& value) {
     using _jyx_telva_tcl::utl::TclObject;

@@ -30,11 +30,7 @@
 
 namespace {
 
-using _jyx_telva_document::Document;
-using _jyx_telva_object::ObjRef;
-using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::String;
-namespace simulation = _jyx_telva_v2::simulation;
+using namespace bench::runner_names;
 namespace systemc = _jyx_telva_v2::systemc;
 
 // A design of one module with `count` int attributes "a0", "a1", ...

@@ -34,14 +34,8 @@
 
 namespace {
 
-using _jyx_telva_document::Document;
-using _jyx_telva_gdb::GdbSession;
-using _jyx_telva_object::ObjRef;
-using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::String;
-namespace simulation = _jyx_telva_v2::simulation;
+using namespace bench::runner_names;
 
-const int kWait = 60000;
 const double kBoundSeconds = 5.0;
 
 bool nonEmptyFile(const std::string& path) {

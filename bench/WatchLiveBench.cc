@@ -41,14 +41,7 @@
 
 namespace {
 
-using _jyx_telva_document::Document;
-using _jyx_telva_gdb::GdbSession;
-using _jyx_telva_object::ObjRef;
-using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::String;
-namespace simulation = _jyx_telva_v2::simulation;
-
-const int kWait = 60000;
+using namespace bench::runner_names;
 
 // A reader that notes that it was answered.
 class AnsweredRequest : public simulation::WatcherModel::WatchRequest {
