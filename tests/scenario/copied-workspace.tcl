@@ -19,6 +19,7 @@
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
 source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 300
 
 set project [file join $::env(V2_COPIED_WORKSPACE) router]
 

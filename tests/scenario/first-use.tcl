@@ -22,6 +22,7 @@
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
 source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 300
 
 set project [file join $::env(V2_DEMO_WORKSPACE) router]
 set run [file join $project runs one_initiator]

@@ -30,48 +30,10 @@
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
-proc bgerror {message} {
-    puts "FAILED background error: $message"
-    exit 7
-}
-set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 480}]
-after [expr {$limit * 1000}] {
-    puts "FAILED timed out"
-    exit 3
-}
+source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 480
 
-set main [::Document::getMainDocument]
-set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
-set windowDocument [$window get_document_ID]
 set projectFile $::env(V2_LIVE_PROJECT)
-set failures 0
-
-proc v {doc name} {
-    return [set [::Document::getModelVariableName $doc $name]]
-}
-proc setv {doc name value} {
-    set [::Document::getModelVariableName $doc $name] $value
-}
-proc step {name body} {
-    if {[catch {uplevel #0 $body} message]} {
-        puts "FAILED $name: $message"
-        incr ::failures
-    } else {
-        puts "ok $name"
-    }
-    flush stdout
-}
-proc check {what got expected} {
-    if {$got ne $expected} {
-        error "$what: got \"$got\", expected \"$expected\""
-    }
-}
-proc documentsOfType {type} {
-    lsort -integer [lmap id [::Document::getDocumentIDs] {
-        if {[::Document::getDocumentType $id] ne $type} continue
-        set id
-    }]
-}
 
 # ---- The run -----------------------------------------------------------------------
 

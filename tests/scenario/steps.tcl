@@ -1,12 +1,15 @@
 # What the scenarios run by the program telva as its start-up script
-# (first-use.tcl, copied-workspace.tcl) share: sourced by them after
-# tests/support/top-level.tcl, under a virtual X display.
+# (first-use.tcl, copied-workspace.tcl, live-simulate.tcl) share: sourced by
+# them after tests/support/top-level.tcl, under a virtual X display.
 #
 # Sets the globals main (the main document), window (the main window's
-# widget), windowDocument (its document) and failures (0); a background
-# error ends the program with status 7, and a scenario that takes more
-# than V2_SCENARIO_LIMIT seconds (300 unless set) with status 3.
+# widget), windowDocument (its document) and failures (0).
 #
+#   endOnFailure SECONDS              a background error ends the program
+#                                     with status 7, and a scenario that
+#                                     takes more than V2_SCENARIO_LIMIT
+#                                     seconds (SECONDS unless set) with
+#                                     status 3
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
 #   (pause and waitFor come from tests/support/top-level.tcl)
 #   step NAME BODY                    runs BODY at the global level: "ok
@@ -16,14 +19,16 @@
 #   viewOf CLASS                      the first view object of the class
 #   documentsOfType TYPE              the documents of that type, in order
 
-proc bgerror {message} {
-    puts "FAILED background error: $message"
-    exit 7
-}
-set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 300}]
-after [expr {$limit * 1000}] {
-    puts "FAILED timed out"
-    exit 3
+proc endOnFailure {seconds} {
+    proc ::bgerror {message} {
+        puts "FAILED background error: $message"
+        exit 7
+    }
+    set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : $seconds}]
+    after [expr {$limit * 1000}] {
+        puts "FAILED timed out"
+        exit 3
+    }
 }
 
 set main [::Document::getMainDocument]
