@@ -109,6 +109,33 @@ proc open_row {view entry} {
     ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $entry
     update
 }
+# The project tree's view and the entry of the router's "Virtual Prototypes"
+# folder, opened.
+proc descriptionsFolder {} {
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    return [list $projects $folder]
+}
+# Generate Package on the entry ROW of the project tree's view PROJECTS.
+proc generatePackage {projects row} {
+    ::Document::runCommand $::windowDocument CreatePackageRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row
+}
+# Once the console of the work window TAB matches PATTERN (or after TRIES
+# looks 100 ms apart) prints it and whether it is shown, and ends.
+proc exitWithConsole {tab pattern tries} {
+    set text [[$tab console] get 1.0 end]
+    if {![string match $pattern $text] && $tries > 0} {
+        after 100 [list exitWithConsole $tab $pattern [expr {$tries - 1}]]
+        return
+    }
+    puts "console <[string trim $text]>"
+    puts "shown [$tab console_shown]"
+    exit 0
+}
 )";
 
 // A copy of the sample project in `directory`, its Simulations listing
@@ -519,26 +546,9 @@ TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
         startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
-    set projects [view ::v2::ui::project::ProjectTreeView]
-    set router [child $projects 0 router]
-    open_row $projects $router
-    set folder [child $projects $router {Virtual Prototypes}]
-    open_row $projects $folder
-    set row [child $projects $folder *.tcl]
-    ::Document::runCommand $windowDocument CreatePackageRowCommand \
-        TreeDocument [$projects cget -document] NodeArgument $row
-    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
-    proc finished {tab tries} {
-        set text [[$tab console] get 1.0 end]
-        if {![string match *DONE* $text] && $tries > 0} {
-            after 50 [list finished $tab [expr {$tries - 1}]]
-            return
-        }
-        puts "console <[string trim $text]>"
-        puts "shown [$tab console_shown]"
-        exit 0
-    }
-    finished $tab 200
+    lassign [descriptionsFolder] projects folder
+    generatePackage $projects [child $projects $folder *.tcl]
+    exitWithConsole [lindex [$window run_component_command notebook get_tab_ids] end] *DONE* 100
 }
 )",
                    "router/router.v2p 2>&1",
@@ -655,20 +665,15 @@ TEST(TelvaEntryTest, APackageThatCannotBeMadeSaysWhy) {
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
-    set projects [view ::v2::ui::project::ProjectTreeView]
-    set tree [$projects cget -document]
-    set router [child $projects 0 router]
-    open_row $projects $router
-    set folder [child $projects $router {Virtual Prototypes}]
-    open_row $projects $folder
+    lassign [descriptionsFolder] projects folder
     set design [child $projects $folder {*one_initiator.cpp}]
     open_row $projects $design
     set status [::Document::getModelVariableName $windowDocument ErrorMessage]
     # The design row, not a description.
-    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $design
+    generatePackage $projects $design
     puts "design row: [set $status] tabs [llength [$window run_component_command notebook get_tab_ids]]"
     set row [child $projects $design one.vp]
-    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $row
+    generatePackage $projects $row
     update
     set tab [lindex [$window run_component_command notebook get_tab_ids] end]
     puts "console <[string trim [[$tab console] get 1.0 end]]>"
@@ -704,26 +709,11 @@ TEST(TelvaEntryTest, GeneratePackageRunsTheToolOfItsOwnBuild) {
         startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
-    set projects [view ::v2::ui::project::ProjectTreeView]
-    set router [child $projects 0 router]
-    open_row $projects $router
-    set folder [child $projects $router {Virtual Prototypes}]
-    open_row $projects $folder
+    lassign [descriptionsFolder] projects folder
     set row [child $projects $folder broken.vp]
     puts "row [expr {$row >= 0}]"
-    ::Document::runCommand $windowDocument CreatePackageRowCommand \
-        TreeDocument [$projects cget -document] NodeArgument $row
-    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
-    proc finished {tab tries} {
-        set text [[$tab console] get 1.0 end]
-        if {![string match *FAILED* $text] && $tries > 0} {
-            after 100 [list finished $tab [expr {$tries - 1}]]
-            return
-        }
-        puts "console <[string trim $text]>"
-        exit 0
-    }
-    finished $tab 400
+    generatePackage $projects $row
+    exitWithConsole [lindex [$window run_component_command notebook get_tab_ids] end] *FAILED* 400
 }
 )",
                    "router/router.v2p 2>&1", "-u TELVA_CREATEVP_PROGRAM PATH=/usr/bin:/bin");
