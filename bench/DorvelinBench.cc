@@ -34,19 +34,6 @@ using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_v2::dorvelin::DorvelinClient;
 
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    explicit MainBuilder(Document* document) : DocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
-    }
-};
-
 // The interpreter with the script library, the main document and the client
 // whose tool has connected; made once (the tool ends with the process).
 DorvelinClient* client() {
@@ -63,7 +50,8 @@ DorvelinClient* client() {
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         _jyx_telva_tcl::net::ConnectionManager::singleton();
-        MainBuilder(Document::getMainDocument()).doBuild(nullptr);
+        _jyx_telva_v2::library_manager::LibraryListsBuilder(Document::getMainDocument())
+            .doBuild(nullptr);
         DorvelinClient* client = DorvelinClient::getDorvelinClient();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!client->isReachable() && std::chrono::steady_clock::now() < deadline)

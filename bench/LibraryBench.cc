@@ -48,19 +48,6 @@ using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using namespace _jyx_telva_v2::library_manager;
 
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    explicit MainBuilder(Document* document) : DocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addLibraryListVariables(*this);
-    }
-};
-
 // The interpreter, the main document with a library manager and a
 // Librarian, made once.
 Document* mainDocument() {
@@ -71,7 +58,7 @@ Document* mainDocument() {
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         Document* document = Document::getMainDocument();
-        MainBuilder(document).doBuild(nullptr);
+        LibraryListsBuilder(document).doBuild(nullptr);
         document->addModel(LibraryManager::ID, new LibraryManager());
         document->addModel(Librarian::ID, new Librarian(document));
         return document;

@@ -63,19 +63,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using namespace _jyx_telva_v2::library_manager;
 using _jyx_telva_v2::ui::library::LibraryBrowser;
 
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    explicit MainBuilder(Document* document) : DocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addLibraryListVariables(*this);
-    }
-};
-
 bool withWidget = false;
 
 // The interpreter (Tk when there is a display, BLT), the main document
@@ -87,7 +74,7 @@ Document* mainDocument() {
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         Document* document = Document::getMainDocument();
-        MainBuilder(document).doBuild(nullptr);
+        LibraryListsBuilder(document).doBuild(nullptr);
         document->addModel(LibraryManager::ID, new LibraryManager());
         document->addModel(Librarian::ID, new Librarian(document));
         return document;

@@ -60,6 +60,23 @@ void addLibraryListVariables(_jyx_telva_document::tcl::DocumentBuilder& builder)
 // The host operation of the top; returns the manager registered.
 LibraryManager* installLibraryManager(_jyx_telva_document::Document* main, Watching watching);
 
+// A main document's builder of its workspace and the two list models alone:
+// for a tool, a test or a benchmark that holds the library tree without the
+// program's windows.
+class LibraryListsBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    explicit LibraryListsBuilder(_jyx_telva_document::Document* document)
+        : DocumentBuilder(document) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        addLibraryListVariables(*this);
+    }
+};
+
 }  // namespace library_manager
 }  // namespace _jyx_telva_v2
 

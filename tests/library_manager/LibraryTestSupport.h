@@ -55,21 +55,6 @@ inline std::string sourceDirectory() {
     return directory != nullptr && *directory != '\0' ? directory : V2_SOURCE_DIR;
 }
 
-// The main document's builder of the tests: its workspace and the library
-// lists.
-class TestMainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    explicit TestMainBuilder(Document* document) : DocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
-    }
-};
-
 // The process-wide interpreter and main document, made at the first call.
 inline Tcl_Interp* sharedInterpreter() {
     static Tcl_Interp* interp = [] {
@@ -84,7 +69,8 @@ inline Tcl_Interp* sharedInterpreter() {
         if (Tcl_EvalObjEx(made, Tcl_NewListObj(2, words), TCL_EVAL_GLOBAL) != TCL_OK)
             ADD_FAILURE() << "could not load the script library: " << Tcl_GetStringResult(made);
         _jyx_telva_object::CollectQueue::singleton();
-        TestMainBuilder(Document::getMainDocument()).doBuild(nullptr);
+        _jyx_telva_v2::library_manager::LibraryListsBuilder(Document::getMainDocument())
+            .doBuild(nullptr);
         return made;
     }();
     return interp;

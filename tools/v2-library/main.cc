@@ -99,21 +99,6 @@ int usageError(const std::string& what) {
     return tools::kExitUsage;
 }
 
-// The main document as the program builds it: its workspace and the
-// library lists.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    explicit MainBuilder(Document* document) : DocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        library::addLibraryListVariables(*this);
-    }
-};
-
 // The script library as the program loads it; false (reported) when it
 // cannot be.
 bool loadLibrary() {
@@ -292,7 +277,7 @@ int run(int argc, char** argv) {
 
     if (!loadLibrary()) return tools::kExitFailure;
     Document* main = Document::getMainDocument();
-    MainBuilder(main).doBuild(nullptr);
+    library::LibraryListsBuilder(main).doBuild(nullptr);
     // The given standard libraries first, then the installation's.
     TclObject standards;
     standards.makeEmptyList();
