@@ -33,23 +33,6 @@ using _jyx_telva_v2::project::builder::LoadProjectCommand;
 
 const int kFiles = 5000;
 
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    MainBuilder(Document* document, const std::string& directory)
-        : DocumentBuilder(document), directory(directory) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
-
 struct Setup {
     std::string directory;
     std::string projectFile;
@@ -76,7 +59,8 @@ const Setup& setup() {
         result->directory = ::mkdtemp(&pattern[0]);
         ::setenv("PWD", result->directory.c_str(), 1);
         if (::chdir(result->directory.c_str()) != 0) std::abort();
-        MainBuilder(Document::getMainDocument(), result->directory + "/work").doBuild(nullptr);
+        _jyx_telva_v2::WorkspaceBuilder(Document::getMainDocument(), result->directory + "/work")
+            .doBuild(nullptr);
         // Ten folders of 500 sources and headers each, and include paths.
         TclObject files;
         files.makeEmptyList();

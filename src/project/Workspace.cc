@@ -302,4 +302,15 @@ void installWorkspace(_jyx_telva_document::tcl::DocumentBuilder& builder,
     main->addModel(ProjectDataManager::ID, new ProjectDataManager());
 }
 
+WorkspaceBuilder::WorkspaceBuilder(Document* document, std::string directory)
+    : DocumentBuilder(document), directory(std::move(directory)) {
+    buildDocumentWorkspace();
+}
+
+void WorkspaceBuilder::createVariables() {
+    DocumentBuilder::createVariables();
+    addTclStringVariable(Interfaces::CurrentTopWindowWidgetName, "CurrentTopWindowWidgetName", "");
+    installWorkspace(*this, directory.c_str());
+}
+
 }  // namespace _jyx_telva_v2

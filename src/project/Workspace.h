@@ -39,6 +39,8 @@
 #ifndef PROJECT_WORKSPACE_H
 #define PROJECT_WORKSPACE_H
 
+#include <string>
+
 #include "document/tcl/DocumentBuilder.h"
 #include "object/InterfaceID.h"
 #include "project/MakeBasedObject.h"
@@ -118,6 +120,21 @@ void hideSplashScreen();
 // and ProjectDataManager. Called by the main document's builder from its variables step.
 void installWorkspace(_jyx_telva_document::tcl::DocumentBuilder& builder,
                       const char* workingDirectory);
+
+// A main document's builder of the workspace in `directory` (installWorkspace)
+// and the window's name (CurrentTopWindowWidgetName, ""), as the program
+// builds them: for the tools and tests without the program's windows. A
+// subclass adds its own variables after these.
+class WorkspaceBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    WorkspaceBuilder(_jyx_telva_document::Document* document, std::string directory);
+
+  protected:
+    void createVariables() override;
+
+  private:
+    std::string directory;
+};
 
 }  // namespace _jyx_telva_v2
 

@@ -76,26 +76,7 @@ inline std::string readText(const std::string& path) {
 }
 #endif
 
-// The main-document part of the workspace on a test document: what
-// installWorkspace creates, with the working directory given.
-class WorkspaceBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    WorkspaceBuilder(_jyx_telva_document::Document* document, const std::string& directory)
-        : DocumentBuilder(document), directory(directory) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
+using _jyx_telva_v2::WorkspaceBuilder;
 
 class ProjectTest : public document_test::DocumentTest {
   protected:

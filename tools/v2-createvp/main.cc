@@ -97,26 +97,6 @@ std::string absolute(const std::string& path) {
     return result;
 }
 
-// The main document's workspace, as the program builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
-
 // A throw-away directory, removed with everything in it.
 class ScratchDirectory {
   public:
@@ -221,7 +201,7 @@ int run(int argc, char** argv) {
     if (workspace.path.empty())
         return tools::reportFailure(kTool, "cannot make a workspace directory");
     Document* main = Document::getMainDocument();
-    MainBuilder(main, workspace.path).doBuild(nullptr);
+    _jyx_telva_v2::WorkspaceBuilder(main, workspace.path).doBuild(nullptr);
     _jyx_telva_v2::project::installDesignTops();
     for (const std::string& project : projects) {
         using _jyx_telva_v2::project::builder::LoadProjectCommand;

@@ -126,28 +126,18 @@ int usageError(const char* what) {
 }
 
 // The main document's workspace, as the program builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+class MainBuilder : public _jyx_telva_v2::WorkspaceBuilder {
   public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
+    using WorkspaceBuilder::WorkspaceBuilder;
 
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-        if (withLibraries) _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
-    }
-
-  public:
     // The library lists too (browse).
     bool withLibraries = false;
 
-  private:
-    std::string directory;
+  protected:
+    void createVariables() override {
+        WorkspaceBuilder::createVariables();
+        if (withLibraries) _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
+    }
 };
 
 // A throw-away directory, removed with everything in it (nothing but what

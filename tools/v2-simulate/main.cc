@@ -506,25 +506,16 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
 }
 
 // The main document's workspace, as the program builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+class MainBuilder : public _jyx_telva_v2::WorkspaceBuilder {
   public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
+    using WorkspaceBuilder::WorkspaceBuilder;
 
   protected:
     void createVariables() override {
-        DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
+        WorkspaceBuilder::createVariables();
         addTclStringVariable(_jyx_telva_v2::Interfaces::AccelerateAnalysis, "AccelerateAnalysis",
                              "0");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
     }
-
-  private:
-    std::string directory;
 };
 
 // Runs the event loop until `done` holds or `milliseconds` have passed.
