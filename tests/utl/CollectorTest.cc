@@ -7,15 +7,10 @@
 #include "utl/Collector.h"
 #include "utl/HashMap.h"
 #include "utl/Holder.h"
+#include "utl/StringTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-int32_t countOf(const String& s) {
-    int32_t count;
-    std::memcpy(&count, s.c_str() - 4, 4);
-    return count;
-}
 
 // A producer: offers `values` in order, stops at the first false. Returns
 // the number of values offered.

@@ -4,15 +4,10 @@
 #include <cstring>
 
 #include "utl/HashMap.h"
+#include "utl/StringTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-int32_t countOf(const String& s) {
-    int32_t count;
-    std::memcpy(&count, s.c_str() - 4, 4);
-    return count;
-}
 
 // A value with a count of live copies and its own hash, like the design
 // element pointers that the containers hold by value.

@@ -7,15 +7,10 @@
 
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
+#include "utl/StringTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-int32_t countOf(const String& s) {
-    int32_t count;
-    std::memcpy(&count, s.c_str() - 4, 4);
-    return count;
-}
 
 // Binds 1, 2, 3 in turn, then ends the bindings in the given order, checking
 // what readers see after each step.

@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "utl/String.h"
+#include "utl/StringTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-// The reference count sits in front of the text (layout in utl/String.h).
-int32_t countOf(const String& s) {
-    int32_t count;
-    std::memcpy(&count, s.c_str() - 4, 4);
-    return count;
-}
 
 int32_t countOf(const ByteBlock& b) {
     int32_t count;
