@@ -535,6 +535,21 @@ TEST_F(LineReadingTest, MergedSocketTracksKeepTheLargerPeak) {
     EXPECT_NEAR(300 / 200e-6, double(data.values[0]), 1e-3);
 }
 
+// A collector of values and coverage flags (true as -1, false as -2) in the
+// order they come, counting the calls on a thread other than the one that
+// made it.
+struct Recorder : _jyx_telva_utl::Collector<long double>, _jyx_telva_utl::Collector<bool> {
+    bool collect(long double v) override {
+        seen.push_back(v);
+        elsewhere += std::this_thread::get_id() != owner;
+        return true;
+    }
+    bool collect(bool flag) override { return collect(flag ? -1.0L : -2.0L); }
+    std::thread::id owner = std::this_thread::get_id();
+    std::vector<long double> seen;
+    int elsewhere = 0;
+};
+
 // A computation with many values works them out on the pool's workers, but
 // every collector is still called on the calling thread, with the values
 // and coverage flags in the order a computation on one thread gives them:
@@ -542,17 +557,6 @@ TEST_F(LineReadingTest, MergedSocketTracksKeepTheLargerPeak) {
 // compound lines (several extractors, one with both kinds of track and
 // line) sees the same sequence either way.
 TEST_F(LineReadingTest, ValuesWorkedOutOnThePoolReachTheCollectorsAsOnOneThread) {
-    struct Recorder : _jyx_telva_utl::Collector<long double>, _jyx_telva_utl::Collector<bool> {
-        bool collect(long double v) override {
-            seen.push_back(v);
-            elsewhere += std::this_thread::get_id() != owner;
-            return true;
-        }
-        bool collect(bool flag) override { return collect(flag ? -1.0L : -2.0L); }
-        std::thread::id owner = std::this_thread::get_id();
-        std::vector<long double> seen;
-        int elsewhere = 0;
-    };
     std::mt19937_64 random(23);
     std::vector<std::vector<Sample>> samples;
     std::vector<std::vector<Call>> calls;
@@ -615,17 +619,6 @@ TEST_F(LineReadingTest, ValuesWorkedOutOnThePoolReachTheCollectorsAsOnOneThread)
 // on the calling thread as well as on the pool, and the collectors only on
 // the calling thread.
 TEST_F(LineReadingTest, ReadersComputedTogetherGiveTheValuesOfEachAlone) {
-    struct Recorder : _jyx_telva_utl::Collector<long double>, _jyx_telva_utl::Collector<bool> {
-        bool collect(long double v) override {
-            seen.push_back(v);
-            elsewhere += std::this_thread::get_id() != owner;
-            return true;
-        }
-        bool collect(bool flag) override { return collect(flag ? -1.0L : -2.0L); }
-        std::thread::id owner = std::this_thread::get_id();
-        std::vector<long double> seen;
-        int elsewhere = 0;
-    };
     std::mt19937_64 random(31);
     std::vector<std::string> files;
     std::vector<uint64_t> ends;
