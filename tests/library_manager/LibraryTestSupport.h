@@ -37,6 +37,7 @@
 #include "support/Files.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
+#include "tcl/EventWait.h"
 #include "tcl/TclObject.h"
 #include "utl/Env.h"
 
@@ -76,19 +77,7 @@ inline Tcl_Interp* sharedInterpreter() {
     return interp;
 }
 
-// Runs the event loop until `done` holds or `milliseconds` have passed;
-// returns the last value of `done`.
-inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-            10, [](ClientData) {}, nullptr);
-        Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(guard);
-    }
-    return true;
-}
+using _jyx_telva_tcl::utl::waitUntil;
 
 // The texts of a Tcl list.
 inline std::vector<std::string> strings(const TclObject& list) {

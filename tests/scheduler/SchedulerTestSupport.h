@@ -12,28 +12,15 @@
 #include "object/Finalizer.h"
 #include "scheduler/TclScheduler.h"
 #include "support/TclTestSupport.h"
+#include "tcl/EventWait.h"
 
 namespace scheduler_test {
 
-// Runs the event loop until `done` holds or `milliseconds` have passed;
-// returns the last value of `done`.
+// The event loop with a guard timer of 5 ms (tcl/EventWait.h).
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        // A guard timer bounds each wait for an event.
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-            5, [](ClientData) {}, nullptr);
-        Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(guard);
-    }
-    return true;
+    return _jyx_telva_tcl::utl::waitUntil(done, milliseconds, 5);
 }
-
-// Runs the event loop for `milliseconds`.
-inline void pump(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
-}
+inline void pump(int milliseconds) { _jyx_telva_tcl::utl::pump(milliseconds, 5); }
 
 class SchedulerTest : public tcl_test::TclTest {
   protected:

@@ -25,6 +25,7 @@
 
 #include "object/Finalizer.h"
 #include "support/TclTestSupport.h"
+#include "tcl/EventWait.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
@@ -60,25 +61,8 @@ inline Tcl_Interp* sharedInterpreter() {
     return interp;
 }
 
-// Runs the event loop until `done` holds or `milliseconds` have passed;
-// returns the last value of `done`.
-inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        // A guard timer bounds each wait for an event.
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-            10, [](ClientData) {}, nullptr);
-        Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(guard);
-    }
-    return true;
-}
-
-// Runs the event loop for `milliseconds`.
-inline void pump(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
-}
+using _jyx_telva_tcl::utl::pump;
+using _jyx_telva_tcl::utl::waitUntil;
 
 // Starts companion processes: `tclsh companion.tcl NAME OPTIONS...` in the
 // background, inside a CompanionEnvironment, as the program's runners do.
