@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "afs/KindTexts.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
 namespace {
-
-const char kKindSeparators[] = "| ,\t";
 
 String decimal(long value, const String& prefix) {
     char digits[32];
@@ -55,39 +54,14 @@ bool ChildFinder::matchNameAsLongWithPrefix(long value, const String& prefix) co
 }
 
 uint64_t ChildFinder::computeKey(const TclObject& value) {
-    int count = 0;
-    Tcl_Obj** words = nullptr;
-    if (!value.isNull() &&
-        Tcl_ListObjGetElements(nullptr, value.getTclObj(), &count, &words) != TCL_OK) {
-        // Not a list: it names no kind.
-        return 0;
-    }
-    const char* text = count > 0 ? Tcl_GetString(words[0]) : nullptr;
-    if (text == nullptr || *text == '\0') return kAllKinds;
-    uint64_t key = 0;
-    const char* p = text;
-    while (*p != '\0') {
-        p += std::strspn(p, kKindSeparators);
-        size_t length = std::strcspn(p, kKindSeparators);
-        if (length == 0) break;
-        key |= getAFSKindKey(String(p, unsigned(length)));
-        p += length;
-    }
-    return key;
+    return afs::kindKeyOf(value, &getAFSKindKey);
 }
 
 uint64_t ChildFinder::computeORKey(const TclObject& values) {
-    int count = values.getElementCount();
-    if (count == 0) return kAllKinds;
-    uint64_t key = 0;
-    for (int i = 0; i < count; ++i) key |= computeKey(values.getElement(i));
-    return key;
+    return afs::kindKeyOfList(values, &getAFSKindKey);
 }
 
-String ChildFinder::computeName(const TclObject& element) {
-    TclObject name = element.getElement(1);
-    return name.isNull() ? String("") : String(name.getString());
-}
+String ChildFinder::computeName(const TclObject& element) { return afs::elementName(element); }
 
 // ---- ChildrenFinderWithWildcards ------------------------------------------------
 

@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "afs/KindTexts.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace library_manager {
 
 namespace {
-
-const char kKindSeparators[] = "| ,\t";
 
 String withPrefix(const String& prefix, const char* digits) {
     _jyx_telva_utl::StringBuffer text;
@@ -64,50 +63,18 @@ bool ChildFinder::matchNameAsULongWithPrefix(unsigned long value, const String& 
     return matchName(unsignedDecimal(value, prefix));
 }
 
-String ChildFinder::computeName(const TclObject& element) {
-    TclObject name = element.getElement(1);
-    return name.isNull() ? String("") : String(name.getString());
-}
+String ChildFinder::computeName(const TclObject& element) { return afs::elementName(element); }
 
 uint64_t ChildFinder::computeKey(const TclObject& element) {
-    int count = 0;
-    Tcl_Obj** words = nullptr;
-    if (!element.isNull() &&
-        Tcl_ListObjGetElements(nullptr, element.getTclObj(), &count, &words) != TCL_OK) {
-        return 0;  // not a list: no kind
-    }
-    const char* text = count > 0 ? Tcl_GetString(words[0]) : nullptr;
-    if (text == nullptr || *text == '\0') return kAllKinds;
-    uint64_t key = 0;
-    const char* p = text;
-    while (*p != '\0') {
-        p += std::strspn(p, kKindSeparators);
-        size_t length = std::strcspn(p, kKindSeparators);
-        if (length == 0) break;
-        key |= getAFSKindKey(String(p, unsigned(length)));
-        p += length;
-    }
-    return key;
+    return afs::kindKeyOf(element, &getAFSKindKey);
 }
 
 String ChildFinder::findUnknownKind(const char* kinds) {
-    for (const char* p = kinds != nullptr ? kinds : ""; *p != '\0';) {
-        p += std::strspn(p, kKindSeparators);
-        size_t length = std::strcspn(p, kKindSeparators);
-        if (length == 0) break;
-        String name(p, unsigned(length));
-        if (getAFSKindKey(name) == 0) return name;
-        p += length;
-    }
-    return String();
+    return afs::unknownKind(kinds, &getAFSKindKey);
 }
 
 uint64_t ChildFinder::computeORKey(const TclObject& values) {
-    int count = values.getElementCount();
-    if (count == 0) return kAllKinds;
-    uint64_t key = 0;
-    for (int i = 0; i < count; ++i) key |= computeKey(values.getElement(i));
-    return key;
+    return afs::kindKeyOfList(values, &getAFSKindKey);
 }
 
 // ---- ConcreteChildFinder ----------------------------------------------------------
