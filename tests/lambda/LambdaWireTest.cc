@@ -7,38 +7,16 @@
 #include "LambdaTestSupport.h"
 #include "lambda/LambdaTemplates.h"
 #include "tcl/Serializer.h"
+#include "tcl/StringsCacheTestSupport.h"
 
 namespace lambda_test {
 namespace {
 
 using _jyx_telva_tcl::utl::Deserializer;
-using _jyx_telva_tcl::utl::InStringsCache;
-using _jyx_telva_tcl::utl::OutStringsCache;
 using _jyx_telva_tcl::utl::Serializer;
 using _jyx_telva_utl::String;
 
-// Both sides of a connection's strings cache: codes from 1 in order of
-// first use.
-class Strings : public OutStringsCache, public InStringsCache {
-  public:
-    int cacheOutString(const String& text) const override {
-        auto found = codes.find(text.c_str());
-        if (found != codes.end()) return found->second;
-        int code = int(codes.size()) + 1;
-        codes[text.c_str()] = code;
-        return code;
-    }
-    String getInString(int code) const override {
-        for (const auto& entry : codes) {
-            if (entry.second == code) return String(entry.first.c_str());
-        }
-        return String();
-    }
-    int code(const std::type_info& type) const { return cacheOutString(String(type.name())); }
-
-  private:
-    mutable std::map<std::string, int> codes;
-};
+using Strings = tcl_test::StringsCache;
 
 class LambdaWireTest : public LambdaTest {
   protected:

@@ -8,13 +8,12 @@
 
 #include "support/TclTestSupport.h"
 #include "tcl/Serializer.h"
+#include "tcl/StringsCacheTestSupport.h"
 
 namespace tcl_test {
 namespace {
 
 using _jyx_telva_tcl::utl::Deserializer;
-using _jyx_telva_tcl::utl::InStringsCache;
-using _jyx_telva_tcl::utl::OutStringsCache;
 using _jyx_telva_tcl::utl::Serializable;
 using _jyx_telva_tcl::utl::Serializer;
 using _jyx_telva_utl::String;
@@ -30,26 +29,7 @@ struct Node : Serializable {
     Node* link;
 };
 
-// Both sides of a connection's cache: codes from 1 in order of first use.
-class Strings : public OutStringsCache, public InStringsCache {
-  public:
-    int cacheOutString(const String& text) const override {
-        auto it = codes.find(text.c_str());
-        if (it != codes.end()) return it->second;
-        int code = int(codes.size()) + 1;
-        codes[text.c_str()] = code;
-        return code;
-    }
-    String getInString(int code) const override {
-        for (const auto& entry : codes) {
-            if (entry.second == code) return String(entry.first.c_str());
-        }
-        return String();
-    }
-
-  private:
-    mutable std::map<std::string, int> codes;
-};
+using Strings = tcl_test::StringsCache;
 
 class NodeTemplate : public Deserializer::Template {
   public:
