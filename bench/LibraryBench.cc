@@ -17,19 +17,15 @@
 // exit. The first search of a run reads a cold directory; the figures are
 // the median of repetitions.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tcl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "LibraryBenchSupport.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
@@ -48,50 +44,17 @@ using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using namespace _jyx_telva_v2::library_manager;
 
-// The interpreter, the main document with a library manager and a
-// Librarian, made once.
 Document* mainDocument() {
-    static Document* main = [] {
-        Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(
-            nullptr, _jyx_telva_tcl::utl::TclInit::Run);
-        if (interp == nullptr) std::abort();
-        _jyx_telva_document::tcl::createCommands();
-        _jyx_telva_object::CollectQueue::singleton();
-        Document* document = Document::getMainDocument();
-        LibraryListsBuilder(document).doBuild(nullptr);
-        document->addModel(LibraryManager::ID, new LibraryManager());
-        document->addModel(Librarian::ID, new Librarian(document));
-        return document;
-    }();
-    return main;
+    return library_bench::mainDocument([] {
+        if (_jyx_telva_tcl::utl::newStandaloneInterpreter(
+                nullptr, _jyx_telva_tcl::utl::TclInit::Run) == nullptr)
+            std::abort();
+    });
 }
 
-// Removes the benchmark's directories at exit.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
-Cleanup cleanup;
-
-// The directory of the library of `units` units, written at the first call.
-std::string library(int units) {
-    static std::map<int, std::string> made;
-    auto found = made.find(units);
-    if (found != made.end()) return found->second;
-    if (cleanup.root.empty()) {
-        const char* base = std::getenv("V2_BENCH_DIR");
-        if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") +
-                              "/v2-library-bench-XXXXXX";
-        ::mkdir(base != nullptr && *base == '/' ? base : "/tmp", 0755);
-        if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
-        cleanup.root = pattern;
-    }
-    std::string directory = cleanup.root + "/lib" + std::to_string(units);
-    ::mkdir(directory.c_str(), 0755);
+// Libraries of N units of 10 ports each and 2N other files (headers,
+// sources, documentation and files of no listed kind, a quarter each).
+library_bench::Libraries libraries("v2-library-bench", [](const std::string& directory, int units) {
     for (int i = 0; i < units; ++i) {
         std::ofstream body(directory + "/unit" + std::to_string(i) + ".mb");
         body << "# unit " << i << "\nset width 32\n";
@@ -102,29 +65,12 @@ std::string library(int units) {
     const char* kinds[] = {".h", ".cpp", ".txt", ".o"};
     for (int i = 0; i < 2 * units; ++i)
         std::ofstream(directory + "/file" + std::to_string(i) + kinds[i % 4]) << "x\n";
-    // Written a minute ago, as a library that is not being changed: the
-    // units may take the library's reading for their files
-    // (DirectoryListing::isCurrent).
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 60;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, directory.c_str(), times, 0);
-    made[units] = directory;
-    return directory;
-}
+});
 
 // Makes the library of `units` the one normal library and drops every tree.
 void useLibrary(int units) {
     Document* main = mainDocument();
-    TclObject list;
-    list.makeEmptyList();
-    list << "lib" << library(units).c_str();
-    dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
-        main->getModel(_jyx_telva_v2::Interfaces::LibrariesMap))
-        ->setValue(list);
-    LibraryManager::getLibrarian()->update();
-    _jyx_telva_object::Finalizer::run();
+    library_bench::useLibrary(main, libraries.of(units));
 }
 
 void BM_FindTree(benchmark::State& state) {

@@ -20,17 +20,13 @@
 //
 //   xvfb-run -a build/bench/library_tree_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tcl.h>
-#include <time.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "LibraryBenchSupport.h"
 #include "TreeBenchSupport.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
@@ -68,73 +64,25 @@ bool withWidget = false;
 // The interpreter (Tk when there is a display, BLT), the main document
 // with a library manager and a Librarian, made once.
 Document* mainDocument() {
-    static Document* main = [] {
+    return library_bench::mainDocument([] {
         ::setenv("PATH", "/usr/bin:/bin", 1);
         withWidget = tree_bench::startInterpreter().withWidget;
-        _jyx_telva_document::tcl::createCommands();
-        _jyx_telva_object::CollectQueue::singleton();
-        Document* document = Document::getMainDocument();
-        LibraryListsBuilder(document).doBuild(nullptr);
-        document->addModel(LibraryManager::ID, new LibraryManager());
-        document->addModel(Librarian::ID, new Librarian(document));
-        return document;
-    }();
-    return main;
+    });
 }
 
-// Removes the benchmark's directories at exit.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
-Cleanup cleanup;
-
-// The directory of a library of `units` units, written at the first call.
-std::string library(int units) {
-    static std::map<int, std::string> made;
-    auto found = made.find(units);
-    if (found != made.end()) return found->second;
-    if (cleanup.root.empty()) {
-        const char* base = std::getenv("V2_BENCH_DIR");
-        if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-        std::string parent = base != nullptr && *base == '/' ? base : "/tmp";
-        ::mkdir(parent.c_str(), 0755);
-        std::string pattern = parent + "/v2-library-tree-bench-XXXXXX";
-        if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
-        cleanup.root = pattern;
-    }
-    std::string directory = cleanup.root + "/lib" + std::to_string(units);
-    ::mkdir(directory.c_str(), 0755);
+// Libraries of N units of two ports each.
+library_bench::Libraries libraries("v2-library-tree-bench", [](const std::string& directory,
+                                                               int units) {
     for (int i = 0; i < units; ++i) {
         std::ofstream body(directory + "/unit" + std::to_string(i) + ".mb");
         body << "add_port clk sc_in<bool> slave\nadd_port bus tlm master\n";
     }
-    // Written a minute ago, as a library that is not being changed: the
-    // units take the library's reading for their files
-    // (DirectoryListing::isCurrent).
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 60;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, directory.c_str(), times, 0);
-    made[units] = directory;
-    return directory;
-}
+});
 
 // Makes the library of `units` the one normal library.
 void useLibrary(int units) {
     Document* main = mainDocument();
-    TclObject list;
-    list.makeEmptyList();
-    list << "lib" << library(units).c_str();
-    dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
-        main->getModel(_jyx_telva_v2::Interfaces::LibrariesMap))
-        ->setValue(list);
-    LibraryManager::getLibrarian()->update();
-    _jyx_telva_object::Finalizer::run();
+    library_bench::useLibrary(main, libraries.of(units));
 }
 
 // A browser, shown in a widget when there is a display.
