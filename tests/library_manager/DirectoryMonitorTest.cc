@@ -41,18 +41,6 @@ class Counting : public DirectoryMonitorListener {
     std::chrono::steady_clock::time_point last;
 };
 
-// Whether the process runs (a zombie does not); reaps it when it is ours.
-bool alive(long pid) {
-    if (pid <= 0) return false;
-    int status;
-    ::waitpid(pid_t(pid), &status, WNOHANG);
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return false;
-    size_t paren = text.rfind(')');
-    return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
-}
-
 class MonitorTest : public LibraryTest {
   protected:
     void SetUp() override {

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tcl.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -78,6 +80,18 @@ inline Tcl_Interp* sharedInterpreter() {
 }
 
 using _jyx_telva_tcl::utl::waitUntil;
+
+// Whether the process runs (a zombie does not); reaps it when it is ours.
+inline bool alive(long pid) {
+    if (pid <= 0) return false;
+    int status;
+    ::waitpid(pid_t(pid), &status, WNOHANG);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
 
 // The texts of a Tcl list.
 inline std::vector<std::string> strings(const TclObject& list) {

@@ -39,18 +39,6 @@ using _jyx_telva_v2::dorvelin::DorvelinListener;
 using _jyx_telva_v2::dorvelin::DorvelinWindowManagerEvent;
 using _jyx_telva_v2::dorvelin::VFSItem;
 
-// Whether the process runs (a zombie does not); reaps it when it is ours.
-bool alive(long pid) {
-    if (pid <= 0) return false;
-    int status;
-    ::waitpid(pid_t(pid), &status, WNOHANG);
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return false;
-    size_t paren = text.rfind(')');
-    return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
-}
-
 TclObject words(std::initializer_list<const char*> items) {
     TclObject list;
     list.makeEmptyList();
