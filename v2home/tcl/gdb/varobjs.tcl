@@ -1,5 +1,5 @@
 # Package gdb:varobjs: variable objects, the program's watched expressions,
-# kept by the host (tcl_host.py, gdb_varobj) and reported at every stop.
+# kept by the host (telva_host/varobjs.py, gdb_varobj) and reported at every stop.
 #
 # A node's record (src/gdb/VarObj.h reads the positions):
 #   {NAME EXPRESSION FORMAT VALUE {OK ERROR} HASCHILDREN CHILDCOUNT ADDRESS TYPE}
