@@ -9,7 +9,8 @@
 # calls start. The modules: interp (the Tcl interpreter through ctypes),
 # commands (the host's Tcl commands), dwarf, elf, linkmap, target (the
 # program, native or under qemu), varobjs, state (stack and breakpoints),
-# process (the SystemC process running), events (gdb's events to Tcl),
+# process (the SystemC process running), dispatch (process breakpoints),
+# spawned (the spawned processes' table), events (gdb's events to Tcl),
 # pump, cli (the gdb commands) and lifetime (ending gdb). It loads the
 # installation's
 # script library (tcl/Basics/init.tcl) and then PACKAGES, each when the
@@ -91,6 +92,14 @@
 #                                  variable objects (tcl/gdb/varobjs.tcl)
 #   gdb_link_map                   load-link-map's work; its message
 #   gdb_quit STATUS                kills the program (and qemu) and ends gdb
+#   gdb_dispatch set NAMES STEP ADDRESSES | forget | last | now
+#                                  process breakpoints and the step to the
+#                                  next process at SystemC's dispatch
+#                                  (dispatch.py describes them)
+#   gdb_spawned take               the run-time's table of spawned
+#                                  processes, read and emptied (spawned.py)
+# Their answers are Tcl values made by the interpreter (interp.py, obj):
+# lists, never texts to be parsed.
 #
 # gdb's events reach Tcl as calls of ::gdb::session::resumed,
 # ::gdb::session::stopped REASON DETAIL (REASON breakpoint, signal or

@@ -4,7 +4,7 @@
 import gdb
 
 from .dwarf import DwarfMachine, function_frame
-from . import lifetime
+from . import dispatch, lifetime, spawned
 from .elf import one_line
 from .interp import Interpreter
 from .linkmap import LINK_MAP
@@ -29,6 +29,8 @@ class TclHost(Interpreter):
         self.define("gdb_varobj", self.varobj)
         self.define("gdb_link_map", lambda words: self.obj(LINK_MAP.load()))
         self.define("gdb_quit", self.quit)
+        self.define("gdb_dispatch", self.dispatch)
+        self.define("gdb_spawned", self.spawned)
 
     def read_mem(self, words):
         if len(words) != 3:
@@ -137,3 +139,25 @@ class TclHost(Interpreter):
     def quit(self, words):
         status = self.integer(words[1]) if len(words) > 1 else 0
         lifetime.leave(status)
+
+    def dispatch(self, words):
+        usage = ('wrong # args: should be "gdb_dispatch set NAMES STEP ADDRESSES | forget | '
+                 'last | now"')
+        verb = self.string(words[1]) if len(words) > 1 else ""
+        if verb == "set" and len(words) == 5:
+            names = [self.string(name) for name in self.elements(words[2])]
+            addresses = [self.integer(address) for address in self.elements(words[4])]
+            return self.obj(dispatch.set_processes(names, self.integer(words[3]), addresses))
+        if verb == "forget" and len(words) == 2:
+            dispatch.forget()
+            return self.obj("")
+        if verb == "last" and len(words) == 2:
+            return self.obj(dispatch.last())
+        if verb == "now" and len(words) == 2:
+            return self.obj(dispatch.now())
+        raise ValueError(usage)
+
+    def spawned(self, words):
+        if len(words) != 2 or self.string(words[1]) != "take":
+            raise ValueError('wrong # args: should be "gdb_spawned take"')
+        return self.obj(spawned.take())

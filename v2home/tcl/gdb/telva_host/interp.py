@@ -90,10 +90,11 @@ class Interpreter:
 
     def obj(self, value):
         """A new Tcl object (reference count 0) of a Python value: a text, an
-        integer, or a list of such values."""
+        integer (one beyond 64 bits signed as its decimal text), or a list of
+        such values."""
         if isinstance(value, bool):
             return self.tcl.Tcl_NewWideIntObj(int(value))
-        if isinstance(value, int):
+        if isinstance(value, int) and -(1 << 63) <= value < (1 << 63):
             return self.tcl.Tcl_NewWideIntObj(value)
         if isinstance(value, (list, tuple)):
             elements = (ctypes.c_void_p * max(len(value), 1))(*[self.obj(v) for v in value])
