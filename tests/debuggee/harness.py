@@ -22,15 +22,15 @@
 #                    layouts and the memory the values lie in; "TCL": the
 #                    same stop, checking the Tcl host of the installation
 #                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
-#                    then its process dispatch on a step to the next
-#                    process, one "check NAME" record per check passed;
-#                    "WATCH":
-#                    the same stop, with the watch evaluator loaded into
-#                    that host: batches the probe tool made over the SC
-#                    run's memory image evaluated inside gdb, their texts
-#                    the probe's; the address procedures (package
-#                    gdb:lambda) on DWARF expressions and on the thread's
-#                    locals; one "check NAME" record per check passed
+#                    its memory writes, then its process dispatch on a
+#                    step to the next process, one "check NAME" record per
+#                    check passed; "WATCH": the same stop, with the watch
+#                    evaluator loaded into that host: batches the probe
+#                    tool made over the SC run's memory image evaluated
+#                    inside gdb, their texts the probe's; the address
+#                    procedures (package gdb:lambda) on DWARF expressions
+#                    and on the thread's locals; one "check NAME" record
+#                    per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -1234,6 +1234,15 @@ def run_tcl_host():
         raise HarnessError("gdb lost the program after the errors")
     expect("after errors", "binary encode hex [gdb_read_mem %d 4]" % evaluate("&gInt"), True,
            "ffffffff")
+    # Bytes written through the host are what gdb reads there; a write
+    # where nothing is mapped is gdb's error, and gdb stays up.
+    address = evaluate("&gInt")
+    expect("write", "gdb_write_mem %d [binary decode hex 0a0b0c0d]" % address, True, "")
+    if gdb_bytes(address, 4) != "0a0b0c0d":
+        raise HarnessError("gdb_write_mem wrote %s, not 0a0b0c0d" % gdb_bytes(address, 4))
+    facts.add("check", "write read by gdb")
+    expect("write back", "gdb_write_mem %d [binary decode hex ffffffff]" % address, True, "")
+    expect("write unmapped", "gdb_write_mem 8 x", False, "Cannot access memory at address 0x8")
     check_dispatch(expect)
     facts.write()
 

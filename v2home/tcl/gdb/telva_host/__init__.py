@@ -27,6 +27,9 @@
 #                                  ADDRESS, a byte array; the error is gdb's
 #                                  own text ("Cannot access memory at
 #                                  address 0x8") and gdb stays up
+#   gdb_write_mem ADDRESS BYTES    writes the byte array BYTES into the
+#                                  program's memory at ADDRESS; gdb's error
+#                                  text when it cannot
 #   gdb_eval_silent TEXT ?FORMAT?  the value of the C++ expression TEXT in
 #                                  the selected frame, printed by gdb in
 #                                  FORMAT (a print format letter, "x" gives

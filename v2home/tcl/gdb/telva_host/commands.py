@@ -18,6 +18,7 @@ class TclHost(Interpreter):
     def __init__(self, library="libtcl8.6.so"):
         super().__init__(library)
         self.define("gdb_read_mem", self.read_mem)
+        self.define("gdb_write_mem", self.write_mem)
         self.define("gdb_eval_silent", self.eval_silent)
         self.define("gdb_dwarf_address", self.dwarf_address)
         self.define("gdb_frame_address", self.frame_address)
@@ -41,6 +42,17 @@ class TclHost(Interpreter):
             raise ValueError("Cannot access memory at address 0x%x" % (address & 0xFFFFFFFF))
         data = gdb.selected_inferior().read_memory(address, count).tobytes() if count else b""
         return self.tcl.Tcl_NewByteArrayObj(data, len(data))
+
+    def write_mem(self, words):
+        if len(words) != 3:
+            raise ValueError('wrong # args: should be "gdb_write_mem address bytes"')
+        address = self.integer(words[1])
+        if address < 0:
+            raise ValueError("Cannot access memory at address %d" % address)
+        data = self.byte_array(words[2])
+        if data:
+            gdb.selected_inferior().write_memory(address, data)
+        return self.obj("")
 
     def eval_silent(self, words):
         if len(words) not in (2, 3):
