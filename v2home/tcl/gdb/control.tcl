@@ -238,7 +238,7 @@ proc ::gdb::control::run_settings {} {
     foreach {name field} {
         V2_SIMULATION_DIRECTORY simulation_directory V2SimulationInvocationId invocation_id
     } {
-        dict set settings $name [CString telva_v2_control_state.$field]
+        dict set settings $name [gdb_c_string telva_v2_control_state.$field]
     }
     set switches [gdb_eval_silent telva_v2_control_state.switches]
     set bit 1
@@ -250,13 +250,6 @@ proc ::gdb::control::run_settings {} {
         set bit [expr {$bit << 1}]
     }
     return $settings
-}
-
-# The whole C string the program's `expression` points to (empty for a null
-# pointer), read by gdb's Python (no length limit of gdb's printing).
-proc ::gdb::control::CString {expression} {
-    return [gdb_execute "python telva_text = gdb.parse_and_eval('$expression');\
-        print('' if int(telva_text) == 0 else telva_text.string('utf-8', 'replace'), end='')"]
 }
 
 # Writes `value` into the program's `field` of the request block.

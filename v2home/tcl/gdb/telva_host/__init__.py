@@ -35,6 +35,10 @@
 #                                  FORMAT (a print format letter, "x" gives
 #                                  "0xffffffff" for the int -1; none: gdb's
 #                                  natural format), without console output
+#   gdb_c_string EXPRESSION        the whole C string the pointer
+#                                  EXPRESSION points to (no length limit of
+#                                  gdb's printing; invalid UTF-8 replaced);
+#                                  empty for a null pointer
 #   gdb_dwarf_address INITIAL BYTES
 #                                  the address the DWARF expression BYTES
 #                                  (a byte array) yields when run with

@@ -20,6 +20,7 @@ class TclHost(Interpreter):
         self.define("gdb_read_mem", self.read_mem)
         self.define("gdb_write_mem", self.write_mem)
         self.define("gdb_eval_silent", self.eval_silent)
+        self.define("gdb_c_string", self.c_string)
         self.define("gdb_dwarf_address", self.dwarf_address)
         self.define("gdb_frame_address", self.frame_address)
         self.define("gdb_execute", self.execute)
@@ -61,6 +62,12 @@ class TclHost(Interpreter):
         fmt = self.string(words[2]) if len(words) == 3 else ""
         text = value.format_string(format=fmt) if fmt else value.format_string()
         return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
+
+    def c_string(self, words):
+        if len(words) != 2:
+            raise ValueError('wrong # args: should be "gdb_c_string expression"')
+        pointer = gdb.parse_and_eval(self.string(words[1]))
+        return self.obj("" if int(pointer) == 0 else pointer.string("utf-8", "replace"))
 
     def dwarf_address(self, words):
         if len(words) != 3:
