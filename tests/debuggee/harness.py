@@ -1243,6 +1243,7 @@ def run_tcl_host():
     facts.add("check", "write read by gdb")
     expect("write back", "gdb_write_mem %d [binary decode hex ffffffff]" % address, True, "")
     expect("write unmapped", "gdb_write_mem 8 x", False, "Cannot access memory at address 0x8")
+    expect("executable", "gdb_program executable", True, os.path.realpath(PROGRAM))
     # The whole C string a pointer points to; a null one is empty.
     expect("C string", "gdb_c_string gText", True, "top.p1")
     expect("null C string", "gdb_c_string {(const char*)0}", True, "")

@@ -237,8 +237,7 @@ proc ::gdb::intro::stopped {reason} {
 
 # The executable gdb has loaded.
 proc ::gdb::intro::Executable {} {
-    set text [gdb_execute "python print(gdb.current_progspace().filename)"]
-    return [string trimright $text "\n"]
+    return [gdb_program executable]
 }
 
 # The environment of the program's last start (NAME VALUE ...).

@@ -94,6 +94,8 @@
 #                                  a LOCATION that is a source file alone
 #                                  with COUNT a line of it: until that line
 #   gdb_program alive|running|id|kind
+#   gdb_program executable         the program gdb has loaded (gdb's file);
+#                                  empty when none
 #   gdb_varobj create NAME EXPRESSION FORMAT
 #   gdb_varobj children NAME | delete NAME... | updates | names
 #                                  variable objects (tcl/gdb/varobjs.tcl)

@@ -94,13 +94,13 @@ class TclHost(Interpreter):
     def program(self, words):
         usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
                  'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
-                 'COUNT | alive | running | id | kind"')
+                 'COUNT | alive | running | id | kind | executable"')
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
         arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
                  "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
-                 "kind": 2}
+                 "kind": 2, "executable": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -133,6 +133,8 @@ class TclHost(Interpreter):
             return self.obj(TARGET.running())
         if verb == "id":
             return self.obj(TARGET.target_id())
+        if verb == "executable":
+            return self.obj(gdb.current_progspace().filename or "")
         return self.obj(TARGET.kind or "")
 
     def varobj(self, words):
