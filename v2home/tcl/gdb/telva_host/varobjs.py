@@ -22,9 +22,10 @@ class VarObjNode:
 class VarObjects:
     """The variable objects the program asked for: roots (expressions
     evaluated in the selected frame) and the children the program fetched.
-    A record is {NAME EXPRESSION FORMAT VALUE {OK ERROR} HASCHILDREN
-    CHILDCOUNT ADDRESS TYPE}: the value's text, 1 and empty or 0 and why it
-    cannot be read, whether it has children and how many (arrays and
+    A record (src/gdb/VarObj.h reads it) is {NAME EXPRESSION FORMAT VALUE
+    {OK ERROR} HASCHILDREN CHILDCOUNT ADDRESS TYPE}: the value's text in
+    FORMAT ("natural", "hexadecimal", "decimal", "octal" or "binary"), 1
+    and empty or 0 and why it cannot be read, whether it has children and how many (arrays and
     structures, the target of a pointer "*"; at most 1000), its address (0
     when it has none) and its type. A child's name is its parent's, ".",
     and its component: a field's name, a base class's type, an index, or
