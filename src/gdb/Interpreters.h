@@ -5,7 +5,7 @@
 //   ours            this program   tcl/Basics, Net, Utilities, INTERPRETER "viewer"
 //   (the viewer's)                 Mutex.tcl, tcl/v2/...
 //   the debugger's  gdb            tcl/gdb/ (gdb:NAME), hosted INTERPRETER "debugger"; the
-//                                  by tcl/gdb/tcl_host.py      host's own commands: PACKAGE
+//                                  by tcl/gdb/telva_host/      host's own commands: PACKAGE
 //                                  (gdb's Python, libtcl8.6)   "gdb"
 //   the debuggee's  gdb, a child   tcl/pelmar_sc/              INTERPRETER "simulated"
 //                   of the above   (pelmar_sc:NAME)

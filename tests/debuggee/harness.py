@@ -22,13 +22,15 @@
 #                    layouts and the memory the values lie in; "TCL": the
 #                    same stop, checking the Tcl host of the installation
 #                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
-#                    one "check NAME" record per check passed; "WATCH":
-#                    the same stop, with the watch evaluator loaded into
-#                    that host: batches the probe tool made over the SC
-#                    run's memory image evaluated inside gdb, their texts
-#                    the probe's; the address procedures (package
-#                    gdb:lambda) on DWARF expressions and on the thread's
-#                    locals; one "check NAME" record per check passed
+#                    its memory writes, then its process dispatch on a
+#                    step to the next process, one "check NAME" record per
+#                    check passed; "WATCH": the same stop, with the watch
+#                    evaluator loaded into that host: batches the probe
+#                    tool made over the SC run's memory image evaluated
+#                    inside gdb, their texts the probe's; the address
+#                    procedures (package gdb:lambda) on DWARF expressions
+#                    and on the thread's locals; one "check NAME" record
+#                    per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -1232,7 +1234,59 @@ def run_tcl_host():
         raise HarnessError("gdb lost the program after the errors")
     expect("after errors", "binary encode hex [gdb_read_mem %d 4]" % evaluate("&gInt"), True,
            "ffffffff")
+    # Bytes written through the host are what gdb reads there; a write
+    # where nothing is mapped is gdb's error, and gdb stays up.
+    address = evaluate("&gInt")
+    expect("write", "gdb_write_mem %d [binary decode hex 0a0b0c0d]" % address, True, "")
+    if gdb_bytes(address, 4) != "0a0b0c0d":
+        raise HarnessError("gdb_write_mem wrote %s, not 0a0b0c0d" % gdb_bytes(address, 4))
+    facts.add("check", "write read by gdb")
+    expect("write back", "gdb_write_mem %d [binary decode hex ffffffff]" % address, True, "")
+    expect("write unmapped", "gdb_write_mem 8 x", False, "Cannot access memory at address 0x8")
+    expect("executable", "gdb_program executable", True, os.path.realpath(PROGRAM))
+    # The whole C string a pointer points to; a null one is empty.
+    expect("C string", "gdb_c_string gText", True, "top.p1")
+    expect("null C string", "gdb_c_string {(const char*)0}", True, "")
+    check_dispatch(expect)
     facts.write()
+
+
+def simulation_now():
+    """[TIME, DELTA] of the stopped program as gdb reads its simulation
+    context."""
+    context = "sc_core::sc_curr_simcontext"
+    return [int(gdb.parse_and_eval("%s->m_curr_time.m_value" % context)),
+            int(gdb.parse_and_eval("%s->m_delta_count" % context))]
+
+
+def check_dispatch(expect):
+    """The host's process dispatch (gdb_dispatch) on the real program, its
+    answers read by the run control's Tcl: where the program stands, then a
+    step to the next process SystemC starts and the stop there, each against
+    gdb's own reading of the simulation context. Runs the program on: the
+    last checks of the mode."""
+    def word(value):
+        return gdb.execute("tcl list %s" % value, to_string=True).rstrip("\n")
+
+    process = gdb.execute("tcl gdb_current_process", to_string=True).rstrip("\n")
+    time, delta = simulation_now()
+    expect("dispatch now", "::gdb::control::now", True,
+           "%d %d %s" % (time, delta, word("{%s}" % process)))
+    expect("dispatch none", "gdb_dispatch last", True, "")
+    # SystemC's dispatch lies in its library, which qemu's gdbstub does not
+    # report: the host's link map gives it.
+    gdb.execute("load-link-map", to_string=True)
+    expect("dispatch step", "gdb_dispatch set {} 1 {}", True, "armed")
+    gdb.execute("continue")
+    process = gdb.execute("tcl gdb_current_process", to_string=True).rstrip("\n")
+    time, delta = simulation_now()
+    if not process:
+        raise HarnessError("the step to the next process stopped in no process")
+    expect("dispatch stop", "gdb_dispatch last", True,
+           "1 %d %d %s" % (time, delta, word("{%s}" % process)))
+    expect("dispatch stop read", "lrange [::gdb::control::now] 0 1", True,
+           "%d %d" % (time, delta))
+    expect("dispatch off", "gdb_dispatch set {} 0 {}", True, "disarmed")
 
 
 # ---- The watch evaluator inside gdb ------------------------------------------

@@ -1,4 +1,4 @@
-# The debugger side's link map (load-link-map, v2home/tcl/gdb/tcl_host.py)
+# The debugger side's link map (load-link-map, v2home/tcl/gdb/telva_host)
 # on the SystemC fixture under qemu-i386, run inside gdb:
 #
 #   gdb -batch -nx -iex "set debuginfod enabled off" -iex "set auto-load off" -x link_map.py
@@ -81,8 +81,10 @@ def main():
     gdb.execute("set confirm off")
     gdb.execute("set pagination off")
     gdb.execute("source " + os.environ["LINK_MAP_HOST"])
-    # The host's names are this script's: gdb runs both in __main__.
-    target = globals()["TARGET"]
+    # The host's package is on the path once the host is sourced.
+    from telva_host.elf import ElfProgram
+    from telva_host.linkmap import LINK_MAP, LinkMap
+    from telva_host.target import TARGET as target
     target.load(program)
     target.launch("", [])
     # The host would load the map at sc_main by itself: not here.
@@ -104,7 +106,7 @@ def main():
     check(len(own) > 0, "qemu maps the program")
     guest_base = own[0][0] - first_load_address(program)
     library = [m for m in maps if m[3].endswith("libsystemc-2.3.4.so")]
-    l_addr = [a for n, a in globals()["LINK_MAP"].loaded if n.endswith("libsystemc-2.3.4.so")][0]
+    l_addr = [a for n, a in LINK_MAP.loaded if n.endswith("libsystemc-2.3.4.so")][0]
     host = time_stamp + guest_base
     mapping = [m for m in library if m[0] <= host < m[1]]
     check(len(mapping) == 1,
@@ -126,7 +128,7 @@ def main():
 
     # A damaged chain: its first entry's l_next to itself, then to memory
     # that cannot be read.
-    r_debug = globals()["LinkMap"].find_debug(globals()["ElfProgram"](program))
+    r_debug = LinkMap.find_debug(ElfProgram(program))
     first = word(r_debug + 4)
     saved = word(first + 12)
     write_word(first + 12, first)

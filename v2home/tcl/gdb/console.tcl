@@ -1,6 +1,6 @@
 # Package gdb:console: the console of the simulated program. A user of the
 # debugger types "telva REQUEST ARGUMENT..." (the gdb command of
-# tcl_host.py; a simulation's console sends the lines its public
+# the host, tcl/gdb/telva_host; a simulation's console sends the lines its public
 # interpreter does not know to this debugger, so "telva ..." typed there
 # lands here too) to read and change the settings of the simulation that
 # drives this debugger, watch, inspect and trace its objects, set its

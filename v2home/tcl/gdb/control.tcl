@@ -25,9 +25,10 @@
 #   and a stop at one is reported.
 #   The enabled user-defined process breakpoints (procedure ending in
 #   process_breakpoint, shown name the process's SystemC name) stop the
-#   program when SystemC hands the processor to that process (dispatch.py:
-#   two internal gdb breakpoints on SystemC's dispatch, there only while a
-#   process breakpoint or a process step needs them); the stop is reported
+#   program when SystemC hands the processor to that process (the host's
+#   gdb_dispatch, telva_host/dispatch.py: two internal gdb breakpoints on
+#   SystemC's dispatch, there only while a process breakpoint or a process
+#   step needs them); the stop is reported
 #   with that process current. The enabled event and primitive-channel ones
 #   (procedures ending in event_breakpoint and
 #   primitive_channel_breakpoint) are the program's event watches: data an
@@ -150,8 +151,6 @@ namespace eval ::gdb::control {
     variable dispatchState off
     # The count of dispatch stops seen.
     variable dispatchStops 0
-    # 1 once dispatch.py is in gdb's Python.
-    variable dispatchLoaded 0
     # 1 once the program made its stop at the start.
     variable started 0
     # Whether the loaded program has the control: 1, 0, or "" (not asked).
@@ -206,11 +205,8 @@ proc ::gdb::control::program_loaded {} {
     variable progressStops 0
     set watchesWritten {}
     set processStep 0
-    variable dispatchLoaded
-    if {$dispatchLoaded} {
-        # The new program's context and names are its own.
-        gdb_execute "python telva_dispatch_forget()"
-    }
+    # The new program's context and names are its own.
+    gdb_dispatch forget
     set dispatchState off
     set dispatchStops 0
     variable started 0
@@ -242,7 +238,7 @@ proc ::gdb::control::run_settings {} {
     foreach {name field} {
         V2_SIMULATION_DIRECTORY simulation_directory V2SimulationInvocationId invocation_id
     } {
-        dict set settings $name [CString telva_v2_control_state.$field]
+        dict set settings $name [gdb_c_string telva_v2_control_state.$field]
     }
     set switches [gdb_eval_silent telva_v2_control_state.switches]
     set bit 1
@@ -254,13 +250,6 @@ proc ::gdb::control::run_settings {} {
         set bit [expr {$bit << 1}]
     }
     return $settings
-}
-
-# The whole C string the program's `expression` points to (empty for a null
-# pointer), read by gdb's Python (no length limit of gdb's printing).
-proc ::gdb::control::CString {expression} {
-    return [gdb_execute "python telva_text = gdb.parse_and_eval('$expression');\
-        print('' if int(telva_text) == 0 else telva_text.string('utf-8', 'replace'), end='')"]
 }
 
 # Writes `value` into the program's `field` of the request block.
@@ -440,17 +429,11 @@ proc ::gdb::control::WatchBlock {} {
     return $watchBlock
 }
 
-# A Python string literal of `text`.
-proc ::gdb::control::PythonText {text} {
-    return '[string map {\\ \\\\ ' \\' \n \\n \r \\r} $text]'
-}
-
 # Tells the dispatch breakpoints the processes and the step asked for; 0
 # when they are needed but cannot be set yet.
 proc ::gdb::control::Dispatch {} {
     variable processStep
     variable dispatchState
-    variable dispatchLoaded
     variable waitingNames
     set names $waitingNames
     foreach breakpoint [UserBreakpoints process_breakpoint] {
@@ -465,17 +448,7 @@ proc ::gdb::control::Dispatch {} {
     if {$wanted eq $dispatchState} {
         return 1
     }
-    LoadDispatch
-    set texts {}
-    foreach name $names {
-        lappend texts [PythonText $name]
-    }
-    set call "telva_dispatch_set(\[[join $texts ,]\], [expr {$processStep ? 1 : 0}]"
-    if {$addresses ne {}} {
-        append call ", \[[join $addresses ,]\]"
-    }
-    set answer [string trim [gdb_execute "python $call)"]]
-    if {[string match "error:*" $answer]} {
+    if {[catch {gdb_dispatch set $names [expr {$processStep ? 1 : 0}] $addresses}]} {
         set dispatchState off
         return 0
     }
@@ -483,26 +456,14 @@ proc ::gdb::control::Dispatch {} {
     return 1
 }
 
-# dispatch.py into gdb's Python, once.
-proc ::gdb::control::LoadDispatch {} {
-    variable dispatchLoaded
-    if {!$dispatchLoaded} {
-        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
-        set dispatchLoaded 1
-    }
-}
-
 proc ::gdb::control::now {} {
     if {![gdb_program alive] || [gdb_program running]} {
         return {}
     }
-    LoadDispatch
-    set answer [gdb_execute "python telva_dispatch_now()"]
-    if {![regexp {^([0-9]+) ([0-9]+) ([0-9]+) (.*)$} [string trimright $answer \n] -> time delta \
-              length name]} {
+    if {[catch {gdb_dispatch now} now]} {
         return {}
     }
-    return [list $time $delta [string range $name 0 [expr {$length - 1}]]]
+    return $now
 }
 
 # An unsigned decimal number in its plain form (no leading zeros); an error
@@ -790,7 +751,7 @@ proc ::gdb::control::ProcessName {address} {
     return $name
 }
 
-# The stop at a process's dispatch (dispatch.py), as {process TIME DELTA
+# The stop at a process's dispatch (gdb_dispatch), as {process TIME DELTA
 # NAME}; empty when the stop is not there.
 proc ::gdb::control::ReadDispatchStop {} {
     variable dispatchState
@@ -798,13 +759,12 @@ proc ::gdb::control::ReadDispatchStop {} {
     if {$dispatchState eq "off"} {
         return {}
     }
-    set answer [string trim [gdb_execute "python telva_dispatch_last()"]]
-    if {![regexp {^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) (.*)$} $answer -> stops length time \
-              delta name] || $stops == $dispatchStops} {
+    set last [gdb_dispatch last]
+    if {$last eq {} || [lindex $last 0] == $dispatchStops} {
         return {}
     }
-    set dispatchStops $stops
-    return [list process $time $delta [string range $name 0 [expr {$length - 1}]]]
+    lassign $last dispatchStops time delta name
+    return [list process $time $delta $name]
 }
 
 proc ::gdb::control::handle_stop {} {

@@ -237,8 +237,7 @@ proc ::gdb::intro::stopped {reason} {
 
 # The executable gdb has loaded.
 proc ::gdb::intro::Executable {} {
-    set text [gdb_execute "python print(gdb.current_progspace().filename)"]
-    return [string trimright $text "\n"]
+    return [gdb_program executable]
 }
 
 # The environment of the program's last start (NAME VALUE ...).
@@ -471,9 +470,7 @@ proc ::gdb::intro::WriteMarks {} {
     }
     for {set first 0} {$first < $count} {incr first $chunk} {
         set words [concat {*}[lrange $marks $first [expr {$first + $chunk - 1}]]]
-        set hex [binary encode hex [binary format i* $words]]
-        set address [expr {$base + 16 + 16 * $first}]
-        gdb_execute "python gdb.selected_inferior().write_memory($address, bytes.fromhex('$hex'))"
+        gdb_write_mem [expr {$base + 16 + 16 * $first}] [binary format i* $words]
     }
     gdb_execute "set var telva_v2_trace_marks.count = $count"
     gdb_execute "set var telva_v2_trace_marks.changes = telva_v2_trace_marks.changes + 1"

@@ -18,8 +18,8 @@
 #       location list) in the innermost frame of the function whose code is
 #       [START, END), with that frame's registers and frame base.
 #
-# Both run in the host's DWARF machine (tcl_host.py: gdb_dwarf_address and
-# gdb_frame_address), which reads the stopped program through gdb.
+# Both run in the host's DWARF machine (telva_host/dwarf.py: gdb_dwarf_address
+# and gdb_frame_address), which reads the stopped program through gdb.
 
 namespace eval ::v2 {}
 namespace eval ::gdb::lambda {}

@@ -1,5 +1,5 @@
 # Package gdb:session: the debugger's end of the "Gdb" connection. gdb
-# (v2home/bin/telva_gdb, the host tcl_host.py) runs the simulated program;
+# (v2home/bin/telva_gdb, the host telva_host) runs the simulated program;
 # the program that started gdb sends Tcl requests here and hears of the
 # program's state through callbacks.
 #

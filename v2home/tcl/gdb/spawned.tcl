@@ -8,7 +8,8 @@
 # does not see) only reads the table: the program is never called there
 # (an inferior call from inside SystemC's coroutine switch can end gdb), so
 # a process spawned since the library's last stop is told at its next one.
-# The table is read (spawned.py) and emptied, and its processes go to the
+# The table is read (the host's gdb_spawned, telva_host/spawned.py) and
+# emptied, and its processes go to the
 # program in one callback, before the stop's own report:
 #     ::v2::simulation::update_dynamic_processes_callback RECORDS
 # one record per process (src/simulation/SimulationSession.h, Processes):
@@ -27,13 +28,9 @@
 
 pelmar_package_require gdb:control
 
-namespace eval ::gdb::spawned {
-    # 1 once spawned.py is in gdb's Python.
-    variable loaded 0
-}
+namespace eval ::gdb::spawned {}
 
 proc ::gdb::spawned::report {} {
-    variable loaded
     if {![gdb_program alive] || [gdb_program running] ||
         [catch {gdb_eval_silent telva_v2_spawned.count} count]} {
         # No program, or one without the table.
@@ -42,22 +39,13 @@ proc ::gdb::spawned::report {} {
     if {![string is integer -strict $count] || $count == 0} {
         return
     }
-    if {!$loaded} {
-        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'spawned.py')).read())"
-        set loaded 1
-    }
-    set lines [split [string trim [gdb_execute "python telva_spawned_take()"]] \n]
-    set lost [lindex $lines 0]
-    if {[string is integer -strict $lost] && $lost > 0} {
+    lassign [gdb_spawned take] lost entries
+    if {$lost > 0} {
         puts stderr "telva_gdb: $lost spawned processes did not fit the program's table; they are not shown"
     }
     set records {}
-    foreach line [lrange $lines 1 end] {
-        if {[llength $line] != 12} {
-            continue
-        }
-        lassign $line address type id typeName name record w0 w6 w1 w4 w5 w8
-        set name [Text $name]
+    foreach entry $entries {
+        lassign $entry address type id typeName name record w0 w6 w1 w4 w5 w8
         set cut [string last . $name]
         if {$cut < 0} {
             # Spawned outside any process or module (by sc_main between two
@@ -67,19 +55,11 @@ proc ::gdb::spawned::report {} {
         }
         set parent [string range $name 0 [expr {$cut - 1}]]
         set base [string range $name [expr {$cut + 1}] end]
-        lappend records [list $base [Text $typeName] $address $type 0 0 \
+        lappend records [list $base $typeName $address $type 0 0 \
             $w0 $w6 $w1 $w4 $w5 $w8 $record $parent $id 0]
     }
     if {$records ne {}} {
         ::gdb::session::Notify ::v2::simulation::update_dynamic_processes_callback $records
     }
     return
-}
-
-# A text of spawned.py: hexadecimal UTF-8 bytes, "-" for the empty text.
-proc ::gdb::spawned::Text {hex} {
-    if {$hex eq "-"} {
-        return ""
-    }
-    return [encoding convertfrom utf-8 [binary decode hex $hex]]
 }

@@ -1,14 +1,9 @@
 # Package gdb:varobjs: variable objects, the program's watched expressions,
-# kept by the host (tcl_host.py, gdb_varobj) and reported at every stop.
+# kept by the host (telva_host/varobjs.py, gdb_varobj) and reported at every stop.
 #
-# A node's record (src/gdb/VarObj.h reads the positions):
-#   {NAME EXPRESSION FORMAT VALUE {OK ERROR} HASCHILDREN CHILDCOUNT ADDRESS TYPE}
-# VALUE is gdb's text of the value in FORMAT ("natural", "hexadecimal",
-# "decimal", "octal" or "binary"); OK 1, or 0 with ERROR saying why it cannot
-# be read; HASCHILDREN and CHILDCOUNT count the components (a structure's
-# fields and base classes, an array's elements, a pointer's target "*"; at
-# most 1000); ADDRESS is the value's address (0 when it has none); TYPE its
-# type. A child's NAME is its parent's, ".", and its component.
+# A node's record is written by the host (telva_host/varobjs.py,
+# VarObjects, which describes it) and read by the program
+# (src/gdb/VarObj.h); this package passes it on unchanged.
 #
 # Public procedures:
 #   ::v2::gdb::v2_entry::add_varobj_request REQUEST

@@ -27,8 +27,8 @@
 #                                          classes (no arguments: all of them)
 # Its reads go through the debugger commands gdb_read_mem, gdb_eval_silent,
 # ::v2::compute_dwarf_expr_lambda and ::v2::compute_local_variable_lambda:
-# the host's (the debugger's installation script, tcl_host.py, with package
-# gdb:lambda) or a test's.
+# the host's (the debugger's installation script, tcl_host.py, and its
+# package telva_host, with package gdb:lambda) or a test's.
 #
 # Where the library comes from: a copy linked into the running program
 # (registered as a static package), else the shared library named by the

@@ -1,0 +1,184 @@
+# The host: the interpreter with gdb's answers as Tcl commands (the rows of
+# package "gdb" in the installation's interface table; the list is in
+# __init__.py).
+import gdb
+
+from .dwarf import DwarfMachine, function_frame
+from . import dispatch, lifetime, spawned
+from .elf import one_line
+from .interp import Interpreter
+from .linkmap import LINK_MAP
+from .process import current_process
+from .state import breakpoint_records, stack
+from .target import TARGET, Target
+from .varobjs import VAROBJS
+
+
+class TclHost(Interpreter):
+    def __init__(self, library="libtcl8.6.so"):
+        super().__init__(library)
+        self.define("gdb_read_mem", self.read_mem)
+        self.define("gdb_write_mem", self.write_mem)
+        self.define("gdb_eval_silent", self.eval_silent)
+        self.define("gdb_c_string", self.c_string)
+        self.define("gdb_dwarf_address", self.dwarf_address)
+        self.define("gdb_frame_address", self.frame_address)
+        self.define("gdb_execute", self.execute)
+        self.define("gdb_stack", lambda words: self.obj(stack()))
+        self.define("gdb_current_process", lambda words: self.obj(current_process()))
+        self.define("gdb_breakpoint_records", lambda words: self.obj(breakpoint_records()))
+        self.define("gdb_program", self.program)
+        self.define("gdb_varobj", self.varobj)
+        self.define("gdb_link_map", lambda words: self.obj(LINK_MAP.load()))
+        self.define("gdb_quit", self.quit)
+        self.define("gdb_dispatch", self.dispatch)
+        self.define("gdb_spawned", self.spawned)
+
+    def read_mem(self, words):
+        if len(words) != 3:
+            raise ValueError('wrong # args: should be "gdb_read_mem address count"')
+        address = self.integer(words[1])
+        count = self.integer(words[2])
+        if address < 0 or address > 0xFFFFFFFF or count < 0 or count > 0x7FFFFFFF:
+            raise ValueError("Cannot access memory at address 0x%x" % (address & 0xFFFFFFFF))
+        data = gdb.selected_inferior().read_memory(address, count).tobytes() if count else b""
+        return self.tcl.Tcl_NewByteArrayObj(data, len(data))
+
+    def write_mem(self, words):
+        if len(words) != 3:
+            raise ValueError('wrong # args: should be "gdb_write_mem address bytes"')
+        address = self.integer(words[1])
+        if address < 0:
+            raise ValueError("Cannot access memory at address %d" % address)
+        data = self.byte_array(words[2])
+        if data:
+            gdb.selected_inferior().write_memory(address, data)
+        return self.obj("")
+
+    def eval_silent(self, words):
+        if len(words) not in (2, 3):
+            raise ValueError('wrong # args: should be "gdb_eval_silent text ?format?"')
+        value = gdb.parse_and_eval(self.string(words[1]))
+        fmt = self.string(words[2]) if len(words) == 3 else ""
+        text = value.format_string(format=fmt) if fmt else value.format_string()
+        return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
+
+    def c_string(self, words):
+        if len(words) != 2:
+            raise ValueError('wrong # args: should be "gdb_c_string expression"')
+        pointer = gdb.parse_and_eval(self.string(words[1]))
+        return self.obj("" if int(pointer) == 0 else pointer.string("utf-8", "replace"))
+
+    def dwarf_address(self, words):
+        if len(words) != 3:
+            raise ValueError('wrong # args: should be "gdb_dwarf_address initial bytes"')
+        initial = self.integer(words[1])
+        address = DwarfMachine(None).run(self.byte_array(words[2]), initial)
+        return self.tcl.Tcl_NewWideIntObj(address)
+
+    def frame_address(self, words):
+        if len(words) != 4:
+            raise ValueError('wrong # args: should be "gdb_frame_address start end bytes"')
+        start = self.integer(words[1]) & 0xFFFFFFFF
+        end = self.integer(words[2]) & 0xFFFFFFFF
+        location = self.byte_array(words[3])
+        frame = function_frame(start, end)
+        return self.tcl.Tcl_NewWideIntObj(DwarfMachine(frame).run_location(location))
+
+    def execute(self, words):
+        if len(words) != 2:
+            raise ValueError('wrong # args: should be "gdb_execute line"')
+        line = one_line(self.string(words[1]), "A debugger command")
+        return self.obj(gdb.execute(line, to_string=True))
+
+    def program(self, words):
+        usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
+                 'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
+                 'COUNT | alive | running | id | kind | executable"')
+        if len(words) < 2:
+            raise ValueError(usage)
+        verb = self.string(words[1])
+        arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
+                 "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
+                 "kind": 2, "executable": 2}
+        if arity.get(verb) != len(words):
+            raise ValueError(usage)
+        if verb == "load":
+            return self.obj(TARGET.load(self.string(words[2])))
+        if verb == "launch":
+            values = [self.string(v) for v in self.elements(words[3])]
+            if len(values) % 2:
+                raise ValueError("The environment is not a list of names and values.")
+            TARGET.launch(self.string(words[2]), list(zip(values[0::2], values[1::2])))
+            return self.obj("")
+        if verb == "attach":
+            return self.obj(TARGET.attach(self.integer(words[2])))
+        if verb == "attachable":
+            Target.check_attachable(self.integer(words[2]), self.string(words[3]))
+            return self.obj("")
+        if verb == "resume":
+            return self.obj(TARGET.resume())
+        if verb == "interrupt":
+            TARGET.interrupt()
+            return self.obj("")
+        if verb == "kill":
+            TARGET.kill()
+            return self.obj("")
+        if verb == "until":
+            TARGET.until(self.string(words[2]), self.integer(words[3]))
+            return self.obj("")
+        if verb == "alive":
+            return self.obj(TARGET.alive())
+        if verb == "running":
+            return self.obj(TARGET.running())
+        if verb == "id":
+            return self.obj(TARGET.target_id())
+        if verb == "executable":
+            return self.obj(gdb.current_progspace().filename or "")
+        return self.obj(TARGET.kind or "")
+
+    def varobj(self, words):
+        usage = ('wrong # args: should be "gdb_varobj create NAME EXPRESSION FORMAT | '
+                 'children NAME | delete NAME... | updates | names"')
+        if len(words) < 2:
+            raise ValueError(usage)
+        verb = self.string(words[1])
+        if verb == "create" and len(words) == 5:
+            VAROBJS.create(*[self.string(w) for w in words[2:]])
+            return self.obj("")
+        if verb == "children" and len(words) == 3:
+            return self.obj(VAROBJS.children(self.string(words[2])))
+        if verb == "delete":
+            VAROBJS.delete([self.string(w) for w in words[2:]])
+            return self.obj("")
+        if verb == "updates" and len(words) == 2:
+            return self.obj(VAROBJS.updates())
+        if verb == "names" and len(words) == 2:
+            return self.obj(list(VAROBJS.roots))
+        raise ValueError(usage)
+
+    def quit(self, words):
+        status = self.integer(words[1]) if len(words) > 1 else 0
+        lifetime.leave(status)
+
+    def dispatch(self, words):
+        usage = ('wrong # args: should be "gdb_dispatch set NAMES STEP ADDRESSES | forget | '
+                 'last | now"')
+        verb = self.string(words[1]) if len(words) > 1 else ""
+        if verb == "set" and len(words) == 5:
+            names = [self.string(name) for name in self.elements(words[2])]
+            addresses = [self.integer(address) for address in self.elements(words[4])]
+            return self.obj(dispatch.set_processes(names, self.integer(words[3]), addresses))
+        if verb == "forget" and len(words) == 2:
+            dispatch.forget()
+            return self.obj("")
+        if verb == "last" and len(words) == 2:
+            return self.obj(dispatch.last())
+        if verb == "now" and len(words) == 2:
+            return self.obj(dispatch.now())
+        raise ValueError(usage)
+
+    def spawned(self, words):
+        if len(words) != 2 or self.string(words[1]) != "take":
+            raise ValueError('wrong # args: should be "gdb_spawned take"')
+        return self.obj(spawned.take())

@@ -1,0 +1,84 @@
+# The facts of an ELF program the host needs, and small helpers over gdb's
+# commands and memory that the program's handling shares.
+import struct
+
+import gdb
+
+EM_386 = 3
+EM_X86_64 = 62
+PT_DYNAMIC = 2
+
+
+class ProgramError(Exception):
+    pass
+
+
+class ElfProgram:
+    """The facts of an ELF program the session needs: its word size (4 or
+    8), its machine and the run-time address of its dynamic section
+    (PT_DYNAMIC's p_vaddr; None when it has none). Little-endian files only.
+    The program is taken as loaded at its link-time addresses (no load
+    shift), as a non-PIE program is: the programs run under qemu are built
+    -no-pie."""
+
+    def __init__(self, path):
+        try:
+            with open(path, "rb") as f:
+                header = f.read(64)
+                if len(header) < 52 or header[:4] != b"\x7fELF":
+                    raise ProgramError("%s is not an ELF program" % path)
+                if header[4] not in (1, 2) or header[5] != 1:
+                    raise ProgramError("%s is not a little-endian ELF program of 32 or 64 bits"
+                                       % path)
+                self.word = 4 if header[4] == 1 else 8
+                self.machine = struct.unpack_from("<H", header, 18)[0]
+                if self.word == 4:
+                    phoff = struct.unpack_from("<I", header, 28)[0]
+                    phentsize, phnum = struct.unpack_from("<HH", header, 42)
+                else:
+                    if len(header) < 64:
+                        raise ProgramError("%s is cut short" % path)
+                    phoff = struct.unpack_from("<Q", header, 32)[0]
+                    phentsize, phnum = struct.unpack_from("<HH", header, 54)
+                self.dynamic = None
+                for index in range(phnum):
+                    f.seek(phoff + index * phentsize)
+                    entry = f.read(phentsize)
+                    if self.word == 4 and len(entry) >= 32:
+                        p_type, _, p_vaddr = struct.unpack_from("<III", entry, 0)
+                    elif self.word == 8 and len(entry) >= 56:
+                        p_type, _, _, p_vaddr = struct.unpack_from("<IIQQ", entry, 0)
+                    else:
+                        raise ProgramError("%s has a damaged program header" % path)
+                    if p_type == PT_DYNAMIC:
+                        self.dynamic = p_vaddr
+        except OSError as e:
+            raise ProgramError("Cannot read %s: %s" % (path, e.strerror))
+
+    def kind(self):
+        """"qemu" for an i386 program, "native" for an x86-64 one."""
+        if self.word == 4 and self.machine == EM_386:
+            return "qemu"
+        if self.word == 8 and self.machine == EM_X86_64:
+            return "native"
+        return None
+
+
+def read_word(address, size):
+    data = gdb.selected_inferior().read_memory(address, size).tobytes()
+    return int.from_bytes(data, "little")
+
+
+def one_line(text, what):
+    """text, refused when it holds a line end: gdb.execute runs each line of
+    its text as a command of its own."""
+    if "\n" in text or "\r" in text:
+        raise ProgramError("%s cannot hold a line end." % what)
+    return text
+
+
+def gdb_quoted(text):
+    """text as one argument of a gdb command that splits like a shell
+    (file, add-symbol-file): in double quotes, backslashes and quotes
+    escaped."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'

@@ -1,0 +1,129 @@
+# gdb's events to Tcl: the stops, resumptions and ends of the program, and
+# changes of breakpoints and values, as calls of ::gdb::session's procedures.
+import signal
+
+import gdb
+
+from .elf import ElfProgram, ProgramError
+from .process import forget_process_layout
+from .target import TARGET, RunCommand
+
+# The host the events go to (connect).
+HOST = None
+
+
+def on_stop(event):
+    TARGET.attaching = False
+    if isinstance(event, gdb.SignalEvent):
+        HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
+    elif isinstance(event, gdb.BreakpointEvent):
+        # The number of the user's breakpoint hit (none for gdb's internal
+        # ones).
+        numbers = [b.number for b in event.breakpoints if b.number > 0 and b.visible]
+        HOST.notify("::gdb::session::stopped", "breakpoint", str(numbers[0]) if numbers else "")
+    else:
+        HOST.notify("::gdb::session::stopped", "other", "")
+
+
+def on_resume(event):
+    TARGET.attaching = False
+    HOST.notify("::gdb::session::resumed")
+
+
+def exit_signal():
+    """The name of the signal that ended the program (gdb's $_exitsignal,
+    set when it was killed by one); "" when it exited."""
+    try:
+        number = int(gdb.parse_and_eval("$_exitsignal"))
+    except (gdb.error, ValueError):
+        return ""
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "SIG%d" % number
+
+
+def on_exit(event):
+    TARGET.attaching = False
+    code = getattr(event, "exit_code", None)
+    if code is not None:
+        HOST.notify("::gdb::session::exited", code)
+    else:
+        HOST.notify("::gdb::session::exited", -1, exit_signal())
+
+
+def on_breakpoints(breakpoint):
+    # gdb's own internal breakpoints (the run control's, the dispatch's,
+    # whose hit counts change at every stop there) are in no list.
+    if not breakpoint.visible:
+        return
+    HOST.notify("::gdb::session::breakpoints_changed")
+
+
+class OwnBlocks:
+    """Whether an address of the program lies in one of the run-time's
+    blocks (a variable whose name begins with telva_v2_), which the debugger
+    side writes itself; the answers are kept per address until the program's
+    symbols change."""
+
+    def __init__(self):
+        self.known = {}
+
+    def forget(self):
+        self.known = {}
+
+    def holds(self, address):
+        if address not in self.known:
+            try:
+                said = gdb.execute("info symbol 0x%x" % address, to_string=True)
+            except gdb.error:
+                said = ""
+            self.known[address] = said.startswith("telva_v2_")
+        return self.known[address]
+
+
+OWN_BLOCKS = OwnBlocks()
+
+
+def on_memory_changed(event):
+    if not OWN_BLOCKS.holds(int(event.address)):
+        HOST.notify("::gdb::session::values_changed")
+
+
+def on_register_changed(event):
+    HOST.notify("::gdb::session::values_changed")
+
+
+def define_run_for(path):
+    """An i386 program (loaded with gdb's file command or on gdb's command
+    line) gets the qemu run."""
+    try:
+        if path and ElfProgram(path).kind() == "qemu":
+            RunCommand.define()
+    except ProgramError:
+        pass
+
+
+def on_new_objfile(event):
+    OWN_BLOCKS.forget()
+    forget_process_layout()
+    if event.new_objfile.filename == gdb.current_progspace().filename:
+        define_run_for(event.new_objfile.filename)
+
+
+def connect(host):
+    """Sends gdb's events to host from now on."""
+    global HOST
+    HOST = host
+    gdb.events.stop.connect(on_stop)
+    gdb.events.cont.connect(on_resume)
+    gdb.events.exited.connect(on_exit)
+    gdb.events.breakpoint_created.connect(on_breakpoints)
+    gdb.events.breakpoint_modified.connect(on_breakpoints)
+    gdb.events.breakpoint_deleted.connect(on_breakpoints)
+    gdb.events.new_objfile.connect(on_new_objfile)
+    gdb.events.memory_changed.connect(on_memory_changed)
+    gdb.events.register_changed.connect(on_register_changed)
+    # A program started or ended may lie elsewhere (a relocated executable).
+    for event in (gdb.events.clear_objfiles, gdb.events.new_thread, gdb.events.exited):
+        event.connect(forget_process_layout)

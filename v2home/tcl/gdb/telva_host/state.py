@@ -1,0 +1,82 @@
+# What gdb knows, as Tcl values: the stopped thread's stack (gdb_stack) and
+# the user's breakpoints (gdb_breakpoint_records).
+import re
+
+import gdb
+
+from .target import TARGET
+
+MAX_FRAMES = 10000
+BREAKPOINT_TYPES = {
+    gdb.BP_BREAKPOINT: "breakpoint",
+    gdb.BP_HARDWARE_BREAKPOINT: "hw breakpoint",
+    gdb.BP_WATCHPOINT: "watchpoint",
+    gdb.BP_HARDWARE_WATCHPOINT: "hw watchpoint",
+    gdb.BP_READ_WATCHPOINT: "read watchpoint",
+    gdb.BP_ACCESS_WATCHPOINT: "acc watchpoint",
+}
+LINE_SPEC = re.compile(r"^(.*:)?\d+$|^-line\b|^-source\b|^\*")
+
+
+def stack():
+    """[tid, level, frames] of the selected thread; [0, -1, []] when there
+    is no stopped one."""
+    thread = gdb.selected_thread()
+    if thread is None or not thread.is_valid() or TARGET.running():
+        return [0, -1, []]
+    tid = thread.ptid[1] or thread.ptid[0]
+    frames = []
+    try:
+        frame = gdb.newest_frame()
+        level = gdb.selected_frame().level()
+        while frame is not None and len(frames) < MAX_FRAMES:
+            sal = frame.find_sal()
+            frames.append([tid, "0x%x" % frame.pc(), frame.name() or "??",
+                           sal.symtab.fullname() if sal.symtab is not None else "", sal.line])
+            frame = frame.older()
+    except gdb.error:
+        if not frames:
+            return [tid, -1, []]
+        level = 0
+    return [tid, level, frames]
+
+
+def function_name(address):
+    """The name of the function at address, as gdb prints it; None when it
+    has no debug information there."""
+    try:
+        block = gdb.block_for_pc(address)
+    except RuntimeError:
+        return None
+    while block is not None and block.function is None:
+        block = block.superblock
+    return block.function.print_name if block is not None else None
+
+
+def breakpoint_records():
+    """gdb's user breakpoints as records (positions: tcl/gdb/breakpoints.tcl)."""
+    records = []
+    for breakpoint in gdb.breakpoints():
+        if breakpoint.number <= 0 or not breakpoint.visible:
+            continue
+        file, function, line, address = "", "", 0, ""
+        locations = getattr(breakpoint, "locations", [])
+        if locations:
+            first = locations[0]
+            file = first.fullname or ""
+            function = function_name(first.address) or first.function or ""
+            line = first.source[1] if first.source else 0
+            address = "0x%x" % first.address
+        specification = breakpoint.location or breakpoint.expression or ""
+        if specification and not LINE_SPEC.match(specification):
+            second = specification
+        else:
+            second = "%s:%d" % (file, line) if file else ""
+        records.append([breakpoint.number, file, function, line, address,
+                        BREAKPOINT_TYPES.get(breakpoint.type, "catchpoint"),
+                        1 if breakpoint.enabled else 0, breakpoint.hit_count,
+                        breakpoint.condition or "", 1 if breakpoint.temporary else 0,
+                        breakpoint.ignore_count,
+                        breakpoint.thread if breakpoint.thread is not None else -1,
+                        1 if breakpoint.pending else 0, specification, second, -1])
+    return records

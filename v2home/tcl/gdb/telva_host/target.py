@@ -1,0 +1,368 @@
+# The program gdb debugs: native (x86-64), or i386 under qemu-i386 with gdb
+# attached to qemu's gdbstub (gdb_program, and gdb's run for i386 programs).
+import ctypes
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import gdb
+
+from .elf import ElfProgram, ProgramError, gdb_quoted, one_line
+from .linkmap import LINK_MAP, LoaderBreakpoint
+
+PR_SET_PDEATHSIG = 1
+
+
+def die_with_parent():
+    """In qemu's child process before it runs qemu: SIGKILL when gdb dies,
+    however it dies."""
+    libc = ctypes.CDLL(None)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def without_confirmation(line):
+    """gdb.execute(line) with gdb's questions answered yes; its output."""
+    confirm = gdb.parameter("confirm")
+    gdb.execute("set confirm off")
+    try:
+        return gdb.execute(line, to_string=True)
+    finally:
+        if confirm:
+            gdb.execute("set confirm on")
+
+
+# Why a program under qemu-i386 cannot be attached to (README).
+QEMU_ATTACH_REFUSAL = ("Cannot attach to process %d: it runs under qemu-i386, and qemu-user "
+                       "cannot be attached to (its gdbstub exists only when qemu is started "
+                       "with it); start the program from the debugger instead.")
+ENVIRONMENT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+# How long qemu may take to open its gdbstub, in seconds.
+QEMU_START_TIME = 10.0
+
+
+class Target:
+    """The program gdb debugs. An i386 program runs under qemu-i386 -L /
+    with its gdbstub on a socket of a private directory, gdb attached with
+    target remote; an x86-64 program runs under gdb itself. qemu is started
+    here and killed with the program; it dies with gdb (PR_SET_PDEATHSIG)."""
+
+    def __init__(self):
+        self.kind = None
+        self.executable = None  # the program, its symbols read (natively) or to read
+        self.qemu = None
+        self.directory = None
+        self.loader = None
+        # The native program's process id when gdb attached to it (it was
+        # not made here), else 0.
+        self.attached = 0
+        # From an attach until gdb has taken the program's first stop and
+        # set it going again (or reported a stop): gdb shows its thread as
+        # stopped meanwhile, though it runs and answers no request that
+        # needs it stopped.
+        self.attaching = False
+
+    def load(self, executable):
+        one_line(executable, "A program's path")
+        kind = ElfProgram(executable).kind()
+        if kind is None:
+            raise ProgramError("%s is neither an i386 nor an x86-64 program" % executable)
+        self.kill()
+        if self.kind == "qemu" and kind != "qemu":
+            # gdb keeps the i386 description qemu's gdbstub reported; a
+            # native program needs gdb's own again.
+            gdb.execute("unset tdesc filename", to_string=True)
+        self.kind = kind
+        self.executable = executable
+        if kind == "qemu":
+            # gdb reads the program's symbols while qemu starts (launch).
+            RunCommand.define()
+        else:
+            self.read_symbols()
+        return kind
+
+    def read_symbols(self):
+        """gdb's file, unless gdb has the program already."""
+        if gdb.current_progspace().filename != os.path.abspath(self.executable):
+            gdb.execute("file " + gdb_quoted(self.executable), to_string=True)
+
+    def launch(self, arguments, environment):
+        """environment: [(name, value), ...]."""
+        if self.kind is None:
+            raise ProgramError("No program is loaded.")
+        one_line(arguments, "The program's arguments")
+        self.kill()
+        if self.kind == "native":
+            gdb.execute("set startup-with-shell off")
+            gdb.execute("set args " + arguments, to_string=True)
+            for name, value in environment:
+                if not ENVIRONMENT_NAME.match(name) or "\n" in value or "\r" in value:
+                    raise ProgramError("The environment variable %r cannot be passed to the "
+                                       "program." % name)
+            # Exactly the request's environment: nothing of gdb's own.
+            without_confirmation("unset environment")
+            for name, value in environment:
+                gdb.execute("set environment %s=%s" % (name, value), to_string=True)
+            return
+        self.start_qemu(arguments, environment)
+
+    def start_qemu(self, arguments, environment):
+        qemu = shutil.which("qemu-i386")
+        if qemu is None:
+            raise ProgramError("qemu-i386 is not installed: i386 programs cannot run.")
+        try:
+            words = shlex.split(arguments)
+        except ValueError as e:
+            raise ProgramError("The program's arguments cannot be read: %s" % e)
+        # qemu-user hands its own environment to the program: exactly the
+        # request's, nothing of gdb's own.
+        env = {}
+        for name, value in environment:
+            if not name or "=" in name or "\0" in name or "\0" in value:
+                raise ProgramError("The environment variable %r cannot be passed to the "
+                                   "program." % name)
+            env[name] = value
+        self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
+        socket_path = os.path.join(self.directory, "gdbstub")
+        command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
+        # setpriv makes qemu die with gdb without forking gdb the slow way
+        # (a preexec_fn forks the whole of gdb).
+        setpriv = shutil.which("setpriv")
+        if setpriv is not None:
+            self.qemu = subprocess.Popen([setpriv, "--pdeathsig", "KILL", "--"] + command, env=env)
+        else:
+            self.qemu = subprocess.Popen(command, env=env, preexec_fn=die_with_parent)
+        try:
+            self.read_symbols()
+        except gdb.error:
+            self.kill()
+            raise
+        deadline = time.monotonic() + QEMU_START_TIME
+        while True:
+            if self.qemu.poll() is not None:
+                status = self.qemu.returncode
+                self.forget_qemu()
+                raise ProgramError("qemu-i386 ended at once (status %d)" % status)
+            if os.path.exists(socket_path):
+                try:
+                    gdb.execute("target remote " + socket_path, to_string=True)
+                    break
+                except gdb.error as e:
+                    problem = str(e)
+            else:
+                problem = "no gdbstub socket"
+            if time.monotonic() > deadline:
+                self.kill()
+                raise ProgramError("qemu-i386's gdbstub did not answer: %s" % problem)
+            time.sleep(0.005)
+        LINK_MAP.forget()
+        self.loader = LoaderBreakpoint(self.entry_function())
+
+    @staticmethod
+    def entry_function():
+        """sc_main when the program has it (SystemC's main is in the
+        library), else main."""
+        try:
+            gdb.parse_and_eval("&sc_main")
+            return "sc_main"
+        except gdb.error:
+            return "main"
+
+    def attach(self, pid):
+        """Attaches gdb to the running native program `pid` (the loaded
+        program's kind must be native); the program goes on running. qemu-user
+        has no way to be attached to: a program under qemu-i386 (or an i386
+        program loaded) is refused."""
+        if self.kind is None:
+            raise ProgramError("No program is loaded.")
+        self.check_attachable(pid, self.executable)
+        self.kill()
+        try:
+            # In the background: a request runs inside gdb's event loop,
+            # where a foreground attach would not wait for its stop. gdb
+            # then leaves the program running.
+            without_confirmation("attach %d &" % pid)
+        except gdb.error as e:
+            raise ProgramError("Cannot attach to process %d: %s" % (pid, e))
+        self.attached = pid
+        self.attaching = True
+        return pid
+
+    @staticmethod
+    def check_attachable(pid, executable):
+        """Refuses, before anything changes, an attach gdb cannot make:
+        no such process, or a program under qemu-i386 (or an i386
+        `executable`, which runs only there)."""
+        if pid <= 0:
+            raise ProgramError("No process %d to attach to." % pid)
+        if not os.path.exists("/proc/%d" % pid):
+            raise ProgramError("Cannot attach to process %d: there is no such process." % pid)
+        try:
+            running = os.readlink("/proc/%d/exe" % pid)
+        except OSError:
+            running = ""
+        if os.path.basename(running).startswith("qemu-") or \
+                ElfProgram(executable).kind() == "qemu":
+            raise ProgramError(QEMU_ATTACH_REFUSAL % pid)
+
+    def resume(self):
+        """Sets the program going in the background; the target id."""
+        if self.kind == "native":
+            if self.attached:
+                return self.attached
+            without_confirmation("run &")
+            return gdb.selected_inferior().pid
+        if self.qemu is None:
+            raise ProgramError("The program is not being run.")
+        gdb.execute("continue &", to_string=True)
+        return self.qemu.pid
+
+    def alive(self):
+        if self.kind == "qemu":
+            return self.qemu is not None and self.qemu.poll() is None and \
+                gdb.selected_inferior().pid != 0
+        return gdb.selected_inferior().pid != 0
+
+    def running(self):
+        if self.attaching:
+            return True
+        thread = gdb.selected_thread()
+        return thread is not None and thread.is_valid() and thread.is_running()
+
+    def target_id(self):
+        if self.kind == "qemu":
+            return self.qemu.pid if self.qemu is not None else -1
+        pid = gdb.selected_inferior().pid
+        return pid if pid else -1
+
+    def interrupt(self):
+        """SIGINT to qemu (its gdbstub then stops the program; gdb's own
+        interrupt goes unanswered while it runs) or to the native program
+        (gdb stops it and keeps the signal)."""
+        if self.kind == "qemu":
+            if self.qemu is not None and self.qemu.poll() is None:
+                os.kill(self.qemu.pid, signal.SIGINT)
+            return
+        pid = gdb.selected_inferior().pid
+        if pid:
+            os.kill(pid, signal.SIGINT)
+
+    def until(self, location, count):
+        """Runs until `location` is reached `count` times. The simulation
+        window's "run to this line" sends a source file and a line: a
+        location that names nothing but is a source file of the program with
+        `count` a line of it runs until that line."""
+        if not self.alive():
+            raise ProgramError("The program is not being run.")
+        breakpoint = Target.temporary_breakpoint(spec=location)
+        if breakpoint is None and location and ":" not in location and count > 0:
+            breakpoint = Target.temporary_breakpoint(source=location, line=count)
+            count = 1
+        if breakpoint is None:
+            raise ProgramError("No location %s in the program" % location)
+        breakpoint.ignore_count = max(count, 1) - 1
+        gdb.execute("continue &", to_string=True)
+
+    @staticmethod
+    def temporary_breakpoint(**where):
+        """An internal temporary breakpoint at `where` (gdb.Breakpoint's
+        spec, or source and line); None when gdb finds no such place."""
+        try:
+            breakpoint = gdb.Breakpoint(internal=True, temporary=True, **where)
+        except gdb.error:
+            return None
+        if breakpoint.pending:
+            breakpoint.delete()
+            return None
+        return breakpoint
+
+    def kill(self):
+        """Kills the program (and qemu); nothing when there is none."""
+        self.attached = 0
+        self.attaching = False
+        if self.loader is not None:
+            try:
+                self.loader.delete()
+            except RuntimeError:
+                pass
+            self.loader = None
+        if gdb.selected_inferior().pid != 0:
+            try:
+                without_confirmation("kill")
+            except gdb.error:
+                pass
+        if self.qemu is not None:
+            try:
+                self.qemu.wait(1)
+            except subprocess.TimeoutExpired:
+                self.qemu.kill()
+                self.qemu.wait()
+            self.forget_qemu()
+            LINK_MAP.forget()
+
+    def forget_qemu(self):
+        self.qemu = None
+        if self.directory is not None:
+            shutil.rmtree(self.directory, ignore_errors=True)
+            self.directory = None
+
+    def kill_hard(self):
+        """SIGKILL to the program and qemu, asking gdb nothing (gdb is
+        ending)."""
+        if self.qemu is not None:
+            try:
+                self.qemu.kill()
+            except OSError:
+                pass
+        try:
+            pid = gdb.selected_inferior().pid
+            if pid and self.kind != "qemu":
+                os.kill(pid, signal.SIGKILL)
+        except (OSError, gdb.error, RuntimeError):
+            pass
+        if self.directory is not None:
+            shutil.rmtree(self.directory, ignore_errors=True)
+
+
+TARGET = Target()
+
+
+class RunCommand(gdb.Command):
+    """run [ARGUMENTS]: starts the debugged program. An i386 program runs
+    under qemu-i386 (the kernel here runs no 32-bit program) with gdb
+    attached to its gdbstub; its libraries are loaded at its first stop
+    after the loader. A native program starts as with gdb's starti, then
+    continues."""
+
+    defined = None
+
+    def __init__(self):
+        super().__init__("run", gdb.COMMAND_RUNNING)
+
+    @classmethod
+    def define(cls):
+        # Once: gdb's own run is replaced for good (its alias r follows).
+        if cls.defined is None:
+            cls.defined = RunCommand()
+
+    def invoke(self, argument, from_tty):
+        path = gdb.current_progspace().filename
+        if not path:
+            raise gdb.GdbError("No executable file specified.")
+        arguments = argument if argument else gdb.parameter("args") or ""
+        try:
+            if TARGET.executable != path:
+                TARGET.load(path)
+            if TARGET.kind == "native":
+                without_confirmation("starti " + arguments)
+                gdb.execute("continue")
+                return
+            TARGET.launch(arguments, [])
+            gdb.execute("continue")
+        except ProgramError as e:
+            raise gdb.GdbError(str(e))
+
