@@ -111,7 +111,14 @@ class ConnectionObjectsMap;
 }
 }  // namespace _jyx_telva_tcl
 
+namespace _jyx_telva_utl {
+class OutputStream;
+}
+
 namespace _jyx_telva_v2 {
+namespace afs {
+class AFSSession;
+}
 namespace design {
 class DesignMemory;
 }
@@ -122,6 +129,7 @@ namespace systemc {
 class AcquireManager;
 class DesignRootHandle;
 class Handle;
+class TraceManager;
 class TraceVisitor;
 class Introspection;
 class IntrospectionHolder;
@@ -910,6 +918,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // `arguments`; its output (and result) as the result.
     template <class Command>
     TclObject public_command_on_handles(const TclObject& arguments);
+    // Makes and runs one command of the scaffold.
+    typedef TclObject (*HandleCommandRun)(const afs::AFSSession* parser,
+                                          _jyx_telva_utl::OutputStream* output,
+                                          systemc::TraceManager* traces,
+                                          const TclObject& arguments);
+    // The scaffold around `run` (SessionHandleCommands.cc).
+    TclObject runOnHandles(const TclObject& arguments, HandleCommandRun run);
 
     // ---- Bulk traces and trace restore (SessionBulkTraces.cc) ------------------
 
