@@ -14,6 +14,10 @@
 //      "\n", the result and "\n" when the result has text (a run gives the
 //      empty text: the report stays as the command wrote it)
 //
+// Steps 1, 2, 4 and 5 are SimulationSession::runOnHandles
+// (SessionHandleCommands.cc); this header only makes and runs the command,
+// so that its users pay for the command classes they name and nothing more.
+//
 // A command class's doit is called statically, so a class may hide
 // AFSTclCommand::doit with a form of its own (AcquireTclCommand takes the
 // wave name first). Binding the class's currentSimulationSession is the
@@ -23,13 +27,7 @@
 #ifndef SIMULATION_SESSIONHANDLECOMMANDS_H
 #define SIMULATION_SESSIONHANDLECOMMANDS_H
 
-#include "afs/AFSSession.h"
-#include "object/Object.h"
-#include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationSession.h"
-#include "systemc/Introspection.h"
-#include "utl/Exception.h"
-#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -37,29 +35,12 @@ namespace simulation {
 template <class Command>
 SimulationSession::TclObject SimulationSession::public_command_on_handles(
     const TclObject& arguments) {
-    systemc::Introspection* introspection = getIntrospection();
-    if (introspection == nullptr) return TclObject();
-    UpdateTree updateTree(this);
-    _jyx_telva_utl::StringBuffer output(80);
-    TclObject result;
-    {
-        _jyx_telva_object::ConstObjRef<afs::AFSSession> parser(
-            introspection->getDefaultAFSSession());
-        Command command(parser.operator->(), &output, getTraceManager());
-        try {
-            result = command.doit(arguments);
-        } catch (_jyx_telva_utl::Exception* e) {
-            e->print(output);
-            _jyx_telva_utl::Exception::throwException(String(output.makeString()));
-        }
-    }
-    String text(output.makeString());
-    if (text.isEmpty()) return result;
-    if (!result.isEmpty()) {
-        output << "\n" << result.getString() << "\n";
-        text = String(output.makeString());
-    }
-    return TclObject(text);
+    return runOnHandles(arguments,
+                        [](const afs::AFSSession* parser, _jyx_telva_utl::OutputStream* output,
+                           systemc::TraceManager* traces, const TclObject& words) {
+                            Command command(parser, output, traces);
+                            return command.doit(words);
+                        });
 }
 
 }  // namespace simulation

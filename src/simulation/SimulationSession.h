@@ -111,7 +111,14 @@ class ConnectionObjectsMap;
 }
 }  // namespace _jyx_telva_tcl
 
+namespace _jyx_telva_utl {
+class OutputStream;
+}
+
 namespace _jyx_telva_v2 {
+namespace afs {
+class AFSSession;
+}
 namespace design {
 class DesignMemory;
 }
@@ -122,6 +129,7 @@ namespace systemc {
 class AcquireManager;
 class DesignRootHandle;
 class Handle;
+class TraceManager;
 class TraceVisitor;
 class Introspection;
 class IntrospectionHolder;
@@ -402,14 +410,38 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
 
-    // Registers the ::v2::simulation:: callbacks, once per process, in the
-    // order of their list (kCallbackOrder, SessionCallbacks.cc).
+    // Where a public command's alias lies in the public interpreter: none
+    // (no public command), under ::v2::simulation::public::impl:: (the
+    // installation's tcl/v2/simulation/public/init.tcl gives users' scripts
+    // a plain command of the same name around it), or the plain global name
+    // (the callback's last word).
+    enum class AliasPlace { NONE, IMPL, GLOBAL };
+    // One callback: its name after "::v2::simulation::", the method it
+    // reaches (run with the recording of user actions held off), where its
+    // public alias lies, and who sends it in a run.
+    struct CallbackRow {
+        const char* name;
+        TclObject (SimulationSession::*method)(const TclObject&);
+        AliasPlace alias;
+        const char* sentBy;
+    };
+    // Every callback, in the order of registration: the one list that
+    // registration, the aliases and describeCallbacks read.
+    static const std::vector<CallbackRow>& callbackTable();
+    // "::v2::simulation::" and the row's name.
+    static std::string callbackCommand(const CallbackRow& row);
+    // The row's alias in the public interpreter; empty for none.
+    static std::string publicAliasName(const CallbackRow& row);
+    // The table as the documentation's Markdown table: one line per
+    // callback (name, sender, alias), in the order of registration.
+    static std::string describeCallbacks();
+    // Registers the callbacks of callbackTable, once per process, in order.
     static void createGdbConnectionCommands();
     // The callbacks registered, in their order of registration (empty
     // before the first session).
     static const std::vector<std::string>& getRegisteredCallbacks();
-    // createGdbConnectionCommands, then the eighteen public aliases, each
-    // carrying "-overrideconnection" and `connection`.
+    // createGdbConnectionCommands, then the public alias of each row that
+    // has one, carrying "-overrideconnection" and `connection`.
     void createAliases(const String& connection);
     // Makes `alias` in the public interpreter an alias of the main
     // interpreter's `target` (of `alias` itself when `target` is null) with
@@ -886,6 +918,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // `arguments`; its output (and result) as the result.
     template <class Command>
     TclObject public_command_on_handles(const TclObject& arguments);
+    // Makes and runs one command of the scaffold.
+    typedef TclObject (*HandleCommandRun)(const afs::AFSSession* parser,
+                                          _jyx_telva_utl::OutputStream* output,
+                                          systemc::TraceManager* traces,
+                                          const TclObject& arguments);
+    // The scaffold around `run` (SessionHandleCommands.cc).
+    TclObject runOnHandles(const TclObject& arguments, HandleCommandRun run);
 
     // ---- Bulk traces and trace restore (SessionBulkTraces.cc) ------------------
 

@@ -5,7 +5,13 @@
 // the plain names the installation gives them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
@@ -119,6 +125,13 @@ TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
         for (const auto& a : aliases)
             EXPECT_EQ(aliasOf(session, a.alias),
                       std::string(a.target) + " -overrideconnection " + connection);
+        // Every public command of the table, the same way.
+        for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
+            std::string alias = SimulationSession::publicAliasName(row);
+            if (alias.empty()) continue;
+            EXPECT_EQ(aliasOf(session, alias.c_str()), SimulationSession::callbackCommand(row) +
+                                                           " -overrideconnection " + connection);
+        }
     };
     expectAliases(own);
     gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
@@ -286,6 +299,44 @@ TEST_F(SessionCallbacksTest, CommandLineArguments) {
     }
     session->setCommandLineArgs(listOf({"x y", "-z"}));
     EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "x y -z ");
+}
+
+// The documentation's list of the callbacks is the table's
+// (SimulationSession::describeCallbacks), kept between the lines of
+// kDocsBegin and kDocsEnd of a page under docs/ (or of README.md). Every
+// page that carries them must hold the list as the table makes it now. With
+// V2_WRITE_CALLBACKS=PATH the section, markers included, is written to PATH.
+const char kDocsBegin[] =
+    "<!-- simulation callbacks: generated from SimulationSession::callbackTable -->\n";
+const char kDocsEnd[] = "<!-- end of simulation callbacks -->\n";
+
+TEST(SessionCallbackDocsTest, TheListOfThePagesIsTheTables) {
+    namespace fs = std::filesystem;
+    const std::string section = kDocsBegin + SimulationSession::describeCallbacks() + kDocsEnd;
+    if (const char* out = std::getenv("V2_WRITE_CALLBACKS")) {
+        std::ofstream file(out);
+        file << section;
+        ASSERT_TRUE(file.good()) << out;
+    }
+    std::vector<fs::path> pages = {fs::path(V2_SOURCE_DIR) / "README.md"};
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(fs::path(V2_SOURCE_DIR) / "docs", error), end;
+         !error && it != end; it.increment(error))
+        if (it->path().extension() == ".md") pages.push_back(it->path());
+    int carrying = 0;
+    for (const fs::path& page : pages) {
+        std::ifstream in(page);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string::size_type begin = text.find(kDocsBegin);
+        if (begin == std::string::npos) continue;
+        ++carrying;
+        std::string::size_type end = text.find(kDocsEnd, begin);
+        ASSERT_NE(end, std::string::npos) << page << ": the section has no end";
+        EXPECT_EQ(text.substr(begin, end + std::strlen(kDocsEnd) - begin), section)
+            << page << " lists other callbacks than the table: regenerate the section with "
+            << "V2_WRITE_CALLBACKS=PATH simulation_tests --gtest_filter=SessionCallbackDocsTest.*";
+    }
+    if (carrying == 0) GTEST_SKIP() << "no page carries the list of the callbacks yet";
 }
 
 }  // namespace

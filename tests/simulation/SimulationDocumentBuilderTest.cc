@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,70 +146,6 @@ TEST_F(SimulationDocumentBuilderTest, TheFortyOneCommandsAndTheNotifierAreThere)
               "{" + std::to_string(sessionOf(document)->getSessionNumber()) + " {stack frame0}}");
 }
 
-// The callbacks of the debugger side and the simulated program, in their
-// order of registration.
-const char* const kCallbackNames[] = {
-    "reset_started",
-    "reset_finished",
-    "trace",
-    "untrace",
-    "update_callback",
-    "update_last_event_time_callback",
-    "post_elaboration_callback",
-    "update_pending_breakpoints",
-    "trace_bindings_methods",
-    "untrace_bindings_methods",
-    "untrace_all_bindings_methods",
-    "untrace_all_handles",
-    "watch_results_received_callback",
-    "external_simulator_attached",
-    "external_simulation_control_attached",
-    "external_simulation_control_detached",
-    "update_dynamic_processes_callback",
-    "update_mb_dynamic_proc_names_callback",
-    "at_exit_callback",
-    "go_to_code_results_received_callback",
-    "refresh_current_frame",
-    "convert_time_value",
-    "print_processes",
-    "switch_to_process",
-    "save_breakpoints",
-    "load_breakpoints",
-    "log_data",
-    "trace_transactions",
-    "untrace_transactions",
-    "resimulate",
-    "restart",
-    "quit",
-    "set_cmd",
-    "show_cmd",
-    "add_to_watch",
-    "add_to_inspect",
-    "delete_watch",
-    "break_on_time",
-    "break_on_process",
-    "public_eval",
-    "public_eval_and_return_action",
-    "public::show_file",
-    "public::remote_puts",
-    "public::extract_timespec",
-    "public::schedule",
-    "public::remove_timed_action",
-    "public::new_wave_name",
-    "public::wave_names",
-    "public::wave_add",
-    "public::wave_clear",
-    "public::wave_create",
-    "public::wave_open",
-    "public::find",
-    "public::trace",
-    "public::untrace",
-    "public::trace_transactions",
-    "public::untrace_transactions",
-    "public::next",
-    "public::acquire_to_analysis",
-};
-
 // The enable state of each registered command in five states of the
 // debugger, one letter per state: none (no debugger), alive (the program
 // not started), stopped, running, stopped with an exchange under way (IPC
@@ -299,20 +236,24 @@ TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
 }
 
 TEST_F(SimulationDocumentBuilderTest, TheCallbacksAreRegisteredInTheirOrder) {
-    ASSERT_EQ(sizeof(kCallbackNames) / sizeof(kCallbackNames[0]), 59u);
     ASSERT_NE(keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr)), nullptr);
+    const std::vector<SimulationSession::CallbackRow>& table = SimulationSession::callbackTable();
     const std::vector<std::string>& registered = SimulationSession::getRegisteredCallbacks();
-    ASSERT_FALSE(registered.empty());
-    // Each registered callback is a command of the main interpreter, and
-    // they follow the list's order.
-    size_t next = 0;
-    for (const std::string& name : registered) {
+    // Every row of the table is registered, in the table's order, as a
+    // command of the main interpreter.
+    ASSERT_EQ(registered.size(), table.size());
+    std::set<std::string> names;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string name = registered[i];
         SCOPED_TRACE(name);
+        EXPECT_EQ(name, "::v2::simulation::" + std::string(table[i].name));
         EXPECT_EQ(run(("info commands " + name).c_str()), name);
-        size_t at = next;
-        while (at < 59 && "::v2::simulation::" + std::string(kCallbackNames[at]) != name) ++at;
-        ASSERT_LT(at, 59u) << "out of order or unknown";
-        next = at + 1;
+        // No name twice, no two names reaching the same method, and every
+        // row says who sends it.
+        EXPECT_TRUE(names.insert(table[i].name).second) << "a name twice";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(table[j].method == table[i].method) << "the method of " << table[j].name;
+        EXPECT_NE(std::string(table[i].sentBy), "");
     }
 }
 

@@ -150,7 +150,11 @@ TEST_F(SimulationSessionTest, ThePublicInterpreterIsSafeWithItsCommandsGivenBack
          "foreach a {" +
          text(own) + "} {if {$a ni $::tclOwn} {lappend ::ours $a}}")
             .c_str());
-    EXPECT_EQ(run("llength $::ours"), "18") << run("set ::ours");
+    size_t aliased = 0;
+    for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable())
+        if (row.alias != SimulationSession::AliasPlace::NONE) ++aliased;
+    EXPECT_EQ(aliased, 18u);
+    EXPECT_EQ(run("llength $::ours"), std::to_string(aliased)) << run("set ::ours");
 }
 
 TEST_F(SimulationSessionTest, AMissingInitScriptIsIgnored) {
