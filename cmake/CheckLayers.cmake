@@ -4,7 +4,9 @@
 #   tree            may include
 #   src/            src/ only: a folder of its own library or of a library
 #                   its DEPS reach; a header no header of a later stage of
-#                   its own library (the order of its DIRS)
+#                   its own library (the order of its DIRS); src/ui only
+#                   from src/ui itself and the programs above it
+#                   (src/programs)
 #   tools/<tool>/   src/, tools/common/ and its own folder
 #   tests/          src/, tools/ and tests/
 #   bench/          src/, tools/, tests/ and bench/
@@ -16,6 +18,13 @@
 #                   built for the packages' machines (i386 and x86-64, in C)
 #                   and shares no header with the program; nothing in src/
 #                   or tools/ includes it
+#
+# And no two folders of src/ include each other, through any chain of
+# includes of their headers and sources (a folder and the folders below it,
+# such as access and access/trace, count as one area and are not compared).
+# One arrow is known and not counted until it is taken out: the sources of
+# the code handles make container handles (systemc/code -> systemc/containers),
+# whose headers derive from code handles.
 #
 # The build enforces the library rule only where a wrong arrow leaves a
 # symbol undefined, and the trees not at all where an include directory
@@ -71,6 +80,7 @@ endfunction()
 
 set(faults)
 set(count 0)
+set(known_arrows "systemc/code>systemc/containers")
 
 # src/: the libraries and their stages.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -90,6 +100,17 @@ foreach(library IN LISTS V2_LIBRARIES)
         if(NOT DEFINED library_of_${folder})
           continue()
         endif()
+        if(NOT folder STREQUAL dir AND NOT folder MATCHES "^${dir}/" AND NOT dir MATCHES "^${folder}/"
+           AND NOT "${dir}>${folder}" IN_LIST known_arrows)
+          list(APPEND arrows_${dir} ${folder})
+          if(NOT "src/${folder}" IN_LIST arrow_example_${dir})
+            list(APPEND arrow_example_${dir} "src/${folder}" "${name}")
+          endif()
+        endif()
+        if(folder MATCHES "^ui(/|$)" AND NOT dir MATCHES "^(ui|programs)(/|$)")
+          list(APPEND faults
+               "src/${name} includes \"${included}\": only src/ui and src/programs include src/ui")
+        endif()
         set(owner ${library_of_${folder}})
         if(owner STREQUAL library)
           if(name MATCHES "\\.h$" AND stage_of_${folder} GREATER stage_of_${dir})
@@ -103,6 +124,54 @@ foreach(library IN LISTS V2_LIBRARIES)
       endforeach()
     endforeach()
   endforeach()
+endforeach()
+
+# Folders that include each other: the folders each folder reaches through
+# its arrows; a folder that reaches one that reaches it back closes a cycle,
+# reported once with every folder on it.
+set(folders)
+foreach(library IN LISTS V2_LIBRARIES)
+  list(APPEND folders ${V2_DIRS_${library}})
+endforeach()
+foreach(folder IN LISTS folders)
+  if(arrows_${folder})
+    list(REMOVE_DUPLICATES arrows_${folder})
+  endif()
+  set(reach_${folder})
+  set(frontier ${arrows_${folder}})
+  while(frontier)
+    list(POP_FRONT frontier next)
+    if(NOT next IN_LIST reach_${folder})
+      list(APPEND reach_${folder} ${next})
+      list(APPEND frontier ${arrows_${next}})
+    endif()
+  endwhile()
+endforeach()
+set(on_cycle)
+foreach(folder IN LISTS folders)
+  if(NOT folder IN_LIST reach_${folder} OR folder IN_LIST on_cycle)
+    continue()
+  endif()
+  set(members)
+  set(arrows)
+  foreach(other IN LISTS folders)
+    if(other IN_LIST reach_${folder} AND folder IN_LIST reach_${other})
+      list(APPEND members src/${other})
+      list(APPEND on_cycle ${other})
+      # One include of each arrow from this member to another member.
+      set(examples ${arrow_example_${other}})
+      while(examples)
+        list(POP_FRONT examples target name)
+        string(REGEX REPLACE "^src/" "" target_folder ${target})
+        if(target_folder IN_LIST reach_${folder} AND folder IN_LIST reach_${target_folder})
+          list(APPEND arrows "src/${name} -> ${target}")
+        endif()
+      endwhile()
+    endif()
+  endforeach()
+  list(JOIN members ", " text)
+  list(JOIN arrows ", " arrow_text)
+  list(APPEND faults "folders that include each other: ${text} (through ${arrow_text})")
 endforeach()
 
 # tools/, tests/ and bench/: which trees each may reach.
@@ -163,4 +232,4 @@ if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, runtime/ and minitar_client/ include only what their layers allow")
+message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, runtime/ and minitar_client/ include only what their layers allow; no two folders of src/ include each other")

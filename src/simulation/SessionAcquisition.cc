@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "afs/TraceVisitor.h"
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/Document.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "document/ui/ApplicationInterfaces.h"
@@ -19,7 +20,6 @@
 #include "systemc/acquire/AcquireManager.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"

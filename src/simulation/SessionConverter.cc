@@ -2,12 +2,12 @@
 // and the two reports of the converter (see SimulationSession.h).
 #include <string>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/wave/WaveInterface.h"
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
 #include "simulation/SimulationSession.h"
-#include "ui/analysis/AnalysisInterface.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {

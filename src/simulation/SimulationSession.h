@@ -80,6 +80,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/external/ExternalSimulationControl.h"
 #include "companions/wave/ConverterClient.h"
 #include "gdb/GdbEvents.h"
@@ -90,7 +91,6 @@
 #include "simulation/Interfaces.h"
 #include "simulation/SessionClients.h"
 #include "tcl/TclObject.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "utl/Collector.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "simulation/SessionTracingSupport.h"
-#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {

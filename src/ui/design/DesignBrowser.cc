@@ -8,8 +8,8 @@
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationSession.h"
 #include "ui/design/HandleNodeObject.h"
-#include "ui/projectview/ShowFileCommand.h"
-#include "ui/tree/TreeHost.h"
+#include "ui/filesview/ShowFileCommand.h"
+#include "ui/filtering/TreeHost.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -32,7 +32,7 @@ typedef simulation::Interfaces SimulationInterfaces;
 NodeObject* designRootOf(Document* tree) { return DesignBrowser::getRoot(tree); }
 
 // The browser's tree document (see the header).
-class BrowserTreeBuilder : public tree::TreeHost {
+class BrowserTreeBuilder : public filtering::TreeHost {
   public:
     BrowserTreeBuilder(Document* tree, Document* simulation)
         : TreeHost(tree, designRootOf, UpdateNow), simulation(simulation) {
@@ -63,7 +63,7 @@ class BrowserTreeBuilder : public tree::TreeHost {
     void createCommands() override {
         TreeHost::createCommands();
         // A double-click on a row that shows a file and a line.
-        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+        addTclCommand(filesview::ShowFileCommand::singleton(), filesview::ShowFileCommand::ID,
                       "ShowFileCommand");
     }
 
@@ -87,7 +87,7 @@ class BrowserTreeBuilder : public tree::TreeHost {
 
 Document* DesignBrowser::build(Document* simulation, Document* parent) {
     if (simulation == nullptr) return nullptr;
-    return tree::TreeHost::buildTreeDocument(
+    return filtering::TreeHost::buildTreeDocument(
         DocumentTypeDesignBrowser, "DocumentTypeDesignBrowser", parent,
         [simulation](Document* tree, Document* parent) {
             BrowserTreeBuilder(tree, simulation).doBuild(parent);
@@ -97,12 +97,12 @@ Document* DesignBrowser::build(Document* simulation, Document* parent) {
 Document* DesignBrowser::open(Document* simulation, Document* parent, const String& widgetName) {
     _jyx_telva_object::ObjRef<Document> tree(build(simulation, parent));
     if (tree == nullptr) return nullptr;
-    tree::TreeHost::openView(tree, "::v2::ui::design::browser", widgetName);
+    filtering::TreeHost::openView(tree, "::v2::ui::design::browser", widgetName);
     return tree;
 }
 
 Document* DesignBrowser::getFilteringDocument(Document* tree) {
-    return tree::TreeHost::getTreeFilteringDocument(tree, DocumentTypeDesignBrowser);
+    return filtering::TreeHost::getTreeFilteringDocument(tree, DocumentTypeDesignBrowser);
 }
 
 Document* DesignBrowser::getSimulationDocument(Document* tree) {

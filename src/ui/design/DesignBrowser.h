@@ -43,7 +43,7 @@
 //
 // The parts the browser trees share (the view variables, the filtering
 // document and filter, redrawing on bind, refiltering, the top row opened,
-// the build and the view) are ui/tree/TreeHost.h's.
+// the build and the view) are ui/filtering/TreeHost.h's.
 //
 // Lifetime: the tree document holds the filtering document and the
 // simulation document strongly; the caller holds the tree document (open

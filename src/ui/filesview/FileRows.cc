@@ -15,6 +15,7 @@
 #include "types/SourceIterators.h"
 #include "types/TypesData.h"
 #include "ui/code/CodeTree.h"
+#include "ui/tree/RowKinds.h"
 #include "utl/StringBuffer.h"
 #include "utl/StringUtilities.h"
 
@@ -302,6 +303,14 @@ String ExternalFileNodeObject::getCodeFileName() {
                                    : nullptr;
     return map != nullptr ? map->getCodeFileName(asked) : asked;
 }
+
+// A project row's "External Headers", in a projects tree only (tree/RowKinds.h).
+// Named by the library's link options (src/CMakeLists.txt).
+extern "C" const int v2_row_kinds_filesview;
+const int v2_row_kinds_filesview = tree::RowKinds::addProjectChild(
+    10, [](Document* project, bool projectsTree) -> tree::RowKinds::NodeObject* {
+        return projectsTree ? new ExternalFilesFolderNodeObject(project) : nullptr;
+    });
 
 }  // namespace filesview
 }  // namespace ui

@@ -9,35 +9,22 @@
 //   NODE_HIDDEN   3  the row is not drawn; its children stand under its parent
 //   SUBTREE_HIDDEN 4 the row and everything below it are not shown
 //
-// Rules, first match wins:
-//   1. the filtering document is gone, or the row is null: 0
-//   1a. a project row (projectview::ProjectNodeObject): getProjectVisibility
-//   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
-//      on the folder's getShowFlags for the filtering document
+// Rules: the first row kind of the table (tree/RowKinds.h) that owns the
+// row answers; a row no kind owns, a null row, and every row once the
+// filtering document is gone, are shown (0). The kinds, in order:
+//   1. a project row (projectview/ProjectRows.h): the project rule
+//   2. a design folder (design/Folders.h): the folder rule on the folder's
+//      getShowFlags for the filtering document
 //   3. a library row (tree::ObjectWithTelvaAFSNode) over the namespace root
 //      (library_manager::TelvaRootAFSNode): 3, so the libraries stand at
 //      the top of a tree opened at the root
-//   4. a library folder (library::TelvaAFSNodeFolderNodeObjectBase): the
-//      folder rule on the folder's getShowFlags
-//   5. a source-code folder (code::CodeFolderNodeObject): the folder rule on
-//      the folder's two options, read by a CodeFolderVisibilityVisitor that
-//      the folder dispatches (getCodeFolderVisibility)
-//   6. a design row (design::HandleNodeObject) of a process that was created
-//      in advance for a dynamic process: 3 (its dynamic processes show in
-//      its place); any other design row: 0
-//   7. any other row: 0
-//
-// Code folders and their options (a missing option reads as false):
-//   "Classes"       ShowClassesFolder      ShowClasses
-//   "Functions"     ShowFunctionsFolder    ShowFunctions
-//   "Variables"     ShowVariablesFolder    ShowVariables
-//   "Base classes"  ShowBaseClassesFolder  ShowBaseClasses
-//   "Data Members"  ShowFieldsFolder       ShowFields
-//   "Methods"       ShowMethodsFolder      ShowMethods
-//   "Return Type"   ShowReturnTypeFolder   ShowReturnType
-// With the defaults a file's classes, functions and variables stand
-// directly under the file row, a class shows its member folders, and return
-// types are hidden.
+//   4. a library folder (library/LibraryNodeObjects.h): the folder rule on
+//      the folder's getShowFlags
+//   5. a source-code folder (code/CodeTree.h): the folder rule on the
+//      folder's two options (below)
+//   6. a design row (design/HandleNodeObject.h) of a process that was
+//      created in advance for a dynamic process: 3 (its dynamic processes
+//      show in its place)
 //
 // Folder rule, from the folder's two flags (both true before the folder is
 // asked): items not shown gives 4, whatever the folder flag; items shown
@@ -66,19 +53,6 @@
 namespace _jyx_telva_v2 {
 namespace ui {
 
-namespace design {
-class HandleFolderNodeObjectBase;
-}
-namespace library {
-class TelvaAFSNodeFolderNodeObjectBase;
-}
-namespace code {
-class CodeFolderNodeObject;
-}
-namespace projectview {
-class ProjectNodeObject;
-}
-
 namespace filtering {
 
 class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, public Interfaces {
@@ -95,18 +69,22 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
 
     // The rules of the file comment.
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
-    // The project rule for one project row.
-    ChildNodeVisibility getProjectVisibility(projectview::ProjectNodeObject* row);
-    // Rule 2 for one design folder (the document is alive).
-    ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
-    // The folder rule for one library folder (the document is alive).
-    ChildNodeVisibility getDesignChildNodeVisibility(
-        library::TelvaAFSNodeFolderNodeObjectBase* folder);
-    // Rule 3 for one source-code folder (the document is alive).
-    ChildNodeVisibility getCodeFolderVisibility(code::CodeFolderNodeObject* folder);
 
     // The folder rule.
     static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);
+    // The rule of a row kind (tree/RowKinds.h) for the folders of class
+    // Folder: the folder rule on the folder's getShowFlags(options, ...).
+    template <typename Folder>
+    static bool folderRowVisibility(NodeObject* row, Document* options,
+                                    ChildNodeVisibility& answer) {
+        auto* folder = dynamic_cast<Folder*>(row);
+        if (folder == nullptr) return false;
+        bool folderShown = true;
+        bool itemsShown = true;
+        folder->getShowFlags(options, folderShown, itemsShown);
+        answer = folderVisibility(folderShown, itemsShown);
+        return true;
+    }
 
     // The filtering document; null once it is gone or dying.
     Document* getFilteringDocument() const;

@@ -5,7 +5,7 @@
 
 #include "document/Document.h"
 #include "document/tcl/StandardCommands.h"
-#include "ui/design/DesignInterfaces.h"
+#include "ui/filtering/DesignOptions.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/filtering/ProjectListLinks.h"
 
@@ -33,7 +33,7 @@ struct FilteringOptionPair {
 };
 
 typedef Interfaces F;
-typedef design::Interfaces D;
+typedef DesignOptions D;
 
 // clang-format off
 const FilteringOptionPair kLibraryOptionPairs[] = {

@@ -5,8 +5,8 @@
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
-#include "ui/projectview/ShowFileCommand.h"
-#include "ui/tree/TreeHost.h"
+#include "ui/filesview/ShowFileCommand.h"
+#include "ui/filtering/TreeHost.h"
 #include "utl/Exception.h"
 #include "utl/SystemIO.h"
 
@@ -61,7 +61,7 @@ class LibraryListListener : public library_manager::LibrarianListener,
 
 NodeObject* libraryRootOf(Document* tree) { return LibraryBrowser::getRoot(tree); }
 
-class LibraryTreeBuilder : public tree::TreeHost {
+class LibraryTreeBuilder : public filtering::TreeHost {
   public:
     explicit LibraryTreeBuilder(Document* tree) : TreeHost(tree, libraryRootOf, ScheduleUpdate) {
         buildDocumentWorkspace();
@@ -80,7 +80,7 @@ class LibraryTreeBuilder : public tree::TreeHost {
 
     void createCommands() override {
         TreeHost::createCommands();
-        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+        addTclCommand(filesview::ShowFileCommand::singleton(), filesview::ShowFileCommand::ID,
                       "ShowFileCommand");
     }
 
@@ -105,7 +105,7 @@ class LibraryTreeBuilder : public tree::TreeHost {
 }  // namespace
 
 Document* LibraryBrowser::build(Document* parent) {
-    return tree::TreeHost::buildTreeDocument(
+    return filtering::TreeHost::buildTreeDocument(
         DocumentTypeLibraryTree, "DocumentTypeLibraryTree", parent,
         [](Document* tree, Document* parent) { LibraryTreeBuilder(tree).doBuild(parent); });
 }
@@ -113,12 +113,12 @@ Document* LibraryBrowser::build(Document* parent) {
 Document* LibraryBrowser::open(Document* parent, const String& widgetName) {
     _jyx_telva_object::ObjRef<Document> tree(build(parent));
     if (tree == nullptr) return nullptr;
-    tree::TreeHost::openView(tree, "::v2::ui::library::browser", widgetName);
+    filtering::TreeHost::openView(tree, "::v2::ui::library::browser", widgetName);
     return tree;
 }
 
 Document* LibraryBrowser::getFilteringDocument(Document* tree) {
-    return tree::TreeHost::getTreeFilteringDocument(tree, DocumentTypeLibraryTree);
+    return filtering::TreeHost::getTreeFilteringDocument(tree, DocumentTypeLibraryTree);
 }
 
 LibraryRootNodeObject* LibraryBrowser::getRoot(Document* tree) {

@@ -12,7 +12,7 @@
 //                       "Tree", "CurrentSelection", "TreeRebuildEvent",
 //                       "TreeTableWidget"), then "WidgetName" ("") and
 //                       "Title" ("Libraries"). Its commands: the tree
-//                       builder's and "ShowFileCommand" (ShowFileCommand.h).
+//                       builder's and "ShowFileCommand" (filesview/ShowFileCommand.h).
 //                       Its models:
 //                         RootID          the top row, a LibraryRootNodeObject
 //                                         over the manager's root;
@@ -59,7 +59,7 @@
 //
 // The parts the browser trees share (the view variables, the filtering
 // document and filter, redrawing on bind, refiltering, the top row opened,
-// the build and the view) are ui/tree/TreeHost.h's.
+// the build and the view) are ui/filtering/TreeHost.h's.
 //
 // Lifetime: the tree document holds the filtering document and its
 // listener; the caller holds the tree document. Main thread only; build and

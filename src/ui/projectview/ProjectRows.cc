@@ -11,10 +11,10 @@
 #include "project/Project.h"
 #include "types/TypesDataLoader.h"
 #include "ui/filesview/FileRows.h"
+#include "ui/filtering/FilteringInterfaces.h"
 #include "ui/library/LibraryFileRows.h"
 #include "ui/projectview/RowListeners.h"
-#include "ui/simulationview/SimulationRows.h"
-#include "ui/vpview/VirtualPrototypeRows.h"
+#include "ui/tree/RowKinds.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -85,9 +85,7 @@ bool ProjectNodeObject::makeChildren(bool onlyCheck) {
         childNode(new FolderNodeObject(String(folder.getString()), project));
     }
     if (onlyCheck) return true;
-    if (projectsTree) childNode(new filesview::ExternalFilesFolderNodeObject(project));
-    childNode(new simulationview::SimulationsFolderNodeObject(project));
-    childNode(new vpview::VirtualPrototypesFolderNodeObject(project));
+    for (NodeObject* row : tree::RowKinds::projectChildren(project, projectsTree)) childNode(row);
     project::Project* model = project::Project::getProject(project);
     if (model != nullptr && model->getPublicModules().getElementCount() > 0)
         childNode(new PublicModulesFolderNodeObject(project));
@@ -208,6 +206,36 @@ bool PublicModulesFolderNodeObject::makeChildren(bool onlyCheck) {
         childNode(String(modules.getElement(i).getString()), new NodeObject());
     return false;
 }
+
+// ---- Row kind ---------------------------------------------------------------------------
+
+namespace {
+
+// The project rule of the visibility filter (filtering/DetailsFilter.h).
+bool projectRowVisibility(NodeObject* row, Document* options,
+                          tree::RowKinds::ChildNodeVisibility& answer) {
+    auto* projectRow = dynamic_cast<ProjectNodeObject*>(row);
+    if (projectRow == nullptr) return false;
+    answer = _jyx_telva_tcl::dynamic_tree::VISIBLE;
+    Document* project = projectRow->getProjectDocument();
+    if (project == nullptr) return true;
+    TclList name;
+    if (project->getModel(project::Interfaces::EnvProjectName) != nullptr)
+        name = TclList(
+            StandardInterfaces::getStringFromModel(project, project::Interfaces::EnvProjectName));
+    TclList visible =
+        StandardInterfaces::getListFromModel(options, filtering::Interfaces::VisibleProjectsNames);
+    for (int i = 0, n = visible.getElementCount(); i < n; ++i)
+        if (!name.isNull() && visible.getElement(i) == name) return true;
+    answer = _jyx_telva_tcl::dynamic_tree::SUBTREE_HIDDEN;
+    return true;
+}
+
+}  // namespace
+
+// Named by the library's link options (src/CMakeLists.txt).
+extern "C" const int v2_row_kinds_projectview;
+const int v2_row_kinds_projectview = tree::RowKinds::addVisibilityRule(10, projectRowVisibility);
 
 }  // namespace projectview
 }  // namespace ui

@@ -13,8 +13,9 @@
 // "DocumentTypeProjectsTree", a folder without files is passed over); in a
 // projects tree only, "External Headers" (filesview/FileRows.h); then
 // "Simulation" (simulationview/SimulationRows.h) and "Virtual Prototypes"
-// (vpview/VirtualPrototypeRows.h), always; "Public Modules" when the
-// project has at least one. So a project row whose tree and documents live
+// (vpview/VirtualPrototypeRows.h), always (the project children of the
+// table of row kinds, tree/RowKinds.h); "Public Modules" when the project
+// has at least one. So a project row whose tree and documents live
 // always has children.
 //
 // Children of a folder row: one row per file as stored, in order; a file

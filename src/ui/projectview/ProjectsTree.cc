@@ -7,11 +7,11 @@
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/ProjectMaps.h"
 #include "tcl/TclObject.h"
+#include "ui/filesview/ShowFileCommand.h"
 #include "ui/filtering/FilteringInterfaces.h"
+#include "ui/filtering/TreeHost.h"
 #include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
-#include "ui/projectview/ShowFileCommand.h"
-#include "ui/tree/TreeHost.h"
 #include "utl/Collector.h"
 
 namespace _jyx_telva_v2 {
@@ -49,7 +49,7 @@ _jyx_telva_object::ModelID<ProjectsTreeListener> ProjectsTreeListenerID;
 
 NodeObject* projectsRootOf(Document* tree) { return ProjectsTree::getRoot(tree); }
 
-class ProjectsTreeBuilder : public tree::TreeHost {
+class ProjectsTreeBuilder : public filtering::TreeHost {
   public:
     explicit ProjectsTreeBuilder(Document* tree) : TreeHost(tree, projectsRootOf, ScheduleUpdate) {
         buildDocumentWorkspace();
@@ -70,7 +70,7 @@ class ProjectsTreeBuilder : public tree::TreeHost {
 
     void createCommands() override {
         TreeHost::createCommands();
-        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+        addTclCommand(filesview::ShowFileCommand::singleton(), filesview::ShowFileCommand::ID,
                       "ShowFileCommand");
     }
 
@@ -133,7 +133,7 @@ bool ProjectsRootNodeObject::makeChildren(bool onlyCheck) {
 // ---- The host ---------------------------------------------------------------------------
 
 Document* ProjectsTree::build(Document* parent) {
-    return tree::TreeHost::buildTreeDocument(
+    return filtering::TreeHost::buildTreeDocument(
         DocumentTypeProjectsTree, ProjectNodeObject::ProjectsTreeTypeName, parent,
         [](Document* tree, Document* parent) { ProjectsTreeBuilder(tree).doBuild(parent); });
 }
@@ -141,7 +141,7 @@ Document* ProjectsTree::build(Document* parent) {
 Document* ProjectsTree::open(Document* parent, const String& widgetName) {
     _jyx_telva_object::ObjRef<Document> tree(build(parent));
     if (tree == nullptr) return nullptr;
-    tree::TreeHost::openView(tree, "::v2::ui::project::browser", widgetName);
+    filtering::TreeHost::openView(tree, "::v2::ui::project::browser", widgetName);
     return tree;
 }
 
@@ -152,8 +152,8 @@ ProjectsTree::Pair ProjectsTree::openWithLibraries(Document* parent) {
     TclObject window;
     window << "::v2::ui::project::window" << pair.projects->getID() << pair.libraries->getID();
     TclObject panes = window.eval_ex();
-    tree::TreeHost::createView(pair.projects, "::v2::ui::project::browser");
-    tree::TreeHost::createView(pair.libraries, "::v2::ui::library::browser");
+    filtering::TreeHost::createView(pair.projects, "::v2::ui::project::browser");
+    filtering::TreeHost::createView(pair.libraries, "::v2::ui::library::browser");
     TclObject place;
     place << "::v2::ui::project::placePanes" << panes.getElement(0) << panes.getElement(1);
     place.eval_ex();
@@ -161,7 +161,7 @@ ProjectsTree::Pair ProjectsTree::openWithLibraries(Document* parent) {
 }
 
 Document* ProjectsTree::getFilteringDocument(Document* tree) {
-    return tree::TreeHost::getTreeFilteringDocument(tree, DocumentTypeProjectsTree);
+    return filtering::TreeHost::getTreeFilteringDocument(tree, DocumentTypeProjectsTree);
 }
 
 ProjectsRootNodeObject* ProjectsTree::getRoot(Document* tree) {

@@ -13,7 +13,7 @@
 //                       when none). Its variables: the tree builder's
 //                       (DynamicTreeBuilder.h), then "WidgetName" ("") and
 //                       "Title" ("Projects"). Its commands: the tree
-//                       builder's and "ShowFileCommand" (ShowFileCommand.h).
+//                       builder's and "ShowFileCommand" (filesview/ShowFileCommand.h).
 //                       Its models:
 //                         RootID          the top row, a ProjectsRootNodeObject;
 //                         DetailsFilter::ID  the filter of the tree;
@@ -46,7 +46,7 @@
 //
 // The parts the browser trees share (the view variables, the filtering
 // document and filter, redrawing on bind, refiltering, the top row opened,
-// the build and the view) are ui/tree/TreeHost.h's.
+// the build and the view) are ui/filtering/TreeHost.h's.
 //
 // Lifetime: the tree document holds the filtering document and its
 // listeners; the caller holds the tree document. Main thread only.

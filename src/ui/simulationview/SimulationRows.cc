@@ -7,6 +7,7 @@
 #include "simulation/SimulationSession.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
+#include "ui/tree/RowKinds.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -98,6 +99,14 @@ String SimulationRepresentativeNodeObject::getLabel() {
 }
 
 NodeIcons SimulationRepresentativeNodeObject::getIcon() { return NodeIcons("simulate"); }
+
+// A project row's "Simulation" (tree/RowKinds.h).
+// Named by the library's link options (src/CMakeLists.txt).
+extern "C" const int v2_row_kinds_simulationview;
+const int v2_row_kinds_simulationview =
+    tree::RowKinds::addProjectChild(20, [](Document* project, bool) -> NodeObject* {
+        return new SimulationsFolderNodeObject(project);
+    });
 
 }  // namespace simulationview
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "project/Project.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
+#include "ui/tree/RowKinds.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -98,6 +99,14 @@ void VirtualPrototypeRepresentativeNodeObject::setColumnData() {
     setNodeData("File", TclObject(_jyx_telva_utl::ShellUtilities::getProperPath(directory)));
     setNodeData("Line", TclObject(0));
 }
+
+// A project row's "Virtual Prototypes" (tree/RowKinds.h).
+// Named by the library's link options (src/CMakeLists.txt).
+extern "C" const int v2_row_kinds_vpview;
+const int v2_row_kinds_vpview =
+    tree::RowKinds::addProjectChild(30, [](Document* project, bool) -> NodeObject* {
+        return new VirtualPrototypesFolderNodeObject(project);
+    });
 
 }  // namespace vpview
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/WaveConnection.h"
 #include "companions/wave/WaveInterface.h"
@@ -27,7 +28,6 @@
 #include "systemc/SocketPairHandle.h"
 #include "systemc/acquire/AcquireManager.h"
 #include "types/build/TypesBuilder.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "utl/Exception.h"
 
 namespace simulation_test {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/WaveConnection.h"
 #include "companions/wave/WaveInterface.h"
@@ -31,7 +32,6 @@
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "types/build/TypesBuilder.h"
-#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {

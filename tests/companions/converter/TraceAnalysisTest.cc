@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
-#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
 #include "support/ThrownText.h"
-#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "analog_db/tree/Interfaces.h"
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/StandardCommands.h"
 #include "tcl/TclList.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/Commands.h"
 #include "ui/analysis/window/GraphUnits.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "document/EnclosingDocument.h"
 #include "document/tcl/EnableLinks.h"
@@ -19,7 +20,6 @@
 #include "tcl/TclList.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/Interfaces.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"

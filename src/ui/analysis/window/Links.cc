@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "document/EnclosingDocument.h"
 #include "document/Link.h"
@@ -59,7 +60,6 @@
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/ReportRows.h"

@@ -69,12 +69,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/EnclosingDocument.h"
 #include "document/tcl/FlipFlop.h"
 #include "shell/Shell.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
 #include "utl/Collector.h"

@@ -27,10 +27,10 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/TreeHeaderTable.h"
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
-#include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/ReportTableUnit.h"

@@ -1,5 +1,5 @@
 // The analysis interface (see AnalysisInterface.h).
-#include "ui/analysis/AnalysisInterface.h"
+#include "analysis_interface/AnalysisInterface.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // The shared parts of the browser trees' hosts (see TreeHost.h).
-#include "ui/tree/TreeHost.h"
+#include "ui/filtering/TreeHost.h"
 
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/VariableModels.h"
+#include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Strategies.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
@@ -22,7 +23,7 @@
 
 namespace _jyx_telva_v2 {
 namespace ui {
-namespace tree {
+namespace filtering {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::DocumentHolder;
@@ -34,7 +35,7 @@ using _jyx_telva_tcl::utl::TclObject;
 
 namespace {
 
-typedef filtering::Interfaces FilteringInterfaces;
+typedef Interfaces FilteringInterfaces;
 
 // Updates the whole tree of its document when an option of the filtering
 // document changes (once per discharge however many changed).
@@ -90,10 +91,10 @@ void TreeHost::addViewVariables(const char* title) {
 Document* TreeHost::addFiltering(_jyx_telva_tcl::dynamic_tree::Tree shown) {
     Document* tree = getDocument();
     tree->addName(String("DocumentTypeFiltering"), FilteringInterfaces::DocumentTypeFiltering);
-    Document* options = filtering::FilteringBuilderBase::createDefaultDocument(tree);
+    Document* options = FilteringBuilderBase::createDefaultDocument(tree);
     tree->addModel(FilteringInterfaces::DocumentTypeFiltering, new DocumentHolder(options));
-    auto* details = new filtering::DetailsFilter(options);
-    tree->addModel(filtering::DetailsFilter::ID, details);
+    auto* details = new DetailsFilter(options);
+    tree->addModel(DetailsFilter::ID, details);
     auto* filters = new CompositeVisibilityFilter;
     filters->addLastFilter(details);
     shown.setVisibilityFilter(filters);
@@ -169,6 +170,6 @@ Document* TreeHost::getTreeFilteringDocument(Document* tree,
     return StandardInterfaces::getSubdocument(tree, FilteringInterfaces::DocumentTypeFiltering);
 }
 
-}  // namespace tree
+}  // namespace filtering
 }  // namespace ui
 }  // namespace _jyx_telva_v2

@@ -28,8 +28,8 @@
 // Lifetime: the links and the refilter listener are owned by the tree
 // document. Main thread only; the builds and openView evaluate Tcl, and the
 // script library may re-enter the program through ::Document:: commands.
-#ifndef UI_TREE_TREEHOST_H
-#define UI_TREE_TREEHOST_H
+#ifndef UI_FILTERING_TREEHOST_H
+#define UI_FILTERING_TREEHOST_H
 
 #include <functional>
 
@@ -41,7 +41,7 @@
 
 namespace _jyx_telva_v2 {
 namespace ui {
-namespace tree {
+namespace filtering {
 
 class TreeHost : public _jyx_telva_tcl::dynamic_tree::DynamicTreeBuilder {
   public:
@@ -99,8 +99,8 @@ class TreeHost : public _jyx_telva_tcl::dynamic_tree::DynamicTreeBuilder {
     Refilter refilter;
 };
 
-}  // namespace tree
+}  // namespace filtering
 }  // namespace ui
 }  // namespace _jyx_telva_v2
 
-#endif  // UI_TREE_TREEHOST_H
+#endif  // UI_FILTERING_TREEHOST_H

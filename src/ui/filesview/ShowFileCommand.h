@@ -24,8 +24,8 @@
 //
 // The projects tree, the library tree and the design browser register it.
 // Main thread only: the command runs inside ::Document::runCommand.
-#ifndef UI_PROJECTVIEW_SHOWFILECOMMAND_H
-#define UI_PROJECTVIEW_SHOWFILECOMMAND_H
+#ifndef UI_FILESVIEW_SHOWFILECOMMAND_H
+#define UI_FILESVIEW_SHOWFILECOMMAND_H
 
 #include "document/Command.h"
 #include "document/CommandClass.h"
@@ -35,7 +35,7 @@
 
 namespace _jyx_telva_v2 {
 namespace ui {
-namespace projectview {
+namespace filesview {
 
 class ShowFileCommand : public _jyx_telva_document::CommandClass<ShowFileCommand>,
                         public _jyx_telva_tcl::dynamic_tree::Interfaces {
@@ -51,8 +51,8 @@ class ShowFileCommand : public _jyx_telva_document::CommandClass<ShowFileCommand
     ShowFileCommand() {}
 };
 
-}  // namespace projectview
+}  // namespace filesview
 }  // namespace ui
 }  // namespace _jyx_telva_v2
 
-#endif  // UI_PROJECTVIEW_SHOWFILECOMMAND_H
+#endif  // UI_FILESVIEW_SHOWFILECOMMAND_H

@@ -1,5 +1,5 @@
 // The show-file request of the tree rows (see ShowFileCommand.h).
-#include "ui/projectview/ShowFileCommand.h"
+#include "ui/filesview/ShowFileCommand.h"
 
 #include <string>
 
@@ -17,7 +17,7 @@
 
 namespace _jyx_telva_v2 {
 namespace ui {
-namespace projectview {
+namespace filesview {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_object::ObjRef;
@@ -115,6 +115,6 @@ void ShowFileCommand::run(Document* document) {
     _jyx_telva_v2::Interfaces::showFile(file, where);
 }
 
-}  // namespace projectview
+}  // namespace filesview
 }  // namespace ui
 }  // namespace _jyx_telva_v2

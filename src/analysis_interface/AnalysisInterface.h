@@ -35,8 +35,8 @@
 // Lifetime: the singleton is made on the first call of singleton() (safe
 // against concurrent first calls) and lives to the end of the process.
 // Everything else runs on the main thread and takes no lock.
-#ifndef UI_ANALYSIS_ANALYSISINTERFACE_H
-#define UI_ANALYSIS_ANALYSISINTERFACE_H
+#ifndef ANALYSIS_INTERFACE_ANALYSISINTERFACE_H
+#define ANALYSIS_INTERFACE_ANALYSISINTERFACE_H
 
 #include <cstdint>
 
@@ -148,4 +148,4 @@ class AnalysisInterface : public _jyx_telva_object::Model<AnalysisInterfaceListe
 }  // namespace analysis_interface
 }  // namespace _jyx_telva_v2
 
-#endif  // UI_ANALYSIS_ANALYSISINTERFACE_H
+#endif  // ANALYSIS_INTERFACE_ANALYSISINTERFACE_H
