@@ -9,9 +9,11 @@
 # a minute of a core each time.
 # The build keeps a copy of this script in a directory of its own
 # (tests/CMakeLists.txt), beside a file `tool` that names the real tool;
-# the imports it has seen are kept in that directory too. An import is
-# known by the executable's content and the tool's size and time: a program
-# or a tool built again is imported again.
+# the imports it has seen are kept in that directory too. The database
+# records the program's path and time, so an import is known by those, the
+# program's content and the tool's size and time: a program or a tool built
+# again is imported again, and the import kept for the program's path
+# before is dropped (one kept import per program).
 set -u
 cache=$(dirname "$0")
 tool=$(cat "$cache/tool")
@@ -19,9 +21,13 @@ if [ $# -ne 3 ] || [ "$1" != import ] || [ ! -f "$2" ]; then
   exec "$tool" "$@"
 fi
 executable=$2 out=$3
-stamp=$(stat -L -c '%s %Y' "$tool") && content=$(sha256sum <"$executable") ||
+case $executable in
+/*) path=$executable ;;
+*) path=$PWD/$executable ;;
+esac
+stamp=$(stat -L -c '%s %.9Y' "$tool" "$executable") && content=$(sha256sum <"$executable") ||
   exec "$tool" "$@"
-key=$(printf '%s %s\n' "$stamp" "$content" | sha256sum | cut -c1-64)
+key=$(printf '%s\n' "$path" "$stamp" "$content" | sha256sum | cut -c1-64)
 kept=$cache/$key
 # The tool's report begins "Wrote OUT: "; a copy names its own OUT there.
 if [ -f "$kept.tdb" ] && cp "$kept.tdb" "$out"; then
@@ -45,5 +51,11 @@ if [ "$status" -eq 0 ] && [ "${report#"Wrote $out"}" != "$report" ] && [ -f "$ou
   mv -f "$scratch/out" "$kept.out"
   mv -f "$scratch/err" "$kept.err"
   mv -f "$scratch/tdb" "$kept.tdb"
+  last=$cache/$(printf '%s' "$path" | sha256sum | cut -c1-64).last
+  previous=$(cat "$last" 2>/dev/null)
+  printf '%s\n' "$key" >"$scratch/last" && mv -f "$scratch/last" "$last"
+  if [ -n "$previous" ] && [ "$previous" != "$key" ]; then
+    rm -f "$cache/$previous.tdb" "$cache/$previous.out" "$cache/$previous.err"
+  fi
 fi
 exit "$status"

@@ -21,31 +21,39 @@ cp "$once_script" "$work/once/v2_types_db"
 printf '%s' "$tool" >"$work/once/tool"
 once=$work/once/v2_types_db
 
-"$tool" import "$program" "$work/direct.tdb" >"$work/direct.out" 2>"$work/direct.err" ||
-  fail "the tool itself does not import $program: $(cat "$work/direct.err")"
-# The first import runs the tool; the second, of a copy of the program
-# under another name, is the kept one.
+# The database records the program's path and time: each import is
+# checked against the tool's own of the same file.
+cp "$program" "$work/program"
 cp "$program" "$work/copy"
-for run in first:"$program" second:"$work/copy"; do
-  name=${run%%:*} executable=${run#*:}
-  "$once" import "$executable" "$work/$name.tdb" >"$work/$name.out" 2>"$work/$name.err" ||
-    fail "$name import failed: $(cat "$work/$name.err")"
-  cmp -s "$work/direct.tdb" "$work/$name.tdb" || fail "$name import: another database"
+same() { # NAME EXECUTABLE: the copy's import NAME is the tool's own
+  "$tool" import "$2" "$work/$1.direct.tdb" >"$work/$1.direct.out" 2>"$work/$1.direct.err" ||
+    fail "the tool itself does not import $2: $(cat "$work/$1.direct.err")"
+  "$once" import "$2" "$work/$1.tdb" >"$work/$1.out" 2>"$work/$1.err" ||
+    fail "$1 import failed: $(cat "$work/$1.err")"
+  cmp -s "$work/$1.direct.tdb" "$work/$1.tdb" || fail "$1 import: another database"
   # The report names its own database; its figures are the first import's.
-  report=$(head -n 1 "$work/$name.out")
+  report=$(head -n 1 "$work/$1.out")
   case $report in
-  "Wrote $work/$name.tdb: "*" types "*) ;;
-  *) fail "$name import reports: $report" ;;
+  "Wrote $work/$1.tdb: "*" types "*) ;;
+  *) fail "$1 import reports: $report" ;;
   esac
-  tail -n +2 "$work/direct.out" >"$work/direct.rest"
-  tail -n +2 "$work/$name.out" | cmp -s "$work/direct.rest" - || fail "$name import: other output"
-  cmp -s "$work/direct.err" "$work/$name.err" || fail "$name import: other messages"
-  [ "$(kept)" -eq 1 ] || fail "after the $name import $(kept) databases are kept"
+  tail -n +2 "$work/$1.direct.out" >"$work/$1.direct.rest"
+  tail -n +2 "$work/$1.out" | cmp -s "$work/$1.direct.rest" - || fail "$1 import: other output"
+  cmp -s "$work/$1.direct.err" "$work/$1.err" || fail "$1 import: other messages"
+}
+# The first import runs the tool, the second is the kept one; a copy of
+# the program elsewhere is a program of its own.
+for case in first:program:1 second:program:1 elsewhere:copy:2; do
+  name=${case%%:*} file=${case#*:} count=${case##*:}
+  file=${file%:*}
+  same "$name" "$work/$file"
+  [ "$(kept)" -eq "$count" ] || fail "after the $name import $(kept) databases are kept, not $count"
 done
-# A program built again is imported again.
-printf 'x' >>"$work/copy"
-"$once" import "$work/copy" "$work/changed.tdb" >/dev/null 2>&1
-[ "$(kept)" -eq 2 ] || fail "a changed program is not imported again ($(kept) kept)"
+# A program built again is imported again, and only its new import is
+# kept.
+printf 'x' >>"$work/program"
+same changed "$work/program"
+[ "$(kept)" -eq 2 ] || fail "after a changed program $(kept) databases are kept, not 2"
 
 # A refusal: the tool's status and message, each time, nothing kept.
 "$tool" import "$refused" "$work/refused.tdb" >"$work/refused.out" 2>&1
@@ -61,9 +69,9 @@ done
 [ "$(kept)" -eq 2 ] || fail "a refusal is kept"
 
 # Any other command: the tool's own.
-"$tool" dump "$work/direct.tdb" >"$work/dump.direct" 2>&1
+"$tool" dump "$work/first.tdb" >"$work/dump.direct" 2>&1
 expected=$?
-"$once" dump "$work/direct.tdb" >"$work/dump.once" 2>&1
+"$once" dump "$work/first.tdb" >"$work/dump.once" 2>&1
 status=$?
 [ "$status" -eq "$expected" ] || fail "dump: status $status, not $expected"
 cmp -s "$work/dump.direct" "$work/dump.once" || fail "dump: other output"
