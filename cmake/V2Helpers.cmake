@@ -18,7 +18,8 @@
 #     planted trees (tests/layers/CheckLayersTest.cmake).
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>]
-#           [OWN_PROCESS <Suite.Case|Suite.*>...])
+#           [OWN_PROCESS <Suite.Case|Suite.*>...] [ENVIRONMENT <VAR=value>...]
+#           [TIMEOUT <seconds>])
 #     One GoogleTest executable per test folder under tests/, each of its
 #     test suites a CTest test (v2_gtest_suites, below). Helpers shared
 #     between suites come from v2_test_support (tests/support/,
@@ -26,7 +27,8 @@
 #     of one suite live beside it.
 #
 #   v2_gtest_suites(<target> PREFIX <name> [OWN_PROCESS <Suite.Case|Suite.*>...]
-#                   [ENVIRONMENT <VAR=value>...] [FIXTURES <fixtures...>])
+#                   [ENVIRONMENT <VAR=value>...] [FIXTURES <fixtures...>]
+#                   [TIMEOUT <seconds>])
 #     The cases of a GoogleTest executable as CTest tests, one per test
 #     suite: <name>.<Suite> runs `<target> --gtest_filter=<Suite>.*`, so the
 #     cases of a suite share one process (its start-up, the sanitizers'
@@ -39,6 +41,8 @@
 #     suite's test leaves it out; <Suite>.* there gives each case of the
 #     suite a process of its own. One case or a subset: the executable
 #     itself with --gtest_filter=<Suite.Case>.
+#     TIMEOUT, when given, is the time limit of each of these tests (else
+#     ctest's --timeout).
 #
 #   v2_compile_alone(<target> <sources...>)
 #     Sources of <target> (paths from the top of the project) that a unity
@@ -141,7 +145,7 @@ function(v2_compile_alone target)
 endfunction()
 
 function(v2_test)
-  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "DIRS;DEPS;OWN_PROCESS;ENVIRONMENT" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -157,11 +161,12 @@ function(v2_test)
     GTest::gtest GTest::gtest_main GTest::gmock)
   target_precompile_headers(${ARG_NAME} REUSE_FROM v2_test_support)
   v2_gtest_suites(${ARG_NAME} PREFIX ${ARG_NAME} OWN_PROCESS ${ARG_OWN_PROCESS}
-    ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENVIRONMENT}
+    TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 function(v2_gtest_suites target)
-  cmake_parse_arguments(ARG "" "PREFIX" "OWN_PROCESS;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT" "OWN_PROCESS;ENVIRONMENT;FIXTURES" ${ARGN})
   set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.txt)
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${cases_file}
@@ -177,6 +182,9 @@ function(v2_gtest_suites target)
   endif()
   if(ARG_FIXTURES)
     string(APPEND properties " FIXTURES_REQUIRED [==[${ARG_FIXTURES}]==]")
+  endif()
+  if(ARG_TIMEOUT)
+    string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
   endif()
   set(content
     "set(program [==[$<TARGET_FILE:${target}>]==])\n"
@@ -232,7 +240,9 @@ endfunction()
 # the cases SMOKE (a --benchmark_filter expression naming its smallest case)
 # for the shortest time, so that a benchmark that no longer starts or runs
 # fails the suite (label "bench"; ctest -L bench runs them alone). ENVIRONMENT
-# and FIXTURES (required CTest fixtures) are the smoke test's own.
+# and FIXTURES (required CTest fixtures) are the smoke test's own; a smoke
+# test with FIXTURES runs gdb and qemu and has the live tests' time limit
+# (V2_LIVE_TIMEOUT, tests/CMakeLists.txt).
 function(v2_benchmark)
   cmake_parse_arguments(ARG "" "NAME;SMOKE" "SOURCES;DEPS;ENVIRONMENT;FIXTURES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -250,7 +260,9 @@ function(v2_benchmark)
     set_tests_properties(bench.${ARG_NAME} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   if(ARG_FIXTURES)
-    set_tests_properties(bench.${ARG_NAME} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    # What needs the sample or the debuggee fixture runs gdb and qemu.
+    set_tests_properties(bench.${ARG_NAME} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}"
+      TIMEOUT ${V2_LIVE_TIMEOUT})
   endif()
 endfunction()
 

@@ -14,7 +14,7 @@
 #                           display's interpreters (winfo interps)
 #   reached 0|1             whether the file was created
 #
-# The helpers end within a minute whatever happens.
+# The helpers end within five minutes whatever happens.
 
 proc sendProbe {directory done} {
     set name [tk appname]
@@ -26,7 +26,7 @@ proc sendProbe {directory done} {
     puts $f {
         wm withdraw .
         tk appname telva_send_control
-        after 60000 exit
+        after 300000 exit
     }
     close $f
     set f [open $sender w]

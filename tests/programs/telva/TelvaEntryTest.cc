@@ -77,15 +77,16 @@ ProgramRun startTelva(const TempDir& work, const std::string& directory, const s
         shellWord(script));
 }
 
-// The probe's common part: a background error or no end within a minute
-// ends the program with a status of its own; `row PATH` finds a tree row by
-// the labels of its entries.
+// The probe's common part: a background error or no end within five
+// minutes (a start on two busy cores can take one) ends the program with a
+// status of its own; `row PATH` finds a tree row by the labels of its
+// entries.
 const char kProbeHead[] = R"(
 proc bgerror {message} {
     puts "error: $message"
     exit 7
 }
-after 60000 {
+after 300000 {
     puts "timed out"
     exit 3
 }

@@ -157,13 +157,13 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     TempDir generic;
     std::string env = environment(generic, R"(
         source [file join $::env(V2_HOME) tcl run.tcl]
-        # An error of the probe, or no end within a minute, ends the viewer
+        # An error of the probe, or no end within five minutes, ends the viewer
         # (a dialog would wait for a click).
         proc bgerror {message} {
             puts "error: $message"
             exit 7
         }
-        after 60000 {
+        after 300000 {
             puts "timed out"
             exit 3
         }
@@ -276,7 +276,7 @@ TEST(ViewerEntryTest, ASecondInterpretersSendIsRefused) {
                     "source {" +
                         std::string(V2_SOURCE_DIR) +
                         "/tests/support/send-probe.tcl}\n"
-                        "after 60000 {puts {timed out}; exit 3}\n"
+                        "after 300000 {puts {timed out}; exit 3}\n"
                         "sendProbe {" +
                         work.path() + "} {apply {{report} {puts $report; exit 0}}}\n");
     ProgramRun run = runProgram("env -u MASTER_SERVER_PORT " + env + " " + underDisplay() +
