@@ -8,14 +8,15 @@
 #   tools/<tool>/   src/, tools/common/ and its own folder
 #   tests/          src/, tools/ and tests/
 #   bench/          src/, tools/, tests/ and bench/
-#   runtime/        runtime/ only: the simulated program's run-time library
-#                   is built for another machine (32-bit, over SystemC) and
-#                   shares no header with the program; nothing in src/ or
-#                   tools/ includes it
-#   minitar_client/ minitar_client/ only: the client library of packages is
-#                   built for the packages' machines (i386 and x86-64, in C)
-#                   and shares no header with the program; nothing in src/
-#                   or tools/ includes it
+#   target/runtime/ target/runtime/ only: the simulated program's run-time
+#                   library is built for another machine (32-bit, over
+#                   SystemC) and shares no header with the program; nothing
+#                   in src/ or tools/ includes it
+#   target/minitar_client/
+#                   target/minitar_client/ only: the client library of
+#                   packages is built for the packages' machines (i386 and
+#                   x86-64, in C) and shares no header with the program;
+#                   nothing in src/ or tools/ includes it
 #
 # The build enforces the library rule only where a wrong arrow leaves a
 # symbol undefined, and the trees not at all where an include directory
@@ -34,7 +35,7 @@ include(${TABLE})
 if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
   get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
 endif()
-set(trees src tools tests bench runtime minitar_client)
+set(trees src tools tests bench target/runtime target/minitar_client)
 
 # Each folder's library and its stage within it.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -133,9 +134,9 @@ foreach(top tools tests bench)
   endforeach()
 endforeach()
 
-# runtime/ and minitar_client/: their own headers only.
-foreach(own runtime minitar_client)
-  if(own STREQUAL "runtime")
+# target/runtime/ and target/minitar_client/: their own headers only.
+foreach(own target/runtime target/minitar_client)
+  if(own STREQUAL "target/runtime")
     set(what "the run-time library")
   else()
     set(what "the packages' client library")
@@ -163,4 +164,4 @@ if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, runtime/ and minitar_client/ include only what their layers allow")
+message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, target/runtime/ and target/minitar_client/ include only what their layers allow")

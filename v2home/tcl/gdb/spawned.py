@@ -1,5 +1,5 @@
 # The table of processes the simulated program spawned while it ran
-# (runtime/control/Spawned.h), read in the debugger (package gdb:spawned
+# (target/runtime/control/Spawned.h), read in the debugger (package gdb:spawned
 # loads it into gdb's Python once).
 #
 # Functions (for the Tcl side, through "python ..."):
