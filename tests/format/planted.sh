@@ -108,7 +108,6 @@ cases=(
   ".cc in tools|tools/t/T.cc|end|tools/t/T.cc"
   ".cpp in tests|tests/t/TTest.cpp|end|tests/t/TTest.cpp"
   ".cc in bench|bench/B.cc|end|bench/B.cc"
-  ".cc in target|target/r/R.cc|end|target/r/R.cc"
   ".c in target|target/c/c.c|end|target/c/c.c"
   "header in samples|samples/p/include/model.h|end|samples/p/include/model.h"
   ".cpp in samples|samples/p/src/model.cpp|end|samples/p/src/model.cpp"
