@@ -1,5 +1,5 @@
 // Run control of a real program under gdb and qemu: the run-time's check
-// program (runtime/check/ControlCheck.cc: a 1 ns clock, two edges a
+// program (target/runtime/check/ControlCheck.cc: a 1 ns clock, two edges a
 // nanosecond) stopped after elaboration, given one break time N
 // nanoseconds ahead, and run to it. Only that run is timed (by gdb's
 // Python, control_gdb_bench.py); gdb's start and qemu's are not.

@@ -1,6 +1,6 @@
-// Recording transactions through a TLM tracer (runtime/recording/
+// Recording transactions through a TLM tracer (target/runtime/recording/
 // TlmTracer.h) in a real program under qemu: the run-time's check program
-// (runtime/check/ControlCheck.cc: its initiator sends one transaction every
+// (target/runtime/check/ControlCheck.cc: its initiator sends one transaction every
 // 10 ns through a tracer) run for N nanoseconds untraced, then the same run
 // with the tracer marked traced, which declares its track, starts
 // v2_recorder and writes two records a transaction into its pipe; the

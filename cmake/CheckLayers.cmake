@@ -10,14 +10,15 @@
 #   tools/<tool>/   src/, tools/common/ and its own folder
 #   tests/          src/, tools/ and tests/
 #   bench/          src/, tools/, tests/ and bench/
-#   runtime/        runtime/ only: the simulated program's run-time library
-#                   is built for another machine (32-bit, over SystemC) and
-#                   shares no header with the program; nothing in src/ or
-#                   tools/ includes it
-#   minitar_client/ minitar_client/ only: the client library of packages is
-#                   built for the packages' machines (i386 and x86-64, in C)
-#                   and shares no header with the program; nothing in src/
-#                   or tools/ includes it
+#   target/runtime/ target/runtime/ only: the simulated program's run-time
+#                   library is built for another machine (32-bit, over
+#                   SystemC) and shares no header with the program; nothing
+#                   in src/ or tools/ includes it
+#   target/minitar_client/
+#                   target/minitar_client/ only: the client library of
+#                   packages is built for the packages' machines (i386 and
+#                   x86-64, in C) and shares no header with the program;
+#                   nothing in src/ or tools/ includes it
 #
 # And no two folders of src/ include each other, through any chain of
 # includes of their headers and sources (a folder and the folders below it,
@@ -43,7 +44,7 @@ include(${TABLE})
 if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
   get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
 endif()
-set(trees src tools tests bench runtime minitar_client)
+set(trees src tools tests bench target/runtime target/minitar_client)
 
 # Each folder's library and its stage within it.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -202,9 +203,9 @@ foreach(top tools tests bench)
   endforeach()
 endforeach()
 
-# runtime/ and minitar_client/: their own headers only.
-foreach(own runtime minitar_client)
-  if(own STREQUAL "runtime")
+# target/runtime/ and target/minitar_client/: their own headers only.
+foreach(own target/runtime target/minitar_client)
+  if(own STREQUAL "target/runtime")
     set(what "the run-time library")
   else()
     set(what "the packages' client library")
@@ -232,4 +233,4 @@ if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, runtime/ and minitar_client/ include only what their layers allow; no two folders of src/ include each other")
+message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, target/runtime/ and target/minitar_client/ include only what their layers allow; no two folders of src/ include each other")

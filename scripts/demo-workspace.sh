@@ -64,7 +64,7 @@ if [ ! -e "$mark" ] && [ -n "$(ls -A -- "$out")" ]; then
   exit 1
 fi
 for tool in tools/v2_project tools/v2_types_db tools/v2_simulate tools/v2_analog_db \
-            runtime/libv2_runtime.a; do
+            target/runtime/libv2_runtime.a; do
   if [ ! -e "$build/$tool" ]; then
     echo "demo-workspace: $build/$tool is missing (build it first)" >&2
     exit 1
@@ -113,8 +113,8 @@ else
     mv -- "$kept_build" "$project/build"
   fi
   step build env PATH="$source/v2home/bin:$PATH" V2_HOME="$source/v2home" \
-    V2_TYPES_DB="$build/tools/v2_types_db" V2_RUNTIME_LIBRARY="$build/runtime/libv2_runtime.a" \
-    V2_RUNTIME_INCLUDE="$source/runtime" \
+    V2_TYPES_DB="$build/tools/v2_types_db" V2_RUNTIME_LIBRARY="$build/target/runtime/libv2_runtime.a" \
+    V2_RUNTIME_INCLUDE="$source/target/runtime" \
     "$build/tools/v2_project" build "$project/router.v2p"
 fi
 if [ -d "$kept_runs" ]; then

@@ -4,8 +4,9 @@
 #                                   exit 1 when there is one
 #   scripts/format.sh fix [TOP]     rewrite those files in place (files already
 #                                   formatted are left untouched, mtime included)
-# The files: *.h, *.cc and *.cpp under src/, tools/, tests/, bench/ and samples/
-# (the sample projects, code users copy) of TOP
+# The files: *.h, *.c, *.cc and *.cpp under src/, tools/, tests/, bench/,
+# target/ (the code that runs in the simulated program or on the target) and
+# samples/ (the sample projects, code users copy) of TOP
 # (default: the checkout holding this script), skipping build trees (folders
 # holding a CMakeCache.txt). The style is TOP/.clang-format. Tables laid out by
 # hand are fenced with "// clang-format off" and "// clang-format on".
@@ -42,12 +43,12 @@ jobs=${FORMAT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The files, relative to TOP, NUL-separated.
 list_files() {
   local roots=() r
-  for r in src tools tests bench samples; do
+  for r in src tools tests bench target samples; do
     [ -d "$r" ] && roots+=("$r")
   done
   [ ${#roots[@]} -gt 0 ] || return 0
   find "${roots[@]}" -type d -exec test -e '{}/CMakeCache.txt' ';' -prune -o \
-    -type f \( -name '*.h' -o -name '*.cc' -o -name '*.cpp' \) -print0 | sort -z
+    -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0 | sort -z
 }
 
 cd "$top"
@@ -81,4 +82,4 @@ if [ -n "$unformatted" ]; then
   printf '%s\n' "$unformatted" | sed 's/^/  /'
   exit 1
 fi
-echo "format: every C++ file of src/, tools/, tests/, bench/ and samples/ is formatted"
+echo "format: every C and C++ file of src/, tools/, tests/, bench/, target/ and samples/ is formatted"

@@ -213,7 +213,7 @@ String valueText(const Watch&, const light::EventRunningData& data) {
 enum { maxDetailWords = 4096 };
 
 // SystemC's offsets as the run-time's table gives them (word 2 of a process
-// record; the order of SystemCOffset in runtime/control/RunState.h).
+// record; the order of SystemCOffset in target/runtime/control/RunState.h).
 enum RunTimeOffset {
     OffsetEventP = 0,
     OffsetEventListP = 2,

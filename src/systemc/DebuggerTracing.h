@@ -1,6 +1,6 @@
 // The design namespace of a run inside the debugger: what the simulated
 // program's scripts trace, resolved and marked there, and the marks the
-// program's run-time library reads (runtime/trace/TraceMarks.h).
+// program's run-time library reads (target/runtime/trace/TraceMarks.h).
 //
 // The debugger side (v2home/tcl/gdb/intro.tcl) opens the namespace at the
 // program's elaboration stop over the design database written then and the

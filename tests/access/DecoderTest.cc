@@ -378,7 +378,7 @@ TEST_F(DecoderTest, EventRunStateTexts) {
               text(36, image.words({image.words({3}), 16, n1}), 'x'));
 }
 
-// The process watch over run-state records (runtime/control/RunState.h) and
+// The process watch over run-state records (target/runtime/control/RunState.h) and
 // the process objects they name, laid out by an offsets table of the test's
 // own: its status characters and the wait it reads live from the object.
 TEST_F(DecoderTest, ProcessRunStateTexts) {

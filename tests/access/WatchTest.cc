@@ -344,7 +344,7 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         image.put32(a + 16, data);
         return a;
     };
-    // A process record (runtime/control/RunState.h) over a process object
+    // A process record (target/runtime/control/RunState.h) over a process object
     // laid out by an offsets table of its own: waiting on its static
     // sensitivity, whose list claims 65536 events (read: 4096); the same
     // with an offset outside any object.

@@ -45,7 +45,7 @@ for run in "$@"; do
   options=(-R 0x80000000)
   [ "$mode" = O2 ] && options+=(-s 0x1000000)
   # They also have the run-time library describe their design (its
-  # elaboration writer, runtime/design) in design.txt: all three, so that
+  # elaboration writer, target/runtime/design) in design.txt: all three, so that
   # their memory stays the same.
   description=
   case $mode in SC | TCL | WATCH)

@@ -3,8 +3,8 @@
 # formatted tree passes; each case plants one badly formatted line into a
 # copy of it and expects the check to fail naming that file alone, or to
 # pass where the line is out of its reach (a fenced table, a build tree, a
-# file that is not C++, a folder outside src/, tools/, tests/, bench/ and
-# samples/).
+# file that is not C or C++, a folder outside src/, tools/, tests/, bench/,
+# target/ and samples/).
 # Then fix mode on a planted tree, and the refusals (exit code 2).
 #
 #   tests/format/planted.sh <project>/scripts/format.sh <project>/.clang-format
@@ -23,7 +23,7 @@ fail() {
 # check must leave alone.
 sound=$work/sound
 mkdir -p "$sound"/src/utl "$sound"/tools/t "$sound"/tests/t "$sound"/bench \
-  "$sound"/samples/p/include "$sound"/samples/p/src "$sound"/src/out "$sound"/other
+  "$sound"/target/r "$sound"/target/c "$sound"/samples/p/include "$sound"/samples/p/src "$sound"/src/out "$sound"/other
 cp "$style" "$sound"/.clang-format
 cat >"$sound"/src/utl/U.h <<'EOF'
 #ifndef UTL_U_H
@@ -65,6 +65,13 @@ cat >"$sound"/tests/t/TTest.cpp <<'EOF'
 int check() { return utl::twice(2) == 4 ? 0 : 1; }
 EOF
 cp "$sound"/tools/t/T.cc "$sound"/bench/B.cc
+# Code that runs in the simulated program (C++) or on the target (C).
+cp "$sound"/src/utl/U.cc "$sound"/target/r/R.cc
+cat >"$sound"/target/c/c.c <<'EOF2'
+#include <stdio.h>
+
+int say(const char* text) { return puts(text); }
+EOF2
 # A sample project: its models' headers and sources are code users copy.
 cat >"$sound"/samples/p/include/model.h <<'EOF2'
 #ifndef MODEL_H
@@ -83,7 +90,7 @@ cat >"$sound"/samples/p/src/model.cpp <<'EOF2'
 int model(const std::vector<std::string>& names) { return int(names.size()); }
 EOF2
 # A build tree inside src/ (it holds a CMakeCache.txt), a text file and a
-# folder outside the four: none of them is checked.
+# folder outside the six: none of them is checked.
 touch "$sound"/src/out/CMakeCache.txt
 printf 'int   generated ;\n' >"$sound"/src/out/Generated.cc
 printf 'int   not_cxx ;\n' >"$sound"/src/utl/notes.txt
@@ -101,13 +108,14 @@ cases=(
   ".cc in tools|tools/t/T.cc|end|tools/t/T.cc"
   ".cpp in tests|tests/t/TTest.cpp|end|tests/t/TTest.cpp"
   ".cc in bench|bench/B.cc|end|bench/B.cc"
+  ".c in target|target/c/c.c|end|target/c/c.c"
   "header in samples|samples/p/include/model.h|end|samples/p/include/model.h"
   ".cpp in samples|samples/p/src/model.cpp|end|samples/p/src/model.cpp"
   "include order in samples|samples/p/include/model.h|includes|samples/p/include/model.h"
   "inside a fenced table|src/utl/U.h|table|"
   "in a build tree|src/out/Generated.cc|end|"
   "in a text file|src/utl/notes.txt|end|"
-  "outside the five folders|other/Other.cc|end|"
+  "outside the six folders|other/Other.cc|end|"
 )
 
 plant() { # <tree> <file> <end|table|includes>

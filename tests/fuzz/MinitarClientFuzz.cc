@@ -1,5 +1,5 @@
 // Fuzz target: the packages' client reading a package's memory image
-// (minitar_client/image.c): the package array read and the whole image
+// (target/minitar_client/image.c): the package array read and the whole image
 // checked, then, when the check passed, everything walked as the install
 // walks it, and every regular file's data inflated as the install inflates
 // it (into /dev/null).

@@ -31,8 +31,8 @@ set(sound_files
   "tests/t/TTest.cc|#include \"support/S.h\"\n#include \"t/T.h\"\n#include \"common/C.h\"\n#include \"utl/U.h\""
   "bench/helpers/H.h|"
   "bench/B.cc|#include \"support/S.h\"\n#include \"helpers/H.h\"\n#include \"t/T.h\""
-  "runtime/r/R.h|"
-  "runtime/R.cc|#include \"r/R.h\""
+  "target/runtime/r/R.h|"
+  "target/runtime/R.cc|#include \"r/R.h\""
 )
 set(table "set(V2_LIBRARIES v2_utl v2_design v2_ui v2_report v2_p)
 set(V2_DIRS_v2_utl utl)
@@ -59,9 +59,9 @@ set(cases
   "src includes a tool|src/utl/U.cc|common/C.h|src/utl/U.cc includes \"common/C.h\", from tools/"
   "src includes test code|src/ui/W.h|support/S.h|src/ui/W.h includes \"support/S.h\", from tests/"
   "test includes a benchmark|tests/t/TTest.cc|helpers/H.h|tests/t/TTest.cc includes \"helpers/H.h\", from bench/"
-  "run-time library includes src|runtime/R.cc|utl/U.h|runtime/R.cc includes \"utl/U.h\", from src/: the run-time library includes only runtime/"
-  "src includes the run-time library|src/utl/U.cc|r/R.h|src/utl/U.cc includes \"r/R.h\", from runtime/"
-  "tool includes the run-time library|tools/t/T.cc|r/R.h|tools/t/T.cc includes \"r/R.h\", from runtime/"
+  "run-time library includes src|target/runtime/R.cc|utl/U.h|target/runtime/R.cc includes \"utl/U.h\", from src/: the run-time library includes only target/runtime/"
+  "src includes the run-time library|src/utl/U.cc|r/R.h|src/utl/U.cc includes \"r/R.h\", from target/runtime/"
+  "tool includes the run-time library|tools/t/T.cc|r/R.h|tools/t/T.cc includes \"r/R.h\", from target/runtime/"
   "header of an earlier stage includes a later one|src/ui/W.h|ui/later/L.h|of a later stage of v2_ui (src/ui/later)"
   "library above ui includes ui|src/report/R.h|ui/W.h|src/report/R.h includes \"ui/W.h\": only src/ui and src/programs include src/ui"
   "two folders include each other|src/ui/later/L.cc|ui/more/M.h|folders that include each other: src/ui/later, src/ui/more (through src/ui/later/L.cc -> src/ui/more, src/ui/more/M.h -> src/ui/later)"

@@ -1,6 +1,6 @@
 // The records of a traced run as the recorder reads them: the program's pipe
 // (or a file holding what went through it), record by record. The format is
-// described once, where the program writes it: runtime/recording/Record.h
+// described once, where the program writes it: target/runtime/recording/Record.h
 // (32-byte header: size, kind, reserved, track, address, time, delta; then
 // the payload; little-endian). The constants below are that header's.
 //

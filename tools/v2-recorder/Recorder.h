@@ -1,5 +1,5 @@
 // The recorder of a traced run: takes the records the simulated program
-// writes (runtime/recording/Record.h; read through RecordStream.h) and
+// writes (target/runtime/recording/Record.h; read through RecordStream.h) and
 // writes the run's binary script, "JYX_TELVA_SIM_history.data" in the
 // simulation directory the stream names, through the trace recorder
 // (common/TraceRecorder.h) and the traces of access/trace: the same traces,

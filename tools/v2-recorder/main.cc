@@ -1,6 +1,6 @@
 // v2_recorder: the recorder of a traced run. The simulated program starts it
 // with a pipe as its standard input when the first trace mark is set and
-// writes its records there (runtime/recording/Record.h); the recorder writes
+// writes its records there (target/runtime/recording/Record.h); the recorder writes
 // the run's binary script into the simulation directory the stream names
 // (Recorder.h) and ends at the stream's end: the program's exit, or its
 // kill, closes the pipe, so no recorder outlives its program.

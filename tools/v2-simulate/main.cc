@@ -27,7 +27,7 @@
 // tool waits until the program stops in sc_main. A program that ends
 // instead (one without sc_main: no SystemC program) is refused, and so is
 // one that stops there without the run-time library's control (linked
-// whole into the program: runtime/README.md), saying how to link it. With
+// whole into the program: target/runtime/README.md), saying how to link it. With
 // the document's stop after elaboration (on unless -stop-after-elaboration
 // 0) it then continues to the run-time's elaboration stop, and with -runfor
 // it runs for that time (RunForCommand); each of these stops is printed as
@@ -81,7 +81,7 @@
 //                   run-time's trace mark; prints "traced PATH". The
 //                   design is the run's, loaded as for a watch (below). A
 //                   TLM socket that no TLM tracer of the run-time is bound
-//                   to (runtime/recording/TlmTracer.h) cannot be recorded:
+//                   to (target/runtime/recording/TlmTracer.h) cannot be recorded:
 //                   refused, saying so
 //   watch PATH RADIX
 //                   the current value of the design object shown as PATH
@@ -132,7 +132,7 @@
 //                   commands
 // The run-control commands wait for the program's next stop (or end) and
 // print it: "stop REASON time TICKS delta COUNT process NAME" (the
-// run-time's control, runtime/README.md; REASON "debugger" for a stop of
+// run-time's control, target/runtime/README.md; REASON "debugger" for a stop of
 // gdb's own, a breakpoint, a step or an interrupt, with the simulation's
 // time and delta then and the process running, "-" for none; "stop signal
 // NAME" where the program received a signal, as gdb stops it: "stop signal
@@ -1013,7 +1013,7 @@ class SocketBindings : public _jyx_telva_utl::Collector<const _jyx_telva_v2::sys
 
 // Whether the run-time can record what the design object `handle` does, as
 // far as a socket goes: a TLM socket's transactions are recorded only by a
-// TLM tracer of the run-time (runtime/recording/TlmTracer.h) that one of
+// TLM tracer of the run-time (target/runtime/recording/TlmTracer.h) that one of
 // its socket pairs binds it to; any other object is left to the trace.
 bool recordable(const _jyx_telva_v2::systemc::Handle* handle) {
     using namespace _jyx_telva_v2::systemc;
@@ -1046,7 +1046,8 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
         Exception::throwException(String(
             (path +
              " cannot be recorded: a socket's transactions are recorded through a TLM tracer "
-             "of the run-time library bound to it (runtime/recording/TlmTracer.h), and it is "
+             "of the run-time library bound to it (target/runtime/recording/TlmTracer.h), and it "
+             "is "
              "bound to none")
                 .c_str()));
     session->trace(listOf({handle->getDescriptor()}));

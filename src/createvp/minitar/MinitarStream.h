@@ -3,7 +3,7 @@
 // settings, the working directory, the program to run, its command line and
 // the default behaviour), written as a GNU assembler source of read-only data.
 // The package linker (v2home/bin/telva_link_assembly_input) assembles that
-// source and links it with the client library (minitar_client/), which finds
+// source and links it with the client library (target/minitar_client/), which finds
 // the package through one global symbol and installs and runs it.
 //
 // This file is the one description of the package format; the client
@@ -88,7 +88,7 @@
 // never null pointers; an unset one is empty. The order of the text puts
 // every entry's name before its data and everything a list's entries hold
 // before the list, entry after entry: the client demands that order when it
-// checks an image (minitar_client/image.c). The package linker moves the
+// checks an image (target/minitar_client/image.c). The package linker moves the
 // whole image into a section of its own, "minitar_package", so that the
 // client knows where the image begins and ends.
 //

@@ -1,5 +1,5 @@
 // The SystemC fixture's design as its run-time described it at elaboration
-// (runtime/design; the harness keeps the description in facts/SC), made
+// (target/runtime/design; the harness keeps the description in facts/SC), made
 // into a design database by `v2_design write --types` with the program's
 // own types database, dumped, and read back: every SystemC object and event
 // gdb finds in SystemC's child lists is an element at its SystemC name, at

@@ -1,5 +1,5 @@
 // Run control on a real SystemC program: the run-time's check program
-// (runtime/check/ControlCheck.cc, linked with the run-time library) under
+// (target/runtime/check/ControlCheck.cc, linked with the run-time library) under
 // qemu-i386 and the installation's debugger side, through the gdb shell,
 // driven by the simulation document's commands as the window runs them.
 // One chain for the phases: the stop after elaboration, a run for 10 ns,

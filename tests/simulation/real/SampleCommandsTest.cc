@@ -13,7 +13,7 @@
 // of the stop, so that the next line finds the program stopped.
 //
 // A second run, of the run-time's check program that loops for ever in one
-// delta cycle (runtime/check/SpinCheck.cc): the window's Stop stops it where
+// delta cycle (target/runtime/check/SpinCheck.cc): the window's Stop stops it where
 // it loops, shows its frames, and the run goes on after.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // Names of the nodes of the run-time check program's design
-// (runtime/check/DesignCheck.cc, run here under qemu-i386 to have its
+// (target/runtime/check/DesignCheck.cc, run here under qemu-i386 to have its
 // description) through `v2_design shell`, written with the program's own
 // types database: every node that `list -tree -unlimited` shows has a path,
 // a visible name and a descriptor of its own, and every design node's

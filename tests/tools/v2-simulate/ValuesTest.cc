@@ -1,4 +1,4 @@
-// v2_simulate on the run-time's values program (runtime/check/ValuesCheck.cc)
+// v2_simulate on the run-time's values program (target/runtime/check/ValuesCheck.cc)
 // under the real debugger side and qemu, against gdb's own answers at the
 // same stops: every kind of wait read by the process watches and shown by
 // the browser's rows; the FIFO's values through its elements; both

@@ -1,5 +1,5 @@
 # Package gdb:control: run control of a SystemC program built with the
-# run-time library's control (runtime/control/Control.h), seen from the
+# run-time library's control (target/runtime/control/Control.h), seen from the
 # debugger.
 #
 # The program stops for the debugger in one function,
@@ -105,7 +105,7 @@
 #       recorded, or for a program without the field)
 #   ::gdb::control::last_event
 #       {TIME DELTA} of the last event the stopped program's recording
-#       holds (a value or a transaction's edge; runtime/recording/
+#       holds (a value or a transaction's edge; target/runtime/recording/
 #       Recording.h); empty while nothing is recorded, or for a program
 #       without the block
 #   ::gdb::control::run_settings

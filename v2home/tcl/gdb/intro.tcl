@@ -24,7 +24,7 @@
 # debuggee's interpreter gets ::pelmar_sc::tracing, through which its trace
 # requests (package pelmar_sc:trace) reach the namespace. The marks of the
 # namespace are written into the program's telva_v2_trace_marks
-# (runtime/trace/TraceMarks.h) after each request, or once at the end of
+# (target/runtime/trace/TraceMarks.h) after each request, or once at the end of
 # the conversation that made the requests (one batch of trace lines, one
 # write), while the program is stopped, else at its next stop.
 #
@@ -58,7 +58,7 @@
 #       V2SimulationDesignDescription added when a design database is
 #       named and ENVIRONMENT names no description: the design database's
 #       path with the extension ".txt" in place of its own; and for the
-#       program's recorder (runtime/recording), unless ENVIRONMENT sets
+#       program's recorder (target/runtime/recording), unless ENVIRONMENT sets
 #       them, V2_TYPES_DATABASE, the types database named here (written at
 #       the elaboration stop, before anything can be traced; without it the
 #       recorder takes the program's V2SimulationTypesDataFile), and

@@ -2,7 +2,7 @@
 # ran, told to the program at each stop.
 #
 # The run-time library keeps a table of the processes made since the
-# debugger last read it (runtime/control/Spawned.h, telva_v2_spawned),
+# debugger last read it (target/runtime/control/Spawned.h, telva_v2_spawned),
 # filled before each of its own stops. A stop at a process's dispatch
 # (gdb:control's process breakpoints and process step, which the library
 # does not see) only reads the table: the program is never called there

@@ -4,7 +4,7 @@
 # opened at the program's elaboration stop) through ::pelmar_sc::tracing,
 # an alias the debugger makes in this interpreter: the descriptor is
 # resolved and marked there, and the marks the program's run-time library
-# records from (runtime/trace/TraceMarks.h) are written into the program.
+# records from (target/runtime/trace/TraceMarks.h) are written into the program.
 #
 # Public procedures:
 #   ::pelmar_sc::do_trace_with_range DESCRIPTOR RANGE

@@ -177,7 +177,8 @@ TEST_F(ProgramEndsTest, TheSampleRunsForLongerThanItLives) {
 TEST_F(ProgramEndsTest, TheSampleRefusesWhatItCannotDo) {
     const std::string socketRefusal =
         "ram0.socket cannot be recorded: a socket's transactions are recorded through a TLM "
-        "tracer of the run-time library bound to it (runtime/recording/TlmTracer.h), and it is "
+        "tracer of the run-time library bound to it (target/runtime/recording/TlmTracer.h), and it "
+        "is "
         "bound to none";
     // clang-format off
     const struct {

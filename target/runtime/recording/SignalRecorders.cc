@@ -47,8 +47,8 @@ struct ChannelRecorder {
 };
 
 bool isSignalKind(const char* kind) {
-    static const char* const kinds[] = {"sc_signal", "sc_buffer", "sc_clock",
-                                        "sc_signal_resolved", "sc_signal_rv"};
+    static const char* const kinds[] = {"sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved",
+                                        "sc_signal_rv"};
     for (const char* k : kinds)
         if (std::strcmp(kind, k) == 0) return true;
     return false;

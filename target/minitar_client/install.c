@@ -382,8 +382,8 @@ static void mark_installed(int rootfd, const struct mc_package* package) {
     char text[66];
     fingerprint_text(package, text);
     (void)unlinkat(rootfd, kInstalledMark, 0);
-    int fd = openat(rootfd, kInstalledMark,
-                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd =
+        openat(rootfd, kInstalledMark, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return;
     (void)write_all(fd, (const unsigned char*)text, 65);
     close(fd);

@@ -3,8 +3,8 @@
 // the recorders make. The program fills the table itself, as the debugger
 // would, and prints "trace_marks_check: ok" when every case holds, else
 // one line per case that does not.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "trace/TraceMarks.h"
 
@@ -34,8 +34,8 @@ extern "C" int sc_main(int, char*[]) {
 
     // A module and its first member share 0x100; bound methods at 0x200.
     const telva_v2_trace_mark marks[] = {
-        {0x80, 4, 26, 1}, {0x100, 4, 26, 1}, {0x100, 64, 33, 1}, {0x200, 84, 33, 2},
-        {0x300, 1, 1, 3},
+        {0x80, 4, 26, 1},   {0x100, 4, 26, 1}, {0x100, 64, 33, 1},
+        {0x200, 84, 33, 2}, {0x300, 1, 1, 3},
     };
     const uint32_t count = sizeof marks / sizeof marks[0];
     for (uint32_t i = 0; i < count; ++i) telva_v2_trace_marks.marks[i] = marks[i];

@@ -5,8 +5,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <libgen.h>
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -117,9 +117,10 @@ int mc_check_program_file(void) {
         if (end > needed) needed = end;
     }
     if ((uint64_t)st.st_size >= needed) return 0;
-    mc_error("damaged package: the program file holds %llu bytes, not the %llu it was linked with "
-             "(cut short)",
-             (unsigned long long)st.st_size, (unsigned long long)needed);
+    mc_error(
+        "damaged package: the program file holds %llu bytes, not the %llu it was linked with "
+        "(cut short)",
+        (unsigned long long)st.st_size, (unsigned long long)needed);
     return 1;
 }
 

@@ -21,7 +21,9 @@ struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
 // the debugger's breakpoint on it is always reached.
-__attribute__((noinline)) void telva_v2_control_stop(void) { __asm__ __volatile__("" ::: "memory"); }
+__attribute__((noinline)) void telva_v2_control_stop(void) {
+    __asm__ __volatile__("" ::: "memory");
+}
 }
 
 namespace _jyx_telva_v2 {
@@ -53,7 +55,8 @@ bool environmentIsOne(const char* name) {
 // The library's own sc_start(const sc_time&, sc_starvation_policy).
 StartFunction libraryStart() {
     static StartFunction start = [] {
-        void* found = dlsym(RTLD_NEXT, "_ZN7sc_core8sc_startERKNS_7sc_timeENS_20sc_starvation_policyE");
+        void* found =
+            dlsym(RTLD_NEXT, "_ZN7sc_core8sc_startERKNS_7sc_timeENS_20sc_starvation_policyE");
         if (found == nullptr) {
             std::fprintf(stderr, "telva: the SystemC library's sc_start is not found: %s\n",
                          dlerror());
@@ -124,8 +127,7 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
     scanSpawnedProcesses();
     const uint64_t start = now();
     const uint64_t maximum = sc_core::sc_max_time().value();
-    const uint64_t end =
-        duration.value() > maximum - start ? maximum : start + duration.value();
+    const uint64_t end = duration.value() > maximum - start ? maximum : start + duration.value();
     bool first = true;
     while (!simulationOver()) {
         updateEventWatches();
@@ -153,8 +155,7 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
             }
             if (!simulationOver() && sc_core::sc_pending_activity()) {
                 uint64_t ahead =
-                    sc_core::sc_time_to_pending_activity(sc_core::sc_get_curr_simcontext())
-                        .value();
+                    sc_core::sc_time_to_pending_activity(sc_core::sc_get_curr_simcontext()).value();
                 if (ahead > end - now()) ahead = end - now();
                 runSlice(ahead, sc_core::SC_RUN_TO_TIME);
                 takePause();

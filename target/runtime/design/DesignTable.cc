@@ -2,9 +2,8 @@
 // becomes what).
 #include "design/DesignTable.h"
 
-#include <tlm_utils/multi_socket_bases.h>
-
 #include <cxxabi.h>
+#include <tlm_utils/multi_socket_bases.h>
 
 #include <algorithm>
 #include <cstdlib>

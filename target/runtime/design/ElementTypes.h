@@ -125,8 +125,8 @@ void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
-    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
-                          &readSignalValue<T>});
+    addElementTypeReader(
+        {&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>, &readSignalValue<T>});
     addInterfaceTypeReader(&readElementPortBindings<T>);
 }
 

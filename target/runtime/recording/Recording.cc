@@ -20,6 +20,8 @@
 // A write to a pipe whose reader is gone would raise SIGPIPE and end the
 // program: the signal is blocked around each write, and one raised by it is
 // taken before unblocking.
+#include "recording/Recording.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,12 +35,11 @@
 #include <ctime>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <systemc>
+#include <unordered_map>
 #include <vector>
 
 #include "recording/Record.h"
-#include "recording/Recording.h"
 #include "trace/TraceMarks.h"
 
 extern char** environ;
@@ -193,14 +194,12 @@ void queueEdgesUpTo(uint64_t time, bool exiting) {
         auto mark = w.waiting.find(payload);
         if (mark != w.waiting.end() && --mark->second.second == 0) w.waiting.erase(mark);
         queue(kind, track, payload, stamp, exiting ? w.delta : sc_core::sc_delta_count(),
-              edge.data() + 10,
-              edge.size() - 10);
+              edge.data() + 10, edge.size() - 10);
     }
     w.draining = false;
 }
 
-void queueAt(uint16_t kind, uint32_t track, const void* address, const void* payload,
-             size_t size) {
+void queueAt(uint16_t kind, uint32_t track, const void* address, const void* payload, size_t size) {
     queue(kind, track, uint32_t(reinterpret_cast<uintptr_t>(address)), now(),
           sc_core::sc_delta_count(), payload, size);
 }
@@ -328,8 +327,8 @@ void startRecorder() {
     w.recorder = child;
     w.state = kOn;
     std::atexit(finishRecording);
-    unsigned char start[12] = {'T', 'E', 'L', 'V', 'A', 'R', 'E', 'C',
-                               TELVA_V2_RECORD_VERSION, 0, 0, 0};
+    unsigned char start[12] = {'T', 'E', 'L', 'V', 'A', 'R', 'E', 'C', TELVA_V2_RECORD_VERSION,
+                               0,   0,   0};
     queue(TELVA_V2_RECORD_START, 0, 0, 0, 0, start, sizeof start);
     queuePath(TELVA_V2_PATH_SIMULATION_DIRECTORY, "V2_SIMULATION_DIRECTORY");
     queuePath(TELVA_V2_PATH_TYPES_DATABASE, "V2_TYPES_DATABASE", "V2SimulationTypesDataFile");
@@ -359,9 +358,8 @@ int32_t declareTrack(const void* object, uint32_t size, uint32_t code, int32_t t
     payload.insert(payload.end(), name, name + nameLength);
     payload.insert(payload.end(), typeKey, typeKey + std::strlen(typeKey));
     const int32_t track = w.tracks++;
-    queue(TELVA_V2_RECORD_DECLARE, uint32_t(track),
-          uint32_t(reinterpret_cast<uintptr_t>(object)), now(), sc_core::sc_delta_count(),
-          payload.data(), payload.size());
+    queue(TELVA_V2_RECORD_DECLARE, uint32_t(track), uint32_t(reinterpret_cast<uintptr_t>(object)),
+          now(), sc_core::sc_delta_count(), payload.data(), payload.size());
     return w.state == kOn ? track : -1;
 }
 
@@ -371,8 +369,8 @@ void recordChange(int32_t track, const void* object, uint32_t size) {
 }
 
 void recordMemory(const void* address, uint32_t size) {
-    queue(TELVA_V2_RECORD_MEMORY, 0, uint32_t(reinterpret_cast<uintptr_t>(address)), 0, 0,
-          address, size);
+    queue(TELVA_V2_RECORD_MEMORY, 0, uint32_t(reinterpret_cast<uintptr_t>(address)), 0, 0, address,
+          size);
 }
 
 void recordUnknown(int32_t track) {

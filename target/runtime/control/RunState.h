@@ -79,19 +79,19 @@ namespace _jyx_telva_v2 {
 namespace runtime {
 
 enum SystemCOffset : int {
-    ProcessEventP,            // sc_process_b::m_event_p
-    ProcessEventCount,        // sc_process_b::m_event_count
-    ProcessEventListP,        // sc_process_b::m_event_list_p
-    ProcessRunnableP,         // sc_process_b::m_runnable_p
-    ProcessStaticEvents,      // sc_process_b::m_static_events (a vector)
-    ProcessTimeoutEventP,     // sc_process_b::m_timeout_event_p
-    ProcessTriggerType,       // sc_process_b::m_trigger_type
-    EventTriggerStamp,        // sc_event::m_trigger_stamp
-    EventNotifyType,          // sc_event::m_notify_type
-    EventTimed,               // sc_event::m_timed
-    EventTimedNotifyTime,     // sc_event_timed::m_notify_time
-    EventListEvents,          // sc_event_list::m_events (a vector)
-    ProcessState,             // sc_process_b::m_state (bit 8: terminated)
+    ProcessEventP,         // sc_process_b::m_event_p
+    ProcessEventCount,     // sc_process_b::m_event_count
+    ProcessEventListP,     // sc_process_b::m_event_list_p
+    ProcessRunnableP,      // sc_process_b::m_runnable_p
+    ProcessStaticEvents,   // sc_process_b::m_static_events (a vector)
+    ProcessTimeoutEventP,  // sc_process_b::m_timeout_event_p
+    ProcessTriggerType,    // sc_process_b::m_trigger_type
+    EventTriggerStamp,     // sc_event::m_trigger_stamp
+    EventNotifyType,       // sc_event::m_notify_type
+    EventTimed,            // sc_event::m_timed
+    EventTimedNotifyTime,  // sc_event_timed::m_notify_time
+    EventListEvents,       // sc_event_list::m_events (a vector)
+    ProcessState,          // sc_process_b::m_state (bit 8: terminated)
     SystemCOffsetCount
 };
 

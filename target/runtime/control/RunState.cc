@@ -45,8 +45,8 @@ enum { NotifyNone = 0, NotifyDelta = 1, NotifyTimed = 2 };
 template <class T>
 T readMember(const void* object, SystemCOffset member) {
     T value;
-    std::memcpy(&value,
-                static_cast<const char*>(object) + telva_v2_systemc_offsets[member], sizeof value);
+    std::memcpy(&value, static_cast<const char*>(object) + telva_v2_systemc_offsets[member],
+                sizeof value);
     return value;
 }
 
@@ -56,9 +56,7 @@ const T* memberAddress(const void* object, SystemCOffset member) {
                                       telva_v2_systemc_offsets[member]);
 }
 
-uint32_t addressWord(const void* address) {
-    return uint32_t(reinterpret_cast<uintptr_t>(address));
-}
+uint32_t addressWord(const void* address) { return uint32_t(reinterpret_cast<uintptr_t>(address)); }
 
 struct ProcessSlot {
     // Keeps the process object until it has terminated and a refresh let

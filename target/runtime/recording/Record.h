@@ -142,7 +142,7 @@ namespace recording {
 // call afterwards writes nothing, the simulation goes on).
 
 // Whether the object at `object` is traced now (its trace mark's flag
-// TELVA_V2_TRACED, runtime/trace/TraceMarks.h).
+// TELVA_V2_TRACED, target/runtime/trace/TraceMarks.h).
 bool isTraced(const void* object);
 
 // Whether the methods bound to the port, export or socket at `object` are

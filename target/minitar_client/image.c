@@ -121,8 +121,9 @@ static uint64_t check_list(const struct mc_image* image, uint64_t list, uint64_t
         if (data == NONE) {
             problem = "damaged package: %s: its data lies outside the package";
         } else if (data < name_end || data >= list) {
-            problem = "damaged package: %s: its data is out of place (not after its name and "
-                      "before its list)";
+            problem =
+                "damaged package: %s: its data is out of place (not after its name and "
+                "before its list)";
         } else if (type == 0100000) { /* a regular file */
             if (file_size < 0)
                 problem = "damaged package: %s: its size is negative";

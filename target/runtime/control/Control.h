@@ -96,7 +96,7 @@ enum telva_v2_stop_reason {
 //   of the resolution (1 when the resolution is coarser), 68 the
 //   recording's position (64-bit: the length in uncompressed bytes of the
 //   run's binary script once the recorder wrote out what was recorded up
-//   to this stop; 0 while nothing is recorded; runtime/recording/
+//   to this stop; 0 while nothing is recorded; target/runtime/recording/
 //   Recording.h). Offsets 40 to 48 are filled as the program starts,
 //   before sc_main, from the program's environment; the time base at each
 //   stop (0 before the first).

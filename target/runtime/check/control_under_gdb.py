@@ -189,7 +189,7 @@ s = state()
 check("elaboration stop reason", s["reason"], 1)
 check("elaboration stop time", s["time"], 0)
 check("elaboration stop process", s["process"], 0)
-# The state block's layout (runtime/README.md), and the run's settings the
+# The state block's layout (target/runtime/README.md), and the run's settings the
 # run-time read from its environment as it started (control-under-gdb.sh
 # sets them).
 state_offsets = {field.name: field.bitpos // 8

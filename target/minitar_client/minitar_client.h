@@ -102,8 +102,7 @@ struct mc_package {
  * walk a package read so. */
 int mc_read_package(const struct mc_image* image, uint64_t root, struct mc_package* package);
 /* The element at `list` (NULL name: the terminator) and the next one. */
-void mc_read_entry(const struct mc_image* image, const unsigned char* list,
-                   struct mc_entry* entry);
+void mc_read_entry(const struct mc_image* image, const unsigned char* list, struct mc_entry* entry);
 const unsigned char* mc_next_entry(const struct mc_image* image, const unsigned char* list);
 /* The environment pair at `list` (NULL key: the terminator) and the next. */
 void mc_read_pair(const struct mc_image* image, const unsigned char* list, const char** key,
