@@ -1,5 +1,5 @@
 # The table of processes the simulated program spawned while it ran
-# (runtime/control/Spawned.h, telva_v2_spawned), read in the debugger for
+# (target/runtime/control/Spawned.h, telva_v2_spawned), read in the debugger for
 # package gdb:spawned through the host's Tcl command (commands.py):
 #
 #   gdb_spawned take
