@@ -281,17 +281,7 @@ proc scenario {} {
         if {[lsearch -glob $rows cpu*] < 0 || [lsearch -glob $rows ram0*] < 0} {
             error "the design tree shows $rows"
         }
-        # The run's processes: the gdb shell below the program, and its own.
-        set ::livePids {}
-        foreach pid [descendants [pid]] {
-            if {![catch {
-                set fd [open /proc/$pid/cmdline r]
-                set command [read $fd]
-                close $fd
-            }] && [string match *gdb.shell.exe* $command]} {
-                lappend ::livePids $pid {*}[descendants $pid]
-            }
-        }
+        set ::livePids [runProcesses]
     }
 
     if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
