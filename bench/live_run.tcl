@@ -192,16 +192,7 @@ proc measure {} {
     if {$::rowsWanted > 0} {
         stopUpdate
     }
-    set pids {}
-    foreach pid [descendants [pid]] {
-        if {![catch {
-            set fd [open /proc/$pid/cmdline r]
-            set command [read $fd]
-            close $fd
-        }] && [string match *gdb.shell.exe* $command]} {
-            lappend pids $pid {*}[descendants $pid]
-        }
-    }
+    set pids [runProcesses]
     if {[llength $pids] < 3} {
         fail "the run has no shell, debugger and qemu: $pids"
     }

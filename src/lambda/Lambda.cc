@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -100,12 +101,15 @@ void readMemoryDirectly(uint32_t address, unsigned count, void* destination) {
     if (count != 0) std::memcpy(destination, bytes.getData(), count);
 }
 
-// The blocks of the thread's outermost DebuggerReadBatch.
+// The blocks and answers of the thread's outermost DebuggerReadBatch.
 struct ReadBlocks {
-    enum : size_t { kMaxBlocks = 4096 };
+    enum : size_t { kMaxBlocks = 4096, kMaxAnswers = 65536 };
     typedef std::array<uint8_t, kDebuggerReadBlock> Block;
     // By block address; null: the debugger could not read it whole.
     std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks;
+    // The debugger commands' answers (keptDebuggerAnswer), by the command's
+    // text.
+    std::unordered_map<std::string, uint32_t> answers;
     int depth = 0;
 
     // The block at `start`, read now if not yet asked; null when it cannot
@@ -168,6 +172,17 @@ void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
     readMemoryDirectly(address, count, destination);
 }
 
+uint32_t keptDebuggerAnswer(const TclObject& command, uint32_t (*ask)(const TclObject&)) {
+    if (readBlocks == nullptr) return ask(command);
+    std::string key(command.getString());
+    auto found = readBlocks->answers.find(key);
+    if (found != readBlocks->answers.end()) return found->second;
+    const uint32_t answer = ask(command);
+    if (readBlocks->answers.size() >= ReadBlocks::kMaxAnswers) readBlocks->answers.clear();
+    readBlocks->answers.emplace(std::move(key), answer);
+    return answer;
+}
+
 uint32_t readWordInGDB(uint32_t address) {
     uint8_t bytes[4];
     readMemoryInGDB(address, 4, bytes);
@@ -177,24 +192,33 @@ uint32_t readWordInGDB(uint32_t address) {
 }
 
 namespace {
-// gdb_eval_silent "*(TYPE*)(ADDRESS)" x, its answer read by `get`.
-template <class Get>
-int32_t pointedValueInGDB(const char* type, uint32_t address, Get get) {
+// The int32_t answers of gdb_eval_silent "*(TYPE*)(ADDRESS)" x.
+struct LongOf {
+    static uint32_t ask(const TclObject& command) {
+        return uint32_t(int32_t(command.eval_ex().getLong_ex()));
+    }
+};
+struct IntegerOf {
+    static uint32_t ask(const TclObject& command) {
+        return uint32_t(int32_t(command.eval_ex().getInteger_ex()));
+    }
+};
+
+template <class Of>
+int32_t pointedValueInGDB(const char* type, uint32_t address) {
     StringBuffer text;
     text << "*(" << type << "*)(" << address << ")";
     TclObject command;
     command.makeEmptyList();
     command << "gdb_eval_silent" << text.makeString() << "x";
-    return int32_t(get(command.eval_ex()));
+    return int32_t(keptDebuggerAnswer(command, &Of::ask));
 }
 }  // namespace
 
-int32_t pointedLongInGDB(uint32_t address) {
-    return pointedValueInGDB("long", address, [](const TclObject& v) { return v.getLong_ex(); });
-}
+int32_t pointedLongInGDB(uint32_t address) { return pointedValueInGDB<LongOf>("long", address); }
 
 int32_t pointedIntegerInGDB(uint32_t address) {
-    return pointedValueInGDB("int", address, [](const TclObject& v) { return v.getInteger_ex(); });
+    return pointedValueInGDB<IntegerOf>("int", address);
 }
 
 bool sameKind(const Lambda* self, const Lambda* other) {

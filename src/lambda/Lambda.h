@@ -146,13 +146,22 @@ void readMemoryInGDB(uint32_t address, unsigned count, void* destination);
 uint32_t readWordInGDB(uint32_t address);
 int32_t pointedLongInGDB(uint32_t address);
 int32_t pointedIntegerInGDB(uint32_t address);
+// ask(command), the answer of a debugger command that reads the stopped
+// program (pointedLongInGDB's, an address computation's). While a
+// DebuggerReadBatch lives, an answer is kept by the command's text and
+// serves the same command again: the watches of a batch share their
+// containers' and objects' addresses, asked of the debugger once. An
+// error is thrown as ask throws it and not kept.
+uint32_t keptDebuggerAnswer(const _jyx_telva_tcl::utl::TclObject& command,
+                            uint32_t (*ask)(const _jyx_telva_tcl::utl::TclObject&));
 
 enum : unsigned { kDebuggerReadBlock = 256 };
 
 // The reads through the debugger of one stopped state of the program: the
-// program's memory must not change while one lives. Batches nest (the
-// outermost one's blocks serve all); the kept blocks are dropped with the
-// outermost, and when there are more than 4096 of them (1 MiB).
+// program's memory and frames must not change while one lives. Batches nest
+// (the outermost one's blocks and answers serve all); the kept blocks are
+// dropped with the outermost, and when there are more than 4096 of them
+// (1 MiB); the kept answers likewise, beyond 65536.
 class DebuggerReadBatch {
   public:
     DebuggerReadBatch();

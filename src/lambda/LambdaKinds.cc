@@ -31,8 +31,12 @@ bool sameBytes(const ByteBlock& a, const ByteBlock& b) {
 }
 
 // Runs a Tcl procedure of the script library and reads its answer as a long.
-uint32_t evalAddressProcedure(const TclObject& command) {
+uint32_t askAddressProcedure(const TclObject& command) {
     return uint32_t(command.eval_ex().getLong_ex());
+}
+// The same, kept for the debugger batch (impl::keptDebuggerAnswer).
+uint32_t evalAddressProcedure(const TclObject& command) {
+    return impl::keptDebuggerAnswer(command, &askAddressProcedure);
 }
 
 }  // namespace

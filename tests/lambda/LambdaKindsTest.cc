@@ -190,6 +190,59 @@ TEST_F(LambdaKindsTest, DebuggerReadBatchesReadBlocksOnce) {
         << "no batch: every read asks the debugger";
 }
 
+// The watches of a batch share their objects' addresses: in a batch each
+// address computation and pointed value is asked of the debugger once;
+// an error is not kept, and the batch's end forgets the answers.
+TEST_F(LambdaKindsTest, DebuggerReadBatchesAskEachAddressOnce) {
+    ASSERT_EQ(TCL_OK, Tcl_Eval(interp,
+                               "namespace eval ::v2 {}\n"
+                               "proc ::v2::compute_dwarf_expr_lambda {initial bytes} {\n"
+                               "    lappend ::asked dwarf $initial [binary encode hex $bytes]\n"
+                               "    if {$initial == 13} {error {Cannot access memory}}\n"
+                               "    return [expr {$initial + 0x1000}]\n"
+                               "}\n"
+                               "proc ::v2::compute_local_variable_lambda {start end bytes} {\n"
+                               "    lappend ::asked local $start\n"
+                               "    return [expr {$start + 4}]\n"
+                               "}"));
+    answer("gdb_eval_silent", TclObject(0x9000));
+    // The elements of a container below one object: each asks its base.
+    const Lambda* object = keep(new DwarfExprLambda(new FixedPointerLambda(12), block({0x06})));
+    const Lambda* elements = keep(new DerefLambda(object));
+    std::vector<const Lambda*> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(keep(elements->shift(i)));
+    const Lambda* local =
+        keep(new LocalVariableLambda(nullptr, nullptr, 0, block({0x75}), block({0x91}), 8, 16));
+    const Lambda* failing = keep(new DwarfExprLambda(new FixedPointerLambda(13), block({0x06})));
+    auto asked = [this] {
+        const char* text = Tcl_GetVar(interp, "asked", TCL_GLOBAL_ONLY);
+        std::string list = text == nullptr ? "" : text;
+        Tcl_UnsetVar(interp, "asked", TCL_GLOBAL_ONLY);
+        return list;
+    };
+    {
+        impl::DebuggerReadBatch batch;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(0x9000u + i, rows[i]->computeInGDB());
+        EXPECT_EQ(12u, local->computeInGDB());
+        EXPECT_EQ(12u, local->computeInGDB());
+        EXPECT_EQ("dwarf 12 06 local 8", asked());
+        EXPECT_EQ(std::vector<std::string>{"gdb_eval_silent *(long*)(4108) x"}, calls);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(0u, thrownText([&] { failing->computeInGDB(); }).find("Cannot access"));
+        EXPECT_EQ("dwarf 13 06 dwarf 13 06", asked()) << "an error is asked again";
+        EXPECT_EQ(0x9000, keep(new FixedPointerLambda(4108))->computePointedIntegerInGDB());
+        EXPECT_EQ((std::vector<std::string>{"gdb_eval_silent *(long*)(4108) x",
+                                            "gdb_eval_silent *(int*)(4108) x"}),
+                  calls)
+            << "an int and a long at one address are two questions";
+    }
+    calls.clear();
+    EXPECT_EQ(0x9001u, rows[1]->computeInGDB());
+    EXPECT_EQ(0x9002u, rows[2]->computeInGDB());
+    EXPECT_EQ("dwarf 12 06 dwarf 12 06", asked()) << "no batch: every row asks";
+    EXPECT_EQ(2u, calls.size());
+}
+
 TEST_F(LambdaKindsTest, DebuggerCallFormsAndShortAnswers) {
     answer("gdb_eval_silent", TclObject(77));
     EXPECT_EQ(77, keep(new FixedPointerLambda(4096))->computePointedLongInGDB());

@@ -11,13 +11,19 @@
 #   4. the example library and the model builder's built-in protocols
 #      expanded in the library tree;
 #   5. the description's package generated: "DONE" in the console;
-#   6. a picture of the main window (V2_SCREENSHOT_DIR/first-use.png).
+#   6. a live run: Run > Simulate of one_initiator, its work window at the
+#      elaboration stop, a run for 50 ns to the next stop, the design
+#      tree's rows;
+#   7. a picture of the main window with that work window at its stop
+#      (V2_SCREENSHOT_DIR/first-use.png);
+#   8. the work window's tab closed: every process of the run gone.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise (3 when the whole took more
 # than V2_SCENARIO_LIMIT seconds, 300 unless set).
 #
-# Environment: V2_DEMO_WORKSPACE the workspace; V2_SCENARIO_OUTPUT a
-# directory for the reports (made when missing).
+# Environment: V2_DEMO_WORKSPACE the workspace (the live run writes into
+# its project: the suite gives a copy, tests/scenario/live-simulate.sh);
+# V2_SCENARIO_OUTPUT a directory for the reports (made when missing).
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
@@ -234,6 +240,51 @@ proc scenario {} {
         }
     }
 
+    step "a live run: one_initiator stopped in its work window" {
+        set simulate [[$window component hull] cget -menu].run.simulate
+        uplevel #0 [$simulate cget -postcommand]
+        set tabs [$window run_component_command notebook get_tab_ids]
+        $simulate invoke {router: one_initiator}
+        set ::liveTab [lindex [$window run_component_command notebook get_tab_ids] end]
+        if {$liveTab in $tabs} {
+            error "no work window"
+        }
+        set ::liveWork [$liveTab get_ID]
+        set ::liveView [::v2::ui::mainwindow::simulation_view $liveTab]
+        # The debugger's flags {alive busy target ipc}; "" before the run
+        # has its simulation.
+        proc liveFlags {} {
+            if {[catch {::Document::getSubdocument $::liveWork DocumentTypeSimulation} sim]} {
+                return ""
+            }
+            return [v $sim GdbStatusModel]
+        }
+        proc liveConsole {} {
+            return [[$::liveTab console] get 1.0 end]
+        }
+        if {![waitFor {[liveFlags] eq "1 0 1 0"} 300]} {
+            error "no elaboration stop: [v $liveWork RunState], flags [liveFlags];\
+                console: [liveConsole]"
+        }
+        check "the time" [v $liveWork RunTime] 0
+        set tools [$liveView component tools]
+        $tools.runfor delete 0 end
+        $tools.runfor insert 0 50
+        $tools.unit set ns
+        $liveView _menuEntry RunForCommand
+        if {![waitFor {[v $::liveWork RunTime] eq "50.000 ns" && [liveFlags] eq "1 0 1 0"} 120]} {
+            error "no stop at 50 ns: [v $liveWork RunTime], flags [liveFlags];\
+                console: [liveConsole]"
+        }
+        set tree [[lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end] \
+                      component treeview]
+        set rows [lmap row [$tree entry children 0] {$tree entry cget $row -label}]
+        if {[lsearch -glob $rows cpu*] < 0 || [lsearch -glob $rows ram0*] < 0} {
+            error "the design tree shows $rows"
+        }
+        set ::livePids [runProcesses]
+    }
+
     if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
         step "picture" {
             file mkdir $::env(V2_SCREENSHOT_DIR)
@@ -241,6 +292,16 @@ proc scenario {} {
             pause 500
             exec import -window [winfo id $window] \
                 [file join $::env(V2_SCREENSHOT_DIR) first-use.png]
+        }
+    }
+
+    step "the live run's tab closed: every process of the run gone" {
+        if {[llength $::livePids] < 3} {
+            error "the run has no shell, debugger and qemu: $::livePids"
+        }
+        $window run_component_command notebook close $liveTab
+        if {![waitFor {[llength [alive $::livePids]] == 0} 30]} {
+            error "left running: [alive $::livePids]"
         }
     }
     puts "failures $::failures"

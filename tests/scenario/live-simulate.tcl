@@ -218,23 +218,6 @@ proc rowLabel {entry} {
 
 # ---- Processes ------------------------------------------------------------------
 
-# The processes of the run: the gdb shell below the program, and its own.
-proc runProcesses {} {
-    set found {}
-    foreach pid [descendants [pid]] {
-        if {[catch {
-            set fd [open /proc/$pid/cmdline r]
-            set command [read $fd]
-            close $fd
-        }]} {
-            continue
-        }
-        if {[string match *gdb.shell.exe* $command]} {
-            lappend found $pid {*}[descendants $pid]
-        }
-    }
-    return $found
-}
 proc picture {name {whole 0}} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
         return

@@ -79,3 +79,22 @@ proc alive {pids} {
         set pid
     }
 }
+
+# The processes of the live runs of this program: each gdb shell below it
+# (gdb.shell.exe) and the shell's own (gdb, qemu).
+proc runProcesses {} {
+    set found {}
+    foreach pid [descendants [pid]] {
+        if {[catch {
+            set fd [open /proc/$pid/cmdline r]
+            set command [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        if {[string match *gdb.shell.exe* $command]} {
+            lappend found $pid {*}[descendants $pid]
+        }
+    }
+    return $found
+}

@@ -101,9 +101,13 @@ RpcConnection::~RpcConnection() {}
 OutStringsCache::~OutStringsCache() {}
 
 int OutStringsCache::cacheOutString(const String& text) const {
+    auto found = known.find(text);
+    if (found != known.end()) return found->second;
     TclObject command;
     command << connection << "cacheOutString" << text;
-    return command.eval().getInteger(0);
+    const int number = command.eval().getInteger(0);
+    if (number != 0) known[text] = number;
+    return number;
 }
 
 }  // namespace net

@@ -31,6 +31,7 @@
 #include "tcl/Serializer.h"
 #include "tcl/TclObject.h"
 #include "tcl/net/Connection.h"
+#include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_tcl {
@@ -104,7 +105,10 @@ class RpcConnection : public Connection, public Rpc {
 
 // The strings cache of the object-graph serializer over one library
 // connection object: a string's number on that connection, as the library
-// keeps them.
+// keeps them. The library never renumbers a text of a connection, so each
+// cache object asks it once per text (a batch of thousands of objects of a
+// few types asks a few times); a connection replaced meanwhile needs a new
+// cache object.
 class OutStringsCache : public _jyx_telva_tcl::utl::OutStringsCache {
   public:
     // `connection` may be null (every string then reads 0).
@@ -112,11 +116,13 @@ class OutStringsCache : public _jyx_telva_tcl::utl::OutStringsCache {
         : connection(connection) {}
     ~OutStringsCache() override;
     // [connection cacheOutString text] as an int; 0 when that fails or
-    // answers no integer.
+    // answers no integer (asked again next time).
     int cacheOutString(const _jyx_telva_utl::String& text) const override;
 
   private:
     _jyx_telva_tcl::utl::TclObject connection;
+    // The numbers the connection gave, by text.
+    mutable _jyx_telva_utl::StringHashMap<int> known;
 };
 
 }  // namespace net

@@ -270,6 +270,23 @@ TEST_F(RpcTest, OutStringsCacheNumbersTextsPerConnection) {
     EXPECT_EQ(net_test::text(echo.connection->call(
                   request({"eval", "$::companion::connection getInString 2"}))),
               "Beta");
+    // Another cache object gets the connection's numbers; each asks the
+    // connection once per text (a failed answer is asked again).
+    run("namespace eval ::test {}");
+    run("proc ::test::counted {args} {incr ::test::asked; uplevel 1 [list " +
+        std::string(echo.connection->getTclConnection().getString()) + "] $args}");
+    run("set ::test::asked 0");
+    OutStringsCache counted(TclObject("::test::counted"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(counted.cacheOutString("Beta"), 2);
+        EXPECT_EQ(counted.cacheOutString("Gamma"), 3);
+    }
+    EXPECT_EQ(run("set ::test::asked"), "2");
+    run("rename ::test::counted {}");
+    EXPECT_EQ(counted.cacheOutString("Beta"), 2);
+    EXPECT_EQ(counted.cacheOutString("Delta"), 0);
+    run("proc ::test::counted {args} {incr ::test::asked; return 9}");
+    EXPECT_EQ(counted.cacheOutString("Delta"), 9);
     OutStringsCache none((TclObject()));
     EXPECT_EQ(none.cacheOutString("Alpha"), 0);
     OutStringsCache closed(TclObject("::no::such::connection"));
