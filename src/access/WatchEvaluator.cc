@@ -6,6 +6,7 @@
 
 #include "access/Light.h"
 #include "access/Watch.h"
+#include "access/WatchMessages.h"
 #include "lambda/Lambda.h"
 #include "object/Finalizer.h"
 #include "utl/Exception.h"
@@ -193,63 +194,18 @@ bool isKnownType(const String& name) {
 
 // ------------------------------------------------------------ commands
 
-// Whether `word` is one integer (an object number or a type key), not a
-// list of several words.
-bool isNumberWord(Tcl_Obj* word) {
-    int length = 0;
-    Tcl_WideInt number;
-    return Tcl_ListObjLength(nullptr, word, &length) == TCL_OK && length == 1 &&
-           Tcl_GetWideIntFromObj(nullptr, word, &number) == TCL_OK;
-}
-
-// The watches of a call, one list element per serialised watch: the list
-// WATCHES of "::v2::watch FLAG BATCH WATCHES", or, in the form that "eval
-// ::v2::watch FLAG BATCH WATCHES" becomes (eval concatenates, so each watch
-// is an argument of its own), the arguments after BATCH. One argument that
-// is itself one watch (what eval makes of a batch of one watch) is that
-// watch: an entry whose first two words are numbers (its object number and
-// type key), or a number alone (a reference). Every other argument is the
-// list of watches.
-// PROBLEM: a list whose first two watches are both references reads as one
-// entry. The serializer never writes one: its first watch is written in
-// full (nothing is numbered before it). And eval makes nothing of a batch of
-// one null watch (an empty element): the browsing side never sends null
-// watches.
-bool watchesOf(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], TclObject* watches) {
-    if (objc > 4) {
-        *watches = TclObject(objc - 3, objv + 3);
-        return true;
-    }
-    int count;
-    Tcl_Obj** elements;
-    if (Tcl_ListObjGetElements(interp, objv[3], &count, &elements) != TCL_OK) return false;
-    const bool oneWatch =
-        count >= 1 && isNumberWord(elements[0]) && (count == 1 || isNumberWord(elements[1]));
-    *watches = oneWatch ? TclObject(1, objv + 3) : TclObject(objv[3]);
-    return true;
-}
-
 int watchCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc < 4) {
         Tcl_WrongNumArgs(interp, 1, objv, "flag batch watches");
         return TCL_ERROR;
     }
-    int flag;
+    bool cleared;
     Tcl_WideInt batch;
     TclObject watches;
-    if (Tcl_GetBooleanFromObj(interp, objv[1], &flag) != TCL_OK ||
-        Tcl_GetWideIntFromObj(interp, objv[2], &batch) != TCL_OK ||
-        !watchesOf(interp, objc, objv, &watches)) {
-        return TCL_ERROR;
-    }
+    if (!readWatchRequest(interp, objc, objv, &cleared, &batch, &watches)) return TCL_ERROR;
     TclObject texts = evaluateWatches(watches, receivedTypeKeys());
     _jyx_telva_object::Finalizer::run();
-    TclObject answer;
-    answer.makeEmptyList();
-    answer << TclObject(objv[2]) << texts;
-    TclObject callback;
-    callback.makeEmptyList();
-    callback << "::v2::simulation::watch_results_received_callback" << answer;
+    TclObject callback = watchAnswerCall(TclObject(objv[2]), texts);
     Tcl_Obj* script = callback.getTclObj();
     Tcl_IncrRefCount(script);
     int status = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);

@@ -31,13 +31,9 @@
 //       number was used before in the batch (a reused number never reads
 //       the old object); a reference (the number alone) is the object last
 //       rebuilt under that number.
-//       The browsing side sends the list {eval ::v2::watch FLAG BATCH
-//       WATCHES}; eval concatenates, so the command also takes the watches
-//       as separate arguments after BATCH. One argument that is itself one
-//       watch (its first two words numbers: object number and type key; or
-//       a number alone) is that one watch, any other the list of watches
-//       (WatchEvaluator.cc, watchesOf, tells the one case this misreads,
-//       which the browsing side never sends).
+//       The request's shapes (the watches also as separate arguments after
+//       BATCH) and the answer's are those of WatchMessages.h, which reads
+//       and writes both.
 //   ::v2::watch_type_names CODE NAME ?CODE NAME ...?
 //       Registers the strings cache's numbers of type names (the browsing
 //       side's OutStringsCache numbers them; TypeKeyCache::definitions

@@ -10,9 +10,7 @@ namespace simulation {
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
-// The debugger side calls back with the two arguments BATCH VALUES; a call
-// with the one argument {BATCH VALUES} (the evaluator's own shape) is taken
-// as the same answer.
+// The answer's shapes are access/WatchMessages.h's.
 TclObject SimulationSession::watchResultsReceived(const TclObject& arguments) {
     Document* document = getDocument();
     if (document == nullptr) return TclObject();
@@ -20,10 +18,7 @@ TclObject SimulationSession::watchResultsReceived(const TclObject& arguments) {
     if (model == nullptr) return TclObject();
     if (getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String("Introspection not found"));
-    if (arguments.getElementCount() == 1 && arguments.getElement(0).getElementCount() == 2)
-        model->receiveRequestsResults(arguments.getElement(0));
-    else
-        model->receiveRequestsResults(arguments);
+    model->receiveRequestsResults(arguments);
     return TclObject();
 }
 

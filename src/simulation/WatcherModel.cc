@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "access/Watch.h"
+#include "access/WatchMessages.h"
 #include "afs/Handle.h"
 #include "document/Document.h"
 #include "gdb/GdbSession.h"
@@ -126,18 +127,15 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
 
     ++lastRequestId;
     requestsById.emplace_back(lastRequestId, std::move(batch));
-    TclObject message;
-    message.makeEmptyList();
-    message << "eval"
-            << "::v2::watch" << TclObject(resultsCleared ? 1 : 0) << TclObject(lastRequestId)
-            << out.getResult();
+    TclObject message = access::watch::watchRequest(resultsCleared, lastRequestId, out.getResult());
     resultsCleared = false;
     gdb->stop_and_eval_and_keep_state(message);
 }
 
 void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
-    const int id = arguments.getElement(0).getInteger(-1);
-    const TclObject values = arguments.getElement(1);
+    const access::watch::WatchAnswer answer = access::watch::readWatchAnswer(arguments);
+    const int id = answer.batch;
+    const TclObject& values = answer.texts;
     std::vector<WeakObjRef<WatchRequest>> batch;
     bool found = false;
     for (auto entry = requestsById.begin(); entry != requestsById.end(); ++entry) {

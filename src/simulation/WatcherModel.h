@@ -130,7 +130,8 @@ class WatcherModel
     // Sends the pending requests as one batch (see the top); with either
     // argument null only drops them.
     void watch(systemc::Introspection* introspection, _jyx_telva_gdb::GdbSession* gdb);
-    // The callback's arguments {BATCH VALUES}; an unknown batch is ignored.
+    // The callback's arguments (access/WatchMessages.h, the answer); an
+    // unknown batch is ignored.
     void receiveRequestsResults(const TclObject& arguments);
     // Drops every value and queues the sent requests again.
     void clearResults();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AccessTestSupport.h"
+#include "access/WatchMessages.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"
@@ -313,6 +314,60 @@ TEST_F(WatchTest, ThePackageAnswersTheCallback) {
     EXPECT_EQ(99, light::SystemCFriend::sc_bv_helper::size);
     EXPECT_NE(TCL_OK, Tcl_Eval(interp, "::v2::watch x 1 {}"));
     EXPECT_NE(TCL_OK, Tcl_Eval(interp, "::v2::watch 1 1 \"{\""));
+}
+
+// The session's request (watchRequest) evaluated as the debugger evaluates
+// it, by the evaluator and the debugger's gdb:watch, which passes the answer
+// on over the "Gdb" connection (::gdb::session::Notify, its words recorded
+// here as the session receives them); readWatchAnswer reads that answer and
+// the evaluator's own one-argument shape alike. Batches of several watches
+// and of one (eval makes each watch an argument of its own).
+TEST_F(WatchTest, MessagesRoundTripThroughTheEvaluatorAndTheDebugger) {
+    ASSERT_EQ(TCL_OK, V2watch_Init(interp));
+    const std::string package =
+        std::string("source ") + std::getenv("V2_TEST_SOURCE_DIR") + "/v2home/tcl/gdb/watch.tcl";
+    run(package.c_str());
+    run("namespace eval ::gdb::session {}; set ::sent {}");
+    run("proc ::gdb::session::Notify {command args} { lappend ::sent [list $command $args] }");
+    watch::TypeKeyCache cache;
+    auto batchOf = [&](std::initializer_list<watch::Watch*> watches) {
+        _jyx_telva_tcl::utl::Serializer out(cache);
+        for (watch::Watch* w : watches) out.serialize(w);
+        return out.getResult();
+    };
+    const struct {
+        bool cleared;
+        long long batch;
+        TclObject watches;
+        const char* texts;
+    } cases[] = {
+        {true, 23,
+         batchOf({keep(watch::createWatch(path("i", image.words({42})), 'x')),
+                  keep(watch::createWatch(path("i", 16), 'd'))}),
+         "0x2a {<Cannot access memory at address 0x10>}"},
+        {false, 24, batchOf({keep(watch::createWatch(path("i", image.words({0xfffffffe})), 'd'))}),
+         "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.batch);
+        run(("::v2::watch_type_names " + std::string(cache.definitions().getString())).c_str());
+        run("set ::sent {}");
+        const TclObject request = watch::watchRequest(c.cleared, c.batch, c.watches);
+        EXPECT_STREQ("eval", request.getElement(0).getString());
+        ASSERT_EQ(TCL_OK, Tcl_EvalObjEx(interp, request.getTclObj(), TCL_EVAL_GLOBAL))
+            << Tcl_GetStringResult(interp);
+        EXPECT_EQ(c.texts, result());
+        TclObject sent(run("set ::sent").c_str());
+        ASSERT_EQ(1, sent.getElementCount());
+        EXPECT_STREQ(watch::kWatchAnswerCallback, sent.getElement(0).getElement(0).getString());
+        const TclObject arguments = sent.getElement(0).getElement(1);
+        EXPECT_EQ(2, arguments.getElementCount()) << "the connection carries BATCH TEXTS";
+        for (const TclObject& shape : {arguments, TclObject::listOf({arguments})}) {
+            const watch::WatchAnswer answer = watch::readWatchAnswer(shape);
+            EXPECT_EQ(c.batch, answer.batch) << shape.getString();
+            EXPECT_STREQ(c.texts, answer.texts.getString()) << shape.getString();
+        }
+    }
 }
 
 TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
