@@ -15,7 +15,9 @@
 #     library each one reaches through its DEPS, against which the `layers`
 #     test checks the includes of src/, tools/, tests/ and bench/
 #     (cmake/CheckLayers.cmake); `layers.planted` checks that check on small
-#     planted trees (tests/layers/CheckLayersTest.cmake).
+#     planted trees (tests/layers/CheckLayersTest.cmake). The same table,
+#     with each library's own DEPS, writes the layout page docs/layout.md
+#     (cmake/LayoutPage.cmake: target `layout-page`, test `layout.page`).
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>]
 #           [OWN_PROCESS <Suite.Case|Suite.*>...] [ENVIRONMENT <VAR=value>...]
@@ -111,7 +113,12 @@ function(v2_check_areas)
     get_property(dirs GLOBAL PROPERTY V2_LIBRARY_DIRS_${library})
     _v2_reached(${library} reached)
     list(APPEND claimed ${dirs})
+    get_target_property(deps ${library} INTERFACE_LINK_LIBRARIES)
+    if(NOT deps)
+      set(deps)
+    endif()
     string(APPEND table "set(V2_DIRS_${library} ${dirs})\nset(V2_REACHES_${library} ${reached})\n")
+    string(APPEND table "set(V2_DEPS_${library} ${deps})\n")
   endforeach()
   file(GLOB_RECURSE files CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/*.cc ${PROJECT_SOURCE_DIR}/src/*.h)
@@ -131,6 +138,15 @@ function(v2_check_areas)
   add_test(NAME layers
     COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_BINARY_DIR}/V2Libraries.cmake
             -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  add_custom_target(layout-page
+    COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_BINARY_DIR}/V2Libraries.cmake
+            -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${PROJECT_SOURCE_DIR}/docs/layout.md
+            -P ${PROJECT_SOURCE_DIR}/cmake/LayoutPage.cmake
+    COMMENT "Writing docs/layout.md" VERBATIM)
+  add_test(NAME layout.page
+    COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_BINARY_DIR}/V2Libraries.cmake
+            -DROOT=${PROJECT_SOURCE_DIR} -DCHECK=${PROJECT_SOURCE_DIR}/docs/layout.md
+            -P ${PROJECT_SOURCE_DIR}/cmake/LayoutPage.cmake)
   add_test(NAME layers.planted
     COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
             -DWORK=${PROJECT_BINARY_DIR}/layers-planted

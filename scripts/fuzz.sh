@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the libFuzzer targets (README.md, "Fuzzing").
+# Builds and runs the libFuzzer targets (docs/building-and-testing.md, "Fuzzing").
 #
 #   scripts/fuzz.sh build                  configure build-fuzz/ with clang 14
 #                                          and -DV2_FUZZ=ON, build the fuzzers

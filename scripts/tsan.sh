@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the test suite with ThreadSanitizer and runs it (README.md, "Data
-# races"): the reader pool, the writer pool and the file database's pages
-# are used by many threads at once, which the other sanitizer builds do not
-# watch.
+# Builds the test suite with ThreadSanitizer and runs it
+# (docs/building-and-testing.md, "Fuzzing"): the reader pool, the writer pool
+# and the file database's pages are used by many threads at once, which the
+# other sanitizer builds do not watch.
 #
 #   scripts/tsan.sh build                  configure build-tsan/ (-DV2_TSAN=ON,
 #                                          a debug build) and build everything

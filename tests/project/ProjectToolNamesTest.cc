@@ -10,7 +10,7 @@
 // (the canary files are there).
 //
 // Also: `clean` beside a file of the user's, a project laid out as the
-// README's example built three times in its own folder, three builds of one
+// example of docs/projects.md built three times in its own folder, three builds of one
 // project at once, and `create`.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -53,7 +53,7 @@ const char kUsage[] =
     "        source index when V2_HOME names an installation whose\n"
     "        tcl/v2/types.tcl holds the source-index filters).\n"
     "build   makes the types database OUT from a plain-text description (see\n"
-    "        the README); errors name the line.\n"
+    "        docs/types-database.md); errors name the line.\n"
     "import  makes the types database OUT from the DWARF 4 debug information\n"
     "        of the 32-bit ELF file ELF: one object-file bundle; what the\n"
     "        records cannot hold is skipped and counted.\n"

@@ -77,7 +77,7 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
               "generate " +
                   shellWord(package) + "\n");
     // The Tcl/Tk run time of the installation is 14 MB: a package of it is
-    // the demo's (README), a small one does here. A package carries no types
+    // the demo's (docs/sample-workspace.md), a small one does here. A package carries no types
     // database: the build's import of one is left out (V2_TYPES_DB "true").
     Outcome made = tool(
         "--project " + shellWord(project + "/router.v2p") + " " + shellWord(dir.path("router.vp")),

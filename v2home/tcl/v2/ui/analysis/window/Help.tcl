@@ -10,7 +10,7 @@
 #       The text: the window's parts, its mouse, keys and menus.
 #
 # The text is the one place where the window's controls are written for its
-# users; the README's section "The analysis viewer" says the same.
+# users; docs/analysis-viewer.md says the same.
 
 namespace eval ::v2::ui::analysis::window::help {
     variable text {The analysis window
