@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "companions/converter/ConverterTestSupport.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
 #include "ui/analysis/AnalysisInterface.h"
@@ -49,7 +50,7 @@ class TraceAnalysisTest : public SocketDesignTest<ConverterTest> {
     // killed at the end.
     void trackConverter() {
         if (tracked) return;
-        auto* client = session->getConverterClient();
+        auto* client = _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient();
         if (client == nullptr || client->getConnection() == nullptr) return;
         track(client);
         tracked = true;
