@@ -409,7 +409,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         const char* sentBy;
     };
     // Every callback, in the order of registration: the one list that
-    // registration, the aliases and describeCallbacks read.
+    // registration, the aliases and describeCallbacks read (callbackRows).
     static const std::vector<CallbackRow>& callbackTable();
     // "::v2::simulation::" and the row's name.
     static std::string callbackCommand(const CallbackRow& row);
@@ -1123,6 +1123,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);
+    // The rows of callbackTable (SessionCallbacks.cc).
+    static const CallbackRow callbackRows[];
 
     int32_t invocationId;
     int32_t sessionNumber;
