@@ -19,6 +19,7 @@
 #include "document/Document.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -90,7 +91,7 @@ void BM_AcquireItems(benchmark::State& state) {
     try {
         // Starts the converter.
         session->acquireData(items, simulation::SimulationSession::Acquire::ACQUIRE_ONLY);
-        simulation::ConverterClient* client = session->getConverterClient();
+        simulation::ConverterClient* client = simulation::ConversionModel::of(session)->getClient();
         pid = gdb_test::listOf({"::Net::Ipc::getConnectionProcessId",
                                 client->getConnection()->getTclConnection()})
                   .eval_ex()
@@ -114,7 +115,7 @@ void BM_AcquireItems(benchmark::State& state) {
         }
     }
     state.counters["items"] = benchmark::Counter(double(count));
-    session->cancelConverterClient();
+    simulation::ConversionModel::of(session)->cancel();
     if (pid > 0 && !gdb_test::waitGone(pid, 5000)) kill(pid_t(pid), SIGTERM);
     document = nullptr;
     _jyx_telva_object::Finalizer::run();

@@ -9,6 +9,7 @@
 #include "document/tcl/StandardInterfaces.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/TraceTclCommands.h"
 #include "systemc/DesignNodeHandle.h"
@@ -196,10 +197,11 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
     void send() {
         if (sent) return;
         sent = true;
-        SimulationSession* live = session;
-        if (tracks.getElementCount() == 0 || live == nullptr || live->converterClient == nullptr)
+        ConversionModel* conversion = ConversionModel::of(session);
+        if (tracks.getElementCount() == 0 || conversion == nullptr ||
+            conversion->getClient() == nullptr)
             return;
-        ObjRef<ConverterClient> client = live->converterClient;
+        ObjRef<ConverterClient> client = conversion->getClient();
         client->addTracks(tracks, analysis);
     }
 

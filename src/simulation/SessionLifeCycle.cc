@@ -13,6 +13,7 @@
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "utl/Exception.h"
@@ -51,7 +52,7 @@ TclObject SimulationSession::resetStarted(const TclObject&) {
 
 TclObject SimulationSession::resetFinished(const TclObject&) {
     if (getDocument() == nullptr) return TclObject();
-    cancelConverterClient();
+    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->cancel();
     refreshTlmClients();
     refreshProfilingClients();
     notifyListeners(SimulationSessionListener::ElaborationDone{this});
@@ -93,7 +94,9 @@ TclObject SimulationSession::atExitCallback(const TclObject& arguments) {
     atExitReport = arguments;
     struct stat recording;
     const String history = getHistoryFileName();
-    if (!history.isEmpty() && ::stat(history.c_str(), &recording) == 0) updateWaveDatabase(~0ULL);
+    ConversionModel* conversion = ConversionModel::of(this);
+    if (conversion != nullptr && !history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
+        conversion->update(~0ULL);
     return TclObject();
 }
 

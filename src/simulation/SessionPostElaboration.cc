@@ -12,6 +12,7 @@
 #include "document/tcl/StructuredModels.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -126,7 +127,7 @@ TclObject SimulationSession::postElaborationCallback(const TclObject& arguments)
     const bool restoreLastTracing = getBooleanFromModel(owner, RestoreLastTracing);
     // 6-8
     restoreTimeBreakpoints();
-    cancelConverterClient();
+    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->cancel();
     extractSocketPairs();
     // 9: the sets are emptied before the scripts run, so that what they
     // trace stays traced.
@@ -232,8 +233,9 @@ TclObject SimulationSession::updateCallback(const TclObject& arguments) {
     // nothing for the converter, which it would start for nothing.
     if (advanced) refreshTlmClients();
     TclObject position = arguments.getElement(3);
-    if (!position.isNull() && *position.getString("") != '\0')
-        updateWaveDatabase(position.getULongLong(0));
+    ConversionModel* conversion = ConversionModel::of(this);
+    if (conversion != nullptr && !position.isNull() && *position.getString("") != '\0')
+        conversion->update(position.getULongLong(0));
     return TclObject();
 }
 

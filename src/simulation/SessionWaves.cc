@@ -29,6 +29,7 @@
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
@@ -219,7 +220,7 @@ void SimulationSession::loadWaveNamesFile() {
     TclObject shown = viewer->getWaveInfoListViewingSimulation(document);
     if (!shown.isNull() && shown.getElementCount() > 0) return;
     String name = viewer->createWaveObj(document, directory, file);
-    updateWaveDatabase(0);
+    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->update(0);
     TclObject values = acquireFile(file, Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject(name).acquire(values);
 }

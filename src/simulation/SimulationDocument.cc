@@ -11,6 +11,7 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -395,8 +396,11 @@ void SimulationDocumentBase::createOwnVariables() {
     for (const Row& row : kTable)
         if (row.step == Step::OwnVariables) maker.make(row);
     // The session is found again through the document.
-    if (SimulationSession* session = SimulationSession::getSimulationSession(getDocument()))
-        session->createConverterClient();
+    if (SimulationSession* session = SimulationSession::getSimulationSession(getDocument())) {
+        ConversionModel* conversion = new ConversionModel(session);
+        getDocument()->addModel(ConversionModel::ID, conversion);
+        conversion->createClient();
+    }
 }
 
 Document* createSimulationDocument(Document* parent, const SimulationDocumentSettings& settings) {

@@ -40,8 +40,8 @@
 // "TimeParamsHolder", storing enabled, with its store link); an empty
 // CompilationModel; after WatchRoots the watch model (WatcherModel::ID) and
 // the current-process model (Interfaces::CurrentProcess,
-// CurrentProcessModel.h). Last the session makes its converter client (a
-// Tcl error of the client's set-up throws). The project's
+// CurrentProcessModel.h). Last the conversion model (ConversionModel::ID)
+// with its converter client (a Tcl error of the client's set-up throws). The project's
 // SimulationNamesFiles list is made by the variable step, before all
 // others, so that it takes the parent's value.
 //
@@ -99,7 +99,7 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
   protected:
     // The base's variables, then SimulationNamesFiles.
     void createVariables() override;
-    // The table's other rows, in order, then the converter client.
+    // The table's other rows, in order, then the conversion model.
     void createOwnVariables() override;
 
     const SimulationDocumentSettings& getSettings() const { return settings; }

@@ -12,6 +12,7 @@
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -122,10 +123,9 @@ SimulationSession::SimulationSession(Document* owner)
 SimulationSession::~SimulationSession() {
     sessions()->removeElement(this);
     SimulationMap::singleton()->unRegisterSimulation(this);
-    cancelConverterClient();
+    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->cancel();
     publicInterpreter = nullptr;
     externalControl = nullptr;
-    converterClient = nullptr;
     traceManager = nullptr;
 }
 

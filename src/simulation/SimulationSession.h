@@ -17,9 +17,6 @@
 //   externalControl     the attached HDL front end's control, or null
 //   publicInterpreter   the safe child interpreter of users' scripts
 //   uniqueIdentifier    the session's own connection name
-//   converterClient     the client of the run's converter (made with the
-//                       document, kept for the session's life, cancelled
-//                       and reused from run to run), or null
 //   isElaborated, isAtExit
 //                       the run elaborated; the program reported its end
 //                       (with atExitReport, how it ended). Both cleared by
@@ -28,17 +25,11 @@
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
-// gone. The session owns its trace manager, control, converter client and
-// interpreter.
+// gone. The session owns its trace manager, control and interpreter.
 //
-// The converter (companions/wave/ConverterClient.h) reads the session as its
-// ConverterSession, and the session listens to its two reports: the wave
-// database grew up to a time (CurrentTime follows it forward, the viewer's
-// waves of this simulation and the TLM clients are refreshed), and the
-// analysis database changed (the analysis windows on the simulation
-// directory read it again). The pipelined-transaction records of a wave
-// report are acquired (acquirePipelinedTransactionData) and re-acquired
-// into every wave of this simulation.
+// The document's other models do the session's work by concern: the
+// converter's client and its reports (ConversionModel.h), the watches
+// (WatcherModel.h), the current process (CurrentProcessModel.h).
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -82,7 +73,6 @@
 
 #include "analysis_interface/AnalysisInterface.h"
 #include "companions/external/ExternalSimulationControl.h"
-#include "companions/wave/ConverterClient.h"
 #include "gdb/GdbEvents.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
@@ -179,9 +169,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
                           public analysis_interface::AnalysisInterfaceListener,
                           public external_simulation_control::ControlledSimulation,
                           public tlm_client::TlmClientListener,
-                          public profiling_client::ProfilingClientListener,
-                          public ConverterSession,
-                          public ConverterClientListener {
+                          public profiling_client::ProfilingClientListener {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -260,11 +248,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // CurrentTimingModel ("" when missing).
     String getExecutable() const;
     String getSimulationDirectory() const override;
-    // The converter's reading of the session: the document and the time
-    // parameters (getTimeParams).
-    Document* getConverterDocument() const override { return getDocument(); }
-    double getTimeResolution() const override;
-    unsigned long long getDefaultTimeUnitTicks() const override;
     // The document's ResimulateTrigger (what the external controls wait on).
     StringVariableModel* getResimulateTrigger() const override;
     String getActualTimingModel() const;
@@ -426,7 +409,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         const char* sentBy;
     };
     // Every callback, in the order of registration: the one list that
-    // registration, the aliases and describeCallbacks read.
+    // registration, the aliases and describeCallbacks read (callbackRows).
     static const std::vector<CallbackRow>& callbackTable();
     // "::v2::simulation::" and the row's name.
     static std::string callbackCommand(const CallbackRow& row);
@@ -508,7 +491,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // its exit; the words are kept as its at-exit report. The program's
     // recorder completed the recording before the program ended: when the
     // run has one (the history file), the converter is asked for the whole
-    // of it (updateWaveDatabase with all ones).
+    // of it (ConversionModel::update with all ones).
     TclObject atExitCallback(const TclObject& arguments);
     // ::v2::simulation::external_simulator_attached:
     // CanContinueWhenGdbBusyFlag := 1.
@@ -812,29 +795,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // A client's end: it is removed.
     void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
     void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
-
-    // ---- The converter --------------------------------------------------------
-
-    // Makes the session's converter client and listens to it, once: with a
-    // client present, nothing. A Tcl error of the client's one-time set-up
-    // throws. The document's maker calls it.
-    void createConverterClient();
-    ConverterClient* getConverterClient() const { return converterClient; }
-    // The client's cancel; nothing without a client.
-    void cancelConverterClient();
-    // The client's update with `position` (which starts the converter when
-    // it is not running: its failure throws); nothing without a client.
-    void updateWaveDatabase(unsigned long long position);
-    // The wave database reached the event's time {time delta}: CurrentTime
-    // takes it when it is later (by time, then delta), the viewer's waves of
-    // this simulation are refreshed to CurrentTime and the TLM clients
-    // refreshed. Then the event's pipelined-transaction records (its second
-    // value), when there are any, are acquired, and a result with signal
-    // descriptions (more than one element) is re-acquired into every wave
-    // of this simulation, which is saved and shown. A viewer's error throws.
-    void fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) override;
-    // The analysis data of SimulationDirectory changed.
-    void fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent& event) override;
 
     // ---- Tracing (SessionTracing.cc) ----------------------------------------
     //
@@ -1163,6 +1123,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);
+    // The rows of callbackTable (SessionCallbacks.cc).
+    static const CallbackRow callbackRows[];
 
     int32_t invocationId;
     int32_t sessionNumber;
@@ -1176,7 +1138,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     TclObject atExitReport;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
-    _jyx_telva_object::ObjRef<ConverterClient> converterClient;
     // The names of the design's events by their address in the program.
     _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
 };

@@ -14,6 +14,7 @@
 #include "gdb/GdbSession.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -229,7 +230,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     _jyx_telva_wave::WaveInterface::singleton()->prepareForResimulate(
         document, directory, getBooleanFromModel(document, IsLittleEndian),
         getBooleanFromModel(document, RemoveLeadingZeroes));
-    session->cancelConverterClient();
+    if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
     String history = session->getHistoryFileName();
     if (somethingAt(history)) {
         unlink(history.c_str());

@@ -14,6 +14,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "systemc/Introspection.h"
 #include "utl/ShellUtilities.h"
@@ -235,7 +236,7 @@ void OpenNewWaveCommand::run(Document* document) {
     }
     String name = _jyx_telva_wave::WaveInterface::singleton()->createWaveObj(
         document, session->getSimulationDirectory(), path);
-    session->updateWaveDatabase(0);
+    if (ConversionModel* conversion = ConversionModel::of(session)) conversion->update(0);
     _jyx_telva_wave::WaveObject wave(name);
     if (acquire) {
         wave.acquire(session->acquireFile(path, SimulationSession::Acquire::DEFAULT));

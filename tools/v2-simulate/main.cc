@@ -229,6 +229,7 @@
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -665,7 +666,7 @@ const unsigned long long kWholeRecording = ~0ULL;
 // recording is converted to its end ("converted all").
 void convertRecording(simulation::SimulationSession* session) {
     GdbSession* gdb = session->getGdbSession();
-    simulation::ConverterClient* client = session->getConverterClient();
+    simulation::ConverterClient* client = simulation::ConversionModel::of(session)->getClient();
     if (gdb == nullptr || client == nullptr) return;
     unsigned long long position = kWholeRecording;
     if (gdb->isTargetAlive()) {
@@ -685,7 +686,7 @@ void convertRecording(simulation::SimulationSession* session) {
         client->addListener(listener);
     }
     const int before = converterReports->waveReports;
-    session->updateWaveDatabase(position);
+    simulation::ConversionModel::of(session)->update(position);
     if (!waitUntil([&] { return converterReports->waveReports > before; }, kStartMilliseconds))
         Exception::throwException(String("the converter did not report"));
     const TclObject& reached = converterReports->reached;

@@ -20,6 +20,7 @@
 #include "design/DesignMemory.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/ConversionModel.h"
 #include "support/ScopedEnv.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
@@ -185,7 +186,8 @@ class AcquisitionTest : public ConverterTest {
     }
     // Notes the converter once it runs.
     void trackConverter() {
-        ConverterClient* client = session->getConverterClient();
+        ConverterClient* client =
+            _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient();
         if (client != nullptr && client->getConnection()->isValid() && converters.empty())
             track(client);
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "companions/converter/AcquisitionTestSupport.h"
+#include "simulation/ConversionModel.h"
 
 namespace simulation_test {
 namespace {
@@ -357,15 +358,19 @@ TEST_F(SessionAcquisitionTest, PipelinedRecordsOfAReportGoIntoTheSimulationsWave
         const Handle* isock = node("top.cpu.isock");
         {
             SCOPED_TRACE("an earlier time, no records: CurrentTime stays, no wave re-acquired");
-            session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-                session->getConverterClient(), listOf({50, 0}), listOf({})});
+            _jyx_telva_v2::simulation::ConversionModel::of(session)->fire(
+                ConverterClientListener::WaveDatabaseUpdatedEvent{
+                    _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(),
+                    listOf({50, 0}), listOf({})});
             EXPECT_EQ(text(document->getModel(SimInterfaces::CurrentTime)->getValue()), "100 0");
             EXPECT_TRUE(viewerRequests("reacquire").empty());
         }
         {
             SCOPED_TRACE("a record of the pair: re-acquired, saved and shown");
-            session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-                session->getConverterClient(), listOf({150, 0}), listOf({pipeline(isock, 1)})});
+            _jyx_telva_v2::simulation::ConversionModel::of(session)->fire(
+                ConverterClientListener::WaveDatabaseUpdatedEvent{
+                    _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(),
+                    listOf({150, 0}), listOf({pipeline(isock, 1)})});
             std::vector<std::string> reacquired = viewerRequests("reacquire");
             ASSERT_EQ(reacquired.size(), 1u);
             EXPECT_NE(reacquired[0].find("wave1"), std::string::npos);
@@ -380,9 +385,10 @@ TEST_F(SessionAcquisitionTest, PipelinedRecordsOfAReportGoIntoTheSimulationsWave
             ASSERT_EQ(str(waves->createWaveObj(bare, sessionOf(bare)->getSimulationDirectory(),
                                                String(dir.path("bare/w.wave").c_str()))),
                       "wave2");
-            sessionOf(bare)->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-                sessionOf(bare)->getConverterClient(), listOf({1, 0}),
-                listOf({pipeline(isock, 1)})});
+            _jyx_telva_v2::simulation::ConversionModel::of(sessionOf(bare))
+                ->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
+                    _jyx_telva_v2::simulation::ConversionModel::of(sessionOf(bare))->getClient(),
+                    listOf({1, 0}), listOf({pipeline(isock, 1)})});
             EXPECT_EQ(viewerRequests("reacquire").size(), 1u);
         }
     } catch (_jyx_telva_utl::Exception* e) {

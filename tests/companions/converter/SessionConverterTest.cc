@@ -15,6 +15,7 @@
 #include "companions/wave/ConverterClient.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/FlipFlop.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionClients.h"
 #include "simulation/TimeParamsHolder.h"
 #include "wave_db/WaveDbTestSupport.h"
@@ -69,12 +70,12 @@ class SessionConverterTest : public ConverterTest {
 TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     Document* document = makeSimulation();
     auto* session = sessionOf(document);
-    ConverterClient* client = session->getConverterClient();
+    ConverterClient* client = _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient();
     ASSERT_NE(client, nullptr) << "the document's maker made the client";
     {
         SCOPED_TRACE("a second creation keeps the client and its one listener entry");
-        session->createConverterClient();
-        EXPECT_EQ(session->getConverterClient(), client);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->createClient();
+        EXPECT_EQ(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(), client);
         int entries = 0;
         for (auto it = client->begin(); it != client->end(); ++it) ++entries;
         EXPECT_EQ(entries, 1);
@@ -105,7 +106,7 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     }
     {
         SCOPED_TRACE("update starts the converter with the session's values");
-        session->updateWaveDatabase(length);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->update(length);
         track(client);
         std::vector<std::string> lines = logLines();
         ASSERT_EQ(lines.size(), 2u);
@@ -163,13 +164,13 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     {
         SCOPED_TRACE("cancel: the converter ends, the client stays and serves the next run");
         long first = converters.back();
-        session->cancelConverterClient();
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->cancel();
         EXPECT_EQ(logLines().back(), "cancel");
         EXPECT_TRUE(gdb_test::waitGone(first, kConverterWait));
         EXPECT_EQ(callback("::v2::simulation::wave_db_updated", name, "{99 0} {}"),
                   "error: Unable to find Connection Object");
-        EXPECT_EQ(session->getConverterClient(), client);
-        session->updateWaveDatabase(0);
+        EXPECT_EQ(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(), client);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->update(0);
         track(client);
         EXPECT_EQ(logLines().back(), "update 0");
         EXPECT_NE(std::string(client->getTclConnectionName().c_str()), name);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "companions/converter/ConverterTestSupport.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SessionTracingSupport.h"
 #include "support/Files.h"
@@ -111,7 +112,7 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
         ASSERT_FALSE(updates.empty());
         EXPECT_EQ(updates.back(), c.position);
     }
-    track(session->getConverterClient());
+    track(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient());
     {
         SCOPED_TRACE("no position: the run records nothing, the converter hears nothing");
         const size_t before = logged("update ").size();
@@ -198,7 +199,7 @@ TEST_F(SessionUpdateCallbackTest, AttributeUpdates) {
         EXPECT_EQ(logged("add_tracks").size(), 2u);
     }
     EXPECT_EQ(logged("update ").back(), "update 3");
-    track(session->getConverterClient());
+    track(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient());
 }
 
 }  // namespace

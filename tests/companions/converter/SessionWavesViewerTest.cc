@@ -25,6 +25,7 @@
 #include "design/DesignMemory.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/TraceWaveCommands.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
@@ -157,7 +158,7 @@ class SessionWavesViewerTest : public ConverterTest {
     }
     // Notes the converter once it runs.
     void trackConverter() {
-        auto* client = session->getConverterClient();
+        auto* client = _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient();
         if (client != nullptr && client->getConnection()->isValid() && converters.empty())
             track(client);
     }

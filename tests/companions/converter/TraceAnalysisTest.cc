@@ -12,6 +12,7 @@
 
 #include "analysis_interface/AnalysisInterface.h"
 #include "companions/converter/ConverterTestSupport.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
 
@@ -49,7 +50,7 @@ class TraceAnalysisTest : public SocketDesignTest<ConverterTest> {
     // killed at the end.
     void trackConverter() {
         if (tracked) return;
-        auto* client = session->getConverterClient();
+        auto* client = _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient();
         if (client == nullptr || client->getConnection() == nullptr) return;
         track(client);
         tracked = true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/ConversionModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
 
@@ -84,7 +85,7 @@ TEST_F(FixtureRecordingTest, Scenario) {
     ObjRef<WaveReports> reports(new WaveReports);
     {
         _jyx_telva_v2::simulation::ConverterClientListener* listener = reports;
-        session->getConverterClient()->addListener(listener);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient()->addListener(listener);
     }
     unsigned long long previous = 0;
     for (int step = 1; step <= 3; ++step) {
@@ -110,7 +111,7 @@ TEST_F(FixtureRecordingTest, Scenario) {
         EXPECT_GT(position, previous) << "the counter changed since the last stop";
         previous = position;
         const int before = reports->count;
-        session->updateWaveDatabase(position);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->update(position);
         ASSERT_TRUE(gdb_test::waitUntil([&] { return reports->count > before; }, kWait));
         char expected[16];
         std::snprintf(expected, sizeof expected, "%08x", unsigned(seen));

@@ -27,6 +27,7 @@
 #include "analysis_interface/AnalysisInterface.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
 #include "support/ThrownText.h"
@@ -121,10 +122,10 @@ TEST_F(SampleRecordingTest, Scenario) {
     ObjRef<Reports> reports(new Reports);
     ObjRef<AnalysisRefreshes> refreshes(new AnalysisRefreshes);
     _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(refreshes);
-    ASSERT_NE(session->getConverterClient(), nullptr);
+    ASSERT_NE(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(), nullptr);
     {
         _jyx_telva_v2::simulation::ConverterClientListener* listener = reports;
-        session->getConverterClient()->addListener(listener);
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->getClient()->addListener(listener);
     }
     {
         SCOPED_TRACE("cpu.socket traced by the public trace command, AccelerateAnalysis on");
@@ -158,7 +159,10 @@ TEST_F(SampleRecordingTest, Scenario) {
         position = recordingPosition(gdb);
         const int before = reports->wave;
         const auto stopped = std::chrono::steady_clock::now();
-        EXPECT_EQ(testsupport::thrownText([&] { session->updateWaveDatabase(position); }), "");
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      _jyx_telva_v2::simulation::ConversionModel::of(session)->update(position);
+                  }),
+                  "");
         EXPECT_TRUE(gdb_test::waitUntil([&] { return reports->wave > before; }, kWait));
         milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - stopped)

@@ -1,5 +1,7 @@
-// The session's converter: its client, made once and reused from run to run,
-// and the two reports of the converter (see SimulationSession.h).
+// The conversion model: the converter's client and its two reports (see
+// ConversionModel.h).
+#include "simulation/ConversionModel.h"
+
 #include <string>
 
 #include "analysis_interface/AnalysisInterface.h"
@@ -37,33 +39,65 @@ bool later(const SimTimeWithDelta& a, const SimTimeWithDelta& b) {
 
 }  // namespace
 
-double SimulationSession::getTimeResolution() const { return getTimeParams().resolution; }
+_jyx_telva_object::ModelID<ConversionModel> ConversionModel::ID;
 
-unsigned long long SimulationSession::getDefaultTimeUnitTicks() const {
-    return getTimeParams().ticksPerDefaultUnit;
+ConversionModel* ConversionModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
 }
 
-void SimulationSession::createConverterClient() {
-    if (converterClient != nullptr) return;
+ConversionModel::ConversionModel(SimulationSession* owner) : session(owner) {}
+
+ConversionModel::~ConversionModel() {
+    cancel();
+    client = nullptr;
+}
+
+_jyx_telva_utl::String ConversionModel::getSimulationDirectory() const {
+    SimulationSession* live = session;
+    return live != nullptr ? live->getSimulationDirectory() : _jyx_telva_utl::String();
+}
+
+Document* ConversionModel::getConverterDocument() const {
+    return SimulationSession::getDocument(session);
+}
+
+double ConversionModel::getTimeResolution() const {
+    SimulationSession* live = session;
+    return live != nullptr ? live->getTimeParams().resolution
+                           : _jyx_telva_sctime::TimeParams().resolution;
+}
+
+unsigned long long ConversionModel::getDefaultTimeUnitTicks() const {
+    SimulationSession* live = session;
+    return live != nullptr ? live->getTimeParams().ticksPerDefaultUnit
+                           : _jyx_telva_sctime::TimeParams().ticksPerDefaultUnit;
+}
+
+void ConversionModel::createClient() {
+    if (client != nullptr) return;
     ConverterClient* made = ConverterClient::createConverterClient(this);
     if (made == nullptr) return;
-    converterClient = made;
+    client = made;
     ConverterClientListener* listener = this;
     made->addListener(listener);
 }
 
-void SimulationSession::cancelConverterClient() {
-    if (converterClient != nullptr) converterClient->cancel();
+void ConversionModel::cancel() {
+    if (client != nullptr) client->cancel();
 }
 
-void SimulationSession::updateWaveDatabase(unsigned long long position) {
-    if (converterClient != nullptr) converterClient->update(position);
+void ConversionModel::update(unsigned long long position) {
+    if (client != nullptr) client->update(position);
 }
 
-void SimulationSession::fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) {
-    if (Document* owner = getDocument()) {
+void ConversionModel::fire(const WaveDatabaseUpdatedEvent& event) {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    _jyx_telva_object::ObjRef<SimulationSession> keep(live);
+    if (Document* owner = live->getDocument()) {
         SimTimeWithDelta reached = timeOf(event.first);
-        Interfaces::ListVariableModel* current = owner->getModel(CurrentTime);
+        Interfaces::ListVariableModel* current = owner->getModel(Interfaces::CurrentTime);
         if (current != nullptr && later(reached, timeOf(current->getValue()))) {
             TclObject value;
             value.makeEmptyList();
@@ -72,17 +106,17 @@ void SimulationSession::fire(const ConverterClientListener::WaveDatabaseUpdatedE
             current->setValue(value);
         }
         _jyx_telva_wave::WaveInterface::singleton()->refreshWavesViewingSimulation(
-            owner, variableTime(owner, CurrentTime), getTimeParams(),
-            variableTime(owner, LastEventTime));
+            owner, variableTime(owner, Interfaces::CurrentTime), live->getTimeParams(),
+            variableTime(owner, Interfaces::LastEventTime));
     }
-    refreshTlmClients();
+    live->refreshTlmClients();
     // The pipelined transactions the converter found: their tracks go into
     // every wave of this simulation.
     const TclObject& records = event.second;
     if (records.isNull() || records.getElementCount() == 0) return;
-    TclObject signals = acquirePipelinedTransactionData(records, false);
+    TclObject signals = live->acquirePipelinedTransactionData(records, false);
     if (signals.getElementCount() <= 1) return;
-    Document* owner = getDocument();
+    Document* owner = live->getDocument();
     if (owner == nullptr) return;
     TclObject waves =
         _jyx_telva_wave::WaveInterface::singleton()->getWaveInfoListViewingSimulation(owner);
@@ -96,7 +130,7 @@ void SimulationSession::fire(const ConverterClientListener::WaveDatabaseUpdatedE
     }
 }
 
-void SimulationSession::fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent&) {
+void ConversionModel::fire(const AnalysisDatabaseUpdatedEvent&) {
     analysis_interface::AnalysisInterface::singleton()->refreshAnalysisData(
         getSimulationDirectory());
 }
