@@ -18,6 +18,7 @@
 #include "shell/Shell.h"
 #include "tcl/TclList.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
+#include "ui/analog_wave/AnalogWave.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
