@@ -68,6 +68,7 @@
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "types/build/TypesBuilder.h"
+#include "ui/design/ChildrenKinds.h"
 #include "ui/design/HandleNodeObject.h"
 
 namespace {

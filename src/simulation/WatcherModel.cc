@@ -26,9 +26,9 @@ using _jyx_telva_utl::String;
 
 _jyx_telva_object::ModelID<WatcherModel> WatcherModel::ID;
 
-WatcherModel::WatchRequest::~WatchRequest() {}
+WatchRequest::~WatchRequest() {}
 
-void WatcherModel::WatchRequest::storeResult(const char* text) {
+void WatchRequest::storeResult(const char* text) {
     if (text != nullptr && readyResult == text)
         result = readyResult;
     else

@@ -54,6 +54,7 @@
 #include "object/InterfaceID.h"
 #include "object/Object.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/WatchRequest.h"
 #include "tcl/TclObject.h"
 #include "utl/String.h"
 
@@ -80,37 +81,8 @@ class WatcherModel
 
     static _jyx_telva_object::ModelID<WatcherModel> ID;
 
-    // One reader's request for the value of one object.
-    class WatchRequest : public _jyx_telva_object::DefaultObject {
-      public:
-        WatchRequest() : radix('u') {}
-        ~WatchRequest() override;
-
-        // False: skipped everywhere (not sent, not told) but kept.
-        virtual bool isWatchRequestRelevant() { return true; }
-        // A value has been stored in `result`.
-        virtual void valueReady() = 0;
-        // `result` has been set to null (no value, or the values of the last
-        // stop dropped).
-        virtual void valueMissing() {}
-
-        // Whether `result` differs from the value it held at the last
-        // valueReady (true at the first, and for a null result after a
-        // value): a reader that shows the value redraws only when it changed.
-        bool isResultNew() const { return !(result == readyResult); }
-        // Stores `text` (null: none) as the result. A text equal to the one
-        // last told shares that value's storage: the same value again, as
-        // at most stops, costs no copy.
-        void storeResult(const char* text);
-
-        // The last value received; null while none is known.
-        String result;
-        // The value of `result` when valueReady last returned; null before
-        // the first. Kept across clearResults.
-        String readyResult;
-        // The radix letter the object's watch is created with.
-        char radix;
-    };
+    // One reader's request for the value of one object (WatchRequest.h).
+    typedef simulation::WatchRequest WatchRequest;
 
     typedef std::vector<std::pair<_jyx_telva_object::WeakObjRef<WatchRequest>, String>> Requests;
     typedef std::vector<std::pair<int, std::vector<_jyx_telva_object::WeakObjRef<WatchRequest>>>>

@@ -57,12 +57,11 @@
 #include "object/Object.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypeRecords.h"
+#include "types/TypesData.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace types {
-
-class TypesData;
 
 class TypePointer {
   public:

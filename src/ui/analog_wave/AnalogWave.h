@@ -93,6 +93,7 @@
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltVector.h"
+#include "ui/analog_wave/GraphSource.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
@@ -115,9 +116,10 @@ class AnalogWave : public _jyx_telva_document::Document,
     typedef analog_db::AnalogLineDescriptor AnalogLineDescriptor;
     typedef _jyx_telva_utl::HashSet<TclList> LineSet;
 
-    // Whether the graph names the one source whose lines it shows (a
-    // detailed graph) or shows lines of many sources (an overview).
-    enum HasSource { WithSource = 0, WithoutSource = 1 };
+    // Whether the graph names its one source (GraphSource.h).
+    typedef analog_wave::HasSource HasSource;
+    static constexpr HasSource WithSource = analog_wave::WithSource;
+    static constexpr HasSource WithoutSource = analog_wave::WithoutSource;
 
     // The commands (defined below the class).
     class AutoZoomY;

@@ -58,6 +58,7 @@
 #include "systemc/code/CodeHandle.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
+#include "ui/design/ChildrenKinds.h"
 #include "ui/design/CodeHandlesAcceptor.h"
 #include "ui/design/ContainerFolders.h"
 #include "ui/design/Folders.h"

@@ -13,6 +13,7 @@
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/tree/TreeInterfaces.h"
 

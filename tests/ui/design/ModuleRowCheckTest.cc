@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/design/ChildrenKinds.h"
 #include "ui/design/DesignTreeTestSupport.h"
 
 namespace design_tree_test {

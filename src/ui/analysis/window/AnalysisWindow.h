@@ -71,6 +71,7 @@
 #include <string>
 #include <vector>
 
+#include "analog_db/read/LineKind.h"
 #include "document/Document.h"
 #include "document/DocumentHolder.h"
 #include "document/tcl/VariableModels.h"
@@ -78,13 +79,18 @@
 #include "object/Object.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
-#include "ui/analog_wave/AnalogWave.h"
+#include "ui/analog_wave/GraphSource.h"
 #include "ui/analysis/window/Interfaces.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
+namespace analog_wave {
+class AnalogDatabaseSet;
+class AnalogWave;
+}  // namespace analog_wave
+
 namespace analysis {
 namespace window {
 
@@ -301,7 +307,7 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     void createGraphicalUnits();
     AnalysisAnalogWave* createAnalogWave(const AnalogWaveDescription& description,
                                          _jyx_telva_document::tcl::BooleanVariableModel* visibility,
-                                         AnalogWave::HasSource hasSource);
+                                         analog_wave::HasSource hasSource);
     // refreshGraphs(unit) for every live unit, in list order.
     void refreshGraphs();
     // What RefreshGraphsLink runs: when nothing the units' lines are made

@@ -19,6 +19,7 @@
 #include "shell/Shell.h"
 #include "tcl/TclList.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
+#include "ui/analog_wave/AnalogWave.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
 #include "utl/Exception.h"
