@@ -21,8 +21,7 @@
 #                (the simulated program's) or "public" (a simulation's safe
 #                interpreter of users' scripts), or a companion's: "gdb
 #                shell" (the one that starts the debugger), "converter";
-#                see README.md,
-#                "Organisation"
+#                see docs/overview.md
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
 #

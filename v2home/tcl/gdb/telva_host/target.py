@@ -36,7 +36,7 @@ def without_confirmation(line):
             gdb.execute("set confirm on")
 
 
-# Why a program under qemu-i386 cannot be attached to (README).
+# Why a program under qemu-i386 cannot be attached to (docs/debugger-session.md).
 QEMU_ATTACH_REFUSAL = ("Cannot attach to process %d: it runs under qemu-i386, and qemu-user "
                        "cannot be attached to (its gdbstub exists only when qemu is started "
                        "with it); start the program from the debugger instead.")
