@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -209,9 +210,23 @@ void GdbSession::forgetConnection() {
     tclConnectionName = String();
 }
 
+namespace {
+// How long closing waits for the debugger to kill its target.
+constexpr long kKillTargetWait = 10000;
+}  // namespace
+
 void GdbSession::killTarget() {
     if (targetId == -1) return;
-    weak_call(TclObject::listOf({debugger::killTarget}), true);
+    if (!ipcBusy) {
+        // A stuck debugger never answers: past the wait the target is
+        // killed from here, so that closing a session ends its program.
+        const auto asked = std::chrono::steady_clock::now();
+        const TclObject reply = connection->weakCallWithin(
+            make_call_expression(TclObject::listOf({debugger::killTarget}), true), kKillTargetWait);
+        if (reply.isNull() &&
+            std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(kKillTargetWait))
+            _jyx_telva_utl::killProcess(targetId);
+    }
     targetId = -1;
 }
 

@@ -215,8 +215,9 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     // Listeners hear GdbConnectionClosedEvent; the session leaves the map of
     // open sessions; the connection name is forgotten.
     void forgetConnection();
-    // Has the debugger kill the target when there is one (weak call); the
-    // target id becomes -1.
+    // Has the debugger kill the target when there is one (weak call, waiting
+    // at most 10 s; SIGKILL to the target from here when the debugger does
+    // not answer); the target id becomes -1.
     void killTarget();
     // Sends the debugger command "kill" (gdb_cmd, waiting); the reply is
     // dropped.

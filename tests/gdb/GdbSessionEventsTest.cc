@@ -1,7 +1,9 @@
 // The session's status and events on open and close, its listeners, the
 // routing of the callbacks, and callbacks with hostile arguments.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -90,6 +92,45 @@ TEST_F(GdbSessionEventsTest, CloseKillGdbKillsTheDebuggerByItsPid) {
                                  "::v2::gdb::gui_tcl_call ::v2::gdb::v2_entry::kill_target 1"});
     EXPECT_EQ(session->getTargetId(), -1);
     EXPECT_EQ(session->getGdbPid(), -1);
+    EXPECT_TRUE(waitGone(companion, 10000));
+}
+
+TEST_F(GdbSessionEventsTest, CloseKillGdbKillsTheTargetWhenTheDebuggerIsStuck) {
+    // The target: a process of ours the debugger never kills, because it
+    // does not answer the kill request (it sleeps through it).
+    const pid_t target = ::fork();
+    ASSERT_GE(target, 0);
+    if (target == 0) {
+        ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    {
+        _jyx_telva_tcl::utl::TclLocal answer(
+            "::env(V2_GDB_TEST_ANSWER)", TclObject((std::to_string(target) + " {} 7777").c_str()));
+        openSession();
+    }
+    ASSERT_EQ(session->getTargetId(), long(target));
+    const long companion = session->getGdbPid();
+    inCompanion(
+        "proc ::v2::gdb::gui_tcl_call {expression wait} {\n"
+        "    if {[string match *kill_target* $expression]} {after 30000}\n"
+        "    return $::v2::gdb::answer\n"
+        "}");
+    const auto start = std::chrono::steady_clock::now();
+    session->close(GdbSession::KillGdb);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(10)) << "the debugger has its time to answer";
+    EXPECT_LT(waited, std::chrono::seconds(25)) << "but not for ever";
+    int status = 0;
+    const bool ended =
+        waitUntil([&] { return ::waitpid(target, &status, WNOHANG) == target; }, 5000);
+    if (!ended) {
+        ::kill(target, SIGKILL);
+        ::waitpid(target, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "closing the session killed its target";
+    EXPECT_EQ(session->getTargetId(), -1);
     EXPECT_TRUE(waitGone(companion, 10000));
 }
 

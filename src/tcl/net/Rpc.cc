@@ -21,7 +21,8 @@ Rpc::~Rpc() {}
 
 Connection* Rpc::getConnection() const { return self != nullptr ? self : connection.operator->(); }
 
-TclObject Rpc::send(const char* method, const TclObject& request, bool rebuild, bool* sent) {
+TclObject Rpc::send(const char* method, const TclObject& request, bool rebuild, bool* sent,
+                    long milliseconds) {
     *sent = false;
     Connection* target = getConnection();
     if (target == nullptr) return TclObject();
@@ -33,6 +34,7 @@ TclObject Rpc::send(const char* method, const TclObject& request, bool rebuild, 
     if (rebuild ? !target->makeValid() : !target->isValid()) return TclObject();
     TclObject command;
     command << TclObject(target->getTclConnection().getString()) << method << request;
+    if (milliseconds >= 0) command << TclObject(milliseconds);
     *sent = true;
     // Re-enters Tcl: the library waits for the answer in the event loop.
     return command.eval();
@@ -78,6 +80,13 @@ TclObject Rpc::weakCall_ex(const TclObject& request) {
     TclObject answer = lastAnswer;
     if (!answer.isNull() || !sent) return answer;
     TclObject::throwTclError();
+}
+
+TclObject Rpc::weakCallWithin(const TclObject& request, long milliseconds) {
+    lastAnswer = TclObject();
+    bool sent;
+    lastAnswer = send("callWithin", request, false, &sent, milliseconds);
+    return lastAnswer;
 }
 
 TclObject Rpc::acall(const TclObject& request) {

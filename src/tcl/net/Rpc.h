@@ -13,6 +13,7 @@
 //   call_ex             yes                     throws       call
 //   weakCall            no                      null         call
 //   weakCall_ex         no (invalid: null)      throws       call
+//   weakCallWithin      no                      null         callWithin
 //   acall               yes                     null         acall
 //   call_when_possible  no                      nothing      callWhenPossible
 //
@@ -60,6 +61,11 @@ class Rpc {
     // weakCall; null (no exception) when the connection is gone or not
     // valid; a failed call on a valid connection throws the library's error.
     _jyx_telva_tcl::utl::TclObject weakCall_ex(const _jyx_telva_tcl::utl::TclObject& request);
+    // weakCall waiting at most `milliseconds` for the answer: null past them
+    // too (the library's message "<type> did not answer within N ms." as the
+    // interpreter's result). For requests a stuck peer may never answer.
+    _jyx_telva_tcl::utl::TclObject weakCallWithin(const _jyx_telva_tcl::utl::TclObject& request,
+                                                  long milliseconds);
     // The library's asynchronous call (rebuilding like call): what the
     // library answers (the request id of the stand-in library), or null. The
     // answer is announced to the connection's listeners (AnswerReadyEvent).
@@ -82,11 +88,12 @@ class Rpc {
   private:
     // The connection, or null when it has died.
     Connection* getConnection() const;
-    // Sends [object, method, request] on a valid connection (rebuilding it
-    // first when `rebuild`); `sent` tells whether anything was sent.
+    // Sends [object, method, request] (and `milliseconds` when not
+    // negative) on a valid connection (rebuilding it first when `rebuild`);
+    // `sent` tells whether anything was sent.
     _jyx_telva_tcl::utl::TclObject send(const char* method,
                                         const _jyx_telva_tcl::utl::TclObject& request, bool rebuild,
-                                        bool* sent);
+                                        bool* sent, long milliseconds = -1);
 
     _jyx_telva_tcl::utl::TclObject lastAnswer;
     _jyx_telva_object::WeakObjRef<Connection> connection;

@@ -25,6 +25,10 @@
 #                            raises its error; the event loop runs while the
 #                            answer is awaited (vwait), so the peer may call
 #                            back meanwhile, and so may others
+#   callWithin REQUEST MS    call, waiting at most MS milliseconds: past
+#                            them the call ends with the error "<type> did
+#                            not answer within MS ms." (its late answer is
+#                            dropped); for requests whose peer may be stuck
 #   acall REQUEST            sends REQUEST and returns at once a request id;
 #                            the event ANSWER_READY (data: the id) tells when
 #                            `getAnswer ID` can fetch the answer
@@ -359,8 +363,8 @@ proc ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall {} {
 proc ::Net::Ipc::Method {connection method args} {
     variable open
     variable major
-    set arity [dict create isValid 0 getMajorName 0 close 0 abort 0 call 1 acall 1 \
-                   getAnswer 1 callWhenPossible 1 cacheOutString 1 getInString 1]
+    set arity [dict create isValid 0 getMajorName 0 close 0 abort 0 call 1 callWithin 2 \
+                   acall 1 getAnswer 1 callWhenPossible 1 cacheOutString 1 getInString 1]
     if {![dict exists $arity $method]} {
         return -code error "unknown method \"$method\": must be one of [join [lsort [dict keys $arity]] {, }]"
     }
@@ -383,6 +387,9 @@ proc ::Net::Ipc::Method {connection method args} {
         }
         call {
             return [Call $connection [lindex $args 0]]
+        }
+        callWithin {
+            return [Call $connection {*}$args]
         }
         acall {
             return [AsyncCall $connection [lindex $args 0]]
@@ -479,12 +486,16 @@ proc ::Net::Ipc::NewRequest {connection mode} {
     return $id
 }
 
-# Sends `request` and waits in the event loop for its answer.
-proc ::Net::Ipc::Call {connection request} {
+# Sends `request` and waits in the event loop for its answer; with
+# `milliseconds`, at most that long (see TimedOut).
+proc ::Net::Ipc::Call {connection request {milliseconds ""}} {
     variable waiting
     variable held
     variable answers
     variable requests
+    if {$milliseconds ne "" && (![string is wideinteger -strict $milliseconds] || $milliseconds < 0)} {
+        return -code error "The time-out must be a number of milliseconds, not \"$milliseconds\"."
+    }
     RequireOpen $connection
     set id [NewRequest $connection sync]
     if {[catch {Send $connection [list CALL $id $request]} message]} {
@@ -492,9 +503,14 @@ proc ::Net::Ipc::Call {connection request} {
         return -code error $message
     }
     incr waiting($connection)
+    set timer ""
+    if {$milliseconds ne ""} {
+        set timer [after $milliseconds [list ::Net::Ipc::TimedOut $id $milliseconds]]
+    }
     # Re-enters the event loop: the peer's callbacks, other connections,
     # timers and an abort of this connection run here.
     vwait ::Net::Ipc::answers($id)
+    after cancel $timer
     # The object may have been closed (deleted) meanwhile.
     if {[info exists waiting($connection)]} {
         incr waiting($connection) -1
@@ -503,6 +519,17 @@ proc ::Net::Ipc::Call {connection request} {
         }
     }
     return [TakeAnswer $id]
+}
+
+# Ends the call `id` that waited `milliseconds` for its answer with an error;
+# its answer, should it come later, is dropped (as an aborted call's).
+proc ::Net::Ipc::TimedOut {id milliseconds} {
+    variable requests
+    variable major
+    if {[info exists requests($id)]} {
+        set connection [lindex $requests($id) 0]
+        Answer $id 1 "$major($connection) did not answer within $milliseconds ms." 0
+    }
 }
 
 # Returns the arrived answer of request `id`, forgetting it: its result, or

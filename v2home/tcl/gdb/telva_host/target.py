@@ -292,7 +292,7 @@ class Target:
             self.loader = None
         if gdb.selected_inferior().pid != 0:
             try:
-                without_confirmation("kill")
+                without_confirmation("disconnect" if self.qemu_gone() else "kill")
             except gdb.error:
                 pass
         if self.qemu is not None:
@@ -303,6 +303,14 @@ class Target:
                 self.qemu.wait()
             self.forget_qemu()
             LINK_MAP.forget()
+
+    def qemu_gone(self):
+        """Whether the qemu that runs the program has ended (killed from
+        outside, or crashed): its gdbstub's connection is closed. gdb's
+        kill would then read the closed connection, and gdb 13 damages its
+        own heap there now and then (it aborts, then hangs in its exit);
+        disconnect drops the connection without a word to the stub."""
+        return self.qemu is not None and self.qemu.poll() is not None
 
     def forget_qemu(self):
         self.qemu = None
