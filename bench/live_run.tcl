@@ -9,6 +9,9 @@
 #      values, bytes[60] showing the 60 the program wrote there
 #      ("stop_update SECONDS ROWS ANSWERED", ROWS the element rows open,
 #      ANSWERED the time to the debugger's answer of the values' batch);
+#      bytes[60] in view, bytes[240] (0x00 at the elaboration stop, then
+#      written) out of it; bytes[240] brought into view after the stop must
+#      show the stop's 0xf0, not the 0x00 it showed;
 #   3. the work window's tab closed: the time to every process of the run
 #      (the gdb shell, gdb, qemu) gone ("close SECONDS").
 # Prints "FAILED WHY" and ends with status 1 on a failure.
@@ -119,9 +122,14 @@ proc openElements {entry} {
 }
 
 # The debugger's flags as they change, with their times.
+# The stop report: the flags back to stopped once the run made them busy
+# (an answer of the debugger while stopped writes them too).
 proc stopReported {args} {
     lappend ::flagChanges [clock microseconds] [flags]
-    if {![info exists ::stopReport] && [isStopped]} {
+    if {[info exists ::armed] && [lindex [flags] 1] == 1} {
+        set ::ran 1
+    }
+    if {![info exists ::stopReport] && [info exists ::ran] && [isStopped]} {
         set ::stopReport [clock microseconds]
     }
 }
@@ -136,6 +144,16 @@ proc stopUpdate {} {
     update
     set ::watched $elements(60)
     set watched $::watched
+    # The row of the program's fifth write (240) shows its value at the
+    # elaboration stop; then the view goes to bytes[60], as a user looks at
+    # the rows the run changes.
+    set ::late $elements(240)
+    [tree] see $::late
+    if {![waitFor {[string match "*=0x00" [label $::late]]} 60 1]} {
+        fail "bytes\[240\] shows no value at the elaboration stop: [label $::late]"
+    }
+    [tree] see $watched
+    update
     if {[string match "*=0x3c" [label $watched]]} {
         fail "bytes\[60\] is 60 before the run: [label $watched]"
     }
@@ -144,6 +162,10 @@ proc stopUpdate {} {
     $tools.runfor insert 0 100
     $tools.unit set ns
     trace add variable [::Document::getModelVariableName $::sim GdbStatusModel] write stopReported
+    if {![waitFor {[isStopped] && [$::view enabled RunForCommand]} 60 1]} {
+        fail "no run: flags [flags]"
+    }
+    set ::armed 1
     $::view _menuEntry RunForCommand
     if {![waitFor {[info exists ::stopReport]} 120 1]} {
         fail "no stop after the run: flags [flags]"
@@ -168,6 +190,14 @@ proc stopUpdate {} {
     }
     puts "stop_update $updated $rows $answered"
     flush stdout
+    # A row out of view at a stop shows that stop's value once it comes
+    # into view, never the one it showed before: bytes[240], 0x00 at the
+    # elaboration stop, written at 40 ns, was out of view at this
+    # stop.
+    [tree] see $::late
+    if {![waitFor {[string match "*=0xf0" [label $::late]] && [isStopped]} 60 1]} {
+        fail "bytes\[240\] shows [label $::late] in view after the stop"
+    }
 }
 
 proc measure {} {

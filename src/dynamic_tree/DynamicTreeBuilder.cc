@@ -23,6 +23,7 @@ void DynamicTreeBuilder::createOwnVariables() {
 void DynamicTreeBuilder::createCommands() {
     addTclCommand(OpenNodeCommand::singleton(), OpenNodeCommand::ID, "OpenNodeCommand");
     addTclCommand(CloseNodeCommand::singleton(), CloseNodeCommand::ID, "CloseNodeCommand");
+    addTclCommand(ViewRowsCommand::singleton(), ViewRowsCommand::ID, "ViewRowsCommand");
     addTclCommand(OpenSelectionCommand::singleton(), OpenSelectionCommand::ID,
                   "OpenSelectionCommand");
     addTclCommand(UpdateTreeCommand::singleton(), UpdateTreeCommand::ID, "UpdateTreeCommand");

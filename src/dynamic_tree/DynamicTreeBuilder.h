@@ -5,7 +5,7 @@
 // it gives the document
 //   createOwnVariables  "CurrentSelection" (an empty list),
 //                       "TreeRebuildEvent" (0), "TreeTableWidget" ("");
-//   createCommands      "OpenNodeCommand", "CloseNodeCommand",
+//   createCommands      "OpenNodeCommand", "CloseNodeCommand", "ViewRowsCommand",
 //                       "OpenSelectionCommand", "UpdateTreeCommand",
 //                       "PrintTreeViewCommand";
 //   createLinks         the binding of the widget (BindHiertableLink);

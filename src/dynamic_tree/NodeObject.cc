@@ -75,6 +75,12 @@ Blt_TreeNode NodeObject::getNode() const {
     return Blt_TreeGetNode(token, unsigned(nodeSerial));
 }
 
+bool NodeObject::isInView() const {
+    TreeObject* tree = treeObject;
+    Blt_TreeNode node = getNode();
+    return node != nullptr && tree->isInView(unsigned(Blt_TreeNodeId(node)));
+}
+
 int NodeObject::getNodeId() const {
     Blt_TreeNode node = getNode();
     return node == nullptr ? -1 : int(Blt_TreeNodeId(node));

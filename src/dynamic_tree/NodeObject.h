@@ -84,6 +84,9 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     virtual void setColumnData();
     // Called when the user closes the row. Nothing here.
     virtual void doOnClose();
+    // The row came into the widget's view (TreeObject::setViewRows).
+    // Nothing here.
+    virtual void cameIntoView() {}
     // With `onlyCheck` false: calls childNode once per child, in the order
     // the children appear when the sorter leaves them equal. With it true:
     // answers whether there is at least one child, making none. False here.
@@ -112,6 +115,8 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     // The row's BLT node; null when not attached, the row is gone or the
     // tree object is dead.
     Blt_TreeNode getNode() const;
+    // The row exists and is in its widget's view (TreeObject::isInView).
+    bool isInView() const;
     // The BLT node of the logical parent object, or null.
     Blt_TreeNode getLogicalParentNode() const;
 

@@ -224,6 +224,21 @@ void TreeObject::syncHidden(unsigned serial) {
 void TreeObject::forgetRow(unsigned serial) {
     hiddenRows.erase(serial);
     widgetHiddenRows.erase(serial);
+    viewRows.erase(serial);
+}
+
+void TreeObject::setViewRows(const std::vector<unsigned>& rows) {
+    std::vector<unsigned> arrived;
+    if (viewKnown)
+        for (unsigned serial : rows)
+            if (viewRows.count(serial) == 0) arrived.push_back(serial);
+    viewRows = std::unordered_set<unsigned>(rows.begin(), rows.end());
+    viewKnown = true;
+    for (unsigned serial : arrived) {
+        // Held: the row's code may evaluate Tcl that removes the row.
+        _jyx_telva_object::ObjRef<NodeObject> object(getRowObject(serial));
+        if (object != nullptr) object->cameIntoView();
+    }
 }
 
 void TreeObject::reapplyHidden() {

@@ -9,8 +9,8 @@
 // library writes into that model's variable. What belongs to the tree as a
 // whole is kept in its TreeObject: the document, the sorter, visibility
 // filter and resolvers, the BLT token and widget path, the list of invisible
-// roots (closed or hidden rows whose rows below are kept for a while), and
-// which rows are hidden.
+// roots (closed or hidden rows whose rows below are kept for a while),
+// which rows are hidden, and which rows the widget has in view.
 //
 // Ownership. The tree object is found from the tree's token through a
 // process-wide registry, whose entry holds it strongly: the root row's
@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/tcl/StandardInterfaces.h"
@@ -209,6 +210,18 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
     // The number of marked rows (diagnostics and tests).
     std::size_t getMarkedHiddenCount() const { return hiddenRows.size(); }
 
+    // ---- Rows in view --------------------------------------------------------------------
+
+    // Whether the row is among those the widget last said it shows (with a
+    // margin, setViewRows); every row is until the widget says (a tree
+    // without a widget, or whose view tells nothing).
+    bool isInView(unsigned serial) const { return !viewKnown || viewRows.count(serial) != 0; }
+    // Takes `rows` as the rows in view; each row that was out of view
+    // before and has an object hears cameIntoView.
+    void setViewRows(const std::vector<unsigned>& rows);
+    // The number of rows in view, -1 before the widget said (tests).
+    long getViewRowCount() const { return viewKnown ? long(viewRows.size()) : -1; }
+
     // ---- Fields ------------------------------------------------------------------------------
 
     _jyx_telva_object::WeakObjRef<_jyx_telva_document::Document> document;
@@ -235,6 +248,8 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
     std::unordered_map<unsigned, _jyx_telva_object::ObjRef<NodeObject>> rowObjects;
     std::unordered_set<unsigned> hiddenRows;        // marked hidden
     std::unordered_set<unsigned> widgetHiddenRows;  // the widget was told -hide 1
+    std::unordered_set<unsigned> viewRows;          // in view (setViewRows)
+    bool viewKnown = false;                         // setViewRows was called
 };
 
 // ---- Tree --------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
@@ -120,6 +121,27 @@ void CloseNodeCommand::run(Document* document) {
         object->doOnClose();
     }
     row.close();
+}
+
+// ---- ViewRowsCommand --------------------------------------------------------------------------
+
+LocalVariable<TclObject> ViewRowsCommand::Rows;
+
+LocalVariable<TclObject>* ViewRowsCommand::getTclObjectArgumentVariable(const String& name) {
+    return name == "Rows" ? &Rows : nullptr;
+}
+
+void ViewRowsCommand::run(Document* document) {
+    TreeObject* treeObject = Tree::ofDocument(document).getTreeObject();
+    if (treeObject == nullptr) return;
+    const TclObject list = Rows.get();
+    std::vector<unsigned> rows;
+    for (int i = 0; !list.isNull() && i < list.getElementCount(); ++i) {
+        const long number = list.getElement(i).getLong(-1);
+        if (number >= 0) rows.push_back(unsigned(number));
+    }
+    ObjRef<TreeObject> held(treeObject);
+    held->setViewRows(rows);
 }
 
 // ---- OpenSelectionCommand ---------------------------------------------------------------------

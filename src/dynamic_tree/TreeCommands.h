@@ -5,6 +5,8 @@
 //                           made when they never were) and opened
 //   "CloseNodeCommand"      NodeArgument: the row is closed; the rows below
 //                           it are kept as an invisible root
+//   "ViewRowsCommand"       Rows: the rows the widget shows, with a margin
+//                           around them (TreeObject::setViewRows)
 //   "OpenSelectionCommand"  Args: an empty chain, hence never enabled: the
 //                           request is skipped
 //   "PrintTreeViewCommand"  NodeArgument,
@@ -110,6 +112,24 @@ class CloseNodeCommand : public _jyx_telva_document::CommandClass<CloseNodeComma
     // Made only as the singleton.
     friend CloseNodeCommand* _jyx_telva_document::commandSingleton<CloseNodeCommand>();
     CloseNodeCommand() {}
+};
+
+class ViewRowsCommand : public _jyx_telva_document::CommandClass<ViewRowsCommand>,
+                        public Interfaces {
+  public:
+    static _jyx_telva_utl::LocalVariable<TclObject> Rows;
+
+    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
+        const String& name) override;
+    // Nothing without the document's tree object; otherwise the row
+    // numbers of Rows (elements that are no row number are skipped) become
+    // the rows in view.
+    void run(_jyx_telva_document::Document* document) override;
+
+  private:
+    // Made only as the singleton.
+    friend ViewRowsCommand* _jyx_telva_document::commandSingleton<ViewRowsCommand>();
+    ViewRowsCommand() {}
 };
 
 class OpenSelectionCommand

@@ -17,8 +17,13 @@ class WatchRequest : public _jyx_telva_object::DefaultObject {
     WatchRequest() : radix('u') {}
     ~WatchRequest() override;
 
-    // False: skipped everywhere (not sent, not told) but kept.
+    // False: not sent and not told; the model lets go of the request
+    // (requestDropped) when it would send it or ask it again at a stop.
     virtual bool isWatchRequestRelevant() { return true; }
+    // The model let go of the request (it was not relevant); `result` has
+    // been set to null. The reader asks again (addRequest) when it needs
+    // the value.
+    virtual void requestDropped() {}
     // A value has been stored in `result`.
     virtual void valueReady() = 0;
     // `result` has been set to null (no value, or the values of the last

@@ -105,7 +105,11 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
     std::vector<WeakObjRef<WatchRequest>> batch;
     for (const auto& pair : pending) {
         ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
-        if (request == nullptr || !request->isWatchRequestRelevant()) continue;
+        if (request == nullptr) continue;
+        if (!request->isWatchRequestRelevant()) {
+            dropRequest(request);
+            continue;
+        }
         sentRequests.push_back(pair);
         TclObject descriptor(pair.second);
         ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, descriptor));
@@ -163,6 +167,11 @@ void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
     }
 }
 
+void WatcherModel::dropRequest(WatchRequest* request) {
+    request->result = String();
+    request->requestDropped();
+}
+
 void WatcherModel::clearResults() {
     Requests sent;
     sent.swap(sentRequests);
@@ -170,7 +179,11 @@ void WatcherModel::clearResults() {
     resultsCleared = true;
     for (const auto& pair : sent) {
         ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
-        if (request == nullptr || !request->isWatchRequestRelevant()) continue;
+        if (request == nullptr) continue;
+        if (!request->isWatchRequestRelevant()) {
+            dropRequest(request);
+            continue;
+        }
         request->result = String();
         request->valueMissing();
         pendingRequests.push_back(pair);

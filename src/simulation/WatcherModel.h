@@ -23,6 +23,11 @@
 //                       request gets valueMissing and is queued again;
 //                       answers to earlier batches are ignored from then on
 //
+// A request that is not relevant (isWatchRequestRelevant: a row out of its
+// tree's view, say) when watch would send it or clearResults would queue
+// it again is let go: its result set to null, requestDropped told; the
+// reader asks anew when it needs the value.
+//
 // Request states: pending (waiting for the next batch), sent (and perhaps in
 // an unanswered batch), or dropped (dead, irrelevant, or an empty
 // descriptor). The model holds requests weakly: a reader that goes away
@@ -127,6 +132,8 @@ class WatcherModel
 
   private:
     void scheduleCommand();
+    // Lets go of a request that is not relevant (see the top).
+    static void dropRequest(WatchRequest* request);
     // Drops the entries of requests that went away from `sentRequests`
     // once it has doubled since the last time, so that a long stop whose
     // readers come and go keeps the list to the live ones (amortised).

@@ -249,21 +249,23 @@ TEST_F(ProjectToolNamesTest, TemporaryDirectories) {
     expectNothingRanOrDeleted("missing TMPDIR");
 }
 
-// clean removes what the rules made -- the objects, the archive, the types
-// database and the programs of the objects that hold an entry point -- and
-// nothing else: a file of the user's named like a library source's program
-// stays.
+// clean removes what the rules made -- the objects with their entry-point
+// records, the archive, the types database with its record and the programs
+// of the objects that hold an entry point -- and nothing else: a file of
+// the user's named like a library source's program stays.
 TEST_F(ProjectToolNamesTest, CleanRemovesOnlyWhatTheRulesMade) {
     const std::string folder = root("k");
     writeProject(folder, "help.cc", "", false);
     writeText(folder + "/help", "the user's notes\n");
     ToolRun built = tool({"build", "tiny.v2p"}, folder);
     ASSERT_EQ(built.status, 0) << built.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main"})
+    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
+                             "help.o.entry", "tiny.tdb.program"})
         EXPECT_TRUE(exists(folder + "/" + made)) << made;
     ToolRun cleaned = tool({"build", "tiny.v2p", "clean"}, folder);
     EXPECT_EQ(cleaned.status, 0) << cleaned.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main"})
+    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
+                             "help.o.entry", "tiny.tdb.program"})
         EXPECT_FALSE(exists(folder + "/" + made)) << made;
     EXPECT_EQ(readText(folder + "/help"), "the user's notes\n");
     for (const char* kept : {"tiny.v2p", "main.cc", "help.cc"})

@@ -38,6 +38,9 @@ class LoggingRequest : public WatcherModel::WatchRequest {
     void valueMissing() override {
         log->push_back(name + " missing" + (result.isNull() ? "" : " <not null>"));
     }
+    void requestDropped() override {
+        log->push_back(name + " dropped" + (result.isNull() ? "" : " <not null>"));
+    }
     std::string name;
     Lines* log;
     bool relevant = true;
@@ -305,7 +308,34 @@ TEST_F(WatcherModelTest, IpcBusyHoldsRequestsAndIrrelevantOnesAreSkipped) {
     EXPECT_EQ(head(scripts[0], &watches), "eval ::v2::watch 1 0");
     EXPECT_EQ(watches, 1) << "the irrelevant request is not sent";
     EXPECT_EQ(answer(gdb, "0 {7}"), "");
-    EXPECT_EQ(log, (Lines{"held ready 7"}));
+    EXPECT_EQ(log, (Lines{"skipped dropped", "held ready 7"}));
+}
+
+// A sent request no longer relevant at the next stop is let go, its value
+// dropped, and not asked again.
+TEST_F(WatcherModelTest, ARequestNoLongerRelevantAtAStopIsLetGo) {
+    Document* document = documentWithDesign();
+    ASSERT_NE(model, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    std::string count = countDescriptor(document);
+    LoggingRequest* away = request("away");
+    model->addRequest(count.c_str(), request("kept"));
+    model->addRequest(count.c_str(), away);
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+    EXPECT_EQ(answer(gdb, "0 {5 6}"), "");
+    log.clear();
+    away->relevant = false;
+    setDebuggerState(gdb, true, true);
+    setDebuggerState(gdb, false, true);
+    EXPECT_EQ(log, (Lines{"kept missing", "away dropped"}));
+    discharge();
+    std::vector<TclObject> scripts = sentScripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    int watches = 0;
+    head(scripts[0], &watches);
+    EXPECT_EQ(watches, 1) << "only the relevant request is asked again";
+    EXPECT_EQ(model->sentCount(), 1u);
 }
 
 TEST_F(WatcherModelTest, ARunningOrClosedDebuggerSendsNothing) {

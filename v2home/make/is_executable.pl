@@ -8,8 +8,17 @@
 # that declaration: sc_main(int, char**), sc_main(int, const char**) and
 # sc_main(int, const char* const*). The symbols are those `nm
 # --defined-only` lists as code (T or W), run without a shell.
+#
+# The answer is kept in OBJECT.entry with the object's size and
+# modification time (to the fraction of a second the system keeps, as make
+# compares them; a copy that keeps the times, as `cp -a` does, keeps the
+# record good): asked again about the same object, the script answers from
+# there without nm, so that a build with nothing to do stays quick. An
+# object written anew is asked of nm again; a record that cannot be written
+# is left out.
 use strict;
 use warnings;
+use Time::HiRes ();
 
 my %entries = map { $_ => 1 }
     qw(main sc_main _Z7sc_mainiPPc _Z7sc_mainiPPKc _Z7sc_mainiPKPKc);
@@ -18,6 +27,17 @@ my $object = shift @ARGV;
 if (!defined $object || @ARGV) {
     print STDERR "is_executable.pl: usage: is_executable.pl OBJECT\n";
     exit 2;
+}
+my @identity = Time::HiRes::stat($object);
+my $key = @identity ? join(' ', @identity[7, 9]) : undef;
+my $record = "$object.entry";
+if (defined $key && open(my $in, '<', $record)) {
+    my $line = <$in>;
+    close $in;
+    if (defined $line && $line =~ /^([01]) (.*)$/ && $2 eq $key) {
+        print "$1\n";
+        exit 0;
+    }
 }
 my $found = 0;
 if (open(my $nm, '-|', 'nm', '--defined-only', $object)) {
@@ -28,5 +48,16 @@ if (open(my $nm, '-|', 'nm', '--defined-only', $object)) {
         $found = 1 if $type =~ /^[TW]$/ && $entries{$name};
     }
     close $nm;
+    if (defined $key && $? == 0) {
+        my $temporary = "$record.$$";
+        if (open(my $out, '>', $temporary)) {
+            print $out "$found $key\n";
+            if (close $out) {
+                rename $temporary, $record or unlink $temporary;
+            } else {
+                unlink $temporary;
+            }
+        }
+    }
 }
 print $found ? "1\n" : "0\n";

@@ -86,8 +86,17 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     String getName() override;
 
     // ---- Watch value (HandleNodeObjectWatch.cc) ------------------------------------------
-    // True while the row is shown in a tree (it has a tree entry).
+    // True while the row has a tree entry and is in its widget's view
+    // (TreeObject::isInView: every row of a tree whose widget never said),
+    // or, wherever it is, for a container's size (which resizes the
+    // container's rows). A row out of view thus costs nothing at a stop.
     bool isWatchRequestRelevant() override;
+    // The model let go of the request: none is placed; a value of an
+    // earlier stop that the row may still show is remembered as stale.
+    void requestDropped() override;
+    // Back in view without a request: places one; a row that still shows
+    // a stale value is drawn again without it until the new one arrives.
+    void cameIntoView() override;
     // For a new value (isResultNew; an sc_event's "%" value always):
     // dispatches OnValueReady to the handle, then marks the row for a redraw
     // at the next discharge of the deferred queue
@@ -118,6 +127,8 @@ class HandleNodeObject : public tree::ObjectWithDesign,
 
   protected:
     bool requestPlaced;
+    // The row's label may hold a value of an earlier stop (requestDropped).
+    bool staleValueShown = false;
 
   private:
     mutable _jyx_telva_object::WeakObjRef<Document> designDocument;

@@ -289,7 +289,28 @@ String HandleNodeObject::addWatchValue(const String& value, const String& label)
     return visitor.result;
 }
 
-bool HandleNodeObject::isWatchRequestRelevant() { return getNode() != nullptr; }
+bool HandleNodeObject::isWatchRequestRelevant() {
+    if (getNode() == nullptr) return false;
+    // A container's size resizes the container's rows wherever it is.
+    return isInView() || dynamic_cast<const sc::StlSizeHandle*>(getHandle()) != nullptr;
+}
+
+void HandleNodeObject::requestDropped() {
+    requestPlaced = false;
+    // The row may still show the value of an earlier stop.
+    staleValueShown = staleValueShown || !readyResult.isNull();
+    // The next value redraws the row, whatever it is.
+    readyResult = String();
+}
+
+void HandleNodeObject::cameIntoView() {
+    if (requestPlaced) return;
+    getWatchValueOrScheduleRequest(getHandle());
+    if (!staleValueShown) return;
+    // Drawn without the old value until the new one arrives.
+    staleValueShown = false;
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleRow(this);
+}
 
 void HandleNodeObject::valueReady() {
     // The watcher model tells every watched row at each stop, most of them

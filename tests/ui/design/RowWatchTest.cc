@@ -334,6 +334,64 @@ TEST_F(RowWatchTest, EventValuesTellTheCharge) {
     EXPECT_EQ(text(bare->addWatchValue(String("pending"), String("e1"))), "e1 pending");
 }
 
+// Only the rows in their widget's view ask at a stop (every row until the
+// widget says which): one out of view lets go of its request when the model
+// would ask it again, and asks anew when it comes back into view, drawn
+// without the value it showed until the new one arrives. A container's size
+// asks wherever it is.
+TEST_F(RowWatchTest, RowsOutOfViewAskOnceTheyComeIntoView) {
+    Document* document = simulation(kWatchDesign);
+    ASSERT_NE(introspection, nullptr);
+    WatcherModel* model = watcher(document);
+    ASSERT_NE(model, nullptr);
+    auto* seen = new HandleNodeObject(document, node("top.e2"));
+    auto* away = new HandleNodeObject(document, node("top.e1"));
+    Document* treeDocument = showRows({seen, away});
+    auto* tree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(treeDocument).getTreeObject();
+    ASSERT_NE(tree, nullptr);
+    for (HandleNodeObject* row : {seen, away}) {
+        row->getLabel();
+        EXPECT_TRUE(row->isRequestPlaced());
+        EXPECT_TRUE(row->isWatchRequestRelevant()) << "no view told yet";
+    }
+    away->storeResult("pending");
+    away->valueReady();
+    away->readyResult = away->result;
+    EXPECT_EQ(text(away->getLabel()), "e1 pending");
+
+    tree->setViewRows({unsigned(seen->getNodeId())});
+    EXPECT_TRUE(seen->isWatchRequestRelevant());
+    EXPECT_FALSE(away->isWatchRequestRelevant());
+    // The model lets go of it (at a stop).
+    away->result = String();
+    away->requestDropped();
+    EXPECT_FALSE(away->isRequestPlaced());
+    const size_t pending = model->pendingCount();
+
+    // Moving within the view asks nothing; coming into view asks once.
+    tree->setViewRows({unsigned(seen->getNodeId())});
+    EXPECT_EQ(model->pendingCount(), pending);
+    tree->setViewRows({unsigned(seen->getNodeId()), unsigned(away->getNodeId())});
+    EXPECT_TRUE(away->isRequestPlaced());
+    EXPECT_TRUE(away->isWatchRequestRelevant());
+    EXPECT_EQ(model->pendingCount(), pending + 1);
+    EXPECT_EQ(text(away->getLabel()), "e1") << "the stale value is not drawn";
+    // The stop's value, even the same as before, is drawn.
+    away->storeResult("pending");
+    EXPECT_TRUE(away->isResultNew());
+
+    // A container's size row out of view still asks.
+    const TypePointer intType(types->data(), String("i"));
+    ObjRef<LambdaAndType> path(
+        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(0x1000), intType));
+    ObjRef<RecordingRoot> root(new RecordingRoot(path, node("top"), 0));
+    ObjRef<StlSizeHandle> size(new StlSizeHandle(root, path));
+    HandleNodeObject* sizeRow = shownRow(document, size);
+    _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(trees.back()).getTreeObject()->setViewRows({});
+    EXPECT_FALSE(sizeRow->isInView());
+    EXPECT_TRUE(sizeRow->isWatchRequestRelevant());
+}
+
 // A size value resizes the container up to its limit (10^6 for a TLM FIFO,
 // 10^9 for the others), read in the row's radix; ">..." counts 100000; the
 // descriptors the root reports are traced.

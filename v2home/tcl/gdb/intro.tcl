@@ -7,7 +7,8 @@
 # design database with the program's types database:
 #     v2_design write DESCRIPTION DESIGN --types TYPES
 # the types database made first when it is missing or older than the
-# executable (a rebuilt program):
+# executable (a rebuilt program): a copy of the one the project's build
+# made of the executable (gdb:build_types), else
 #     v2_types_db import EXECUTABLE TYPES
 # each tool run as one argument list (never through a shell), each writing
 # a file of its own beside its target (TARGET.tmp.PID) that is renamed onto
@@ -100,6 +101,7 @@ namespace eval ::gdb::intro {
 }
 
 pelmar_package_require gdb:conversation
+pelmar_package_require gdb:build_types
 trace add execution ::v2::Conversation::schedule_debuggee_script enter \
     ::gdb::intro::ConversationStarts
 trace add execution ::v2::Conversation::schedule_debuggee_script leave \
@@ -269,7 +271,10 @@ proc ::gdb::intro::Elaborated {} {
     set description [dict get $environment V2SimulationDesignDescription]
     if {[catch {
         set executable [ExecPath [Executable]]
-        if {[TypesOutdated $types $executable]} {
+        # The build's database of the program, when it made one, saves the
+        # import (gdb:build_types).
+        if {[TypesOutdated $types $executable]
+            && ![::gdb::build_types::take $executable [ExecPath $types]]} {
             RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
                 import $executable @OUT@
         }

@@ -20,7 +20,8 @@
 #       debugger the same way (the debugger side refuses to attach).
 #
 # When the shell ends, every debugger it started that still runs is ended
-# (SIGTERM), so that none outlives the program's side of the run.
+# (SIGTERM) and collected, so that none outlives the program's side of the
+# run.
 
 pelmar_package_require Application
 pelmar_package_require Net:Ipc:CommonSlave
@@ -103,12 +104,29 @@ proc ::v2::gdb::shell::Start {executable arguments directory environment} {
     return $pid
 }
 
-# Ends the debuggers still running, then the shell.
+# Ends the debuggers still running and collects them (for at most a
+# second), then the shell: a debugger that ended is not left for the system
+# to collect, which may take its time, so that when the shell is gone its
+# debuggers are too.
 proc ::v2::gdb::shell::Exit {status} {
     variable started
+    set ending {}
     foreach pid $started {
         if {[::v2::gdb::shell::IsOwnChild $pid]} {
             catch {exec kill -TERM $pid}
+            lappend ending $pid
+        }
+    }
+    set deadline [expr {[clock milliseconds] + 1000}]
+    while {[llength $ending] > 0 && [clock milliseconds] < $deadline} {
+        # Every exec collects the ended background processes.
+        catch {exec true}
+        set ending [lmap pid $ending {
+            if {![::v2::gdb::shell::IsOwnChild $pid]} continue
+            set pid
+        }]
+        if {[llength $ending] > 0} {
+            after 5
         }
     }
     ::v2::gdb::shell::RealExit $status

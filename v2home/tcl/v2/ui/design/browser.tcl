@@ -20,7 +20,10 @@
 #     document's design options: one check entry per kind of row ("Ports
 #     and exports", "Modules", ...), then one per folder ("Ports and
 #     exports folder", ...). Methods `shown`, `rowAt PATH` and
-#     `tooltip ENTRY` as the base's.
+#     `tooltip ENTRY` as the base's. Whenever its view changes it tells
+#     the document the rows in view, with a margin ("ViewRowsCommand"):
+#     a live run asks the values of those rows alone at a stop, and of
+#     the others as they come into view.
 
 package require Itk
 pelmar_package_require v2:ui:tree:view
@@ -62,5 +65,69 @@ proc ::v2::ui::design::browser {document} {
         ::v2::ui::tree::TreeView::constructor [dict create kind design \
             columns $::v2::ui::design::Columns options $::v2::ui::design::Options \
             hideroot no width 900 height 560 tooltips 1 showFile 1] {*}$args
-    } {}
+    } {
+        set view $itk_component(treeview)
+        $view configure -yscrollcommand [list $this _viewMoved [$view cget -yscrollcommand]]
+    }
+    destructor {
+        after cancel $viewPending
+    }
+
+    # The widget's view changed (its scroll command): the scroll bar set,
+    # the rows in view told once the view is drawn.
+    public method _viewMoved {command args}
+    public method _tellView {}
+
+    # The rows a screen of the view goes beyond its edges.
+    common Margin 20
+    private variable viewPending ""
+    private variable viewTold ""
+}
+
+::itcl::body ::v2::ui::design::DesignTreeView::_viewMoved {command args} {
+    uplevel #0 $command $args
+    if {$viewPending eq ""} {
+        set viewPending [after idle [list $this _tellView]]
+    }
+}
+
+# Tells the tree document the rows in view, and $Margin rows before and
+# after them (ViewRowsCommand): only those ask for their values at a stop.
+# A view that cannot say tells nothing (every row then asks).
+::itcl::body ::v2::ui::design::DesignTreeView::_tellView {} {
+    set viewPending ""
+    set view $itk_component(treeview)
+    if {[catch {
+        set top [$view index view.top]
+        set bottom [$view index view.bottom]
+    }] || $top eq "" || $bottom eq ""} {
+        return
+    }
+    # "prev" and "next" go round at the ends: a row met again ends a walk.
+    set rows [dict create $top 1]
+    set entry $top
+    for {set i 0} {$i < $Margin} {incr i} {
+        set entry [$view index -at $entry prev]
+        if {$entry eq "" || [dict exists $rows $entry]} {
+            break
+        }
+        dict set rows $entry 1
+    }
+    set entry $top
+    set after -1
+    while {$after < $Margin && [dict size $rows] < 2000} {
+        set entry [$view index -at $entry next]
+        if {$entry eq "" || [dict exists $rows $entry]} {
+            break
+        }
+        dict set rows $entry 1
+        if {$after >= 0 || $entry == $bottom} {
+            incr after
+        }
+    }
+    set rows [lsort -integer [dict keys $rows]]
+    if {$rows ne $viewTold} {
+        set viewTold $rows
+        ::Document::runCommand [cget -document] ViewRowsCommand Rows $rows
+    }
 }
