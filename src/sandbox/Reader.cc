@@ -198,6 +198,12 @@ class BodyEvaluation : public TclObject::ParsedInformationAcceptor {
         return currentBody->overflow != nullptr ? 1 : 0;
     }
 
+    // Whether the body overran its time: a command cut by the bound (or
+    // one that ended past it) counts, the last one too.
+    bool overran() const {
+        return timedOut || millisecondsSince(start) >= Limits::kEvaluationMilliseconds;
+    }
+
     mutable bool timedOut = false;
 
   private:
@@ -225,7 +231,7 @@ TclObject evaluateBody(const TclObject& bytesObject, long commandMilliseconds) {
     ::alarm(0);
     currentBody = nullptr;
     Tcl_LimitTypeReset(child, TCL_LIMIT_TIME);
-    if (evaluation.timedOut) return message({"limit", "time"});
+    if (evaluation.overran()) return message({"limit", "time"});
     if (body.overflow != nullptr) return message({"limit", body.overflow});
     return message({"ports", body.records});
 }

@@ -650,22 +650,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The design memory and namespace are those of the document's Top; each
     // operation does nothing (answers empty or null) without them.
     //
-    // A dynamic-process record (one element of the report) is a list of 16:
-    //
-    // clang-format off
-    //   0  name                      8  running-data word 1
-    //   1  type name                 9  running-data word 4
-    //   2  address                  10  running-data word 5
-    //   3  process type             11  running-data word 8
-    //   4  stack information word 1 12  running-data address
-    //   5  stack information word 0 13  the parent's hierarchical path
-    //   6  running-data word 0      14  process identifier
-    //   7  running-data word 6      15  MB flag (Tcl boolean)
-    // clang-format on
-    //
-    // Numbers that do not read are -1 (the type 0, the flag false); a
-    // negative number is the 32-bit program's word (-1 is 0xffffffff).
-    // Running-data words 2, 3 and 7 are 0.
+    // A dynamic-process record (one element of the report): see
+    // simulation/DynamicProcessRecord.h.
 
     // ::v2::simulation::update_dynamic_processes_callback RECORDS: each
     // record in order: the parent (the element at its path; the design top

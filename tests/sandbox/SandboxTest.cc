@@ -186,18 +186,35 @@ TEST_F(SandboxTest, ABodyThatOverrunsItsTimeIsCut) {
     // Each command cut at 200 ms: eighty of them pass the 10 s of a body.
     std::string loops;
     for (int i = 0; i < 80; ++i) loops += "while 1 {}\n";
-    std::string slow = write("slow.mb", "add_port early x master\n" + loops);
-    // A huge number that Tcl's limit cannot cut, being one command: the
-    // reader's alarm ends it.
-    std::string stuck = write("stuck.mb", "expr {3**20000000}\n");
-    for (const std::string& path : {slow, stuck}) {
+    // Ten commands cut at 1 s each: the last one is cut by the body's bound
+    // itself, and nothing comes after it.
+    std::string lastLoops;
+    for (int i = 0; i < 10; ++i) lastLoops += "while 1 {}\n";
+    const struct {
+        std::string path;
+        long commandMilliseconds;
+    } cases[] = {
+        {write("slow.mb", "add_port early x master\n" + loops), 200},
+        {write("last.mb", "add_port early x master\n" + lastLoops), 1000},
+        // A huge number that Tcl's limit cannot cut, being one command: the
+        // reader's alarm ends it, or it ends past the bound.
+        {write("stuck.mb", "expr {3**20000000}\n"), 200},
+    };
+    const std::string warm = write("warm.mb", "set v 1\n");
+    for (const auto& c : cases) {
+        // The reader runs before the clock starts (an overrun may have ended
+        // the last one): only the evaluation is timed, not a start on a busy
+        // machine.
+        EXPECT_EQ(sandbox::readBody(warm.c_str(), false, 1000).problem, "");
         auto start = std::chrono::steady_clock::now();
-        sandbox::BodyReading reading = sandbox::readBody(path.c_str(), true, 200);
+        sandbox::BodyReading reading =
+            sandbox::readBody(c.path.c_str(), true, c.commandMilliseconds);
         double seconds = secondsSince(start);
-        EXPECT_EQ(reading.problem,
-                  "Cannot read the model body " + path + ": its evaluation took longer than 10 s");
-        EXPECT_GE(seconds, 9.5) << path;
-        EXPECT_LT(seconds, 16.0) << path;
+        EXPECT_EQ(reading.problem, "Cannot read the model body " + c.path +
+                                       ": its evaluation took longer than 10 s");
+        EXPECT_EQ(reading.records.getElementCount(), 0) << c.path;
+        EXPECT_GE(seconds, 9.5) << c.path;
+        EXPECT_LT(seconds, 16.0) << c.path;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <systemc>
 
+#include "check/Checks.h"
 #include "control/RunState.h"
 #include "design/DesignTable.h"
 
@@ -22,16 +23,7 @@ using _jyx_telva_v2::runtime::eventRunState;
 using _jyx_telva_v2::runtime::processRunState;
 using _jyx_telva_v2::runtime::refreshRunStates;
 
-int faults = 0;
-int checks = 0;
-
-void expect(const std::string& what, const std::string& got, const std::string& expected) {
-    ++checks;
-    if (got == expected) return;
-    ++faults;
-    std::printf("run_state_check: FAULT %s is \"%s\", expected \"%s\"\n", what.c_str(), got.c_str(),
-                expected.c_str());
-}
+_jyx_telva_v2::runtime::Checks checks("run_state_check");
 
 template <class T>
 T at(uint32_t address) {
@@ -167,85 +159,87 @@ int sc_main(int, char*[]) {
     const telva_v2_event_run_state* never = eventRunState(&top.never);
     const telva_v2_event_run_state* cancelled = eventRunState(&top.cancelled);
     sc_start(SC_ZERO_TIME);  // elaboration and the first delta cycle
-    expect("a process's record made twice",
-           processRunState(processOf("top.waiter")) == waiter ? "same" : "another", "same");
+    checks.expect("a process's record made twice",
+                  processRunState(processOf("top.waiter")) == waiter ? "same" : "another", "same");
 
     // The design table gives the same records.
     const auto table = _jyx_telva_v2::runtime::DesignTable::walk(nullptr);
     for (int i = 0; i < int(table.entries().size()); ++i) {
         const auto& entry = table.entries()[size_t(i)];
         if (table.pathOf(i) == "top.waiter")
-            expect("the table's record of top.waiter",
-                   entry.processRunState == waiter ? "same" : "other", "same");
+            checks.expect("the table's record of top.waiter",
+                          entry.processRunState == waiter ? "same" : "other", "same");
         if (table.pathOf(i) == "top.later")
-            expect("the table's record of top.later",
-                   entry.eventRunState == later ? "same" : "other", "same");
+            checks.expect("the table's record of top.later",
+                          entry.eventRunState == later ? "same" : "other", "same");
     }
 
     // After the first delta: the waiter waits on go; the finisher has
     // ended; the method, not initialized, has not run; two timed
     // notifications are pending.
     refreshRunStates();
-    expect("waiter after the first delta", processText(waiter), "1000 1 0 " + address(&top.go));
-    expect("finisher after the first delta", processText(finisher), "1100");
-    expect("finisher let go", std::to_string(finisher->word[1]), "0");
-    expect("method after the first delta", processText(poke), "0000");
-    expect("go after the first delta", eventText(go), "discharged");
-    expect("later after the first delta", eventText(later), "@10000");
-    expect("cancelled after the first delta", eventText(cancelled), "@20000");
-    expect("never after the first delta", eventText(never), "discharged");
+    checks.expect("waiter after the first delta", processText(waiter),
+                  "1000 1 0 " + address(&top.go));
+    checks.expect("finisher after the first delta", processText(finisher), "1100");
+    checks.expect("finisher let go", std::to_string(finisher->word[1]), "0");
+    checks.expect("method after the first delta", processText(poke), "0000");
+    checks.expect("go after the first delta", eventText(go), "discharged");
+    checks.expect("later after the first delta", eventText(later), "@10000");
+    checks.expect("cancelled after the first delta", eventText(cancelled), "@20000");
+    checks.expect("never after the first delta", eventText(never), "discharged");
 
     // Between two deltas: go's delta notification pending, a timed one
     // cancelled before its time.
     top.go.notify(SC_ZERO_TIME);
     top.cancelled.cancel();
     refreshRunStates();
-    expect("go notified", eventText(go), "charged(discharged in the next cycle)");
-    expect("cancelled timed notification", eventText(cancelled), "discharged(cancelled)");
+    checks.expect("go notified", eventText(go), "charged(discharged in the next cycle)");
+    checks.expect("cancelled timed notification", eventText(cancelled), "discharged(cancelled)");
 
     // The second delta: go triggers; the waiter and the method become
     // runnable (the waiter's dynamic wait is over: static again).
     sc_start(SC_ZERO_TIME);
     refreshRunStates();
-    expect("go triggered", eventText(go),
-           "%" + std::to_string(sc_get_curr_simcontext()->change_stamp()));
-    expect("go triggered, SystemC's view", top.go.triggered() ? "yes" : "no", "yes");
-    expect("the cancellation told once", eventText(cancelled), "discharged");
-    expect("later still pending", eventText(later), "@10000");
-    expect("waiter runnable", processText(waiter), "1011");
-    expect("method runnable", processText(poke), "1011");
+    checks.expect("go triggered", eventText(go),
+                  "%" + std::to_string(sc_get_curr_simcontext()->change_stamp()));
+    checks.expect("go triggered, SystemC's view", top.go.triggered() ? "yes" : "no", "yes");
+    checks.expect("the cancellation told once", eventText(cancelled), "discharged");
+    checks.expect("later still pending", eventText(later), "@10000");
+    checks.expect("waiter runnable", processText(waiter), "1011");
+    checks.expect("method runnable", processText(poke), "1011");
 
     // The third delta: the waiter waits on later or never; the method ran.
     sc_start(SC_ZERO_TIME);
     refreshRunStates();
-    expect("waiter on the or-list", processText(waiter),
-           "1000 2 0 " + address(&top.later) + " " + address(&top.never));
-    expect("method waiting on its static sensitivity", processText(poke),
-           "1000 0 0 " + address(&top.go));
-    expect("go no longer triggered", eventText(go), "discharged");
-    expect("the method ran once", std::to_string(top.poked), "1");
+    checks.expect("waiter on the or-list", processText(waiter),
+                  "1000 2 0 " + address(&top.later) + " " + address(&top.never));
+    checks.expect("method waiting on its static sensitivity", processText(poke),
+                  "1000 0 0 " + address(&top.go));
+    checks.expect("go no longer triggered", eventText(go), "discharged");
+    checks.expect("the method ran once", std::to_string(top.poked), "1");
 
     // To 15 ns: later triggered at 10 ns; the waiter waits on never with a
     // timeout at 110 ns, 95 ns from now.
     sc_start(15, SC_NS);
     refreshRunStates();
-    expect("waiter with a timeout", processText(waiter), "1000 5 95000 " + address(&top.never));
-    expect("later fired", eventText(later), "discharged");
+    checks.expect("waiter with a timeout", processText(waiter),
+                  "1000 5 95000 " + address(&top.never));
+    checks.expect("later fired", eventText(later), "discharged");
     // The method on later ran at 10 ns, never seen runnable at a stop: its
     // static event's trigger tells.
-    expect("a method run between stops", processText(quiet), "1000 0 0 " + address(&top.later));
+    checks.expect("a method run between stops", processText(quiet),
+                  "1000 0 0 " + address(&top.later));
     // When each wait began, as noted before SystemC's own wait: the
     // waiter's wait with a timeout at 10 ns for 100 ns; the locker's wait
     // for the mutex, inside the library, at 1 ns.
-    expect("the waiter's wait start", waitStart(waiter), "5 10000 100000");
-    expect("the locker's wait start", waitStart(locker), "1 1000 0");
+    checks.expect("the waiter's wait start", waitStart(waiter), "5 10000 100000");
+    checks.expect("the locker's wait start", waitStart(locker), "1 1000 0");
 
     // To the end: the waiter times out and ends.
     sc_start(200, SC_NS);
     refreshRunStates();
-    expect("waiter ended", processText(waiter), "1100");
-    expect("finisher still ended", processText(finisher), "1100");
+    checks.expect("waiter ended", processText(waiter), "1100");
+    checks.expect("finisher still ended", processText(finisher), "1100");
 
-    std::printf("run_state_check: ok %d\n", checks);
-    return faults == 0 ? 0 : 1;
+    return checks.end();
 }

@@ -12,6 +12,7 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <systemc>
 
+#include "check/Checks.h"
 #include "control/RunState.h"
 #include "control/Spawned.h"
 
@@ -19,16 +20,7 @@ namespace {
 
 using namespace sc_core;
 
-int faults = 0;
-int checks = 0;
-
-void expect(const std::string& what, const std::string& got, const std::string& expected) {
-    ++checks;
-    if (got == expected) return;
-    ++faults;
-    std::printf("spawned_check: FAULT %s is \"%s\", expected \"%s\"\n", what.c_str(), got.c_str(),
-                expected.c_str());
-}
+_jyx_telva_v2::runtime::Checks checks("spawned_check");
 
 // The table as text, "NAME TYPE SAME-ADDRESS" per entry, and emptied as the
 // debugger empties it.
@@ -86,25 +78,24 @@ SC_MODULE(Spawner) {
 int sc_main(int, char*[]) {
     Spawner top("top");
     // Before the first look: the table is there and empty.
-    expect("version", std::to_string(telva_v2_spawned.version), "1");
-    expect("capacity", std::to_string(telva_v2_spawned.capacity),
-           std::to_string(TELVA_V2_MAX_SPAWNED));
+    checks.expect("version", std::to_string(telva_v2_spawned.version), "1");
+    checks.expect("capacity", std::to_string(telva_v2_spawned.capacity),
+                  std::to_string(TELVA_V2_MAX_SPAWNED));
     sc_start(1, SC_NS);
     telva_v2_spawned_scan();
-    expect("the described processes", takeTable(), "");
+    checks.expect("the described processes", takeTable(), "");
     sc_start(5, SC_NS);
     telva_v2_spawned_scan();
-    expect("spawned at 5 ns", takeTable(), "top.run.worker 3 same, top.run.tick 1 same");
+    checks.expect("spawned at 5 ns", takeTable(), "top.run.worker 3 same, top.run.tick 1 same");
     telva_v2_spawned_scan();
-    expect("looked at again", takeTable(), "");
+    checks.expect("looked at again", takeTable(), "");
     sc_start(5, SC_NS);
     telva_v2_spawned_scan();
-    expect("spawned by a spawned process", takeTable(), "top.run.worker.inner 3 same");
+    checks.expect("spawned by a spawned process", takeTable(), "top.run.worker.inner 3 same");
     sc_start(10, SC_NS);
     telva_v2_spawned_scan();
-    expect("a full table", std::to_string(telva_v2_spawned.count),
-           std::to_string(TELVA_V2_MAX_SPAWNED));
-    expect("left out", std::to_string(telva_v2_spawned.lost), "10");
-    std::printf("spawned_check: ok %d\n", checks - faults);
-    return faults == 0 ? 0 : 1;
+    checks.expect("a full table", std::to_string(telva_v2_spawned.count),
+                  std::to_string(TELVA_V2_MAX_SPAWNED));
+    checks.expect("left out", std::to_string(telva_v2_spawned.lost), "10");
+    return checks.end();
 }

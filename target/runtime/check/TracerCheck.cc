@@ -187,13 +187,17 @@ struct Initiator : sc_core::sc_module {
         dmiValid = false;
     }
 
-    void blocking(tlm::tlm_command command, unsigned address, unsigned char* data,
-                  unsigned length) {
-        Payload payload;
+    static void request(Payload& payload, tlm::tlm_command command, unsigned address,
+                        unsigned char* data, unsigned length) {
         payload.set_command(command);
         payload.set_address(address);
         payload.set_data_ptr(data);
         payload.set_data_length(length);
+    }
+    void blocking(tlm::tlm_command command, unsigned address, unsigned char* data,
+                  unsigned length) {
+        Payload payload;
+        request(payload, command, address, data, length);
         sc_core::sc_time delay = sc_core::sc_time(1, sc_core::SC_NS);
         socket->b_transport(payload, delay);
         log("initiator after b_transport", describe(payload, delay));
@@ -202,10 +206,7 @@ struct Initiator : sc_core::sc_module {
     void nonBlocking(tlm::tlm_command command, unsigned address, unsigned char* data,
                      unsigned length) {
         Payload payload;
-        payload.set_command(command);
-        payload.set_address(address);
-        payload.set_data_ptr(data);
-        payload.set_data_length(length);
+        request(payload, command, address, data, length);
         tlm::tlm_phase phase = tlm::BEGIN_REQ;
         sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
         const int before = responses;

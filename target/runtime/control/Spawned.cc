@@ -10,6 +10,7 @@
 
 #include "control/Control.h"
 #include "control/RunState.h"
+#include "design/DesignTable.h"
 
 extern "C" {
 struct telva_v2_spawned telva_v2_spawned = {1, 0, 0, TELVA_V2_MAX_SPAWNED, {}};
@@ -25,18 +26,6 @@ namespace {
 std::unordered_map<const void*, std::string>& seen() {
     static std::unordered_map<const void*, std::string> processes;
     return processes;
-}
-
-// Process types as the description writes them.
-int32_t processTypeOf(sc_core::sc_curr_proc_kind kind) {
-    switch (kind) {
-        case sc_core::SC_CTHREAD_PROC_:
-            return 2;
-        case sc_core::SC_THREAD_PROC_:
-            return 3;
-        default:
-            return 1;
-    }
 }
 
 // The library's own processes: their base name begins with "telva_v2_".

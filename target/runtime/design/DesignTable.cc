@@ -54,18 +54,6 @@ const int kSocketAttribute = 2;
 // Module sub-kind of a TLM tracer (recording/TlmTracer.h).
 const int kTlmTracerModule = 2;
 
-// Process types: 1 method, 2 clocked thread, 3 thread.
-int processType(sc_core::sc_curr_proc_kind kind) {
-    switch (kind) {
-        case sc_core::SC_CTHREAD_PROC_:
-            return 2;
-        case sc_core::SC_THREAD_PROC_:
-            return 3;
-        default:
-            return 1;
-    }
-}
-
 // The kernel events of a signal (made by asking for them).
 void readSignalEvents(const sc_core::sc_object& object, DesignEntry& entry) {
     if (auto* signal = dynamic_cast<const sc_core::sc_signal_channel*>(&object)) {
@@ -94,6 +82,17 @@ std::string registrationOf(const sc_core::sc_port_base& port) {
 }
 
 }  // namespace
+
+int32_t processTypeOf(sc_core::sc_curr_proc_kind kind) {
+    switch (kind) {
+        case sc_core::SC_CTHREAD_PROC_:
+            return 2;
+        case sc_core::SC_THREAD_PROC_:
+            return 3;
+        default:
+            return 1;
+    }
+}
 
 int DesignTable::add(DesignEntry entry, const sc_core::sc_object* object) {
     elements.push_back(std::move(entry));
@@ -125,7 +124,7 @@ void DesignTable::addObject(const sc_core::sc_object& object, int parent,
     int self = -1;
     if (process.valid()) {
         entry.kind = ElementKind::Process;
-        entry.subKind = processType(process.proc_kind());
+        entry.subKind = processTypeOf(process.proc_kind());
         auto* base = dynamic_cast<sc_core::sc_process_b*>(const_cast<sc_core::sc_object*>(&object));
         if (base != nullptr) entry.processRunState = processRunState(base);
     } else if (socket != nullptr && (socket->get_socket_category() & tlm::TLM_INITIATOR_SOCKET)) {

@@ -174,6 +174,11 @@ class DesignTable {
     std::vector<std::string> notes;
 };
 
+// The process type of a process of `kind` as the design's description and
+// the table of spawned processes (control/Spawned.h) give it: 1 method, 2
+// clocked thread, 3 thread.
+int32_t processTypeOf(sc_core::sc_curr_proc_kind kind);
+
 }  // namespace runtime
 }  // namespace _jyx_telva_v2
 

@@ -12,7 +12,9 @@
 # emptied, and its processes go to the
 # program in one callback, before the stop's own report:
 #     ::v2::simulation::update_dynamic_processes_callback RECORDS
-# one record per process (src/simulation/SimulationSession.h, Processes):
+# one record per process, written by ::gdb::spawned::Record only (the
+# session reads it in src/simulation/DynamicProcessRecord.{h,cc}, which
+# describes it):
 #     {NAME TYPENAME ADDRESS TYPE 0 0 W0 W6 W1 W4 W5 W8 RECORD PARENT ID 0}
 # NAME the last component of the SystemC name, PARENT the rest (the
 # spawning process or module); no stack; the process's run-state record
@@ -45,21 +47,28 @@ proc ::gdb::spawned::report {} {
     }
     set records {}
     foreach entry $entries {
-        lassign $entry address type id typeName name record w0 w6 w1 w4 w5 w8
-        set cut [string last . $name]
-        if {$cut < 0} {
-            # Spawned outside any process or module (by sc_main between two
-            # runs): nowhere in the design to put it, and the program would
-            # end the report at it.
-            continue
+        set record [Record $entry]
+        if {$record ne {}} {
+            lappend records $record
         }
-        set parent [string range $name 0 [expr {$cut - 1}]]
-        set base [string range $name [expr {$cut + 1}] end]
-        lappend records [list $base $typeName $address $type 0 0 \
-            $w0 $w6 $w1 $w4 $w5 $w8 $record $parent $id 0]
     }
     if {$records ne {}} {
         ::gdb::session::Notify ::v2::simulation::update_dynamic_processes_callback $records
     }
     return
+}
+
+proc ::gdb::spawned::Record {entry} {
+    lassign $entry address type id typeName name record w0 w6 w1 w4 w5 w8
+    set cut [string last . $name]
+    if {$cut < 0} {
+        # Spawned outside any process or module (by sc_main between two
+        # runs): nowhere in the design to put it, and the program would end
+        # the report at it.
+        return {}
+    }
+    set parent [string range $name 0 [expr {$cut - 1}]]
+    set base [string range $name [expr {$cut + 1}] end]
+    return [list $base $typeName $address $type 0 0 \
+        $w0 $w6 $w1 $w4 $w5 $w8 $record $parent $id 0]
 }

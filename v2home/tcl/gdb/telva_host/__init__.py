@@ -179,12 +179,13 @@ def install():
     """The host, the installation's script library and the packages."""
     host = TclHost()
     init = os.path.join(HOME, "tcl", "Basics", "init.tcl")
-    ok, text = host.evaluate("source {%s}" % init)
+    # The path is one word of the command, never read as Tcl.
+    ok, text = host.call("source", init)
     if not ok:
         raise gdb.GdbError("the installation's script library does not load: " + text)
     for package in PACKAGES:
         if os.path.exists(os.path.join(HOME, "tcl", *package.split(":")) + ".tcl"):
-            ok, text = host.evaluate("pelmar_package_require " + package)
+            ok, text = host.call("pelmar_package_require", package)
             if not ok:
                 # The others work without it (the watch evaluator needs its
                 # module, which only a build of the program has).
