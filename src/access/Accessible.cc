@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
+
 namespace _jyx_telva_v2 {
 namespace access {
 

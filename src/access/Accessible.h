@@ -29,18 +29,24 @@
 //
 // Lifetimes: an Accessible holds its path strongly (locking reference); the
 // code and the visible type name are fixed at construction.
+//
+// The path and type classes are only named here: a unit that reads the path
+// or the type handle includes types/LambdaAndType.h or types/TypePointer.h.
 #ifndef ACCESS_ACCESSIBLE_H
 #define ACCESS_ACCESSIBLE_H
 
 #include <cstdint>
 
 #include "object/Object.h"
-#include "types/LambdaAndType.h"
-#include "types/TypePointer.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
+namespace types {
+class LambdaAndType;
+class TypePointer;
+}  // namespace types
+
 namespace access {
 
 class Accessible : public virtual _jyx_telva_object::DefaultObject {

@@ -42,6 +42,7 @@
 
 #include "access/Accessible.h"
 #include "access/Accessors.h"
+#include "access/Watchable.h"
 #include "object/Object.h"
 #include "tcl/Serializer.h"
 #include "types/LambdaAndType.h"
@@ -120,20 +121,6 @@ Watch* createWatch(const types::LambdaAndType* path, char radix);
 void registerWatchTemplates();
 
 }  // namespace watch
-
-namespace watchable {
-
-// The interface of everything that can be watched.
-class Watchable : public virtual Accessible {
-  public:
-    explicit Watchable(const types::LambdaAndType* path) : Accessible(path) {}
-    // A new watch of this object, or null (watch::createWatch with this
-    // object's code).
-    virtual watch::Watch* createWatch(char radix) const;
-    ~Watchable() override;
-};
-
-}  // namespace watchable
 
 }  // namespace access
 }  // namespace _jyx_telva_v2

@@ -3,6 +3,8 @@
 
 #include "afs/SpecialTypes.h"
 #include "lambda/LambdaKinds.h"
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
 

@@ -101,7 +101,6 @@
 #include "afs/AFS.h"
 #include "afs/HandleContext.h"
 #include "afs/RangeInfo.h"
-#include "types/LambdaAndType.h"
 #include "utl/OutputStream.h"
 
 namespace _jyx_telva_v2 {

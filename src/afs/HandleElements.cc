@@ -9,6 +9,8 @@
 #include "afs/Handle.h"
 #include "afs/HandleAFSKinds.h"
 #include "afs/HandleWithIndex.h"
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {

@@ -8,6 +8,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/LambdaKinds.h"
+#include "types/LambdaAndType.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {

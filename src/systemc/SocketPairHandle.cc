@@ -8,6 +8,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/Introspection.h"
+#include "types/LambdaAndType.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {

@@ -3,6 +3,7 @@
 // creator and the context queries.
 #include <gtest/gtest.h>
 
+#include "access/Watch.h"
 #include "afs/HandleDataFixture.h"
 
 namespace afs_test {

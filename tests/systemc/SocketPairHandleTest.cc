@@ -15,6 +15,7 @@
 #include "lambda/Lambda.h"
 #include "systemc/PortHandle.h"
 #include "systemc/SocketPairHandle.h"
+#include "types/LambdaAndType.h"
 #include "types/build/TypesBuilder.h"
 
 namespace {

@@ -83,6 +83,7 @@
 #include "access/Light.h"
 #include "access/trace/Traceable.h"
 #include "object/Object.h"
+#include "types/LambdaAndType.h"
 #include "utl/BitSet.h"
 #include "utl/String.h"
 #include "wave_db/DbOutDatabasePair.h"

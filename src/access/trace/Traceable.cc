@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "object/Object.h"
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {

@@ -52,7 +52,7 @@
 #include <cstdint>
 
 #include "access/Accessible.h"
-#include "access/Watch.h"
+#include "access/Watchable.h"
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "tcl/TclObject.h"
 #include "utl/OutputStream.h"

@@ -5,6 +5,8 @@
 #include "lambda/LambdaKinds.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/CodeHandleVisitor.h"
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -15,6 +15,7 @@
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
+#include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -6,6 +6,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/code/CodeHandleVisitor.h"
+#include "types/LambdaAndType.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {

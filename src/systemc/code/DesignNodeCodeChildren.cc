@@ -8,6 +8,7 @@
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/code/CodeChildren.h"
 #include "systemc/code/CodeHandles.h"
+#include "types/LambdaAndType.h"
 #include "types/SourceIterators.h"
 #include "types/TypesDataByDirectory.h"
 

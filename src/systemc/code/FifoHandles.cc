@@ -5,6 +5,8 @@
 #include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
 #include "systemc/code/CodeHandleVisitor.h"
+#include "types/LambdaAndType.h"
+#include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

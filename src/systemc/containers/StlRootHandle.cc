@@ -21,6 +21,7 @@
 #include "systemc/Introspection.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/containers/StlElementHandles.h"
+#include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -6,6 +6,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
 #include "systemc/containers/StlVectorHandle.h"
+#include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

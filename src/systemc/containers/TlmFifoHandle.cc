@@ -10,6 +10,7 @@
 #include "lambda/ContainerLambdas.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/StlSizeHandle.h"
+#include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -18,6 +18,7 @@
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/TraceVisitorsTestSupport.h"
+#include "types/LambdaAndType.h"
 #include "utl/Exception.h"
 
 namespace code_test {

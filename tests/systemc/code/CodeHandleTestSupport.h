@@ -17,7 +17,9 @@
 #include "afs/Handle.h"
 #include "afs/HandleContext.h"
 #include "lambda/LambdaKinds.h"
+#include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
+#include "types/TypePointer.h"
 #include "types/build/TypesBuilder.h"
 
 namespace code_test {

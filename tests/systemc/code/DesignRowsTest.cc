@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "access/SpecialAccessCreator.h"
+#include "access/Watch.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/AttributeHandle.h"

@@ -16,6 +16,7 @@
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/TraceVisitorsTestSupport.h"
+#include "types/LambdaAndType.h"
 
 namespace code_test {
 namespace {

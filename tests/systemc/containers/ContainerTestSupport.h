@@ -14,6 +14,7 @@
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "types/LambdaAndType.h"
 
 namespace container_test {
 

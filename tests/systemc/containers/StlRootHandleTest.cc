@@ -12,6 +12,7 @@
 #include "systemc/code/CodeChildren.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/containers/ContainerTestSupport.h"
+#include "types/LambdaAndType.h"
 
 namespace container_test {
 namespace {

@@ -12,6 +12,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "types/LambdaAndType.h"
 #include "ui/design/RowPresentationTestSupport.h"
 #include "utl/StringBuffer.h"
 #include "view_options/ViewOptionsManager.h"

@@ -17,6 +17,7 @@
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/FifoHandles.h"
+#include "types/LambdaAndType.h"
 #include "types/build/TypesBuilder.h"
 
 namespace systemc_test {

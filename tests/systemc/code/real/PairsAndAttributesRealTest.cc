@@ -19,6 +19,7 @@
 #include "systemc/ObjectAttributeHandle.h"
 #include "systemc/PortHandle.h"
 #include "systemc/SocketPairHandle.h"
+#include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/real/RealTypesSupport.h"
 

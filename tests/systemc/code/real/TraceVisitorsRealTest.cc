@@ -17,6 +17,7 @@
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/TraceVisitorsTestSupport.h"
+#include "types/LambdaAndType.h"
 #include "types/real/RealTypesSupport.h"
 
 namespace code_test {
