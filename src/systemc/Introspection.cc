@@ -8,6 +8,8 @@
 #include "afs/AFSSession.h"
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
+#include "design/DesignMemory.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/code/AttributeHandle.h"
 
 namespace _jyx_telva_v2 {
@@ -46,6 +48,8 @@ bool Introspection::HandlesSet::insert(const Handle* handle) {
 }
 
 bool Introspection::HandlesSet::erase(const Handle* handle) { return members.erase(handle) != 0; }
+
+void Introspection::HandlesSet::clear() { members.clear(); }
 
 bool Introspection::HandlesSet::contains(const Handle* handle) const {
     return handle != nullptr && members.count(handle) != 0;
@@ -337,6 +341,8 @@ void Introspection::setFrameNumber(const Handle* handle, int32_t n) const {
     entry.first = handle;
     entry.second = n;
 }
+
+void Introspection::clearFrameNumbers() const { frameNumbers.clear(); }
 
 int32_t Introspection::getFrameNumber(const Handle* handle) const {
     auto found = frameNumbers.find(handle);

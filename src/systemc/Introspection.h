@@ -49,6 +49,10 @@
 //
 // Lookups and queries never throw; absent results are null, -1, an empty
 // list or the input unchanged. Main thread only; no locks.
+//
+// The handle classes and the design memory are only named here: a unit that
+// uses them includes their headers (systemc/DesignNodeHandle.h,
+// design/DesignMemory.h).
 #ifndef SYSTEMC_INTROSPECTION_H
 #define SYSTEMC_INTROSPECTION_H
 
@@ -60,12 +64,30 @@
 #include "afs/HandleContext.h"
 #include "afs/RangeInfo.h"
 #include "afs/TraceVisitor.h"
-#include "design/DesignMemory.h"
-#include "systemc/DesignNodeHandle.h"
+#include "design/DesignElementPointer.h"
+#include "tcl/TclObject.h"
+#include "utl/Collector.h"
 #include "utl/Storable.h"
+#include "utl/String.h"
 
 namespace _jyx_telva_v2 {
+namespace design {
+class DesignMemory;
+}  // namespace design
+namespace types {
+class TypePointer;
+class TypesData;
+}  // namespace types
+
 namespace systemc {
+
+class DesignNodeHandle;
+class DesignRootHandle;
+class Handle;
+class ModuleHandle;
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
 
 class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_utl::Storable {
   public:
@@ -77,7 +99,7 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
         // True when the handle was in the set.
         bool erase(const Handle* handle);
         bool contains(const Handle* handle) const;
-        void clear() { members.clear(); }
+        void clear();
         size_t size() const { return members.size(); }
         bool empty() const { return members.empty(); }
         // The members in the set's order.
@@ -188,7 +210,7 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     void setFrameNumber(const Handle* handle, int32_t n) const;
     // The recorded number; -1 when none.
     int32_t getFrameNumber(const Handle* handle) const;
-    void clearFrameNumbers() const { frameNumbers.clear(); }
+    void clearFrameNumbers() const;
 
     // ---- Stored attribute lists (IntrospectionStorage.cc) ---------------------------
 

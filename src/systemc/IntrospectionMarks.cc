@@ -6,6 +6,8 @@
 // sets only keep the handles whose marks were taken away alive.
 #include "systemc/Introspection.h"
 
+#include "afs/Handle.h"
+
 namespace _jyx_telva_v2 {
 namespace systemc {
 

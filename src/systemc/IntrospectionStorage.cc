@@ -1,4 +1,5 @@
 // The stored attribute list of the design namespace (systemc/Introspection.h).
+#include "afs/Handle.h"
 #include "systemc/Introspection.h"
 #include "utl/Exception.h"
 #include "utl/SystemIO.h"

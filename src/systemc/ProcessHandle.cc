@@ -10,6 +10,7 @@
 #include "abi/ManglingParser.h"
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
+#include "design/DesignMemory.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"

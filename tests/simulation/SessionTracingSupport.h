@@ -17,6 +17,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "tcl/Interpreter.h"

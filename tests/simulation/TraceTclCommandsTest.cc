@@ -13,6 +13,7 @@
 
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
+#include "systemc/DesignNodeHandle.h"
 #include "utl/StringBuffer.h"
 
 namespace simulation_test {

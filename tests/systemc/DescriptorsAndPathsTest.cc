@@ -5,6 +5,9 @@
 // Tcl code, a design 10,000 levels deep.
 #include "systemc/NamespaceTestSupport.h"
 
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+
 namespace systemc_test {
 namespace {
 

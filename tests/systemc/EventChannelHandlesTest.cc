@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "afs/HandleAFSKinds.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
 
 namespace systemc_test {

@@ -6,6 +6,7 @@
 
 #include "afs/DataTree.h"
 #include "lambda/LambdaKinds.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"

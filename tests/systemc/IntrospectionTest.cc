@@ -6,6 +6,7 @@
 #include <map>
 
 #include "afs/ChildFinder.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
 
 namespace systemc_test {

@@ -8,6 +8,7 @@
 
 #include "afs/DataTree.h"
 #include "lambda/LambdaKinds.h"
+#include "systemc/Introspection.h"
 #include "systemc/MarkingTraceManager.h"
 #include "systemc/TypedNamespaceSupport.h"
 #include "types/LambdaAndType.h"

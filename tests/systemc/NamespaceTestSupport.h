@@ -15,6 +15,7 @@
 #include "design/DescriptionSupport.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "utl/StringBuffer.h"
 

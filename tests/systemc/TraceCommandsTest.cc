@@ -10,6 +10,8 @@
 
 #include "afs/DataTree.h"
 #include "support/ThrownText.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
 #include "systemc/MarkingTraceManager.h"
 #include "systemc/TraceCommands.h"
 #include "systemc/TypedNamespaceSupport.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "afs/Handle.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"

@@ -15,6 +15,7 @@
 #include "simulation/SessionClients.h"
 #include "simulation/SessionTracingSupport.h"
 #include "support/Files.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/code/AttributeHandle.h"
 
 namespace simulation_test {

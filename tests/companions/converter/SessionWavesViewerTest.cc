@@ -29,6 +29,7 @@
 #include "simulation/TraceWaveCommands.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "afs/Handle.h"
+#include "design/DesignMemory.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/real/StartLifeSupport.h"
 #include "support/ScopedEnv.h"

@@ -17,6 +17,7 @@
 #include "afs/Handle.h"
 #include "afs/HandleContext.h"
 #include "lambda/LambdaKinds.h"
+#include "systemc/code/CodeHandle.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypePointer.h"

@@ -13,6 +13,7 @@
 #include "access/SpecialAccessCreator.h"
 #include "access/Watch.h"
 #include "lambda/LambdaKinds.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandleTestSupport.h"

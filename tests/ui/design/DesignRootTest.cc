@@ -11,6 +11,7 @@
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "simulation/SimulationTestSupport.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "tcl/blt/BltTreeApi.h"

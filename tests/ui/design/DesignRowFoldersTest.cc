@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "systemc/DesignNodeHandle.h"
 #include "ui/design/CodeHandlesAcceptor.h"
 #include "ui/design/ContainerFolders.h"
 #include "ui/design/DesignTreeTestSupport.h"

@@ -10,6 +10,7 @@
 
 #include "document/tcl/VariableModels.h"
 #include "ui/design/ElementFoldersTestSupport.h"
+#include "ui/design/HandleNodeObject.h"
 
 namespace element_folders_test {
 namespace {

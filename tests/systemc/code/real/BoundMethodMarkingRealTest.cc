@@ -11,6 +11,7 @@
 
 #include "DebuggeeFacts.h"
 #include "afs/HandleAFSKinds.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/MarkingTraceManager.h"
 #include "systemc/NamespaceTestSupport.h"
