@@ -13,6 +13,7 @@
 #include "afs/AFSSession.h"
 #include "afs/AFSTclCommand.h"
 #include "object/Finalizer.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "tcl/StandaloneInterpreter.h"
 #include "utl/StringBuffer.h"
