@@ -22,6 +22,7 @@
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -87,7 +88,7 @@ void BM_PostElaboration(benchmark::State& state) {
         memory->write(designFile.c_str());
         state.ResumeTiming();
         try {
-            session->postElaborationCallback(arguments);
+            simulation::PostElaborationModel::of(session)->postElaboration(arguments);
         } catch (_jyx_telva_utl::Exception* e) {
             state.SkipWithError(e->toOneLine().c_str());
             break;

@@ -7,7 +7,7 @@
 // Every breakpoint lives in the debugger: these commands only ask the
 // document's GdbSession to make or change one. What the debugger then
 // reports comes back as its whole breakpoint list (BreakpointList, and the
-// kind lists SimulationSession::updateSpecialBreakpoints keeps), so a
+// kind lists BreakpointModel::updateSpecialBreakpoints keeps), so a
 // command's effect shows after the debugger's next report, not when `run`
 // returns. Each command is a singleton registered under its class name; a
 // missing GdbSession makes a command do nothing.

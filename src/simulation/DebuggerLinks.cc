@@ -5,6 +5,7 @@
 #include "document/DocumentManager.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
+#include "simulation/BreakpointModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/FunctionCallHandle.h"
@@ -113,8 +114,8 @@ void BreakpointListLink::run(Document* document) {
     // changes no special list nor elaboration flag, and the model refuses
     // it.
     if (list.isNull()) return;
-    if (SimulationSession* session = SimulationSession::getSimulationSession(document))
-        session->updateSpecialBreakpoints(list, nullptr);
+    if (BreakpointModel* model = document->getModel(BreakpointModel::ID))
+        model->updateSpecialBreakpoints(list);
     {
         TclObject copy = list;
         copy.makeNotShared();

@@ -1,7 +1,9 @@
 // The session's callbacks, public aliases and public commands (see
 // SimulationSession.h). The callbacks are the rows of callbackTable: its
 // order is the order of registration, and registration, the public aliases,
-// the documentation's list (describeCallbacks) and the tests all read it.
+// the documentation's list (describeCallbacks) and the tests all read it. A
+// row reaches a method of the session (withRecordingOff) or of the
+// document's model that handles it (onModel).
 // The debugger side is v2home/tcl/gdb/ (its console: the gdb command
 // "telva REQUEST ...", tcl/gdb/console.tcl).
 #include <cctype>
@@ -10,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "document/Document.h"
 #include "document/RecordReplay.h"
 #include "gdb/GdbSession.h"
+#include "simulation/BreakpointModel.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationSession.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
@@ -60,9 +66,22 @@ TclObject SimulationSession::withRecordingOff(const TclObject& arguments) {
     return (this->*Method)(arguments);
 }
 
+template <class Model, TclObject (Model::*Method)(const TclObject&)>
+TclObject SimulationSession::onModel(const TclObject& arguments) {
+    _jyx_telva_document::RecordReplay off(false);
+    Document* owner = getDocument();
+    Model* model = owner != nullptr ? owner->getModel(Model::ID) : nullptr;
+    if (model == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Model> keep(model);
+    return (model->*Method)(arguments);
+}
+
 // The rows' shorthands: the session's methods and the three alias places.
 namespace {
 typedef SimulationSession CS;
+typedef PostElaborationModel Reports;
+typedef BreakpointModel Breakpoints;
+typedef LifeCycleModel LifeCycle;
 const CS::AliasPlace kNoAlias = CS::AliasPlace::NONE;
 const CS::AliasPlace kImplAlias = CS::AliasPlace::IMPL;
 const CS::AliasPlace kGlobalAlias = CS::AliasPlace::GLOBAL;
@@ -70,21 +89,21 @@ const CS::AliasPlace kGlobalAlias = CS::AliasPlace::GLOBAL;
 
 // clang-format off
 const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
-    {"reset_started",                         &CS::withRecordingOff<&CS::resetStarted>, kNoAlias,
+    {"reset_started",                         &CS::onModel<LifeCycle, &LifeCycle::resetStarted>, kNoAlias,
      "gdb:start, before a reset (::v2::gdb::reset_simulation)"},
-    {"reset_finished",                        &CS::withRecordingOff<&CS::resetFinished>, kNoAlias,
+    {"reset_finished",                        &CS::onModel<LifeCycle, &LifeCycle::resetFinished>, kNoAlias,
      "gdb:start, after a reset"},
     {"trace",                                 &CS::withRecordingOff<&CS::trace>, kNoAlias,
      "the console (telva trace ...)"},
     {"untrace",                               &CS::withRecordingOff<&CS::untrace>, kNoAlias,
      "the console (telva untrace ...)"},
-    {"update_callback",                       &CS::withRecordingOff<&CS::updateCallback>, kNoAlias,
+    {"update_callback",                       &CS::onModel<Reports, &Reports::update>, kNoAlias,
      "gdb:session, at each stop of the run-time's control"},
     {"update_last_event_time_callback",       &CS::withRecordingOff<&CS::updateLastEventTimeCallback>, kNoAlias,
      "gdb:session, before update_callback, when the recording holds an event"},
-    {"post_elaboration_callback",             &CS::withRecordingOff<&CS::postElaborationCallback>, kNoAlias,
+    {"post_elaboration_callback",             &CS::onModel<Reports, &Reports::postElaboration>, kNoAlias,
      "gdb:intro, at the elaboration stop"},
-    {"update_pending_breakpoints",            &CS::withRecordingOff<&CS::updatePendingBreakpoints>, kNoAlias,
+    {"update_pending_breakpoints",            &CS::onModel<Breakpoints, &Breakpoints::updatePendingBreakpoints>, kNoAlias,
      "gdb:breakpoints, when records kept since the start get set"},
     {"trace_bindings_methods",                &CS::withRecordingOff<&CS::traceBindingsMethods>, kNoAlias,
      "the console"},
@@ -96,17 +115,17 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceived>, kNoAlias,
      "gdb:watch, the evaluator's answer"},
-    {"external_simulator_attached",           &CS::withRecordingOff<&CS::externalSimulatorAttached>, kNoAlias,
+    {"external_simulator_attached",           &CS::onModel<LifeCycle, &LifeCycle::externalSimulatorAttached>, kNoAlias,
      "an HDL simulator's front end attaching to the debugger (none attaches here)"},
-    {"external_simulation_control_attached",  &CS::withRecordingOff<&CS::externalSimulationControlAttached>, kNoAlias,
+    {"external_simulation_control_attached",  &CS::onModel<LifeCycle, &LifeCycle::externalSimulationControlAttached>, kNoAlias,
      "an HDL simulator's front end (none attaches here)"},
-    {"external_simulation_control_detached",  &CS::withRecordingOff<&CS::externalSimulationControlDetached>, kNoAlias,
+    {"external_simulation_control_detached",  &CS::onModel<LifeCycle, &LifeCycle::externalSimulationControlDetached>, kNoAlias,
      "an HDL simulator's front end (none attaches here)"},
     {"update_dynamic_processes_callback",     &CS::withRecordingOff<&CS::updateDynamicProcessesCallback>, kNoAlias,
      "gdb:spawned, at each stop"},
     {"update_mb_dynamic_proc_names_callback", &CS::withRecordingOff<&CS::updateMBDynamicProcNamesCallback>, kNoAlias,
      "model-builder processes (no program here has any)"},
-    {"at_exit_callback",                      &CS::withRecordingOff<&CS::atExitCallback>, kNoAlias,
+    {"at_exit_callback",                      &CS::onModel<LifeCycle, &LifeCycle::atExitCallback>, kNoAlias,
      "gdb:session, the program's own exit"},
     {"go_to_code_results_received_callback",  &CS::withRecordingOff<&CS::goToCodeResultsReceivedCallback>, kNoAlias,
      "the console (go_to_code)"},
@@ -118,9 +137,9 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"switch_to_process",                     &CS::withRecordingOff<&CS::switchToProcess>, kNoAlias,
      "the console"},
-    {"save_breakpoints",                      &CS::withRecordingOff<&CS::saveBreakpoints>, kNoAlias,
+    {"save_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::saveBreakpoints>, kNoAlias,
      "the console"},
-    {"load_breakpoints",                      &CS::withRecordingOff<&CS::loadBreakpoints>, kNoAlias,
+    {"load_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::loadBreakpoints>, kNoAlias,
      "the console"},
     {"log_data",                              &CS::withRecordingOff<&CS::logData>, kNoAlias,
      "the console"},
@@ -128,11 +147,11 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"untrace_transactions",                  &CS::withRecordingOff<&CS::untraceTransactions>, kNoAlias,
      "the console"},
-    {"resimulate",                            &CS::withRecordingOff<&CS::resimulate>, kNoAlias,
+    {"resimulate",                            &CS::onModel<LifeCycle, &LifeCycle::resimulate>, kNoAlias,
      "the console"},
-    {"restart",                               &CS::withRecordingOff<&CS::restart>, kNoAlias,
+    {"restart",                               &CS::onModel<LifeCycle, &LifeCycle::restart>, kNoAlias,
      "the console; gdb:simulator (an HDL shell's restart)"},
-    {"quit",                                  &CS::withRecordingOff<&CS::quit>, kNoAlias,
+    {"quit",                                  &CS::onModel<LifeCycle, &LifeCycle::quit>, kNoAlias,
      "the console"},
     {"set_cmd",                               &CS::withRecordingOff<&CS::setCmd>, kNoAlias,
      "the console"},
@@ -144,9 +163,9 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"delete_watch",                          &CS::withRecordingOff<&CS::deleteWatchCmd>, kNoAlias,
      "the console"},
-    {"break_on_time",                         &CS::withRecordingOff<&CS::breakOnTimeCmd>, kNoAlias,
+    {"break_on_time",                         &CS::onModel<Breakpoints, &Breakpoints::breakOnTimeCmd>, kNoAlias,
      "the console"},
-    {"break_on_process",                      &CS::withRecordingOff<&CS::breakOnProcessCmd>, kNoAlias,
+    {"break_on_process",                      &CS::onModel<Breakpoints, &Breakpoints::breakOnProcessCmd>, kNoAlias,
      "the console"},
     {"public_eval",                           &CS::withRecordingOff<&CS::publicEval>, kNoAlias,
      "the console"},

@@ -11,8 +11,11 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/LifeCycleModel.h"
+#include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -400,6 +403,9 @@ void SimulationDocumentBase::createOwnVariables() {
         ConversionModel* conversion = new ConversionModel(session);
         getDocument()->addModel(ConversionModel::ID, conversion);
         conversion->createClient();
+        getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
+        getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
+        getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
     }
 }
 

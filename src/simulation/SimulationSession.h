@@ -29,7 +29,11 @@
 //
 // The document's other models do the session's work by concern: the
 // converter's client and its reports (ConversionModel.h), the watches
-// (WatcherModel.h), the current process (CurrentProcessModel.h).
+// (WatcherModel.h), the current process (CurrentProcessModel.h), the
+// reports of the elaboration stop and of each later stop
+// (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
+// the run's life cycle (LifeCycleModel.h). A row of the callback
+// table names the model that handles it (onModel).
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -466,52 +470,18 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
 
-    // ---- Life cycle (SessionLifeCycle.cc; the commands in StartCommands.h) --
-    // The callbacks answer an empty value and do nothing once the document
-    // is gone (atExitCallback and the control callbacks need none).
+    // ---- Life cycle (LifeCycleModel.h; the commands in StartCommands.h) -----
 
-    // ::v2::simulation::reset_started: ResimulateCommand with AttachMode
-    // "reset", through the document manager (skipped when disabled).
-    TclObject resetStarted(const TclObject& arguments);
-    // ::v2::simulation::reset_finished: the converter client cancelled, the
-    // TLM then the profiling clients refreshed, ElaborationDone to the
-    // listeners (one that throws is skipped).
-    TclObject resetFinished(const TclObject& arguments);
-    // ::v2::simulation::quit N: QuitCommand when N reads 1 (skipped when
-    // disabled), else BatchCommandCalled := 5 (also for no number).
-    TclObject quit(const TclObject& arguments);
-    // ::v2::simulation::resimulate ARGS...: CommandLineArgs
-    // (setCommandLineArgs), BatchCommandCalled := 1.
-    TclObject resimulate(const TclObject& arguments);
-    // ::v2::simulation::restart ARGS...: CommandLineArgs, and ResimulateCommand
-    // queued for the next discharge of the deferred queue, so that it runs
-    // after the debugger's call has returned.
-    TclObject restart(const TclObject& arguments);
-    // ::v2::simulation::at_exit_callback ?WORD...?: the program reported
-    // its exit; the words are kept as its at-exit report. The program's
-    // recorder completed the recording before the program ended: when the
-    // run has one (the history file), the converter is asked for the whole
-    // of it (ConversionModel::update with all ones).
-    TclObject atExitCallback(const TclObject& arguments);
-    // ::v2::simulation::external_simulator_attached:
-    // CanContinueWhenGdbBusyFlag := 1.
-    TclObject externalSimulatorAttached(const TclObject& arguments);
-    // ::v2::simulation::external_simulation_control_attached KIND and
-    // ..._detached KIND.
-    TclObject externalSimulationControlAttached(const TclObject& arguments);
-    TclObject externalSimulationControlDetached(const TclObject& arguments);
     // Without a control, "Vizeduded" and "Borq" make theirs (other kinds
     // nothing); then the control held, made now or before, of whatever
     // kind, is enabled (`attached`) or disabled. A control stays held.
     void externalSimulationControlAttachedDetached(bool attached, const String& kind);
-    // RestBreakpointList := {}, InResimulateTransaction := 0.
-    void finishResimulateTransaction();
-    // Throws "Wrong SystemC version: RUNNING.\nPlease invoke Telva with
-    // REQUIRED." when the running version (V2_SYSTEMC_VERSION) does not fit
-    // the document's SystemCVersion: equal texts (both absent too) fit;
-    // else the first of the families hqo*, nc*, socd* (Tcl's string match)
-    // that names either must name both; none naming either fits.
-    void check_SystemC_compatibility();
+    // The program reported its end: the words of at_exit_callback are kept
+    // as its at-exit report (LifeCycleModel).
+    void markAtExit(const TclObject& report) {
+        isAtExit = true;
+        atExitReport = report;
+    }
     // A new run is not elaborated yet (the start command).
     void clearElaborated() { isElaborated = false; }
     // A new program has not ended yet (every start, a reset's too).
@@ -520,7 +490,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         atExitReport = TclObject();
     }
 
-    // ---- Post-elaboration and loading (SessionPostElaboration.cc) -----------
+    // ---- Loading (SessionLoading.cc) -----------------------------------------
     //
     // The design database (getDesignMemoryFileName, ".dgn") and the types
     // database (getSimulationTypesDataFilePath, ".db") of the simulation
@@ -540,35 +510,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void loadDesignData();
     // The TypesDataHolder to the types database.
     void loadTypesData();
-    // ::v2::simulation::post_elaboration_callback {RESOLUTION TICKS CYCLES}
-    // {POWER_ATTRIBUTE_PATHS}: the databases loaded again; without a design
-    // "Introspection not found" is thrown before anything else changes.
-    // Then, in order: elaborated; the time parameters (1000.0, 1000, false
-    // for what is missing); the run-for time break restored; the converter
-    // cancelled; the socket pairs; the last run's traces restored when
-    // RestoreLastTracing, else the four trace sets emptied; the simulation
-    // script and the transcript run when asked; the bulk traces
-    // (TraceAllPrimitiveChannels, TraceAllSockets); the power attributes;
-    // the waves re-acquired and the wave names file loaded; the SystemC
-    // events collected when EnableEventDebugging; BatchTraceList traced;
-    // the TLM then profiling clients refreshed; ElaborationDone to the
-    // listeners; the restart transaction finished; the special breakpoints
-    // from the debugger's last list; "elaboration_done" to the simulation
-    // listeners of the Tcl API. Empty result.
-    TclObject postElaborationCallback(const TclObject& arguments);
-    // ::v2::simulation::update_callback {TICKS DELTA} TIMING_MODEL
-    // ATTRIBUTE_UPDATES POSITION, a stop's report: CurrentTime follows a
-    // later time; ActualTimingModel and CurrentTimingModel take the model's
-    // text; once elaborated ("Introspection not found" without a design)
-    // each update {DESCRIPTOR NAME VALUE} of a handle that resolves, with a
-    // name, sets that attribute of the handle to VALUE (read as an integer,
-    // 0 when it is none): an existing attribute is updated, also to 0; a
-    // new one is made (added, marked traced) only for a value other than
-    // 0. The updated descriptors are acquired (the user's mode) into the
-    // viewer's waves; a later time refreshes the TLM clients; POSITION (0
-    // when it is no unsigned number) goes to the converter, an empty or
-    // missing one nowhere (the run records nothing). Empty result.
-    TclObject updateCallback(const TclObject& arguments);
+    // The elaboration stop's and each later stop's reports are the
+    // document's PostElaborationModel's (PostElaborationModel.h).
 
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
 
@@ -593,57 +536,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // "wrong # args: should be \"remove_timed_action id\""). Empty.
     TclObject public_command_remove_timed_action(const TclObject& arguments);
 
-    // ---- Breakpoints ----------------------------------------------------------
+    // ---- Breakpoints (BreakpointModel.h) ---------------------------------------
 
-    // Sorts the debugger's whole breakpoint list (SessionBreakpoints.cc):
-    // StopBeforeElaboration and StopAfterElaboration follow the enabled
-    // flags of the before- and after-elaboration records (false when the
-    // record was in the previous list, BreakpointList, and is gone);
-    // outside a resimulate transaction (InResimulateTransaction)
-    // the time, process, event and primitive-channel lists are refreshed, in
-    // that order, each sending the simulated program its differences
-    // (::pelmar_sc::update_breakpoints_on_*: removed, added, changes, and for
-    // processes the names of enabled ones not created yet) and setting the
-    // breakpoint marks of the handles (0 none, 1 enabled, 2 disabled, kept
-    // alive by the introspection's preserved sets while marked); then
-    // FunctionBreakpointList gets the records set on a function. A changed
-    // mark redraws the tree rows registered under the handle's descriptor,
-    // a changed function list every registered row
-    // (dynamic_tree/UpdateTreeCommand.h). A list
-    // equal to the stored one refreshes nothing of its kind; without an
-    // introspection the process, event and channel lists are left as they
-    // are. The second argument is unused (null at every call). Addresses
-    // and times are sent as unsigned decimal numbers.
+    // The document's BreakpointModel's updateSpecialBreakpoints; nothing
+    // without the model. The second argument is unused.
     void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
-    // The run-for time break after elaboration: BreakTime (a magnitude;
-    // empty, negative or no number sends nothing) in BreakTimeUnit (an
-    // unknown or empty name: the time parameters' default unit) as ticks,
-    // {::pelmar_sc::add_breakpoint_on_time TICKS}.
-    void restoreTimeBreakpoints();
-    // The descriptors of hierarchical process paths, in order; empty without
-    // a design. Paths that name no process throw "Cannot find hierarchical
-    // path:" followed by one line per such path.
-    TclObject defineProcessesHierachicalPathsDescriptors(const TclObject& paths);
-
-    // Callbacks of the debugger side (each takes its words as one list and
-    // answers empty):
-    //   ::v2::simulation::update_pending_breakpoints LIST  RestBreakpointList := LIST
-    //   ::v2::simulation::break_on_time MAGNITUDE UNIT RELATIVE
-    //       AddBreakOnTimeCommand (a magnitude or RELATIVE that is no number
-    //       counts 0); "Set breakpoint on time failed: " and the error
-    //   ::v2::simulation::break_on_process PATH...
-    //       AddProcessMethodEventBreakpointsCommand on the paths'
-    //       descriptors; "Set breakpoint failed: " and the error
-    //   ::v2::simulation::save_breakpoints FILE, load_breakpoints FILE
-    //       SaveBreakpointsCommand, LoadBreakpointsCommand; "Save
-    //       breakpoints failed: ", "Load breakpoints failed: " and the error
-    // A command that is not enabled is skipped; without the document the
-    // callbacks do nothing.
-    TclObject updatePendingBreakpoints(const TclObject& arguments);
-    TclObject breakOnTimeCmd(const TclObject& arguments);
-    TclObject breakOnProcessCmd(const TclObject& arguments);
-    TclObject saveBreakpoints(const TclObject& arguments);
-    TclObject loadBreakpoints(const TclObject& arguments);
 
     // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
     //
@@ -1109,6 +1006,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);
+    // A callback handled by the document's model Model (found under
+    // Model::ID): its Method run with the recording of user actions held
+    // off, the model kept alive meanwhile. Empty without the document or
+    // the model.
+    template <class Model, TclObject (Model::*Method)(const TclObject&)>
+    TclObject onModel(const TclObject& arguments);
     // The rows of callbackTable (SessionCallbacks.cc).
     static const CallbackRow callbackRows[];
 

@@ -16,6 +16,7 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -173,7 +174,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     setBooleanToModel(document, PostSimulationMode, false);
 
     // 3, 4, 5.
-    session->check_SystemC_compatibility();
+    LifeCycleModel::check_SystemC_compatibility(session->getDocument());
     String executable = getStringFromModel(document, Executable);
     String arguments = getStringFromModel(document, CommandLineArgs);
     TclObject externalEnvironment = emptyStartList();

@@ -2,7 +2,7 @@
 // starts, restarts, attaches, reuses or resets it; SaveSimulationCommand
 // stores the session; QuitCommand ends it. Each is a singleton registered on
 // the simulation document under its class name; the windows run them with
-// ::Document::runCommand, the session's callbacks (SessionLifeCycle.cc) run
+// ::Document::runCommand, the life-cycle callbacks (LifeCycleModel.h) run
 // ResimulateCommand on a reset and, deferred, on a restart.
 //
 // clang-format off
@@ -34,7 +34,7 @@
 //   1  the document stores into SimulationDirectory with the session's
 //      storage prefix
 //   2  ResimulateTrigger := "ok", PostSimulationMode := 0
-//   3  the SystemC version check (SimulationSession::check_SystemC_compatibility)
+//   3  the SystemC version check (LifeCycleModel::check_SystemC_compatibility)
 //   4  Executable and CommandLineArgs read; the environment empty
 //   5  the mode; GdbRunner::isAttaching bound to (mode == attach)
 //   6  start mode with an enabled external control: its resimulate; Handled

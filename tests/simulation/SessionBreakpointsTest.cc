@@ -1,5 +1,5 @@
-// The session's special breakpoints: the debugger's whole breakpoint list
-// sorted into the elaboration flags and the kind lists, the differences
+// The breakpoint model (BreakpointModel.h): the debugger's whole breakpoint
+// list sorted into the elaboration flags and the kind lists, the differences
 // sent to the simulated program, the handles' breakpoint marks and their
 // preservation, the tree rows redrawn for changed marks; a resimulate
 // transaction, lists equal to the stored ones,
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dynamic_tree/support/TestTree.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -25,6 +26,7 @@ namespace simulation_test {
 namespace {
 
 typedef std::vector<std::string> Lines;
+using _jyx_telva_v2::simulation::BreakpointModel;
 using _jyx_telva_v2::systemc::HandleWithBreakpoint;
 using _jyx_telva_v2::systemc::Introspection;
 
@@ -407,7 +409,7 @@ TEST_F(SessionBreakpointsTest, CallbacksThatCannotRun) {
     // Without a design no path is known, and none is asked for.
     Document* document = open(false);
     stop(document);
-    EXPECT_EQ(sessionOf(document)
+    EXPECT_EQ(BreakpointModel::of(sessionOf(document))
                   ->defineProcessesHierachicalPathsDescriptors(listOf({"top.run"}))
                   .getElementCount(),
               0);
@@ -451,7 +453,7 @@ TEST_F(SessionBreakpointsTest, TheRunForTimeIsRestoredAsTicks) {
     for (const auto& c : cases) {
         set(document, SimInterfaces::BreakTime, c.time);
         set(document, SimInterfaces::BreakTimeUnit, c.unit);
-        sessionOf(document)->restoreTimeBreakpoints();
+        BreakpointModel::of(sessionOf(document))->restoreTimeBreakpoints();
         Lines expected;
         if (*c.ticks != '\0')
             expected.push_back(

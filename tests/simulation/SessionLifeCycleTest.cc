@@ -1,7 +1,7 @@
-// The session's life-cycle callbacks over the logging companion: quit,
-// resimulate and the deferred restart, reset started and finished, a Borq
-// front end's restart answered by the new run, the SystemC version check,
-// and the attaching and detaching of external controls.
+// The life-cycle model's callbacks (LifeCycleModel.h) over the logging
+// companion: quit, resimulate and the deferred restart, reset started and
+// finished, a Borq front end's restart answered by the new run, the SystemC
+// version check, and the attaching and detaching of external controls.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "companions/external/BorqSimulationControl.h"
 #include "companions/external/VizedudedSimulationControl.h"
 #include "document/RecordReplay.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/StartCommands.h"
 #include "support/ScopedEnv.h"
@@ -20,6 +21,7 @@ namespace simulation_test {
 namespace {
 
 using _jyx_telva_v2::simulation::BorqSimulationControl;
+using _jyx_telva_v2::simulation::LifeCycleModel;
 using _jyx_telva_v2::simulation::SimulationSessionListener;
 using _jyx_telva_v2::simulation::VizedudedSimulationControl;
 
@@ -132,7 +134,7 @@ TEST_F(SessionLifeCycleTest, AResetKeepsTheDebuggerAndTellsTheListeners) {
     // The end of the transaction, the program's exit, an attached simulator.
     set(document, SimInterfaces::RestBreakpointList, "R");
     set(document, SimInterfaces::InResimulateTransaction, "1");
-    session->finishResimulateTransaction();
+    LifeCycleModel::finishResimulateTransaction(document);
     EXPECT_EQ(var(document, SimInterfaces::RestBreakpointList), "");
     EXPECT_EQ(var(document, SimInterfaces::InResimulateTransaction), "0");
     EXPECT_FALSE(session->getIsAtExit());
@@ -191,7 +193,8 @@ TEST_F(SessionLifeCycleTest, TheSystemCVersionTable) {
         std::string expected = c.fits ? ""
                                       : std::string(kWrong) + (c.running ? c.running : "") +
                                             ".\nPlease invoke Telva with " + c.required + ".\n";
-        EXPECT_EQ(testsupport::thrownText([&] { session->check_SystemC_compatibility(); }),
+        EXPECT_EQ(testsupport::thrownText(
+                      [&] { LifeCycleModel::check_SystemC_compatibility(session->getDocument()); }),
                   expected)
             << (c.running ? c.running : "<unset>") << " against " << c.required;
     }

@@ -229,7 +229,9 @@
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -843,7 +845,9 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
     loadRunDesign(session);
     TclObject descriptors;
     try {
-        descriptors = session->defineProcessesHierachicalPathsDescriptors(listOf({path.c_str()}));
+        descriptors =
+            simulation::BreakpointModel::of(session)->defineProcessesHierachicalPathsDescriptors(
+                listOf({path.c_str()}));
     } catch (Exception* e) {
         Exception::throwException(String(("Set breakpoint failed: " + oneLine(e)).c_str()));
     }
@@ -1449,7 +1453,7 @@ int simulate(Run& run, const std::string& commandsFile) {
         // The post-elaboration report ends the start's transaction, but it
         // comes only once the program runs on from sc_main: the stop there
         // ends it first, so that the breakpoint commands are enabled.
-        session->finishResimulateTransaction();
+        simulation::LifeCycleModel::finishResimulateTransaction(session->getDocument());
         if (parameters.stopAfterElaboration) runControl(session, "ContinueCommand", {});
         if (!parameters.breakTime.isEmpty())
             runControl(

@@ -25,12 +25,17 @@
 #include "document/tcl/StorableModels.h"
 #include "gdb/VarObj.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/PostElaborationModel.h"
+#include "simulation/TimeParamsHolder.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ThrownText.h"
 #include "systemc/ProcessHandle.h"
 
 namespace simulation_test {
 namespace {
+
+using _jyx_telva_v2::simulation::ElaborationTimeBase;
+using _jyx_telva_v2::simulation::TimeParamsHolder;
 
 // What the session's listeners hear of the elaborations (post-elaboration
 // and a reset's end).
@@ -190,6 +195,35 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
     EXPECT_TRUE(pendingAtStart) << "the start's reply kept the record";
     ASSERT_TRUE(sessionLoadedDesign(document)) << log();
     ASSERT_TRUE(waitStopped(gdb)) << log();
+    {
+        SCOPED_TRACE(
+            "the time base post_elaboration_callback carried, as the debugger side "
+            "writes it (::gdb::intro::TimeBase) and the session reads it");
+        auto timeBase = [&] { return gdb->call_ex(listOf({"::gdb::intro::TimeBase"}), true); };
+        auto gdbCommand = [&](const std::string& line) {
+            gdb->call_ex(listOf({"gdb_execute", line.c_str()}), true);
+        };
+        const TclObject atStop = timeBase();
+        ASSERT_EQ(atStop.getElementCount(), 3) << text(atStop);
+        const ElaborationTimeBase read = ElaborationTimeBase::decode(atStop);
+        const TimeParamsHolder* holder = session->getTimeParamsHolder();
+        EXPECT_EQ(holder->getResolution(), read.resolution);
+        EXPECT_EQ(holder->getTicksPerUnit(), read.ticksPerUnit);
+        EXPECT_EQ(holder->isCycles(), read.cycles);
+        // Other values of the run-time's state block come through each in
+        // its place (the sample's are the defaults).
+        gdbCommand("set var telva_v2_control_state.time_resolution = 1000000");
+        gdbCommand("set var telva_v2_control_state.default_time_unit = 7");
+        const ElaborationTimeBase other = ElaborationTimeBase::decode(timeBase());
+        gdbCommand("set var telva_v2_control_state.time_resolution = " +
+                   text(atStop.getElement(0)));
+        gdbCommand("set var telva_v2_control_state.default_time_unit = " +
+                   text(atStop.getElement(1)));
+        EXPECT_EQ(other.resolution, 1e6);
+        EXPECT_EQ(other.ticksPerUnit, 7u);
+        EXPECT_FALSE(other.cycles);
+        EXPECT_EQ(text(timeBase()), text(atStop)) << "the state block put back";
+    }
     const std::string socket = descriptorOf(document, "cpu.socket");
     const std::string progress = descriptorOf(document, "cpu.progress");
     ASSERT_NE(socket, "");

@@ -320,7 +320,8 @@ proc ::gdb::intro::ScheduleReport {written} {
 }
 
 # The time base of the stopped program's run-time: {RESOLUTION TICKS 0};
-# empty when the program's state block has none.
+# empty when the program's state block has none. The program reads it with
+# ElaborationTimeBase::decode (src/simulation/PostElaborationModel.h).
 proc ::gdb::intro::TimeBase {} {
     if {[catch {
         set resolution [gdb_eval_silent telva_v2_control_state.time_resolution]

@@ -1,25 +1,22 @@
-// The loading of a run's two databases, the work after its elaboration and
-// the progress reports of a running simulation (see SimulationSession.h).
-//
-// Both callbacks run while the debugger side waits for their answer; every
-// step may re-enter Tcl (user scripts, trace requests to the simulated
-// program, the viewer, the converter's start in a nested event loop).
+// The run-report model: the elaboration stop and each later stop (see
+// PostElaborationModel.h).
+#include "simulation/PostElaborationModel.h"
+
 #include <string>
 
 #include "companions/wave/WaveInterface.h"
-#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/AttributeHandle.h"
-#include "types/TypesDataLoader.h"
-#include "utl/Collector.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -33,14 +30,6 @@ using _jyx_telva_utl::String;
 namespace {
 
 const char kIntrospectionNotFound[] = "Introspection not found";
-const char kIntrospectionHolderName[] = "IntrospectionHolder";
-
-// Every named object but the design namespace's, which is loaded once the
-// design itself is.
-class AllButIntrospectionHolder : public _jyx_telva_utl::Filter<String> {
-  public:
-    bool isOk(const String& name) const override { return !(name == kIntrospectionHolderName); }
-};
 
 // {TICKS DELTA} of the document's list variable; 0 0 when it is missing.
 SimTimeWithDelta documentTime(Document* document,
@@ -72,96 +61,91 @@ void clearSet(
 
 }  // namespace
 
-void SimulationSession::loadTypesData() {
-    if (types::TypesDataHolder* holder = getTypesDataHolder())
-        holder->attach(getSimulationTypesDataFilePath());
+ElaborationTimeBase ElaborationTimeBase::decode(const TclObject& text) {
+    ElaborationTimeBase base;
+    base.resolution = text.getElement(0).getDouble(base.resolution);
+    base.ticksPerUnit = text.getElement(1).getULongLong(base.ticksPerUnit);
+    base.cycles = text.getElement(2).getBoolean(base.cycles);
+    return base;
 }
 
-void SimulationSession::loadDesignData() {
-    loadTypesData();
-    top::Top* top = getTop();
-    if (top == nullptr) return;
-    top->setDesignFile(getDesignMemoryFileName());
-    systemc::Introspection* introspection = top->getIntrospection();
-    design::DesignMemory* memory =
-        introspection != nullptr ? introspection->getDesignMemory() : nullptr;
-    if (memory != nullptr) memory->setTypesData(getTypesData());
+_jyx_telva_object::ModelID<PostElaborationModel> PostElaborationModel::ID;
+
+PostElaborationModel* PostElaborationModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
 }
 
-void SimulationSession::load() {
-    Document* owner = getDocument();
-    if (owner == nullptr) return;
-    _jyx_telva_object::ObjRef<Document> keep(owner);
-    AllButIntrospectionHolder filter;
-    owner->loadAllNamedObjects(&filter);
-    loadDesignData();
-    top::Top* top = getTop();
-    if (top == nullptr || top->getIntrospection() == nullptr) return;
-    owner->loadNamedObject(String(kIntrospectionHolderName));
-    reloadViewOptions();
-    extractSocketPairs();
-    restoreTraces(true);
-}
+PostElaborationModel::PostElaborationModel(SimulationSession* owner) : session(owner) {}
 
-TclObject SimulationSession::postElaborationCallback(const TclObject& arguments) {
-    Document* owner = getDocument();
+PostElaborationModel::~PostElaborationModel() {}
+
+TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
-    _jyx_telva_object::ObjRef<SimulationSession> self(this);
+    _jyx_telva_object::ObjRef<SimulationSession> self(live);
+    SimulationSession& run = *live;
     // 1-2: the databases of this run; nothing else changes without a design.
-    loadDesignData();
-    top::Top* top = getTop();
+    run.loadDesignData();
+    top::Top* top = run.getTop();
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
     // 3-4
-    markElaborated();
-    if (TimeParamsHolder* time = getTimeParamsHolder()) {
-        TclObject params = arguments.getElement(0);
-        time->setValues(params.getElement(0).getDouble(1000.0),
-                        params.getElement(1).getULongLong(1000),
-                        params.getElement(2).getBoolean(false));
+    run.markElaborated();
+    if (TimeParamsHolder* time = run.getTimeParamsHolder()) {
+        const ElaborationTimeBase base = ElaborationTimeBase::decode(arguments.getElement(0));
+        time->setValues(base.resolution, base.ticksPerUnit, base.cycles);
     }
     // 5
-    const bool runScript = getBooleanFromModel(owner, RunSimulationScript);
-    const bool runTranscript = getBooleanFromModel(owner, RunTranscript);
-    const bool restoreLastTracing = getBooleanFromModel(owner, RestoreLastTracing);
+    const bool runScript = Interfaces::getBooleanFromModel(owner, Interfaces::RunSimulationScript);
+    const bool runTranscript = Interfaces::getBooleanFromModel(owner, Interfaces::RunTranscript);
+    const bool restoreLastTracing =
+        Interfaces::getBooleanFromModel(owner, Interfaces::RestoreLastTracing);
     // 6-8
-    restoreTimeBreakpoints();
-    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->cancel();
-    extractSocketPairs();
+    if (BreakpointModel* breakpoints = BreakpointModel::of(live))
+        breakpoints->restoreTimeBreakpoints();
+    if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
+    run.extractSocketPairs();
     // 9: the sets are emptied before the scripts run, so that what they
     // trace stays traced.
     if (restoreLastTracing) {
-        restoreTraces(false);
+        run.restoreTraces(false);
     } else {
-        clearSet(owner, TraceList);
-        clearSet(owner, TraceBindingsList);
-        clearSet(owner, HistoricTraceList);
-        clearSet(owner, HistoricTraceBindingsList);
+        clearSet(owner, Interfaces::TraceList);
+        clearSet(owner, Interfaces::TraceBindingsList);
+        clearSet(owner, Interfaces::HistoricTraceList);
+        clearSet(owner, Interfaces::HistoricTraceBindingsList);
     }
     // 10-11
-    if (runScript) eval_user_script(getStringFromModel(owner, SimulationScript));
-    if (runTranscript) eval_user_script(get_transcript_file_name());
+    if (runScript)
+        run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
+    if (runTranscript) run.eval_user_script(run.get_transcript_file_name());
     // 12-14
-    const bool allChannels = getBooleanFromModel(owner, TraceAllPrimitiveChannels);
-    const bool allSockets = getBooleanFromModel(owner, TraceAllSockets);
-    if (allChannels || allSockets) traceAllPrimChannelsAllSockets(allChannels, allSockets);
-    tracePowerAttributes(arguments.getElement(1));
-    reacquireWaves();
-    loadWaveNamesFile();
+    const bool allChannels =
+        Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
+    const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
+    if (allChannels || allSockets) run.traceAllPrimChannelsAllSockets(allChannels, allSockets);
+    run.tracePowerAttributes(arguments.getElement(1));
+    run.reacquireWaves();
+    run.loadWaveNamesFile();
     // 15-17
-    if (getBooleanFromModel(owner, EnableEventDebugging)) extractScEvents();
-    TclObject batch = getListFromModel(owner, BatchTraceList);
-    if (!batch.isNull() && batch.getElementCount() > 0) traceHierachicalPaths(batch);
-    refreshTlmClients();
-    refreshProfilingClients();
+    if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
+        run.extractScEvents();
+    TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);
+    if (!batch.isNull() && batch.getElementCount() > 0) run.traceHierachicalPaths(batch);
+    run.refreshTlmClients();
+    run.refreshProfilingClients();
     // 18-20
-    notifyListeners(SimulationSessionListener::ElaborationDone{this});
-    finishResimulateTransaction();
-    if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession()) {
+    run.notifyListeners(SimulationSessionListener::ElaborationDone{live});
+    LifeCycleModel::finishResimulateTransaction(owner);
+    _jyx_telva_gdb::GdbSession* gdb = run.getGdbSession();
+    BreakpointModel* breakpointModel = BreakpointModel::of(live);
+    if (gdb != nullptr && breakpointModel != nullptr) {
         TclObject breakpoints = gdb->getBreakpointList();
         if (breakpoints.isNull()) breakpoints.makeEmptyList();
-        updateSpecialBreakpoints(breakpoints, nullptr);
+        breakpointModel->updateSpecialBreakpoints(breakpoints);
     }
     // 21
     TclObject notifications;
@@ -169,31 +153,33 @@ TclObject SimulationSession::postElaborationCallback(const TclObject& arguments)
     TclObject none;
     none.makeEmptyList();
     notifications << TclObject::listOf({"elaboration_done", none});
-    notify_simulation_listeners(getSessionNumber(), notifications);
+    notify_simulation_listeners(run.getSessionNumber(), notifications);
     return TclObject();
 }
 
-TclObject SimulationSession::updateCallback(const TclObject& arguments) {
-    Document* owner = getDocument();
+TclObject PostElaborationModel::update(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
-    _jyx_telva_object::ObjRef<SimulationSession> self(this);
+    _jyx_telva_object::ObjRef<SimulationSession> self(live);
+    SimulationSession& run = *live;
     // 1-2
     bool advanced = false;
     TclObject reported = arguments.getElement(0);
     if (!reported.isNull()) {
         SimTimeWithDelta time(reported);
-        if (laterThan(time, documentTime(owner, CurrentTime))) {
-            setValueToModel(owner, CurrentTime, timeValue(time));
+        if (laterThan(time, documentTime(owner, Interfaces::CurrentTime))) {
+            Interfaces::setValueToModel(owner, Interfaces::CurrentTime, timeValue(time));
             advanced = true;
         }
     }
     const char* model = arguments.getElement(1).getString("");
-    setStringToModel(owner, ActualTimingModel, model);
-    setStringToModel(owner, CurrentTimingModel, model);
+    Interfaces::setStringToModel(owner, Interfaces::ActualTimingModel, model);
+    Interfaces::setStringToModel(owner, Interfaces::CurrentTimingModel, model);
     // 3-6
-    if (isElaborated) {
-        systemc::Introspection* introspection = getIntrospection();
+    if (run.getIsElaborated()) {
+        systemc::Introspection* introspection = run.getIntrospection();
         if (introspection == nullptr)
             _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
         TclObject updates = arguments.getElement(2);
@@ -225,15 +211,15 @@ TclObject SimulationSession::updateCallback(const TclObject& arguments) {
             collected << TclObject::listOf({descriptor});
         }
         if (collected.getElementCount() > 0) {
-            TclObject signals = acquireData(collected, Acquire::DEFAULT);
+            TclObject signals = run.acquireData(collected, SimulationSession::Acquire::DEFAULT);
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }
     // 7-8: a report without a position (a run that records nothing) has
     // nothing for the converter, which it would start for nothing.
-    if (advanced) refreshTlmClients();
+    if (advanced) run.refreshTlmClients();
     TclObject position = arguments.getElement(3);
-    ConversionModel* conversion = ConversionModel::of(this);
+    ConversionModel* conversion = ConversionModel::of(live);
     if (conversion != nullptr && !position.isNull() && *position.getString("") != '\0')
         conversion->update(position.getULongLong(0));
     return TclObject();

@@ -1,7 +1,9 @@
-// The session's special breakpoints: the debugger's breakpoint list sorted
-// into the document's kind lists and elaboration flags, the simulated
-// program told the differences, the handles' breakpoint marks
-// (SimulationSession::updateSpecialBreakpoints).
+// The breakpoint model: the debugger's breakpoint list sorted into the
+// document's kind lists and elaboration flags, the simulated program told
+// the differences, the handles' breakpoint marks, and the console's
+// breakpoint callbacks (see BreakpointModel.h).
+#include "simulation/BreakpointModel.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -376,8 +378,20 @@ void runPrefixed(Document* document, const _jyx_telva_object::InterfaceID& id, c
 
 }  // namespace
 
-void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, void*) {
-    Document* owner = getDocument();
+_jyx_telva_object::ModelID<BreakpointModel> BreakpointModel::ID;
+
+BreakpointModel* BreakpointModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+BreakpointModel::BreakpointModel(SimulationSession* owner) : session(owner) {}
+
+BreakpointModel::~BreakpointModel() {}
+
+void BreakpointModel::updateSpecialBreakpoints(const TclObject& breakpoints) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return;
     const bool inTransaction =
         Interfaces::getBooleanFromModel(owner, Interfaces::InResimulateTransaction);
@@ -435,18 +449,18 @@ void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, v
     if (stopAfter && !afterSeen && holdsKind(previous, _jyx_telva_gdb::AfterElaborationBreakpoint))
         Interfaces::setBooleanToModel(owner, Interfaces::StopAfterElaboration, false);
     if (!inTransaction) {
-        refreshTimeBreakpoints(this, owner, time);
+        refreshTimeBreakpoints(live, owner, time);
         refreshHandleBreakpoints(
-            this, owner,
+            live, owner,
             {Interfaces::ProcessBreakpointList, "::pelmar_sc::update_breakpoints_on_process",
              processMark, actualAddress, true},
             process);
         refreshHandleBreakpoints(
-            this, owner,
+            live, owner,
             {Interfaces::EventBreakpointList, "::pelmar_sc::update_breakpoints_on_event", eventMark,
              actualAddress, false},
             event);
-        refreshHandleBreakpoints(this, owner,
+        refreshHandleBreakpoints(live, owner,
                                  {Interfaces::PrimitiveChannelBreakpointList,
                                   "::pelmar_sc::update_breakpoints_on_primitive_channel",
                                   channelMark, channelAddress, false},
@@ -462,10 +476,11 @@ void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, v
         _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleAllRows();
 }
 
-void SimulationSession::restoreTimeBreakpoints() {
-    Document* owner = getDocument();
+void BreakpointModel::restoreTimeBreakpoints() {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return;
-    const _jyx_telva_sctime::TimeParams params = getTimeParams();
+    const _jyx_telva_sctime::TimeParams params = live->getTimeParams();
     const long double magnitude = breakTimeMagnitude(
         String(Interfaces::getStringFromModel(owner, Interfaces::BreakTime)).c_str());
     if (!(magnitude >= 0)) return;
@@ -473,13 +488,14 @@ void SimulationSession::restoreTimeBreakpoints() {
     const _jyx_telva_sctime::TimeUnit* unit =
         unitName.isNull() ? nullptr : _jyx_telva_sctime::TimeUnit::get(unitName.c_str());
     _jyx_telva_sctime::SimTime ticks(magnitude, unit, params);
-    makeConversationWithDebuggee(TclObject::listOf(
+    live->makeConversationWithDebuggee(TclObject::listOf(
         {"::pelmar_sc::add_breakpoint_on_time", std::to_string(ticks.getTicks()).c_str()}));
 }
 
-TclObject SimulationSession::defineProcessesHierachicalPathsDescriptors(const TclObject& paths) {
+TclObject BreakpointModel::defineProcessesHierachicalPathsDescriptors(const TclObject& paths) {
     TclObject descriptors = emptyList();
-    systemc::Introspection* introspection = getIntrospection();
+    SimulationSession* live = session;
+    systemc::Introspection* introspection = live != nullptr ? live->getIntrospection() : nullptr;
     if (introspection == nullptr) return descriptors;
     std::string unknown;
     const int count = paths.isNull() ? 0 : paths.getElementCount();
@@ -498,14 +514,14 @@ TclObject SimulationSession::defineProcessesHierachicalPathsDescriptors(const Tc
     return descriptors;
 }
 
-TclObject SimulationSession::updatePendingBreakpoints(const TclObject& arguments) {
-    if (Document* owner = getDocument())
+TclObject BreakpointModel::updatePendingBreakpoints(const TclObject& arguments) {
+    if (Document* owner = SimulationSession::getDocument(session))
         Interfaces::setListToModel(owner, Interfaces::RestBreakpointList, arguments.getElement(0));
     return TclObject();
 }
 
-TclObject SimulationSession::breakOnTimeCmd(const TclObject& arguments) {
-    Document* owner = getDocument();
+TclObject BreakpointModel::breakOnTimeCmd(const TclObject& arguments) {
+    Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
     Local<long double> magnitude(AddBreakOnTimeCommand::Magnitude,
@@ -517,8 +533,8 @@ TclObject SimulationSession::breakOnTimeCmd(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::breakOnProcessCmd(const TclObject& arguments) {
-    Document* owner = getDocument();
+TclObject BreakpointModel::breakOnProcessCmd(const TclObject& arguments) {
+    Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
     TclObject descriptors;
@@ -532,8 +548,8 @@ TclObject SimulationSession::breakOnProcessCmd(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::saveBreakpoints(const TclObject& arguments) {
-    Document* owner = getDocument();
+TclObject BreakpointModel::saveBreakpoints(const TclObject& arguments) {
+    Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
     Local<String> file(SaveBreakpointsCommand::File, String(arguments.getElement(0).getString("")));
@@ -541,13 +557,18 @@ TclObject SimulationSession::saveBreakpoints(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::loadBreakpoints(const TclObject& arguments) {
-    Document* owner = getDocument();
+TclObject BreakpointModel::loadBreakpoints(const TclObject& arguments) {
+    Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(owner);
     Local<String> file(LoadBreakpointsCommand::File, String(arguments.getElement(0).getString("")));
     runPrefixed(owner, LoadBreakpointsCommand::ID, "Load breakpoints failed: ");
     return TclObject();
+}
+
+void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, void*) {
+    if (BreakpointModel* model = BreakpointModel::of(this))
+        model->updateSpecialBreakpoints(breakpoints);
 }
 
 }  // namespace simulation

@@ -1,0 +1,188 @@
+// The life-cycle model: the callbacks through which the debugger side and
+// the simulated program reset, restart and quit a run, the attaching of
+// external simulator front ends, the end of a restart transaction and the
+// SystemC version check of a start (see LifeCycleModel.h).
+#include "simulation/LifeCycleModel.h"
+
+#include <sys/stat.h>
+#include <tcl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "companions/external/BorqSimulationControl.h"
+#include "companions/external/VizedudedSimulationControl.h"
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/FlipFlop.h"
+#include "simulation/ConversionModel.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/StartCommands.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+// The families of SystemC builds, in the order they are tried: two versions
+// fit when the first family that names either names both.
+const char* const kSystemCFamilies[] = {"hqo*", "nc*", "socd*"};
+
+bool matchesFamily(const char* family, const String& version) {
+    return !version.isNull() && Tcl_StringMatch(version.c_str(), family) != 0;
+}
+
+}  // namespace
+
+_jyx_telva_object::ModelID<LifeCycleModel> LifeCycleModel::ID;
+
+LifeCycleModel* LifeCycleModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+LifeCycleModel::LifeCycleModel(SimulationSession* owner) : session(owner) {}
+
+LifeCycleModel::~LifeCycleModel() {}
+
+TclObject LifeCycleModel::resetStarted(const TclObject&) {
+    Document* owner = SimulationSession::getDocument(session);
+    if (owner == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(owner);
+    _jyx_telva_utl::Local<String> reset(ResimulateCommand::AttachMode, String("reset"));
+    DocumentManager::runCommand(owner, ResimulateCommand::ID);
+    return TclObject();
+}
+
+TclObject LifeCycleModel::resetFinished(const TclObject&) {
+    SimulationSession* live = session;
+    if (SimulationSession::getDocument(live) == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<SimulationSession> keep(live);
+    if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
+    live->refreshTlmClients();
+    live->refreshProfilingClients();
+    live->notifyListeners(SimulationSessionListener::ElaborationDone{live});
+    return TclObject();
+}
+
+TclObject LifeCycleModel::quit(const TclObject& arguments) {
+    Document* owner = SimulationSession::getDocument(session);
+    if (owner == nullptr) return TclObject();
+    if (arguments.getElement(0).getInteger(-1) == 1) {
+        _jyx_telva_object::ObjRef<Document> keep(owner);
+        DocumentManager::runCommand(owner, QuitCommand::ID);
+    } else {
+        Interfaces::setIntegerToModel(owner, Interfaces::BatchCommandCalled, 5);
+    }
+    return TclObject();
+}
+
+TclObject LifeCycleModel::resimulate(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
+    if (owner == nullptr) return TclObject();
+    live->setCommandLineArgs(arguments);
+    Interfaces::setIntegerToModel(owner, Interfaces::BatchCommandCalled, 1);
+    return TclObject();
+}
+
+TclObject LifeCycleModel::restart(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
+    if (owner == nullptr) return TclObject();
+    live->setCommandLineArgs(arguments);
+    // The debugger's call returns before its run is restarted.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->scheduleCommand(
+        owner, ResimulateCommand::singleton());
+    return TclObject();
+}
+
+TclObject LifeCycleModel::atExitCallback(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    live->markAtExit(arguments);
+    struct stat recording;
+    const String history = live->getHistoryFileName();
+    ConversionModel* conversion = ConversionModel::of(live);
+    if (conversion != nullptr && !history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
+        conversion->update(~0ULL);
+    return TclObject();
+}
+
+TclObject LifeCycleModel::externalSimulatorAttached(const TclObject&) {
+    Interfaces::setBooleanToModel(SimulationSession::getDocument(session),
+                                  Interfaces::CanContinueWhenGdbBusyFlag, true);
+    return TclObject();
+}
+
+TclObject LifeCycleModel::externalSimulationControlAttached(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live != nullptr)
+        live->externalSimulationControlAttachedDetached(
+            true, String(arguments.getElement(0).getString("")));
+    return TclObject();
+}
+
+TclObject LifeCycleModel::externalSimulationControlDetached(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live != nullptr)
+        live->externalSimulationControlAttachedDetached(
+            false, String(arguments.getElement(0).getString("")));
+    return TclObject();
+}
+
+void LifeCycleModel::finishResimulateTransaction(Document* owner) {
+    TclObject empty;
+    empty.makeEmptyList();
+    Interfaces::setListToModel(owner, Interfaces::RestBreakpointList, empty);
+    Interfaces::setBooleanToModel(owner, Interfaces::InResimulateTransaction, false);
+}
+
+void LifeCycleModel::check_SystemC_compatibility(Document* document) {
+    String required = Interfaces::getStringFromModel(document, Interfaces::SystemCVersion);
+    const char* fromEnvironment = std::getenv("V2_SYSTEMC_VERSION");
+    String running = fromEnvironment != nullptr ? String(fromEnvironment) : String();
+    if (required.isNull() == running.isNull() && (required.isNull() || required == running)) return;
+    for (const char* family : kSystemCFamilies) {
+        bool requiredIn = matchesFamily(family, required);
+        bool runningIn = matchesFamily(family, running);
+        if (!requiredIn && !runningIn) continue;
+        if (requiredIn && runningIn) return;
+        StringBuffer message(256, true);
+        message << "Wrong SystemC version: " << (running.isNull() ? "" : running.c_str())
+                << ".\nPlease invoke Telva with " << (required.isNull() ? "" : required.c_str())
+                << ".";
+        Exception::throwException(String(message));
+    }
+}
+
+void SimulationSession::externalSimulationControlAttachedDetached(bool attached,
+                                                                  const String& kind) {
+    if (externalControl == nullptr) {
+        if (kind == "Vizeduded") {
+            useExternalSimulationControl(new VizedudedSimulationControl(this));
+        } else if (kind == "Borq") {
+            useExternalSimulationControl(new BorqSimulationControl(this));
+        }
+    }
+    _jyx_telva_object::ObjRef<ExternalSimulationControl> control(externalControl);
+    if (control == nullptr) return;
+    if (attached) {
+        control->on_enabled();
+    } else {
+        control->on_disabled();
+    }
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
