@@ -56,6 +56,7 @@
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 
 namespace {

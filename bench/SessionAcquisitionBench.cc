@@ -23,6 +23,7 @@
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/build/TypesBuilder.h"

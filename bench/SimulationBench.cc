@@ -37,6 +37,7 @@
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"

@@ -24,6 +24,7 @@
 #include "RunnerBenchSupport.h"
 #include "SampleBenchSupport.h"
 #include "afs/Handle.h"
+#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbSession.h"
