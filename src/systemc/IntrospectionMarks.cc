@@ -4,9 +4,8 @@
 // untracedHandles, tracedMethods and untracedMethods, tracedBindingsMethods.
 // A handle is traced exactly when it is in tracedHandles; the "untraced"
 // sets only keep the handles whose marks were taken away alive.
-#include "systemc/Introspection.h"
-
 #include "afs/Handle.h"
+#include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -3,10 +3,9 @@
 // roots, and a table of hostile inputs: descriptors that are no lists or
 // are very long, separators that are special characters, paths carrying
 // Tcl code, a design 10,000 levels deep.
-#include "systemc/NamespaceTestSupport.h"
-
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
+#include "systemc/NamespaceTestSupport.h"
 
 namespace systemc_test {
 namespace {
