@@ -13,7 +13,8 @@
 #
 # A folder's namespace is the chain of named namespaces a header opens
 # before anything else at the start of a line (`namespace a {` then
-# `namespace b {` gives a::b); the folder's is the one most of its headers
+# `namespace b {` gives a::b; a namespace that only forward-declares
+# classes is left out); the folder's is the one most of its headers
 # open (its sources' where it has no header), and every other one its
 # headers open follows in brackets.
 cmake_minimum_required(VERSION 3.20)
@@ -24,11 +25,23 @@ function(_namespace_of file out)
   # Lines that start with code: a namespace opening, or anything else (which
   # ends a chain). Comments, preprocessor lines, indented and empty lines
   # are left out.
+  # A namespace that holds only forward declarations (`namespace b {`,
+  # `class C;`, `}`) is closed again and not counted; forward declarations
+  # followed by anything else end the chain as other code does.
   file(STRINGS ${file} lines REGEX "^[^ \t/#*]")
   set(chain)
+  set(declared FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^namespace ([A-Za-z_][A-Za-z_0-9:]*) \\{$")
+      if(declared)
+        break()
+      endif()
       list(APPEND chain ${CMAKE_MATCH_1})
+    elseif(chain AND line MATCHES "^(class|struct) [A-Za-z_][A-Za-z_0-9]*;$")
+      set(declared TRUE)
+    elseif(chain AND declared AND line MATCHES "^}")
+      list(POP_BACK chain)
+      set(declared FALSE)
     elseif(chain)
       break()
     endif()

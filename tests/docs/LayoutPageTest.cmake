@@ -19,6 +19,9 @@ file(WRITE ${root}/src/utl/C.h "namespace other::side {\nint c();\n}  // namespa
 file(WRITE ${root}/src/utl/D.h "namespace {\nint d();\n}  // namespace\n")
 # ui: a library in two stages; ui/later has sources only.
 file(WRITE ${root}/src/ui/W.h "namespace top {\nnamespace ui {\nint w();\n}  // namespace ui\n}  // namespace top\n")
+# A header that forward-declares a class of utl before opening its own
+# namespace: utl's namespace is not ui's.
+file(WRITE ${root}/src/ui/E.h "namespace top {\nnamespace utl {\nclass U;\n}  // namespace utl\nnamespace ui {\nint e(const utl::U&);\n}  // namespace ui\n}  // namespace top\n")
 file(WRITE ${root}/src/ui/later/L.cc "namespace top {\nnamespace ui {\nnamespace later {\nint l() { return 0; }\n}  // namespace later\n}  // namespace ui\n}  // namespace top\n")
 file(WRITE ${root}/docs/layout.md.in "# Layout\n\nText written by hand.\n\n@LIBRARIES@\nThe end.\n")
 set(table ${WORK}/table.cmake)
@@ -63,7 +66,7 @@ foreach(row
   string(REPLACE "\n" "\\n" shown "${row}")
   expect("the page holds \"${shown}\"" NOT at EQUAL -1)
 endforeach()
-foreach(absent "impl" "top::utl::impl" "Threads" "v2::tcl" "@LIBRARIES@")
+foreach(absent "impl" "top::utl::impl" "Threads" "v2::tcl" "@LIBRARIES@" "| `top::utl` | `ui/` |")
   string(FIND "${text}" "${absent}" at)
   expect("the page does not hold \"${absent}\"" at EQUAL -1)
 endforeach()
