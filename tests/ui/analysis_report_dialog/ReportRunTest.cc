@@ -310,7 +310,9 @@ TEST_F(ReportOutcomeTest, AReportIsWrittenWholeOrNotAtAll) {
             EXPECT_EQ(testsupport::readFile(report), c.after);
             struct stat info;
             ASSERT_EQ(::stat(report.c_str(), &info), 0);
-            if (c.before != nullptr) EXPECT_EQ(info.st_mode & 07777, 0604u);
+            if (c.before != nullptr) {
+                EXPECT_EQ(info.st_mode & 07777, 0604u);
+            }
         }
     }
 }
