@@ -87,28 +87,25 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     _jyx_telva_object::ObjRef<Document> keep(owner);
     _jyx_telva_object::ObjRef<SimulationSession> self(live);
     SimulationSession& run = *live;
-    // 1-2: the databases of this run; nothing else changes without a design.
+    // The databases of this run; nothing else changes without a design.
     run.loadDesignData();
     top::Top* top = run.getTop();
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
-    // 3-4
     run.markElaborated();
     if (TimeParamsHolder* time = run.getTimeParamsHolder()) {
         const ElaborationTimeBase base = ElaborationTimeBase::decode(arguments.getElement(0));
         time->setValues(base.resolution, base.ticksPerUnit, base.cycles);
     }
-    // 5
     const bool runScript = Interfaces::getBooleanFromModel(owner, Interfaces::RunSimulationScript);
     const bool runTranscript = Interfaces::getBooleanFromModel(owner, Interfaces::RunTranscript);
     const bool restoreLastTracing =
         Interfaces::getBooleanFromModel(owner, Interfaces::RestoreLastTracing);
-    // 6-8
     if (BreakpointModel* breakpoints = BreakpointModel::of(live))
         breakpoints->restoreTimeBreakpoints();
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
     run.extractSocketPairs();
-    // 9: the sets are emptied before the scripts run, so that what they
+    // The sets are emptied before the scripts run, so that what they
     // trace stays traced.
     if (restoreLastTracing) {
         run.restoreTraces(false);
@@ -118,11 +115,9 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         clearSet(owner, Interfaces::HistoricTraceList);
         clearSet(owner, Interfaces::HistoricTraceBindingsList);
     }
-    // 10-11
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
     if (runTranscript) run.eval_user_script(run.get_transcript_file_name());
-    // 12-14
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
@@ -130,14 +125,12 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     run.tracePowerAttributes(arguments.getElement(1));
     run.reacquireWaves();
     run.loadWaveNamesFile();
-    // 15-17
     if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
         run.extractScEvents();
     TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);
     if (!batch.isNull() && batch.getElementCount() > 0) run.traceHierachicalPaths(batch);
     run.refreshTlmClients();
     run.refreshProfilingClients();
-    // 18-20
     run.notifyListeners(SimulationSessionListener::ElaborationDone{live});
     LifeCycleModel::finishResimulateTransaction(owner);
     _jyx_telva_gdb::GdbSession* gdb = run.getGdbSession();
@@ -147,7 +140,6 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         if (breakpoints.isNull()) breakpoints.makeEmptyList();
         breakpointModel->updateSpecialBreakpoints(breakpoints);
     }
-    // 21
     TclObject notifications;
     notifications.makeEmptyList();
     TclObject none;
@@ -164,7 +156,6 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
     _jyx_telva_object::ObjRef<Document> keep(owner);
     _jyx_telva_object::ObjRef<SimulationSession> self(live);
     SimulationSession& run = *live;
-    // 1-2
     bool advanced = false;
     TclObject reported = arguments.getElement(0);
     if (!reported.isNull()) {
@@ -177,7 +168,6 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
     const char* model = arguments.getElement(1).getString("");
     Interfaces::setStringToModel(owner, Interfaces::ActualTimingModel, model);
     Interfaces::setStringToModel(owner, Interfaces::CurrentTimingModel, model);
-    // 3-6
     if (run.getIsElaborated()) {
         systemc::Introspection* introspection = run.getIntrospection();
         if (introspection == nullptr)
@@ -215,7 +205,7 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }
-    // 7-8: a report without a position (a run that records nothing) has
+    // A report without a position (a run that records nothing) has
     // nothing for the converter, which it would start for nothing.
     if (advanced) run.refreshTlmClients();
     TclObject position = arguments.getElement(3);
