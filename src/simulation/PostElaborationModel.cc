@@ -15,6 +15,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/AttributeHandle.h"
 #include "utl/Exception.h"
@@ -123,8 +124,10 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
     if (allChannels || allSockets) run.traceAllPrimChannelsAllSockets(allChannels, allSockets);
     run.tracePowerAttributes(arguments.getElement(1));
-    run.reacquireWaves();
-    run.loadWaveNamesFile();
+    if (WaveModel* waves = WaveModel::of(&run)) {
+        waves->reacquireWaves();
+        waves->loadWaveNamesFile();
+    }
     if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
         run.extractScEvents();
     TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);

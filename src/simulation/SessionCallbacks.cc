@@ -20,6 +20,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/ConnectionObjectsMap.h"
@@ -82,6 +83,7 @@ typedef SimulationSession CS;
 typedef PostElaborationModel Reports;
 typedef BreakpointModel Breakpoints;
 typedef LifeCycleModel LifeCycle;
+typedef WaveModel Waves;
 const CS::AliasPlace kNoAlias = CS::AliasPlace::NONE;
 const CS::AliasPlace kImplAlias = CS::AliasPlace::IMPL;
 const CS::AliasPlace kGlobalAlias = CS::AliasPlace::GLOBAL;
@@ -181,17 +183,17 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter (schedule)"},
     {"public::remove_timed_action",           &CS::withRecordingOff<&CS::public_command_remove_timed_action>, kGlobalAlias,
      "the public interpreter"},
-    {"public::new_wave_name",                 &CS::withRecordingOff<&CS::public_command_new_wave_name>, kImplAlias,
+    {"public::new_wave_name",                 &CS::onModel<Waves, &Waves::newWaveName>, kImplAlias,
      "the public interpreter (new_wave_name)"},
-    {"public::wave_names",                    &CS::withRecordingOff<&CS::public_command_wave_names>, kImplAlias,
+    {"public::wave_names",                    &CS::onModel<Waves, &Waves::waveNames>, kImplAlias,
      "the public interpreter (wave_names)"},
-    {"public::wave_add",                      &CS::withRecordingOff<&CS::public_command_wave_add>, kImplAlias,
+    {"public::wave_add",                      &CS::onModel<Waves, &Waves::waveAdd>, kImplAlias,
      "the public interpreter (wave_add)"},
-    {"public::wave_clear",                    &CS::withRecordingOff<&CS::public_command_wave_clear>, kImplAlias,
+    {"public::wave_clear",                    &CS::onModel<Waves, &Waves::waveClear>, kImplAlias,
      "the public interpreter (wave_clear)"},
-    {"public::wave_create",                   &CS::withRecordingOff<&CS::public_command_wave_create>, kImplAlias,
+    {"public::wave_create",                   &CS::onModel<Waves, &Waves::waveCreate>, kImplAlias,
      "the public interpreter (wave_create)"},
-    {"public::wave_open",                     &CS::withRecordingOff<&CS::public_command_wave_open>, kImplAlias,
+    {"public::wave_open",                     &CS::onModel<Waves, &Waves::waveOpen>, kImplAlias,
      "the public interpreter (wave_open)"},
     {"public::find",                          &CS::withRecordingOff<&CS::public_command_find>, kGlobalAlias,
      "the public interpreter"},

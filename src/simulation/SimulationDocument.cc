@@ -21,6 +21,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "simulation/WatcherModel.h"
+#include "simulation/WaveModel.h"
 #include "types/TypesDataLoader.h"
 
 namespace _jyx_telva_v2 {
@@ -406,6 +407,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
+        getDocument()->addModel(WaveModel::ID, new WaveModel(session));
     }
 }
 

@@ -935,60 +935,15 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // pairs, under their current descriptors.
     void restoreStlSizesForAcquire();
 
-    // ---- Waves (SessionWaves.cc) ----------------------------------------------
+    // ---- Waves (WaveModel.h) ----------------------------------------------
     //
-    // A wave titled T is a window of the viewer backed by the names file
-    // SimulationDirectory/T.wave: one item per line, written as one Tcl list
-    // element followed by a blank. A names file belongs to an open wave when
-    // it is the same file (links followed) as the file of a WaveInfoList
-    // record {NAME FILE THIRD}. Files that cannot be opened read as empty
-    // and are written as nothing, without an error.
+    // What the traces still ask of the document's WaveModel (nothing, or
+    // the null text, without it).
 
-    // SimulationDirectory/TITLE.wave. Throws "Wave name not specified." for
-    // an empty title and "Invalid wave name ..." for ".", ".." and a title
-    // holding "/": a title never leads out of the directory.
     String getWaveFileByWaveTitle(const String& title) const;
-    // The last component without its extension.
     static String getWaveTitleByWaveFile(const String& path);
-    // The names files of the simulation directory, in glob's order.
-    TclObject getAllNamesFiles() const;
-    // The names file of the first free title "waveN" (N >= 1; names files
-    // wave0.wave and wave.wave take no number).
-    String getNewWaveName() const;
-    // The items acquired into the open wave of TITLE's names file; when no
-    // wave has it open, appended to the file (a newline first when the file
-    // does not end in one).
-    virtual void addToWave(const String& title, const TclObject& items);
-    // addToWave with the main document's TraceMode "trace_socket_only" for
-    // its duration when it is "trace_socket_with_data_and_phase"; the text
-    // is put back however addToWave ends.
+    void addToWave(const String& title, const TclObject& items);
     void addToWaveAlternativeData(const String& title, const TclObject& items);
-    // After a new run (with a simulation directory): the kept container
-    // sizes restored, then every open wave whose names file exists gets its
-    // database enabled and the file's items acquired.
-    void reacquireWaves();
-    // The wave of V2_WAVE_NAMES_FILE (an existing file), made and filled
-    // when the viewer shows no wave of this simulation yet.
-    void loadWaveNamesFile();
-    // ::v2::simulation::public::impl::set_current_wave NAME in the public
-    // interpreter (its error throws). Empty.
-    TclObject set_public_current_wave(const String& name);
-    // The public wave commands: new_wave_name (a title), wave_names (the
-    // titles), and wave_create, wave_open, wave_clear WAVENAME, refused with
-    // "wrong # args: should be \"wave create wavename\"" (and the like) and
-    // "Wave name not specified."; wave_open does nothing when V2_BATCH_MODE
-    // is exactly "1". wave_create empties the names file of a wave that is
-    // not open and tells the listeners (UpdateTree); wave_clear clears an
-    // open wave, else empties its file; wave_open runs OpenNewWaveCommand
-    // (TraceWaveCommands.h) from the public side. wave_add WAVENAME
-    // ?-trace? ITEMS... is the acquire command on handles; with "-trace"
-    // and items, the transcript gets "trace ITEMS...".
-    TclObject public_command_new_wave_name(const TclObject& arguments);
-    TclObject public_command_wave_names(const TclObject& arguments);
-    TclObject public_command_wave_create(const TclObject& arguments);
-    TclObject public_command_wave_open(const TclObject& arguments);
-    TclObject public_command_wave_clear(const TclObject& arguments);
-    TclObject public_command_wave_add(const TclObject& arguments);
 
     // ---- Watches (WatcherModel.h) -------------------------------------------
 

@@ -14,10 +14,9 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
-#include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
-#include "utl/ShellUtilities.h"
 #include "utl/StringUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -214,36 +213,8 @@ LocalVariable<String>* AcquireFileCommand::getStringArgumentVariable(const Strin
 // ---- Waves -----------------------------------------------------------------------------
 
 void OpenNewWaveCommand::run(Document* document) {
-    SimulationSession* session = SimulationSession::getSimulationSession(document);
-    if (session == nullptr) return;
-    String path = NamesFilePath.get();
-    const bool fromPublic = CalledFromPublicCommand.get();
-    bool acquire = false;
-    if (!isEmptyTraceWaveText(path)) {
-        TclObject waves = getListFromModel(document, WaveInfoList);
-        int count = waves.getElementCount();
-        for (int i = 0; i < count; ++i) {
-            TclObject record = waves.getElement(i);
-            String file(record.getElement(1).getString(""));
-            if (!_jyx_telva_utl::ShellUtilities::areFilesSame(file.c_str(), path.c_str())) continue;
-            _jyx_telva_wave::WaveObject(String(record.getElement(0).getString(""))).show();
-            if (!fromPublic) session->set_public_current_wave(getWaveNameFromNamesFilePath(path));
-            return;
-        }
-        acquire = true;
-    } else {
-        path = session->getNewWaveName();
-    }
-    String name = _jyx_telva_wave::WaveInterface::singleton()->createWaveObj(
-        document, session->getSimulationDirectory(), path);
-    if (ConversionModel* conversion = ConversionModel::of(session)) conversion->update(0);
-    _jyx_telva_wave::WaveObject wave(name);
-    if (acquire) {
-        wave.acquire(session->acquireFile(path, SimulationSession::Acquire::DEFAULT));
-    } else {
-        wave.save();
-    }
-    if (!fromPublic) session->set_public_current_wave(getWaveNameFromNamesFilePath(path));
+    if (WaveModel* waves = WaveModel::of(SimulationSession::getSimulationSession(document)))
+        waves->openWave(NamesFilePath.get(), CalledFromPublicCommand.get());
 }
 
 LocalVariable<String>* OpenNewWaveCommand::getStringArgumentVariable(const String& name) {

@@ -186,14 +186,14 @@ class AcquireFileCommand : public CommandClass<AcquireFileCommand>, public Inter
         const _jyx_telva_utl::String& name) override;
 };
 
-// Shows the open wave (WaveInfoList) whose names file is the same file as
-// NamesFilePath; else creates a wave for NamesFilePath and acquires its
-// handles into it; for an empty path creates a wave for the first free
-// names file (SimulationSession::getNewWaveName) and has it saved. Unless
-// CalledFromPublicCommand, the public current wave becomes the wave's name.
-// ::Document::runCommand binds only Command's typed getters, so from Tcl
-// CalledFromPublicCommand stays false; the session's public wave_open binds
-// it true.
+// The document's WaveModel opens the wave of NamesFilePath
+// (WaveModel::openWave): shows the open wave (WaveInfoList) whose names
+// file is the same file; else creates a wave for NamesFilePath and acquires
+// its handles into it; for an empty path creates a wave for the first free
+// names file and has it saved. Unless CalledFromPublicCommand, the public
+// current wave becomes the wave's name. ::Document::runCommand binds only
+// Command's typed getters, so from Tcl CalledFromPublicCommand stays false;
+// the public wave_open (WaveModel::waveOpen) binds it true.
 class OpenNewWaveCommand : public CommandClass<OpenNewWaveCommand>, public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> NamesFilePath;

@@ -15,6 +15,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/TraceWaveCommands.h"
+#include "simulation/WaveModel.h"
 #include "support/ScopedEnv.h"
 #include "systemc/Introspection.h"
 #include "systemc/NamespaceTestSupport.h"
@@ -23,6 +24,7 @@ namespace simulation_test {
 namespace {
 
 using _jyx_telva_v2::simulation::OpenNewWaveCommand;
+using _jyx_telva_v2::simulation::WaveModel;
 
 class SessionWavesTest : public SimulationTest {
   protected:
@@ -80,7 +82,7 @@ TEST_F(SessionWavesTest, NamesFilesAndTitles) {
                              "a.b.wave", "wave3.txt"})
         write(file(name), "");
     EXPECT_EQ(publicly("::v2::simulation::public::impl::new_wave_name"), "wave3");
-    EXPECT_EQ(session->getNewWaveName().c_str(), file("wave3.wave"));
+    EXPECT_EQ(WaveModel::of(session)->getNewWaveName().c_str(), file("wave3.wave"));
     EXPECT_EQ(publicly("lsort [::v2::simulation::public::impl::wave_names]"),
               "a.b wave wave0 wave1 wave2 wave4");
     write(file("wave3.wave"), "");

@@ -101,7 +101,7 @@
 //   acquire PATH WAVE
 //                   the design objects matching PATH (in the run's design,
 //                   loaded as for a watch) acquired into the viewer's wave
-//                   WAVE through the session's public wave
+//                   WAVE through the wave model's public wave
 //                   commands: wave_create WAVE (at the first acquire into
 //                   WAVE of the run; it leaves an open wave alone),
 //                   wave_open WAVE (the viewer shows it; nothing under
@@ -237,6 +237,7 @@
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
+#include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/PortHandle.h"
@@ -1072,7 +1073,7 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
 }
 
 // Acquires the objects of `path` into the viewer's wave `wave` through the
-// session's public wave commands (see the top) and prints wave_add's report.
+// simulation's wave model (its public wave commands; see the top) and prints wave_add's report.
 void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
                      const std::string& wave) {
     GdbSession* gdb = session->getGdbSession();
@@ -1082,10 +1083,11 @@ void acquireIntoWave(simulation::SimulationSession* session, const std::string& 
     // Made once: wave_create empties the names file of a wave that is not
     // open, and under V2_BATCH_MODE no wave ever opens.
     static std::set<std::string> created;
-    if (created.insert(wave).second) session->public_command_wave_create(listOf({wave.c_str()}));
-    session->public_command_wave_open(listOf({wave.c_str()}));
-    std::string report =
-        session->public_command_wave_add(listOf({wave.c_str(), path.c_str()})).getString("");
+    simulation::WaveModel* waves = simulation::WaveModel::of(session);
+    if (waves == nullptr) Exception::throwException(String("the simulation has no waves"));
+    if (created.insert(wave).second) waves->waveCreate(listOf({wave.c_str()}));
+    waves->waveOpen(listOf({wave.c_str()}));
+    std::string report = waves->waveAdd(listOf({wave.c_str(), path.c_str()})).getString("");
     while (!report.empty() && report.back() == '\n') report.pop_back();
     // The trace lines the acquisition queued go to the program now.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();

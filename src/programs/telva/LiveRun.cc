@@ -31,6 +31,7 @@
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
+#include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "tcl/TclObject.h"
 #include "ui/design/DesignBrowser.h"
@@ -581,15 +582,15 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
 
     // The row's objects into a new wave of the viewer.
     static void acquire(Document* simulationDocument, Document* work, const std::string& path) {
-        auto* session = simulation::SimulationSession::getSimulationSession(simulationDocument);
-        if (session == nullptr || path.empty()) throwText("the row's object cannot be acquired");
+        auto* waves = simulation::WaveModel::of(
+            simulation::SimulationSession::getSimulationSession(simulationDocument));
+        if (waves == nullptr || path.empty()) throwText("the row's object cannot be acquired");
         TclObject none;
         none.makeEmptyList();
-        const TclObject wave = session->public_command_new_wave_name(none);
-        session->public_command_wave_create(TclObject::listOf({wave}));
-        session->public_command_wave_open(TclObject::listOf({wave}));
-        std::string report =
-            session->public_command_wave_add(TclObject::listOf({wave, path.c_str()})).getString("");
+        const TclObject wave = waves->newWaveName(none);
+        waves->waveCreate(TclObject::listOf({wave}));
+        waves->waveOpen(TclObject::listOf({wave}));
+        std::string report = waves->waveAdd(TclObject::listOf({wave, path.c_str()})).getString("");
         while (!report.empty() && report.back() == '\n') report.pop_back();
         Interfaces::setStringToModel(work, Interfaces::LastCommandResult, report.c_str());
     }

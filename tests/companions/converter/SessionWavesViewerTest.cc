@@ -27,6 +27,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/TraceWaveCommands.h"
+#include "simulation/WaveModel.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
 #include "systemc/DesignNodeHandle.h"
@@ -40,6 +41,7 @@ namespace {
 
 using _jyx_telva_document::tcl::StringVariableModel;
 using _jyx_telva_v2::simulation::OpenNewWaveCommand;
+using _jyx_telva_v2::simulation::WaveModel;
 typedef _jyx_telva_v2::Interfaces MainInterfaces;
 
 const char kWavesDesign[] =
@@ -364,22 +366,22 @@ TEST_F(SessionWavesViewerTest, ReacquiringAndTheWaveOfTheEnvironment) {
     std::string names = namesFile("start.wave", {"top.cpu.load", "top.cpu.store"});
     {
         testsupport::ScopedEnv none("V2_WAVE_NAMES_FILE", file("missing.wave").c_str());
-        session->loadWaveNamesFile();
+        WaveModel::of(session)->loadWaveNamesFile();
         EXPECT_EQ(_jyx_telva_wave::WaveConnection::get(true), nullptr) << "nothing to show";
     }
     testsupport::ScopedEnv start("V2_WAVE_NAMES_FILE", names.c_str());
-    session->loadWaveNamesFile();
+    WaveModel::of(session)->loadWaveNamesFile();
     trackConverter();
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"Wave wave1 " + names, "acquire wave1"}));
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
-    session->loadWaveNamesFile();
+    WaveModel::of(session)->loadWaveNamesFile();
     EXPECT_TRUE(waveCalls().empty()) << "the simulation has a wave already";
 
     discharge();
     TclObject records = session->getListFromModel(document, SimInterfaces::WaveInfoList);
     records << listOf({"wave7", file("gone.wave").c_str(), document->getID()});
     session->setListToModel(document, SimInterfaces::WaveInfoList, records);
-    session->reacquireWaves();
+    WaveModel::of(session)->reacquireWaves();
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"enableDatabase wave1", "acquire wave1"}));
     EXPECT_EQ(stateOf("wave1", "database"), "1");
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store top.cpu.load top.cpu.store");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companions/wave/WaveConnection.h"
+#include "simulation/WaveModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
@@ -80,9 +81,10 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
         auto* session = sessionOf(document);
         std::string report;
         EXPECT_EQ(testsupport::thrownText([&] {
-                      session->public_command_wave_create(listOf({"w1"}));
-                      session->public_command_wave_open(listOf({"w1"}));
-                      report = text(session->public_command_wave_add(listOf({"w1", "cpu.socket"})));
+                      auto* waves = _jyx_telva_v2::simulation::WaveModel::of(session);
+                      waves->waveCreate(listOf({"w1"}));
+                      waves->waveOpen(listOf({"w1"}));
+                      report = text(waves->waveAdd(listOf({"w1", "cpu.socket"})));
                   }),
                   "")
             << log();

@@ -1,23 +1,12 @@
-// The waves of a session: names files and titles, adding to a wave,
-// re-acquiring the waves of a new run, the wave of V2_WAVE_NAMES_FILE, and
-// the public wave commands (see the section "Waves" of SimulationSession.h).
-//
-// A wave titled T is backed by the names file SimulationDirectory/T.wave: one
-// item per line, each a hierarchical path or handle descriptor written as
-// one Tcl list element followed by a blank. A names file belongs to an open
-// wave when it is the same file (device and inode, links followed) as the
-// names file of a record of WaveInfoList {NAME FILE THIRD}; the wave object
-// is then named NAME.
+// The wave model: names files and titles, adding to a wave, re-acquiring
+// the waves of a new run, the wave of V2_WAVE_NAMES_FILE, opening a wave and
+// the public wave commands (see WaveModel.h).
 //
 // A title is a file name in the simulation directory: an empty title, "."
 // or "..", and one holding "/" (which would lead out of the directory) are
 // refused before any file is touched.
-//
-// Files that cannot be opened read as empty and are written as nothing; no
-// error is reported for them.
-//
-// Re-entry: the globs and file queries evaluate Tcl; the viewer's requests
-// and the converter's start wait in nested event loops.
+#include "simulation/WaveModel.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +19,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/Interfaces.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
@@ -43,6 +33,7 @@ namespace _jyx_telva_v2 {
 namespace simulation {
 
 using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::ShellUtilities;
@@ -93,9 +84,20 @@ String waveNameOfWaveCommand(const TclObject& arguments, const char* usage) {
 
 }  // namespace
 
+_jyx_telva_object::ModelID<WaveModel> WaveModel::ID;
+
+WaveModel* WaveModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+WaveModel::WaveModel(SimulationSession* owner) : session(owner) {}
+
+WaveModel::~WaveModel() {}
+
 // ---- Names files and titles -------------------------------------------------------
 
-String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
+String WaveModel::getWaveFileByWaveTitle(const String& title) const {
     const std::string name = title.isNull() ? "" : title.c_str();
     if (name.empty()) Exception::throwException("Wave name not specified.");
     if (name == "." || name == ".." || name.find('/') != std::string::npos)
@@ -103,23 +105,32 @@ String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
                                           "\": a wave name names a file of the simulation "
                                           "directory (no \"/\", not \".\" or \"..\").")
                                              .c_str()));
+    const SimulationSession* live = session;
+    if (live == nullptr) return String();
     std::string file = name + ".wave";
-    return ShellUtilities::chainPath(getSimulationDirectory().c_str(), file.c_str());
+    return ShellUtilities::chainPath(live->getSimulationDirectory().c_str(), file.c_str());
 }
 
-String SimulationSession::getWaveTitleByWaveFile(const String& path) {
+String WaveModel::getWaveTitleByWaveFile(const String& path) {
     return _jyx_telva_shell::Shell::file_rootname(ShellUtilities::basename(path).c_str());
 }
 
-TclObject SimulationSession::getAllNamesFiles() const {
+TclObject WaveModel::getAllNamesFiles() const {
+    const SimulationSession* live = session;
     TclObject command;
+    if (live == nullptr) {
+        command.makeEmptyList();
+        return command;
+    }
     command << "glob"
             << "-nocomplain"
-            << "-directory" << getSimulationDirectory() << "*.wave";
+            << "-directory" << live->getSimulationDirectory() << "*.wave";
     return command.eval_ex();
 }
 
-String SimulationSession::getNewWaveName() const {
+String WaveModel::getNewWaveName() const {
+    const SimulationSession* live = session;
+    if (live == nullptr) return String();
     TclObject files = getAllNamesFiles();
     std::set<long long> taken;
     int count = files.isNull() ? 0 : files.getElementCount();
@@ -137,18 +148,21 @@ String SimulationSession::getNewWaveName() const {
         next = number + 1;
     }
     std::string file = "wave" + std::to_string(next) + ".wave";
-    return ShellUtilities::chainPath(getSimulationDirectory().c_str(), file.c_str());
+    return ShellUtilities::chainPath(live->getSimulationDirectory().c_str(), file.c_str());
 }
 
 // ---- Adding to a wave ------------------------------------------------------------------
 
-void SimulationSession::addToWave(const String& title, const TclObject& items) {
-    Document* document = getDocument();
+void WaveModel::addToWave(const String& title, const TclObject& items) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
     String file = getWaveFileByWaveTitle(title);
-    String wave = openWaveOfNamesFile(getListFromModel(document, WaveInfoList), file);
+    String wave =
+        openWaveOfNamesFile(Interfaces::getListFromModel(document, Interfaces::WaveInfoList), file);
     if (!wave.isNull()) {
-        TclObject values = acquireData(items, Acquire::ACQUIRE_ONLY);
+        TclObject values = live->acquireData(items, SimulationSession::Acquire::ACQUIRE_ONLY);
         _jyx_telva_wave::WaveObject(wave).acquire(values);
         return;
     }
@@ -166,10 +180,11 @@ void SimulationSession::addToWave(const String& title, const TclObject& items) {
     std::fclose(out);
 }
 
-void SimulationSession::addToWaveAlternativeData(const String& title, const TclObject& items) {
+void WaveModel::addToWaveAlternativeData(const String& title, const TclObject& items) {
     Document* main = Document::getMainDocument();
-    String mode = getStringFromModel(main, _jyx_telva_v2::Interfaces::TraceMode);
-    if (stringToTraceSocketMode(mode) != TRACE_SOCKET_WITH_DATA_AND_PHASE) {
+    String mode = Interfaces::getStringFromModel(main, _jyx_telva_v2::Interfaces::TraceMode);
+    if (SimulationSession::stringToTraceSocketMode(mode) !=
+        SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE) {
         addToWave(title, items);
         return;
     }
@@ -180,22 +195,25 @@ void SimulationSession::addToWaveAlternativeData(const String& title, const TclO
         Document* main;
         String mode;
         ~RestoreTraceMode() {
-            setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
-                             mode.isNull() ? "" : mode.c_str());
+            Interfaces::setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
+                                         mode.isNull() ? "" : mode.c_str());
         }
     } restore{main, mode};
-    setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
-                     traceSocketModeToString(TRACE_SOCKET_ONLY).c_str());
+    Interfaces::setStringToModel(
+        main, _jyx_telva_v2::Interfaces::TraceMode,
+        SimulationSession::traceSocketModeToString(SimulationSession::TRACE_SOCKET_ONLY).c_str());
     addToWave(title, items);
 }
 
-// ---- Rebuilding waves --------------------------------------------------------------------
+// ---- Rebuilding and opening waves ----------------------------------------------------------
 
-void SimulationSession::reacquireWaves() {
-    Document* document = getDocument();
-    if (document == nullptr || getSimulationDirectory().isEmpty()) return;
-    restoreStlSizesForAcquire();
-    TclObject waves = getListFromModel(document, WaveInfoList);
+void WaveModel::reacquireWaves() {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
+    if (document == nullptr || live->getSimulationDirectory().isEmpty()) return;
+    ObjRef<SimulationSession> keep(live);
+    live->restoreStlSizesForAcquire();
+    TclObject waves = Interfaces::getListFromModel(document, Interfaces::WaveInfoList);
     int count = waves.getElementCount();
     for (int i = 0; i < count; ++i) {
         TclObject record = waves.getElement(i);
@@ -203,30 +221,68 @@ void SimulationSession::reacquireWaves() {
         if (!TclObject::listOf({"file", "exists", file}).eval_ex().getBoolean(false)) continue;
         _jyx_telva_wave::WaveObject wave(String(record.getElement(0).getString("")));
         wave.enableDatabase();
-        wave.acquire(acquireFile(file, Acquire::ACQUIRE_ONLY));
+        wave.acquire(live->acquireFile(file, SimulationSession::Acquire::ACQUIRE_ONLY));
     }
 }
 
-void SimulationSession::loadWaveNamesFile() {
-    Document* document = getDocument();
+void WaveModel::loadWaveNamesFile() {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return;
     const char* variable = std::getenv("V2_WAVE_NAMES_FILE");
     if (variable == nullptr || *variable == '\0') return;
     String file(variable);
     if (!TclObject::listOf({"file", "exists", file}).eval_ex().getBoolean(false)) return;
-    String directory = getSimulationDirectory();
+    String directory = live->getSimulationDirectory();
     if (directory.isEmpty()) return;
+    ObjRef<SimulationSession> keep(live);
     _jyx_telva_wave::WaveInterface* viewer = _jyx_telva_wave::WaveInterface::singleton();
     TclObject shown = viewer->getWaveInfoListViewingSimulation(document);
     if (!shown.isNull() && shown.getElementCount() > 0) return;
     String name = viewer->createWaveObj(document, directory, file);
-    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->update(0);
-    TclObject values = acquireFile(file, Acquire::DEFAULT);
+    if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
+    TclObject values = live->acquireFile(file, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject(name).acquire(values);
 }
 
-TclObject SimulationSession::set_public_current_wave(const String& name) {
-    if (publicInterpreter != nullptr)
+void WaveModel::openWave(String path, bool fromPublic) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
+    if (document == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    bool acquire = false;
+    if (!path.isNull() && !path.isEmpty()) {
+        TclObject waves = Interfaces::getListFromModel(document, Interfaces::WaveInfoList);
+        int count = waves.getElementCount();
+        for (int i = 0; i < count; ++i) {
+            TclObject record = waves.getElement(i);
+            String file(record.getElement(1).getString(""));
+            if (!ShellUtilities::areFilesSame(file.c_str(), path.c_str())) continue;
+            _jyx_telva_wave::WaveObject(String(record.getElement(0).getString(""))).show();
+            if (!fromPublic)
+                setPublicCurrentWave(OpenNewWaveCommand::getWaveNameFromNamesFilePath(path));
+            return;
+        }
+        acquire = true;
+    } else {
+        path = getNewWaveName();
+    }
+    String name = _jyx_telva_wave::WaveInterface::singleton()->createWaveObj(
+        document, live->getSimulationDirectory(), path);
+    if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
+    _jyx_telva_wave::WaveObject wave(name);
+    if (acquire) {
+        wave.acquire(live->acquireFile(path, SimulationSession::Acquire::DEFAULT));
+    } else {
+        wave.save();
+    }
+    if (!fromPublic) setPublicCurrentWave(OpenNewWaveCommand::getWaveNameFromNamesFilePath(path));
+}
+
+TclObject WaveModel::setPublicCurrentWave(const String& name) {
+    const SimulationSession* live = session;
+    if (_jyx_telva_tcl::utl::Interpreter* publicInterpreter =
+            live != nullptr ? live->getPublicInterpreter() : nullptr)
         publicInterpreter->eval_ex(
             TclObject::listOf({"::v2::simulation::public::impl::set_current_wave", name}));
     return TclObject();
@@ -234,11 +290,13 @@ TclObject SimulationSession::set_public_current_wave(const String& name) {
 
 // ---- Public commands ----------------------------------------------------------------------
 
-TclObject SimulationSession::public_command_new_wave_name(const TclObject&) {
+TclObject WaveModel::newWaveName(const TclObject&) {
+    if (SimulationSession::getDocument(session) == nullptr) return TclObject();
     return TclObject(getWaveTitleByWaveFile(getNewWaveName()));
 }
 
-TclObject SimulationSession::public_command_wave_names(const TclObject&) {
+TclObject WaveModel::waveNames(const TclObject&) {
+    if (SimulationSession::getDocument(session) == nullptr) return TclObject();
     TclObject files = getAllNamesFiles();
     TclObject titles;
     titles.makeEmptyList();
@@ -248,21 +306,25 @@ TclObject SimulationSession::public_command_wave_names(const TclObject&) {
     return titles;
 }
 
-TclObject SimulationSession::public_command_wave_create(const TclObject& arguments) {
+TclObject WaveModel::waveCreate(const TclObject& arguments) {
     String name = waveNameOfWaveCommand(arguments, "wave create wavename");
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
+    if (document == nullptr) return TclObject();
     String file = getWaveFileByWaveTitle(name);
-    if (!openWaveOfNamesFile(getListFromModel(getDocument(), WaveInfoList), file).isNull())
+    if (!openWaveOfNamesFile(Interfaces::getListFromModel(document, Interfaces::WaveInfoList), file)
+             .isNull())
         return TclObject();
     emptyNamesFile(file);
-    sendUpdateTreeEvent();
+    live->sendUpdateTreeEvent();
     return TclObject();
 }
 
-TclObject SimulationSession::public_command_wave_open(const TclObject& arguments) {
+TclObject WaveModel::waveOpen(const TclObject& arguments) {
     const char* batch = std::getenv("V2_BATCH_MODE");
     if (batch != nullptr && std::strcmp(batch, "1") == 0) return TclObject();
     String name = waveNameOfWaveCommand(arguments, "wave open wavename");
-    Document* document = getDocument();
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     _jyx_telva_utl::Local<String> path(OpenNewWaveCommand::NamesFilePath,
                                        getWaveFileByWaveTitle(name));
@@ -271,10 +333,13 @@ TclObject SimulationSession::public_command_wave_open(const TclObject& arguments
     return TclObject();
 }
 
-TclObject SimulationSession::public_command_wave_clear(const TclObject& arguments) {
+TclObject WaveModel::waveClear(const TclObject& arguments) {
     String name = waveNameOfWaveCommand(arguments, "wave clear wavename");
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return TclObject();
     String file = getWaveFileByWaveTitle(name);
-    String wave = openWaveOfNamesFile(getListFromModel(getDocument(), WaveInfoList), file);
+    String wave =
+        openWaveOfNamesFile(Interfaces::getListFromModel(document, Interfaces::WaveInfoList), file);
     if (!wave.isNull()) {
         _jyx_telva_wave::WaveObject(wave).clear();
     } else {
@@ -283,12 +348,15 @@ TclObject SimulationSession::public_command_wave_clear(const TclObject& argument
     return TclObject();
 }
 
-TclObject SimulationSession::public_command_wave_add(const TclObject& arguments) {
+TclObject WaveModel::waveAdd(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (SimulationSession::getDocument(live) == nullptr) return TclObject();
+    ObjRef<SimulationSession> keep(live);
     TclObject result;
     {
         _jyx_telva_utl::Local<SimulationSession*> current(
-            AcquireTclCommand::currentSimulationSession, this);
-        result = public_command_on_handles<AcquireTclCommand>(arguments);
+            AcquireTclCommand::currentSimulationSession, live);
+        result = live->public_command_on_handles<AcquireTclCommand>(arguments);
     }
     // With "-trace", the items (the words after the wave name) are traced
     // too: the transcript gets them as a trace command.
@@ -304,8 +372,27 @@ TclObject SimulationSession::public_command_wave_add(const TclObject& arguments)
             items << word;
         }
     }
-    if (traced && items.getElementCount() > 0) recordTraceCommand("trace", items);
+    if (traced && items.getElementCount() > 0) live->recordTraceCommand("trace", items);
     return result;
+}
+
+// ---- The session's delegates ----------------------------------------------------------
+
+String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
+    WaveModel* waves = WaveModel::of(this);
+    return waves != nullptr ? waves->getWaveFileByWaveTitle(title) : String();
+}
+
+String SimulationSession::getWaveTitleByWaveFile(const String& path) {
+    return WaveModel::getWaveTitleByWaveFile(path);
+}
+
+void SimulationSession::addToWave(const String& title, const TclObject& items) {
+    if (WaveModel* waves = WaveModel::of(this)) waves->addToWave(title, items);
+}
+
+void SimulationSession::addToWaveAlternativeData(const String& title, const TclObject& items) {
+    if (WaveModel* waves = WaveModel::of(this)) waves->addToWaveAlternativeData(title, items);
 }
 
 }  // namespace simulation
