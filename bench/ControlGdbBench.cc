@@ -232,7 +232,7 @@ double sessionStops(long count, std::string& problem) {
                     return gdb->isTargetAlive() && !gdb->isBusy() &&
                            session->getIntrospection() != nullptr;
                 },
-                kWait))
+                kElaborationWait))
             problem =
                 "the program did not stop after elaboration with its design loaded (" +
                 std::string(gdb->isTargetAlive() ? "stopped" : "no program") + ", " +

@@ -21,7 +21,11 @@
 namespace bench {
 
 // The names the benchmarks of a simulation document use (`using namespace
-// bench::runner_names;`), and how long they wait for its debugger (ms).
+// bench::runner_names;`), how long they wait for its debugger (ms), and how
+// long for a program's elaboration stop: the first stop of a program imports
+// its types (about 30 s of a core under the sanitizers, over 160 s measured
+// on two cores shared with other work), so that wait is bounded only to end
+// a run that will never stop.
 namespace runner_names {
 using _jyx_telva_document::Document;
 using _jyx_telva_gdb::GdbSession;
@@ -30,6 +34,7 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 namespace simulation = _jyx_telva_v2::simulation;
 const int kWait = 60000;
+const int kElaborationWait = 400000;
 }  // namespace runner_names
 
 // Sets the Tcl variable ::env(NAME) to `value`, passed as one word.

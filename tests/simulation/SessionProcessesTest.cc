@@ -13,6 +13,7 @@
 
 #include "design/DesignElementPointer.h"
 #include "design/DesignMemory.h"
+#include "document/tcl/FlipFlop.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
 #include "systemc/DesignNodeHandle.h"
@@ -347,12 +348,20 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
         newRequests();
         gdb->getConnection()->call_ex(
             listOf({"proc", "::v2::gdb::gui_tcl_call", "expression wait", "return {}"}));
-        gdb->getConnection()->call_ex(
-            listOf({"companion::callback", "::v2::simulation::public_eval", "next d"}));
-        // (the companion logs the test's own requests too)
-        const Lines before = newRequests();
-        EXPECT_EQ(std::count(before.begin(), before.end(), word("step_to_next_delta_command")), 0)
-            << "not before the discharge";
+        {
+            // Held: the queue's timer would fire while the test still waits
+            // for the companion's answer and send the step before the check
+            // below. A step sent inside the callback would be a call the
+            // companion logs and answers before the callback ends.
+            _jyx_telva_document::tcl::DisableFlipFlop hold;
+            gdb->getConnection()->call_ex(
+                listOf({"companion::callback", "::v2::simulation::public_eval", "next d"}));
+            // (the companion logs the test's own requests too)
+            const Lines before = newRequests();
+            EXPECT_EQ(std::count(before.begin(), before.end(), word("step_to_next_delta_command")),
+                      0)
+                << "not before the discharge";
+        }
         discharge();
         EXPECT_EQ(newRequests(), Lines{word("step_to_next_delta_command")});
     }

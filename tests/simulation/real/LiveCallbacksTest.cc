@@ -16,6 +16,7 @@
 // process).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,12 +47,14 @@ class Elaborations : public _jyx_telva_v2::simulation::SimulationSessionListener
 };
 
 // One row: the callback, what triggers it, and the wait for what the
-// session shows once it arrived (false when that never comes).
+// session shows once it arrived (false when that never comes), bounded by
+// `wait` ms (LiveControlTest::kWait when 0).
 struct Row {
     const char* callback;
     const char* trigger;
     std::function<void()> act;
     std::function<bool()> shows;
+    int wait = 0;
 };
 
 class LiveCallbacksTest : public LiveWatchTest {
@@ -70,20 +73,26 @@ class LiveCallbacksTest : public LiveWatchTest {
         while (!result.empty() && result.back() == '\n') result.pop_back();
         return result;
     }
-    // Runs the rows in order, each until its session shows it.
+    // Runs the rows in order, each until its session shows it, and prints
+    // how long each took (its trigger and the wait), the figure to hold
+    // against the wait's bound on a busy machine.
     void runRows(const std::vector<Row>& rows, const std::function<std::string()>& log) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.callback) + " <- " + row.trigger);
             answer.clear();
+            const auto begin = std::chrono::steady_clock::now();
             row.act();
             EXPECT_TRUE(gdb_test::waitUntil(
                 [&] {
                     discharge();
                     return row.shows();
                 },
-                kWait))
+                row.wait != 0 ? row.wait : kWait))
                 << "the console answered: " << answer << "\n"
                 << log();
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - begin);
+            std::printf("row %s: %lld ms\n", row.callback, static_cast<long long>(took.count()));
         }
     }
     // Whether the list variable `id` holds `element`.
@@ -189,7 +198,8 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
                  ASSERT_TRUE(waitStopped(gdb)) << log();
                  ASSERT_EQ(runCommand(document, "ContinueCommand"), "") << log();
              },
-             [&] { return session->getIsElaborated() && elaborations->count == 1; }},
+             [&] { return session->getIsElaborated() && elaborations->count == 1; },
+             kElaborationWait},
         },
         log);
     EXPECT_TRUE(pendingAtStart) << "the start's reply kept the record";

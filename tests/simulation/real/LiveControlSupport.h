@@ -15,6 +15,11 @@ namespace simulation_test {
 class LiveControlTest : public SimulationTest {
   protected:
     static constexpr int kWait = 60000;
+    // The wait for an elaboration stop to reach the session: the debugger
+    // side runs the design tool (8 to 10 s of a sanitized run at load 21
+    // on two cores, the whole stop 30 s) and the session loads the design
+    // and its types. Bounded only to end a run that never stops.
+    static constexpr int kElaborationWait = 300000;
 
     // Waits until the program is stopped again, its target alive.
     static bool waitStopped(GdbSession* gdb, int wait = kWait) {
