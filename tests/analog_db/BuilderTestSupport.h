@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/SocketCall.h"
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/AttributeBuilders.h"
 #include "analog_db/build/SocketBuilders.h"
@@ -29,12 +30,6 @@ constexpr int32_t valueKindOf() {
            : std::is_same<T, unsigned long long>::value ? 12
                                                         : 23;
 }
-
-// One socket call.
-struct Call {
-    uint64_t time, duration;
-    uint32_t bytes, count;
-};
 
 // A new writable database in a temporary directory.
 class BuilderDatabase {

@@ -60,11 +60,11 @@ using _jyx_telva_utl::filedb::FileDbHeader;
 
 // Header fields as file offsets (the header lies at address 8).
 constexpr uint64_t kHeader = AnalogDatabaseHeader::kAddress;
-constexpr uint64_t kRegistryField = kHeader + AnalogDatabaseHeader::kRegistryOffset;
+constexpr uint64_t kTableRegistryField = kHeader + AnalogDatabaseHeader::kRegistryOffset;
 constexpr uint64_t kTimeUnitField = kHeader + AnalogDatabaseHeader::kTimeUnitOffset;
-constexpr uint64_t kFirstChunkField = kHeader + AnalogDatabaseHeader::kListOffset;
-constexpr uint64_t kLastChunkField = kFirstChunkField + 8;
-constexpr uint64_t kCountField = kFirstChunkField + 16;
+constexpr uint64_t kTableFirstChunkField = kHeader + AnalogDatabaseHeader::kListOffset;
+constexpr uint64_t kTableLastChunkField = kTableFirstChunkField + 8;
+constexpr uint64_t kTableCountField = kTableFirstChunkField + 16;
 
 constexpr uint64_t kRunTime = 400000;
 constexpr uint32_t kSegments = 300;
@@ -94,8 +94,8 @@ const TrackSpec kTracks[] = {
     // a link to "top bus READ @"
     {"top cpu s READ", true},
 };
-const std::vector<int> kAttributeKinds = {6, 8, 21};
-const std::vector<int> kSocketKinds = {9, 10, 12};
+const std::vector<int> kTableAttributeKinds = {6, 8, 21};
+const std::vector<int> kTableSocketKinds = {9, 10, 12};
 
 // Writes the real database at `file` through the file table and the track
 // writers, as a simulation does.
@@ -245,15 +245,15 @@ class FileMap {
         add(8, kHeader + FileDbHeader::kSize, "file-database header", "");
         add(kHeader + FileDbHeader::kSize, kHeader + AnalogDatabaseHeader::kSize, "analysis header",
             "");
-        uint64_t registry = image.get<uint64_t>(kRegistryField);
+        uint64_t registry = image.get<uint64_t>(kTableRegistryField);
         registryEnd = registry + 4 + image.get<uint32_t>(registry);
         add(registry, registry + 4, "registry length", "");
         add(registry + 4, registryEnd, "registry", "");
         stringRegion(image.get<uint64_t>(kTimeUnitField), "time unit", "");
 
         std::set<uint64_t> seen;
-        uint32_t left = image.get<uint32_t>(kCountField);
-        for (uint64_t chunk = image.get<uint64_t>(kFirstChunkField);
+        uint32_t left = image.get<uint32_t>(kTableCountField);
+        for (uint64_t chunk = image.get<uint64_t>(kTableFirstChunkField);
              chunk != 0 && left > 0 && seen.insert(chunk).second;
              chunk = image.get<uint64_t>(chunk)) {
             chunks.push_back(chunk);
@@ -492,7 +492,7 @@ class DamagedFileTableTest : public tcl_test::TclTest {
         std::vector<std::pair<std::string, std::vector<TclList>>> lines;
         for (const TrackSpec& t : tracks) {
             std::vector<TclList> mine;
-            for (int kind : t.socket ? kSocketKinds : kAttributeKinds) {
+            for (int kind : t.socket ? kTableSocketKinds : kTableAttributeKinds) {
                 TclList line;
                 line << TclObject(directory.c_str()) << TclObject(t.descriptor) << TclObject(kind);
                 AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, line);
@@ -663,8 +663,8 @@ void appendSharingRecords(Image& image, const FileMap& map, uint64_t treeData, i
     }
     image.appendRaw(all);
     image.put<uint64_t>(map.chunks.back(), first);
-    image.put<uint64_t>(kLastChunkField, first + all.size() - TreeHeaderList::kChunkSize);
-    image.put<uint32_t>(kCountField, image.get<uint32_t>(kCountField) + 64 * chunks);
+    image.put<uint64_t>(kTableLastChunkField, first + all.size() - TreeHeaderList::kChunkSize);
+    image.put<uint32_t>(kTableCountField, image.get<uint32_t>(kTableCountField) + 64 * chunks);
 }
 
 // How a damaged file reads.
@@ -833,15 +833,15 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          {"no file-database magic", "byte offset 72"}, {}, Row::Fewer},
         {"a header set up before any track",
          [](Image& i, const FileMap&) {
-             for (uint64_t f : {kFirstChunkField, kLastChunkField}) i.put<uint64_t>(f, 0);
-             i.put<uint32_t>(kCountField, 0);
+             for (uint64_t f : {kTableFirstChunkField, kTableLastChunkField}) i.put<uint64_t>(f, 0);
+             i.put<uint32_t>(kTableCountField, 0);
          },
          {}, {load, mode, temperature, dsp, both, read, write, linked}, Row::Fewer, {"n0", load}},
 
         // ---- Huge counts and lengths
         {"a registry name count of 2^32 - 1",
          [](Image& i, const FileMap&) {
-             i.put<uint32_t>(i.get<uint64_t>(kRegistryField) + 4, ~0u);
+             i.put<uint32_t>(i.get<uint64_t>(kTableRegistryField) + 4, ~0u);
          },
          {"registry", "damaged", "byte offset"},
          {},
@@ -850,7 +850,7 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          [](Image& i, const FileMap&) {
              // The first name's length, 2^31 - 1 as a varint.
              const unsigned char length[] = {0x87, 0xFF, 0xFF, 0xFF, 0x7F};
-             std::memcpy(&i.bytes[i.get<uint64_t>(kRegistryField) + 5], length, 5);
+             std::memcpy(&i.bytes[i.get<uint64_t>(kTableRegistryField) + 5], length, 5);
          },
          {"registry", "damaged", "byte offset"},
          {},
@@ -1040,7 +1040,7 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
         {"the third list chunk loops back to the second, the count 2^32 - 1",
          [](Image& i, const FileMap& m) {
              i.put<uint64_t>(m.chunks[2], m.chunks[1]);
-             i.put<uint32_t>(kCountField, ~0u);
+             i.put<uint32_t>(kTableCountField, ~0u);
          },
          {},
          {},
@@ -1449,11 +1449,12 @@ TEST_F(DamagedFileTableTest, AFileWrittenWhileItIsReadReadsConsistently) {
         if (!quiet) continue;
         for (size_t t = 1; t < names.size(); ++t) {
             const std::vector<std::vector<double>>& v = got.values[names[t]];
-            for (size_t k = 0; k < kAttributeKinds.size(); ++k) {
-                ASSERT_EQ(kSegments, v[k].size()) << names[t] << " kind " << kAttributeKinds[k];
+            for (size_t k = 0; k < kTableAttributeKinds.size(); ++k) {
+                ASSERT_EQ(kSegments, v[k].size())
+                    << names[t] << " kind " << kTableAttributeKinds[k];
                 for (double x : v[k]) {
-                    EXPECT_GE(x, 10) << names[t] << " kind " << kAttributeKinds[k];
-                    EXPECT_LE(x, 20) << names[t] << " kind " << kAttributeKinds[k];
+                    EXPECT_GE(x, 10) << names[t] << " kind " << kTableAttributeKinds[k];
+                    EXPECT_LE(x, 20) << names[t] << " kind " << kTableAttributeKinds[k];
                 }
             }
             EXPECT_EQ(20, v.back()[1]) << names[t];

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/format/DescriptorDetails.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/TclTestSupport.h"
@@ -14,7 +15,7 @@ namespace {
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
-std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
+using analog_db_test::str;
 std::string str(const TclObject& v) { return v.isNull() ? "<null>" : v.getString(); }
 
 class DescriptorDetailsTest : public tcl_test::TclTest {};

@@ -39,7 +39,7 @@ using _jyx_telva_utl::filedb::FileDbFileMapping;
 using _jyx_telva_utl::filedb::FileDbPointer;
 
 // The file as a growing byte string with little-endian stores.
-struct Image {
+struct GoldenImage {
     std::string bytes;
 
     uint64_t allocate(size_t n) {
@@ -145,7 +145,7 @@ struct Golden {
 
 Golden buildGolden() {
     Golden g;
-    Image image;
+    GoldenImage image;
     image.allocate(8);
     uint64_t header = image.allocate(600);
     // The file database's header.

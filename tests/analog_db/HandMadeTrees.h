@@ -20,6 +20,7 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/BlockTestSupport.h"
+#include "analog_db/SocketCall.h"
 #include "utl/String.h"
 
 namespace analog_db_test {
@@ -30,13 +31,6 @@ using _jyx_telva_v2::analog_db::AnalogDatabase;
 struct Sample {
     uint64_t time;
     int value;
-};
-// One socket call.
-struct Call {
-    uint64_t time;
-    uint64_t duration;
-    uint32_t bytes;
-    uint32_t count;
 };
 
 // Knobs of a hand-made tree, for damaged variants.

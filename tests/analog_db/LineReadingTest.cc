@@ -34,8 +34,8 @@ namespace {
 using namespace analog_db_test;
 using _jyx_telva_utl::String;
 
-const int kAttributeKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 22};
-const int kSocketKinds[] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const int kReadAttributeKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 22};
+const int kReadSocketKinds[] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 class LineReadingTest : public HandMadeDatabaseTest {};
 
@@ -71,7 +71,7 @@ void expectAttributeLines(const std::vector<std::vector<long double>>& got,
 
 TEST_F(LineReadingTest, AttributeLinesAgreeWithBruteForce) {
     std::mt19937_64 random(7);
-    std::vector<int> kinds(std::begin(kAttributeKinds), std::end(kAttributeKinds));
+    std::vector<int> kinds(std::begin(kReadAttributeKinds), std::end(kReadAttributeKinds));
     for (int round = 0; round < 40; ++round) {
         // Mostly one or a few blocks; some trees of three levels, one of
         // them with a one-item child block (65537 samples).
@@ -223,7 +223,7 @@ std::vector<Call> randomCalls(std::mt19937_64& random, size_t n, bool uniform) {
 
 TEST_F(LineReadingTest, SocketLinesAgreeWithBruteForce) {
     std::mt19937_64 random(11);
-    std::vector<int> kinds(std::begin(kSocketKinds), std::end(kSocketKinds));
+    std::vector<int> kinds(std::begin(kReadSocketKinds), std::end(kReadSocketKinds));
     for (int round = 0; round < 40; ++round) {
         // One leaf block of random calls, or up to 256 blocks of uniform
         // calls (whose block sums the internal blocks hold exactly).

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/format/TreeDescription.h"
 #include "support/TclTestSupport.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 using _jyx_telva_utl::String;
 
-std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
+using analog_db_test::str;
 
 class TreeDescriptionTest : public tcl_test::TclTest {};
 

@@ -186,8 +186,8 @@ class WrittenLinesTest : public tcl_test::TclTest {
     std::vector<AnalogDatabase*> opened;
 };
 
-const std::vector<int> kAttributeKinds = {1, 2, 3, 4, 6, 7, 8, 19, 21};
-const std::vector<int> kSocketKinds = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const std::vector<int> kWrittenAttributeKinds = {1, 2, 3, 4, 6, 7, 8, 19, 21};
+const std::vector<int> kWrittenSocketKinds = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 // `absolute`: the error allowed besides a relative 1e-9 (0: 1e-6 for the
 // deviations, 1e-9 for the other kinds).
@@ -245,9 +245,9 @@ TEST_F(WrittenLinesTest, IntTracksAgreeWithBruteForce) {
             std::string trace = "round " + std::to_string(round) + (partial ? " partial" : "") +
                                 " n " + std::to_string(n) + " " + std::to_string(start) + ".." +
                                 std::to_string(stop) + "/" + std::to_string(count);
-            expectAttributes(read(file, "top load", kAttributeKinds, start, stop, count),
-                             kAttributeKinds, samples, end, segmentsOf(start, stop, count, 0),
-                             trace);
+            expectAttributes(read(file, "top load", kWrittenAttributeKinds, start, stop, count),
+                             kWrittenAttributeKinds, samples, end,
+                             segmentsOf(start, stop, count, 0), trace);
             if (HasFatalFailure()) return;
         }
     }
@@ -277,8 +277,8 @@ TEST_F(WrittenLinesTest, DoubleTracksAgreeWithBruteForce) {
             },
             end);
         uint32_t count = uint32_t(1 + random() % 300);
-        expectAttributes(read(file, "top temperature", kAttributeKinds, 0, end, count),
-                         kAttributeKinds, samples, end, segmentsOf(0, end, count, 0),
+        expectAttributes(read(file, "top temperature", kWrittenAttributeKinds, 0, end, count),
+                         kWrittenAttributeKinds, samples, end, segmentsOf(0, end, count, 0),
                          "round " + std::to_string(round));
         if (HasFatalFailure()) return;
     }
@@ -506,16 +506,16 @@ TEST_F(WrittenLinesTest, SocketTracksAgreeWithBruteForce) {
         uint32_t count = uint32_t(1 + random() % 400);
         std::vector<SegmentBounds> segments = segmentsOf(0, end, count, 0);
         std::vector<long double> busy = busyTimes(calls, end);
-        auto got = read(file, "top bus BOTH @", kSocketKinds, 0, end, count);
-        for (size_t k = 0; k < kSocketKinds.size(); ++k) {
+        auto got = read(file, "top bus BOTH @", kWrittenSocketKinds, 0, end, count);
+        for (size_t k = 0; k < kWrittenSocketKinds.size(); ++k) {
             ASSERT_EQ(segments.size(), got[k].size()) << "round " << round;
             for (size_t i = 0; i < segments.size(); ++i) {
                 long double expected = socketValue(socketTruth(calls, busy, end, segments[i]),
-                                                   kSocketKinds[k], resolution);
+                                                   kWrittenSocketKinds[k], resolution);
                 ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, 1e-7L))
-                    << "round " << round << " kind " << kSocketKinds[k] << " segment " << i
+                    << "round " << round << " kind " << kWrittenSocketKinds[k] << " segment " << i
                     << ": expected " << expected << " got " << got[k][i];
-                if (kSocketKinds[k] == LineUtilization) {
+                if (kWrittenSocketKinds[k] == LineUtilization) {
                     EXPECT_LE(got[k][i], 100 + 1e-9L) << "round " << round << " segment " << i;
                 }
             }
@@ -685,7 +685,8 @@ TEST_F(WrittenLinesTest, OneTrackSpreadOverThreadsReadsAsOnOneThread) {
         std::string trace =
             std::to_string(q.from) + ".." + std::to_string(q.to) + "/" + std::to_string(q.count);
         for (const char* track : {"top load", "top bus BOTH @"}) {
-            const std::vector<int>& kinds = track[4] == 'l' ? kAttributeKinds : kSocketKinds;
+            const std::vector<int>& kinds =
+                track[4] == 'l' ? kWrittenAttributeKinds : kWrittenSocketKinds;
             auto spread = values(file, track, kinds, q.from, q.to, q.count, 16);
             EXPECT_EQ(spread, values(file, track, kinds, q.from, q.to, q.count, 1))
                 << track << " " << trace;
@@ -1035,12 +1036,12 @@ TEST_F(WrittenLinesTest, ColdQueryInANewProcessReadsAsWarm) {
                            std::vector<uint64_t>{end / 2, end / 2 + 3000, 997},
                            std::vector<uint64_t>{end / 5, end / 5 + 400000, 1500}})
             for (uint32_t threads : {16u, 1u})
-                plan.push_back({file, track.name, kAttributeKinds, range[0], range[1],
+                plan.push_back({file, track.name, kWrittenAttributeKinds, range[0], range[1],
                                 uint32_t(range[2]), threads});
     for (uint32_t threads : {16u, 1u}) {
-        plan.push_back({file, "top bus BOTH @", kSocketKinds, 0, end, 2000, threads});
-        plan.push_back(
-            {file, "top bus BOTH @", kSocketKinds, end / 3, end / 3 + end / 50, 700, threads});
+        plan.push_back({file, "top bus BOTH @", kWrittenSocketKinds, 0, end, 2000, threads});
+        plan.push_back({file, "top bus BOTH @", kWrittenSocketKinds, end / 3, end / 3 + end / 50,
+                        700, threads});
     }
     std::string planFile = dir.path("plan"), outFile = dir.path("cold-values");
     std::ofstream(planFile) << planText(plan);

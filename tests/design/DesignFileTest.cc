@@ -15,7 +15,7 @@ namespace {
 
 using testsupport::thrownText;
 
-std::string word(uint32_t v) {
+std::string hexWord(uint32_t v) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char((v >> (8 * i)) & 0xFF);
     return bytes;
@@ -58,8 +58,8 @@ TEST_F(DesignTest, EmptyDesignMemoryIsFortyThreeBytes) {
     const std::string bytes = contentOf(*memory, 7);
     // Magic, r, the empty image (no pools, no sets), root 0, next
     // identifier 0, check word 7 + 3590.
-    const std::string expected = std::string("DMLV3590RS1") + word(7) + std::string(8, '\0') +
-                                 word(0) + word(0) + word(0) + word(0) + word(3597);
+    const std::string expected = std::string("DMLV3590RS1") + hexWord(7) + std::string(8, '\0') +
+                                 hexWord(0) + hexWord(0) + hexWord(0) + hexWord(0) + hexWord(3597);
     EXPECT_EQ(bytes.size(), 43u);
     EXPECT_EQ(bytes, expected);
     // The empty description writes the same.
@@ -79,7 +79,7 @@ TEST_F(DesignTest, CheckWordWrapsModuloTwoToThe32) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.r);
         const std::string bytes = contentOf(*memory, c.r);
-        EXPECT_EQ(bytes.substr(bytes.size() - 4), word(c.check));
+        EXPECT_EQ(bytes.substr(bytes.size() - 4), hexWord(c.check));
         ObjRef<DesignMemory> back(readContent(bytes));
         EXPECT_EQ(dumpOf(*back, c.r), dumpOf(*memory, c.r));
     }
@@ -91,7 +91,7 @@ TEST_F(DesignTest, ReadErrorsHaveTheirExactMessages) {
     std::string badMagic = good;
     badMagic[10] = '2';
     std::string badCheck = good;
-    badCheck.replace(good.size() - 4, 4, word(100 + 3590 + 1));
+    badCheck.replace(good.size() - 4, 4, hexWord(100 + 3590 + 1));
     // Ends right after the image: no root, next identifier or check word.
     const std::string cut = good.substr(0, good.size() - 12);
     const struct {

@@ -21,7 +21,7 @@ using _jyx_telva_document::CommandRunner;
 using _jyx_telva_object::DefaultObject;
 using _jyx_telva_object::Object;
 
-InterfaceID X, Y;
+InterfaceID IdX, IdY;
 
 // A storable model that logs the files it is given.
 class StoredValue : public DefaultObject, public _jyx_telva_utl::StorableObject {
@@ -50,14 +50,14 @@ TEST_F(DocumentTest, OwnEntriesBeatInheritedOnesAndWhereNamesTheAnsweringDocumen
     child->inherit(parent);
     PlainModel* own = hold(new PlainModel);
     PlainModel* inherited = hold(new PlainModel);
-    child->addModel(X, own);
-    parent->addModel(X, inherited);
-    parent->addModel(Y, inherited);
+    child->addModel(IdX, own);
+    parent->addModel(IdX, inherited);
+    parent->addModel(IdY, inherited);
 
     const Document* where = nullptr;
-    EXPECT_EQ(child->getModel(X, &where), own);
+    EXPECT_EQ(child->getModel(IdX, &where), own);
     EXPECT_EQ(where, child);
-    EXPECT_EQ(child->getModel(Y, &where), inherited);
+    EXPECT_EQ(child->getModel(IdY, &where), inherited);
     EXPECT_EQ(where, parent);
 }
 
@@ -73,21 +73,21 @@ TEST_F(DocumentTest, TheFirstInheritedDocumentWinsWithEverythingItInherits) {
     child->inherit(b);
     PlainModel* fromGrand = hold(new PlainModel);
     PlainModel* fromB = hold(new PlainModel);
-    grand->addModel(X, fromGrand);
-    b->addModel(X, fromB);
+    grand->addModel(IdX, fromGrand);
+    b->addModel(IdX, fromB);
     Log log;
     LoggingCommand* grandCommand = hold(new LoggingCommand(log, "grand"));
-    grand->addCommand(X, grandCommand);
-    b->addCommand(X, hold(new LoggingCommand(log, "b")));
-    grand->addName("name", X);
-    b->addName("name", Y);
+    grand->addCommand(IdX, grandCommand);
+    b->addCommand(IdX, hold(new LoggingCommand(log, "b")));
+    grand->addName("name", IdX);
+    b->addName("name", IdY);
 
     const Document* where = nullptr;
-    EXPECT_EQ(child->getModel(X, &where), fromGrand);
+    EXPECT_EQ(child->getModel(IdX, &where), fromGrand);
     EXPECT_EQ(where, grand);
-    EXPECT_EQ(child->getCommand(X, &where), grandCommand);
+    EXPECT_EQ(child->getCommand(IdX, &where), grandCommand);
     EXPECT_EQ(where, grand);
-    EXPECT_EQ(child->getInterfaceID("name", &where), &X);
+    EXPECT_EQ(child->getInterfaceID("name", &where), &IdX);
     EXPECT_EQ(where, grand);
 }
 
@@ -96,29 +96,29 @@ TEST_F(DocumentTest, ADeadWeakModelIsSkippedAndStaysReleased) {
     Document* child = makeDocument(typeB(), "Child");
     child->inherit(parent);
     PlainModel* inherited = hold(new PlainModel);
-    parent->addModel(X, inherited);
+    parent->addModel(IdX, inherited);
     {
         ObjRef<PlainModel> shortLived(new PlainModel);
-        child->addWeakModel(X, shortLived);
-        EXPECT_EQ(child->getModel(X), shortLived.operator->());
+        child->addWeakModel(IdX, shortLived);
+        EXPECT_EQ(child->getModel(IdX), shortLived.operator->());
     }
     Finalizer::run();
     const Document* where = nullptr;
-    EXPECT_EQ(child->getModel(X, &where), inherited);
+    EXPECT_EQ(child->getModel(IdX, &where), inherited);
     EXPECT_EQ(where, parent);
-    EXPECT_EQ(child->getModel(X), inherited);
+    EXPECT_EQ(child->getModel(IdX), inherited);
 }
 
 TEST_F(DocumentTest, NothingFoundNamesTheLastDocumentConsultedOrLeavesWhereAlone) {
     Document* parent = makeDocument(typeA(), "Parent");
     Document* child = makeDocument(typeB(), "Child");
     const Document* where = nullptr;
-    EXPECT_EQ(child->getModel(X, &where), nullptr);
+    EXPECT_EQ(child->getModel(IdX, &where), nullptr);
     EXPECT_EQ(where, child);
     child->inherit(parent);
-    EXPECT_EQ(child->getCommand(X, &where), nullptr);
+    EXPECT_EQ(child->getCommand(IdX, &where), nullptr);
     EXPECT_EQ(where, parent);
-    EXPECT_EQ(child->getEnableModel(X, &where), nullptr);
+    EXPECT_EQ(child->getEnableModel(IdX, &where), nullptr);
     EXPECT_EQ(where, parent);
 
     // A name that resolves to nothing leaves `where` untouched.
@@ -128,8 +128,8 @@ TEST_F(DocumentTest, NothingFoundNamesTheLastDocumentConsultedOrLeavesWhereAlone
     EXPECT_EQ(where, nullptr);
     // A name resolved in the parent restarts the search at the child.
     PlainModel* own = hold(new PlainModel);
-    parent->addName("name", X);
-    child->addModel(X, own);
+    parent->addName("name", IdX);
+    child->addModel(IdX, own);
     EXPECT_EQ(child->getModel("name", &where), own);
     EXPECT_EQ(where, child);
 }
@@ -139,8 +139,8 @@ TEST_F(DocumentTest, RepeatedInheritanceIsReportedAndCancelledOccurrenceByOccurr
     Document* child = makeDocument(typeB(), "Child");
     child->inherit(parent);
     child->inherit(parent);
-    parent->addName("shared", X);
-    child->addName("shared", Y);
+    parent->addName("shared", IdX);
+    child->addName("shared", IdY);
 
     Pushed<int> ids;
     child->getAllInheritedDocumentsIDs_WithRepetitions(ids);
@@ -174,7 +174,7 @@ TEST_F(DocumentTest, InheritanceCyclesAreRefused) {
     Document* d = makeDocument(typeA(), "D");
     d->inherit(b);
     d->inherit(c);
-    EXPECT_EQ(d->getModel(X), nullptr);
+    EXPECT_EQ(d->getModel(IdX), nullptr);
     EXPECT_EQ(reports().size(), 2u);
 }
 
@@ -182,16 +182,16 @@ TEST_F(DocumentTest, StoringTheSameObjectAgainChangesNothingAnotherReleasesThePr
     Document* document = makeDocument(typeA(), "Doc");
     PlainModel* first = hold(new PlainModel);
     PlainModel* second = hold(new PlainModel);
-    document->addModel(X, first);
+    document->addModel(IdX, first);
     int32_t count = first->getStrongCount();
-    document->addModel(X, first);
+    document->addModel(IdX, first);
     EXPECT_EQ(first->getStrongCount(), count);
-    document->addModel(X, second);
+    document->addModel(IdX, second);
     EXPECT_EQ(first->getStrongCount(), count - 1);
-    document->addModel(X, nullptr);
-    EXPECT_EQ(document->getModel(X), second);
-    document->removeModel(X);
-    EXPECT_EQ(document->getModel(X), nullptr);
+    document->addModel(IdX, nullptr);
+    EXPECT_EQ(document->getModel(IdX), second);
+    document->removeModel(IdX);
+    EXPECT_EQ(document->getModel(IdX), nullptr);
     EXPECT_EQ(second->getStrongCount(), 1);
 }
 
@@ -218,12 +218,12 @@ TEST_F(DocumentTest, TheNamedObjectStoreJoinsDirectoryPrefixAndName) {
     StoredValue* stored = hold(new StoredValue(log));
     StoredValue* disabled = hold(new StoredValue(log));
     disabled->disableStoring();
-    parent->addModel(X, stored);  // found through inheritance
-    document->addModel(Y, disabled);
-    document->addName("N", X);
-    document->addName("Off", Y);
-    document->addName("Plain", X);
-    parent->addName("ParentOnly", X);  // not an own name: never stored
+    parent->addModel(IdX, stored);  // found through inheritance
+    document->addModel(IdY, disabled);
+    document->addName("N", IdX);
+    document->addName("Off", IdY);
+    document->addName("Plain", IdX);
+    parent->addName("ParentOnly", IdX);  // not an own name: never stored
 
     document->storeNamedObject("N");
     EXPECT_TRUE(log.empty()) << "no store directory: nothing";
@@ -273,8 +273,8 @@ class SeeingDeleter : public Document::Deleter {
     SeeingDeleter(Log& log, const char* name) : log(log), name(name) {}
     void removeDocument(Document* document) override {
         log.push_back(name + (document->isDestroying() ? " destroying" : " alive") +
-                      (document->getModel(X) != nullptr ? " with model" : " without model") +
-                      (document->getCommand(X) != nullptr ? " with command" : ""));
+                      (document->getModel(IdX) != nullptr ? " with model" : " without model") +
+                      (document->getCommand(IdX) != nullptr ? " with command" : ""));
     }
     Log& log;
     std::string name;
@@ -293,8 +293,8 @@ TEST_F(DocumentTest, DestructionTellsTheDeletersInOrderWithTheTablesIntact) {
     Log log;
     {
         ObjRef<Document> document(new Document(typeA(), "Dying"));
-        document->addModel(X, new PlainModel);
-        document->addCommand(X, new LoggingCommand(log, "command"));
+        document->addModel(IdX, new PlainModel);
+        document->addCommand(IdX, new LoggingCommand(log, "command"));
         document->addDeleter(new SeeingDeleter(log, "first"));
         document->addDeleter(new SeeingDeleter(log, "second"));
         document->addOwnedObject(new LoggedOnDeath(log, "owned 1"));
@@ -314,10 +314,10 @@ TEST_F(DocumentTest, TheDebugStringShowsTheTablesWithoutAssigningAnIdentifier) {
     Document* document = makeDocument(typeB(), "Window");
     parent->getID();
     document->inherit(parent);
-    document->addName("Title", X);
-    document->addModel(X, new PlainModel);
-    document->addName("Echo", Y);
-    document->addCommand(Y, new LoggingCommand(log, "echo"));
+    document->addName("Title", IdX);
+    document->addModel(IdX, new PlainModel);
+    document->addName("Echo", IdY);
+    document->addCommand(IdY, new LoggingCommand(log, "echo"));
     document->addName("Away", typeA());
     std::string expected =
         "Document -1 \"Window\"\n  inherits: " + std::to_string(parent->getID()) +

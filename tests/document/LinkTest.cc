@@ -320,21 +320,21 @@ TEST_F(LinkTest, AFailingFirstRunLeavesTheLinkOwnedButUnregistered) {
 
 // ---- Typed and object commands -----------------------------------------------------------
 
-class Window : public Document {
+class LinkWindow : public Document {
   public:
-    Window() : Document(typeA(), "Window") {}
+    LinkWindow() : Document(typeA(), "Window") {}
 };
 
-class TypedCommand : public TypedDocumentCommand<Window> {
+class TypedCommand : public TypedDocumentCommand<LinkWindow> {
   public:
     explicit TypedCommand(Log& log) : log(log) {}
     using TypedDocumentCommand::isAlwaysEnabled;
     using TypedDocumentCommand::printDisableReason;
     using TypedDocumentCommand::run;
-    void run(Window* window) override {
+    void run(LinkWindow* window) override {
         log.push_back("run " + std::string(window->typeName.c_str()));
     }
-    bool isAlwaysEnabled(Window* window) override {
+    bool isAlwaysEnabled(LinkWindow* window) override {
         log.push_back(window != nullptr ? "asked with a window" : "asked with null");
         return window != nullptr;
     }
@@ -343,7 +343,7 @@ class TypedCommand : public TypedDocumentCommand<Window> {
 
 TEST_F(LinkTest, ATypedCommandActsOnDocumentsOfItsTypeOnly) {
     auto* command = hold(new TypedCommand(log));
-    Document* window = hold(new Window);
+    Document* window = hold(new LinkWindow);
     command->execute(window);
     EXPECT_EQ(log, (Log{"asked with a window", "run Window"}));
     log.clear();

@@ -17,9 +17,9 @@ using _jyx_telva_document::TopLevelDocumentsListener;
 using _jyx_telva_document::TopLevelDocumentsModel;
 
 // Logs "added/removed/changed <type name>"; may throw on added events.
-class LoggingListener : public TopLevelDocumentsListener {
+class TopLevelLogger : public TopLevelDocumentsListener {
   public:
-    LoggingListener(Log& log, const char* name) : log(log), name(name) {}
+    TopLevelLogger(Log& log, const char* name) : log(log), name(name) {}
     void fire(const TopLevelDocumentAddedEvent& event) override {
         log.push_back(name + " added " + event.document->typeName.c_str());
         if (throws) _jyx_telva_utl::Exception::throwException("listener failed");
@@ -50,7 +50,7 @@ std::string listed(TopLevelDocumentsModel* model) {
 TEST_F(DocumentTest, DocumentsJoinInOrderAndLeaveWhenTheyDie) {
     Log log;
     TopLevelDocumentsModel* model = hold(new TopLevelDocumentsModel);
-    LoggingListener* listener = hold(new LoggingListener(log, "L"));
+    TopLevelLogger* listener = hold(new TopLevelLogger(log, "L"));
     model->addListener(listener);
     Document* a = makeDocument(typeA(), "A");
     Document* c = makeDocument(typeA(), "C");
@@ -81,7 +81,7 @@ TEST_F(DocumentTest, DocumentsJoinInOrderAndLeaveWhenTheyDie) {
 TEST_F(DocumentTest, ADocumentAddedTwiceFiresTwoRemovedEventsWhenItDies) {
     Log log;
     TopLevelDocumentsModel* model = hold(new TopLevelDocumentsModel);
-    model->addListener(hold(new LoggingListener(log, "L")));
+    model->addListener(hold(new TopLevelLogger(log, "L")));
     {
         ObjRef<Document> twice(new Document(typeA(), "Twice"));
         model->addDocument(twice);
@@ -95,8 +95,8 @@ TEST_F(DocumentTest, ADocumentAddedTwiceFiresTwoRemovedEventsWhenItDies) {
 TEST_F(DocumentTest, RemovingAnUnlistedDocumentStillFiresAndAThrowingListenerIsPassedOver) {
     Log log;
     TopLevelDocumentsModel* model = hold(new TopLevelDocumentsModel);
-    LoggingListener* first = hold(new LoggingListener(log, "first"));
-    LoggingListener* second = hold(new LoggingListener(log, "second"));
+    TopLevelLogger* first = hold(new TopLevelLogger(log, "first"));
+    TopLevelLogger* second = hold(new TopLevelLogger(log, "second"));
     first->throws = true;
     model->addListener(first);
     model->addListener(second);
@@ -115,7 +115,7 @@ TEST_F(DocumentTest, RemovingAnUnlistedDocumentStillFiresAndAThrowingListenerIsP
 TEST_F(DocumentTest, OnlyDocumentsThatReachTheModelThroughTheirLookupAreAdded) {
     Log log;
     TopLevelDocumentsModel* model = TopLevelDocumentsModel::singleton();
-    LoggingListener* listener = hold(new LoggingListener(log, "L"));
+    TopLevelLogger* listener = hold(new TopLevelLogger(log, "L"));
     model->addListener(listener);
     Document* orphan = makeDocument(typeA(), "Orphan");
     TopLevelDocumentsModel::addDocumentToTopLevelDocumentsModel(orphan);

@@ -28,7 +28,7 @@ using _jyx_telva_utl::filedb::FileDbFileMapping;
 
 // The kinds of a new database: socket tree 0, leaf block 1, internal block 2,
 // node 3, and so on.
-FlavorRegistry newDatabaseRegistry() {
+FlavorRegistry newFlavorRegistry() {
     AnalogDatabaseConstructor constructors;
     SpiceMap map;
     constructors.build(map);
@@ -110,7 +110,7 @@ class FlavorViewTest : public ::testing::Test {
 
     testsupport::TempDir dir;
     std::unique_ptr<FileDbFileMapping> mapping;
-    FlavorRegistry registry = newDatabaseRegistry();
+    FlavorRegistry registry = newFlavorRegistry();
 };
 
 TEST_F(FlavorViewTest, TheLastOfManyReferencesReturnsTheViewOnce) {

@@ -15,7 +15,7 @@ using _jyx_telva_dwarf2::calculator::RegisterContext;
 using _jyx_telva_utl::CExceptionHandler;
 using _jyx_telva_utl::Local;
 
-const char kUnhandled[] = "Unhandled C Exception\n";
+const char kUnhandledReport[] = "Unhandled C Exception\n";
 
 // A 32-bit word of arena memory holding `value`; its address.
 uint32_t wordHolding(uint32_t value) {
@@ -52,9 +52,9 @@ TEST_F(LambdaKindsTest, DefaultComposition) {
 
 TEST_F(LambdaKindsTest, FailingWithoutGuardThrows) {
     const Lambda* atThree = keep(new DerefLambda(new FixedPointerLambda(3)));
-    EXPECT_EQ(kUnhandled, thrownText([&] { atThree->compute(); }));
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(nullptr))->compute(); }));
-    EXPECT_EQ(kUnhandled,
+    EXPECT_EQ(kUnhandledReport, thrownText([&] { atThree->compute(); }));
+    EXPECT_EQ(kUnhandledReport, thrownText([&] { keep(new DerefLambda(nullptr))->compute(); }));
+    EXPECT_EQ(kUnhandledReport,
               thrownText([&] { keep(new FixedPointerLambda(1026))->Lambda::computeDeref(); }))
         << "the base computeDeref tests the pointer";
 }
@@ -333,14 +333,14 @@ TEST_F(LambdaKindsTest, FrameOffset) {
 }
 
 TEST_F(LambdaKindsTest, DerefAndShift) {
-    EXPECT_EQ(kUnhandled,
+    EXPECT_EQ(kUnhandledReport,
               thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(2)))->compute(); }))
         << "fails without touching memory";
-    EXPECT_EQ(kUnhandled,
+    EXPECT_EQ(kUnhandledReport,
               thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(1000)))->compute(); }));
     const uint32_t word = wordHolding(0x1234);
     EXPECT_EQ(0x1234u, keep(new DerefLambda(new FixedPointerLambda(word)))->compute());
-    EXPECT_EQ(kUnhandled, thrownText([&] {
+    EXPECT_EQ(kUnhandledReport, thrownText([&] {
                   keep(new DerefLambda(new FixedPointerLambda(word + 1)))->compute();
               }));
     EXPECT_EQ(0u, keep(new DerefLambda(nullptr))->computeInGDB());
@@ -351,7 +351,7 @@ TEST_F(LambdaKindsTest, DerefAndShift) {
     EXPECT_EQ(0, s->getOffset());
     EXPECT_EQ(e, s->getLambda());
     EXPECT_EQ(0x1234u + 0xfffffff0u, keep(new ShiftLambda(e, -16))->compute());
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new ShiftLambda(nullptr, 4))->compute(); }));
+    EXPECT_EQ(kUnhandledReport, thrownText([&] { keep(new ShiftLambda(nullptr, 4))->compute(); }));
     EXPECT_EQ(0u, keep(new ShiftLambda(nullptr, 4))->computeInGDB());
 
     useProcessMemoryAsDebugger();
@@ -367,7 +367,8 @@ TEST_F(LambdaKindsTest, Index) {
         0x100u - 24,
         keep(new IndexLambda(base, keep(new FixedPointerLambda(uint32_t(-2))), 12))->compute())
         << "the index is a signed count";
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new IndexLambda(base, nullptr, 12))->compute(); }));
+    EXPECT_EQ(kUnhandledReport,
+              thrownText([&] { keep(new IndexLambda(base, nullptr, 12))->compute(); }));
     EXPECT_EQ(0u, keep(new IndexLambda(base, nullptr, 12))->computeInGDB());
     EXPECT_EQ(0u, keep(new IndexLambda(nullptr, three, 12))->computeInGDB());
 }
@@ -387,10 +388,10 @@ TEST_F(LambdaKindsTest, DwarfExpressionEvaluation) {
     const uint32_t word = wordHolding(0xabcd);
     EXPECT_EQ(0xabcdu,
               keep(new DwarfExprLambda(new FixedPointerLambda(word), ByteBlock()))->computeDeref());
-    EXPECT_EQ(kUnhandled, thrownText([&] {
+    EXPECT_EQ(kUnhandledReport, thrownText([&] {
                   keep(new DwarfExprLambda(nullptr, block({0x08, 0x10})))->computeDeref();
               }));
-    EXPECT_EQ(kUnhandled, thrownText([&] {
+    EXPECT_EQ(kUnhandledReport, thrownText([&] {
                   keep(new DwarfExprLambda(new FixedPointerLambda(word), block({0x23, 0x02})))
                       ->computeDeref();
               }));

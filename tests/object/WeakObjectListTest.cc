@@ -23,17 +23,17 @@ class TestListener : public DefaultObject {
 };
 
 // Names of the listeners called, in order.
-std::vector<std::string>& calls() {
+std::vector<std::string>& recordedCalls() {
     static std::vector<std::string> names;
     return names;
 }
 
 // A listener that logs its name and then runs an optional action.
-class Recorder : public TestListener {
+class ListRecorder : public TestListener {
   public:
-    explicit Recorder(const std::string& name) : name(name) {}
+    explicit ListRecorder(const std::string& name) : name(name) {}
     void fire(const TestEvent& event) override {
-        calls().push_back(name);
+        recordedCalls().push_back(name);
         lastEvent = &event;
         if (action) action();
     }
@@ -48,7 +48,7 @@ class WeakObjectListTest : public ObjectModelTest {
   protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
-        calls().clear();
+        recordedCalls().clear();
         model = new TestModel;
     }
     void TearDown() override {
@@ -58,18 +58,18 @@ class WeakObjectListTest : public ObjectModelTest {
     }
 
     // The listener named `name`, made on first use and kept alive.
-    Recorder* listener(const std::string& name) {
-        ObjRef<Recorder>& r = listeners[name];
-        if (r == nullptr) r = new Recorder(name);
+    ListRecorder* listener(const std::string& name) {
+        ObjRef<ListRecorder>& r = listeners[name];
+        if (r == nullptr) r = new ListRecorder(name);
         return r;
     }
     // Registers the listeners named in `names` in order; "-" is a listener
     // that is finalized right after, leaving a dead entry.
     void build(const std::vector<std::string>& names) {
-        std::vector<ObjRef<Recorder>> doomed;
+        std::vector<ObjRef<ListRecorder>> doomed;
         for (const std::string& n : names) {
             if (n == "-") {
-                doomed.push_back(new Recorder("dead"));
+                doomed.push_back(new ListRecorder("dead"));
                 // A dead entry of its own: nothing else equals it.
                 model->addListener(doomed.back());
             } else {
@@ -85,12 +85,12 @@ class WeakObjectListTest : public ObjectModelTest {
         _jyx_telva_utl::VectorCollector<TestListener*> sink(&elements);
         model->getElements(sink);
         std::vector<std::string> names;
-        for (TestListener* l : elements) names.push_back(static_cast<Recorder*>(l)->name);
+        for (TestListener* l : elements) names.push_back(static_cast<ListRecorder*>(l)->name);
         return names;
     }
 
     ObjRef<TestModel> model;
-    std::map<std::string, ObjRef<Recorder>> listeners;
+    std::map<std::string, ObjRef<ListRecorder>> listeners;
 };
 
 // The order rules of adding, from a list with dead entries ("-").
@@ -114,9 +114,9 @@ TEST_F(WeakObjectListTest, AddingKeepsOneEntryAndReusesTheFirstDeadOne) {
         build(c.before);
         model->addListener(listener(c.added));
         EXPECT_EQ(c.after.size(), model->getEntryCount()) << c.added;
-        calls().clear();
+        recordedCalls().clear();
         model->notifyListeners(TestEvent());
-        EXPECT_EQ(c.after, calls()) << c.added;
+        EXPECT_EQ(c.after, recordedCalls()) << c.added;
     }
 }
 
@@ -140,12 +140,12 @@ TEST_F(WeakObjectListTest, NotificationCallsLiveListenersInOrderWithTheSameEvent
     TestModel* empty = new TestModel;
     ObjRef<TestModel> keepEmpty(empty);
     empty->notifyListeners(TestEvent());
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(recordedCalls().empty());
 
     build({"A", "-", "B"});
     TestEvent event;
     model->notifyListeners(event);
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), recordedCalls());
     EXPECT_EQ(&event, listener("A")->lastEvent);
     EXPECT_EQ(&event, listener("B")->lastEvent);
     EXPECT_EQ(2u, model->getEntryCount());
@@ -153,22 +153,22 @@ TEST_F(WeakObjectListTest, NotificationCallsLiveListenersInOrderWithTheSameEvent
     // Listeners finalized between two notifications are not called.
     listeners.clear();
     ASSERT_TRUE(Finalizer::run());
-    calls().clear();
+    recordedCalls().clear();
     model->notifyListeners(event);
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(recordedCalls().empty());
     EXPECT_EQ(0u, model->getEntryCount());
 }
 
 // The model holds listeners weakly: registering does not keep one alive, and
 // one registered after it was finalized leaves a dead entry only.
 TEST_F(WeakObjectListTest, ModelDoesNotKeepListenersAlive) {
-    Recorder* r = new Recorder("floating");
-    WeakObjRef<Recorder> weak(r);
+    ListRecorder* r = new ListRecorder("floating");
+    WeakObjRef<ListRecorder> weak(r);
     model->addListener(r);
     ASSERT_TRUE(Finalizer::run());
     EXPECT_EQ(nullptr, weak.deref());
     model->notifyListeners(TestEvent());
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(recordedCalls().empty());
     EXPECT_EQ(0u, model->getEntryCount());
 }
 
@@ -177,7 +177,7 @@ TEST_F(WeakObjectListTest, ExceptionPointerFromAListenerIsDropped) {
     listener("A")->action = [] { _jyx_telva_utl::Exception::throwException("listener failed"); };
     listener("B")->action = [] { _jyx_telva_utl::Exception::throwException("again"); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), recordedCalls());
     EXPECT_TRUE(reports().empty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(WeakObjectListTest, OtherExceptionsEndTheWalk) {
     build({"-", "A", "B", "-", "C"});
     listener("B")->action = [] { throw 7; };
     EXPECT_THROW(model->notifyListeners(TestEvent()), int);
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), recordedCalls());
     // The dead entry before the thrower is gone, the one after it is not.
     EXPECT_EQ(4u, model->getEntryCount());
 }
@@ -194,7 +194,7 @@ TEST_F(WeakObjectListTest, DestroyingTheModelCallsNobody) {
     build({"A", "B"});
     model = nullptr;
     ASSERT_TRUE(Finalizer::run());
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(recordedCalls().empty());
     EXPECT_EQ(0, listener("A")->getWeakCount());
 }
 
@@ -203,7 +203,7 @@ struct FirstNamed {
     explicit FirstNamed(const std::string& name) : name(name) {}
     void push(TestListener* l) {
         ++pushed;
-        if (found == nullptr && static_cast<Recorder*>(l)->name == name) found = l;
+        if (found == nullptr && static_cast<ListRecorder*>(l)->name == name) found = l;
     }
     std::string name;
     TestListener* found = nullptr;
@@ -223,10 +223,10 @@ TEST_F(WeakObjectListTest, ListenerMayUnregisterItselfDuringItsCall) {
     build({"A", "B", "C"});
     listener("B")->action = [this] { model->removeListener(listener("B")); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), calls());
-    calls().clear();
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), recordedCalls());
+    recordedCalls().clear();
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "C"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "C"}), recordedCalls());
     EXPECT_EQ(2u, model->getEntryCount());
 }
 
@@ -236,7 +236,7 @@ TEST_F(WeakObjectListTest, ListenerRemovedDuringAWalkIsNotCalledByIt) {
     build({"A", "B", "C"});
     listener("A")->action = [this] { model->removeListener(listener("B")); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "C"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "C"}), recordedCalls());
     EXPECT_EQ((std::vector<std::string>{"A", "C"}), order());
 }
 
@@ -251,7 +251,7 @@ TEST_F(WeakObjectListTest, NestedWalksPruneSafely) {
         model->notifyListeners(TestEvent());
     };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "A", "C", "C"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "A", "C", "C"}), recordedCalls());
     EXPECT_EQ(2u, model->getEntryCount());
 }
 
@@ -267,7 +267,7 @@ TEST_F(WeakObjectListTest, RemovalInANestedWalkHidesTheListenerFromTheOuterOne) 
     listener("B")->action = [this] { model->removeListener(listener("D")); };
     model->notifyListeners(TestEvent());
     // Outer: A (nested: A, B removes D, C), then B again, C.
-    EXPECT_EQ((std::vector<std::string>{"A", "A", "B", "C", "B", "C"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "A", "B", "C", "B", "C"}), recordedCalls());
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), order());
 }
 
@@ -276,25 +276,25 @@ TEST_F(WeakObjectListTest, ListenerAddedDuringAWalk) {
     build({"A", "B"});
     listener("A")->action = [this] { model->addListener(listener("N")); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "B", "N"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "N"}), recordedCalls());
 
     // Appended while the last entry is handled: not called in that walk.
     model = new TestModel;
-    calls().clear();
+    recordedCalls().clear();
     listeners.clear();
     build({"A", "B"});
     listener("B")->action = [this] { model->addListener(listener("N")); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), recordedCalls());
 
     // Placed into a dead entry after the current one: called.
     model = new TestModel;
-    calls().clear();
+    recordedCalls().clear();
     listeners.clear();
     build({"A", "-", "B"});
     listener("A")->action = [this] { model->addListener(listener("N")); };
     model->notifyListeners(TestEvent());
-    EXPECT_EQ((std::vector<std::string>{"A", "N", "B"}), calls());
+    EXPECT_EQ((std::vector<std::string>{"A", "N", "B"}), recordedCalls());
     EXPECT_EQ((std::vector<std::string>{"A", "N", "B"}), order());
 }
 
@@ -307,7 +307,7 @@ TEST_F(WeakObjectListTest, DefaultModelSharesOneList) {
     ObjRef<PublishesBoth> both(new PublishesBoth);
     static_cast<PublishesA*>(both)->addListener(listener("A"));
     static_cast<PublishesB*>(both)->notifyListeners(TestEvent());
-    EXPECT_EQ(std::vector<std::string>{"A"}, calls());
+    EXPECT_EQ(std::vector<std::string>{"A"}, recordedCalls());
 }
 
 // Children that pin their owner, kept in a cached list that is their owner:

@@ -16,7 +16,7 @@ namespace project_test {
 namespace {
 
 using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_v2::Interfaces;
+using AppInterfaces = _jyx_telva_v2::Interfaces;
 
 class ApplicationServicesTest : public ProjectTest {
   protected:
@@ -35,31 +35,32 @@ TEST_F(ApplicationServicesTest, ShowRequestsCountEachCall) {
     writeText(dir.path("shown.cpp"), "");
     EXPECT_CHILD_OK(testsupport::runInChild([&] {
         // Without the main document's variables nothing happens.
-        Interfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject("12"));
-        Interfaces::showMainWindow();
+        AppInterfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject("12"));
+        AppInterfaces::showMainWindow();
         Document* main = buildMain();
-        Interfaces::showFile(String(dir.path("missing.cpp").c_str()), TclObject("12"));
-        EXPECT_EQ(value(main, Interfaces::FileToShowCounter), "0") << "a missing file is dropped";
-        Interfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject("12 4"));
-        EXPECT_EQ(value(main, Interfaces::FileToShow), dir.path("shown.cpp"));
-        EXPECT_EQ(value(main, Interfaces::LineOrPositionToShow), "12 4");
-        Interfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject());
-        EXPECT_EQ(value(main, Interfaces::LineOrPositionToShow), "");
-        EXPECT_EQ(value(main, Interfaces::FileToShowCounter), "2");
-        EXPECT_EQ(value(main, Interfaces::RaiseMainwidowCounter), "2");
-        Interfaces::showMainWindow();
-        Interfaces::saveSomeBuffers();
-        Interfaces::saveSomeBuffers();
-        EXPECT_EQ(value(main, Interfaces::RaiseMainwidowCounter), "3");
-        EXPECT_EQ(value(main, Interfaces::SaveSomeBuffersCounter), "2");
-        main->getModel(Interfaces::ProjectsNamesMap)->setValue(TclObject("/p/a.v2p A"));
-        EXPECT_EQ(std::string(Interfaces::getProjectsNamesMap().getString()), "/p/a.v2p A");
+        AppInterfaces::showFile(String(dir.path("missing.cpp").c_str()), TclObject("12"));
+        EXPECT_EQ(value(main, AppInterfaces::FileToShowCounter), "0")
+            << "a missing file is dropped";
+        AppInterfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject("12 4"));
+        EXPECT_EQ(value(main, AppInterfaces::FileToShow), dir.path("shown.cpp"));
+        EXPECT_EQ(value(main, AppInterfaces::LineOrPositionToShow), "12 4");
+        AppInterfaces::showFile(String(dir.path("shown.cpp").c_str()), TclObject());
+        EXPECT_EQ(value(main, AppInterfaces::LineOrPositionToShow), "");
+        EXPECT_EQ(value(main, AppInterfaces::FileToShowCounter), "2");
+        EXPECT_EQ(value(main, AppInterfaces::RaiseMainwidowCounter), "2");
+        AppInterfaces::showMainWindow();
+        AppInterfaces::saveSomeBuffers();
+        AppInterfaces::saveSomeBuffers();
+        EXPECT_EQ(value(main, AppInterfaces::RaiseMainwidowCounter), "3");
+        EXPECT_EQ(value(main, AppInterfaces::SaveSomeBuffersCounter), "2");
+        main->getModel(AppInterfaces::ProjectsNamesMap)->setValue(TclObject("/p/a.v2p A"));
+        EXPECT_EQ(std::string(AppInterfaces::getProjectsNamesMap().getString()), "/p/a.v2p A");
     }));
 }
 
 TEST_F(ApplicationServicesTest, TheCurrentMainWindowsDocument) {
     EXPECT_CHILD_OK(testsupport::runInChild([&] {
-        EXPECT_EQ(Interfaces::getCurrentMainWindowDocument(), nullptr);
+        EXPECT_EQ(AppInterfaces::getCurrentMainWindowDocument(), nullptr);
         Document* main = buildMain();
         Document* window = makeDocument(document_test::typeB(), "Window");
         struct Case {
@@ -70,12 +71,12 @@ TEST_F(ApplicationServicesTest, TheCurrentMainWindowsDocument) {
                               {"not a number", nullptr},
                               {"-3", nullptr},
                               {"99999", nullptr}};
-        main->getModel(Interfaces::CurrentTopWindowWidgetName)->setValue(TclObject(".w"));
+        main->getModel(AppInterfaces::CurrentTopWindowWidgetName)->setValue(TclObject(".w"));
         for (const Case& c : cases) {
             run(("proc .w {word} {if {$word eq \"get_document_ID\"} {return {" + c.answer +
                  "}}; error $word}")
                     .c_str());
-            EXPECT_EQ(Interfaces::getCurrentMainWindowDocument(), c.expected) << c.answer;
+            EXPECT_EQ(AppInterfaces::getCurrentMainWindowDocument(), c.expected) << c.answer;
         }
     }));
 }
@@ -87,27 +88,27 @@ TEST_F(ApplicationServicesTest, TheStartupScript) {
     {
         testsupport::ScopedEnv file("V2_TCL_STARTUP_FILE", dir.path("good.tcl").c_str());
         EXPECT_CHILD_OK(testsupport::runInChild([&] {
-            Interfaces::run_tcl_startup_file();
+            AppInterfaces::run_tcl_startup_file();
             EXPECT_EQ(run("set ::started"), "0") << "removed before the script runs";
             EXPECT_EQ(std::getenv("V2_TCL_STARTUP_FILE"), nullptr);
             EXPECT_EQ(std::getenv("TELVA_TCL_STARTUP_FILE"), nullptr);
             EXPECT_EQ(run("info exists ::env(TELVA_TCL_STARTUP_FILE)"), "0");
             run("set ::started again");
-            Interfaces::run_tcl_startup_file();
+            AppInterfaces::run_tcl_startup_file();
             EXPECT_EQ(run("set ::started"), "again") << "a second call sources nothing";
         }));
     }
     {
         testsupport::ScopedEnv file("V2_TCL_STARTUP_FILE", "");
         EXPECT_CHILD_OK(testsupport::runInChild([&] {
-            Interfaces::run_tcl_startup_file();
+            AppInterfaces::run_tcl_startup_file();
             EXPECT_EQ(std::getenv("V2_TCL_STARTUP_FILE"), nullptr);
             EXPECT_EQ(std::getenv("TELVA_TCL_STARTUP_FILE"), nullptr);
         }));
     }
     testsupport::ScopedEnv file("V2_TCL_STARTUP_FILE", dir.path("bad.tcl").c_str());
     testsupport::ChildResult failed =
-        testsupport::runInChild([&] { Interfaces::run_tcl_startup_file(); });
+        testsupport::runInChild([&] { AppInterfaces::run_tcl_startup_file(); });
     EXPECT_TRUE(failed.exited() && failed.exitCode() == 1) << failed.describe();
     EXPECT_EQ(failed.err, "Error in startup script:startup went wrong\n");
 }

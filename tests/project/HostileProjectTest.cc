@@ -32,7 +32,7 @@
 namespace project_test {
 namespace {
 
-struct ToolRun {
+struct HostileToolRun {
     int status = -1;   // the exit status; -1 when it ended otherwise
     int signal = 0;    // the signal that ended it
     std::string out;   // standard output and error
@@ -62,7 +62,7 @@ class HostileProjectTest : public ::testing::Test {
 
     // The tool with `arguments` in the test's directory (PWD too), its
     // workspace under the test's "tmp", ended by SIGALRM after `seconds`.
-    ToolRun tool(const std::vector<std::string>& arguments, int seconds = 300) const {
+    HostileToolRun tool(const std::vector<std::string>& arguments, int seconds = 300) const {
         const std::string log = root("tool.out");
         pid_t child = ::fork();
         if (child == 0) {
@@ -82,7 +82,7 @@ class HostileProjectTest : public ::testing::Test {
             ::alarm(unsigned(seconds));
             execProjectTool(arguments);
         }
-        ToolRun run;
+        HostileToolRun run;
         int status = 0;
         struct rusage usage;
         if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return run;
@@ -137,7 +137,7 @@ class HostileProjectTest : public ::testing::Test {
     testsupport::TempDir dir;
 };
 
-const std::string kTool = "v2_project: ";
+const std::string kHostileToolPrefix = "v2_project: ";
 
 struct ValueCase {
     const char* what;
@@ -169,13 +169,13 @@ TEST_P(HostileValueTest, ShowMakefileAndBuild) {
     const std::string before = outsideTheProject();
     const std::string shown = withFolder(c.shown, folder);
 
-    ToolRun show = tool({"show", file});
-    ToolRun makefile = tool({"makefile", file});
-    ToolRun build = tool({"build", file});
+    HostileToolRun show = tool({"show", file});
+    HostileToolRun makefile = tool({"makefile", file});
+    HostileToolRun build = tool({"build", file});
     if (c.status != 0) {
-        for (const ToolRun* run : {&show, &makefile, &build}) {
+        for (const HostileToolRun* run : {&show, &makefile, &build}) {
             EXPECT_EQ(run->status, c.status) << run->out;
-            EXPECT_EQ(run->out, kTool + shown + "\n");
+            EXPECT_EQ(run->out, kHostileToolPrefix + shown + "\n");
         }
         EXPECT_FALSE(exists(folder + "/build"));
     } else {
@@ -306,7 +306,7 @@ TEST_F(HostileProjectTest, FilesThatAreNoProjectFile) {
               "# telva project file\nAlwaysCompileInCPPMode " + std::string(100000, 'y') + "\n");
 
     writeText(root("small.v2p"), "# telva project file\nProjectName small\n");
-    const ToolRun idle = tool({"show", root("small.v2p")});
+    const HostileToolRun idle = tool({"show", root("small.v2p")});
     ASSERT_EQ(idle.status, 0) << idle.out;
     const std::string cannot = "Cannot read project file ";
     // clang-format off
@@ -316,18 +316,18 @@ TEST_F(HostileProjectTest, FilesThatAreNoProjectFile) {
         std::string out;  // the whole output, or for a project its first line
         long long size;   // the bytes the run may hold beyond an idle run's
     } cases[] = {
-        {fifo,  1, kTool + cannot + fifo + ": not a regular file (a fifo)\n",            0},
-        {zero,  1, kTool + cannot + zero + ": not a regular file (a characterSpecial)\n", 0},
-        {huge,  1, kTool + cannot + huge + ": larger than 16777216 bytes (its size is 16777217 bytes)\n", 0},
-        {designs, 1, kTool + cannot + designs + ": line 3: Designs: 1001 designs, more than 1000\n", 0},
-        {refused, 1, kTool + cannot + refused + ": line 2: AlwaysCompileInCPPMode: the value \"" +
+        {fifo,  1, kHostileToolPrefix + cannot + fifo + ": not a regular file (a fifo)\n",            0},
+        {zero,  1, kHostileToolPrefix + cannot + zero + ": not a regular file (a characterSpecial)\n", 0},
+        {huge,  1, kHostileToolPrefix + cannot + huge + ": larger than 16777216 bytes (its size is 16777217 bytes)\n", 0},
+        {designs, 1, kHostileToolPrefix + cannot + designs + ": line 3: Designs: 1001 designs, more than 1000\n", 0},
+        {refused, 1, kHostileToolPrefix + cannot + refused + ": line 2: AlwaysCompileInCPPMode: the value \"" +
                      std::string(200, 'y') + "...\" is refused\n",                      0},
         {large, 0, "project large\n",                                                    largeSize},
     };
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ToolRun run = tool({"show", c.file}, 120);
+        HostileToolRun run = tool({"show", c.file}, 120);
         EXPECT_EQ(run.signal, 0) << "ended by a signal (SIGALRM: it hung)";
         EXPECT_EQ(run.status, c.status);
         if (c.status != 0)

@@ -170,10 +170,10 @@ TEST_F(MapsTest, DesignMap) {
 
 // A project document under a workspace document, with the variables the
 // files map reads and its link.
-class ProjectBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
-                       public project::Interfaces {
+class MapsProjectBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
+                           public project::Interfaces {
   public:
-    ProjectBuilder(Document* document, const char* name, const char* files)
+    MapsProjectBuilder(Document* document, const char* name, const char* files)
         : DocumentBuilder(document), name(name), files(files) {
         buildDocumentWorkspace();
     }
@@ -195,10 +195,10 @@ TEST_F(MapsTest, FilesMapLookupsAndItsLink) {
     Document* main = makeWorkspaceDocument();
     FilesMapModel* files = main->getModel(FilesMapModel::ID);
     Document* one = makeDocument(document_test::typeB(), "Project");
-    ProjectBuilder(one, "One", "Sources {src/a.cpp b/x.h} Headers {a/x.h} Models {m.mb}")
+    MapsProjectBuilder(one, "One", "Sources {src/a.cpp b/x.h} Headers {a/x.h} Models {m.mb}")
         .doBuild(main);
     Document* two = makeDocument(document_test::typeB(), "Project");
-    ProjectBuilder(two, "Two", "Sources {$(PRJDIR)/x.h}").doBuild(main);
+    MapsProjectBuilder(two, "Two", "Sources {$(PRJDIR)/x.h}").doBuild(main);
     EXPECT_EQ(files->size(), 5u);
 
     EXPECT_EQ(std::string(files->findFile(String("x.h"), String("One")).getString()), "a/x.h b/x.h")

@@ -27,7 +27,7 @@
 namespace project_test {
 namespace {
 
-struct ToolRun {
+struct NamesToolRun {
     int status;
     std::string out;  // standard output and error
 };
@@ -47,15 +47,15 @@ class ProjectToolNamesTest : public ::testing::Test {
 
     // The tool with `arguments`, run in `cwd` (PWD too), with TMPDIR set
     // when given.
-    ToolRun tool(const std::vector<std::string>& arguments, const std::string& cwd,
-                 const std::string& tmpdir = "") const {
+    NamesToolRun tool(const std::vector<std::string>& arguments, const std::string& cwd,
+                      const std::string& tmpdir = "") const {
         testsupport::ChildResult child = testsupport::runInChild([&] {
             if (::chdir(cwd.c_str()) != 0) ::_exit(120);
             ::setenv("PWD", cwd.c_str(), 1);
             if (!tmpdir.empty()) ::setenv("TMPDIR", tmpdir.c_str(), 1);
             execProjectTool(arguments);
         });
-        return ToolRun{child.exitCode(), child.out + child.err};
+        return NamesToolRun{child.exitCode(), child.out + child.err};
     }
 
     // The small project in `folder` (made): main.cc calls the helper of the
@@ -96,7 +96,7 @@ class ProjectToolNamesTest : public ::testing::Test {
     testsupport::TempDir dir;
 };
 
-const std::string kTool = "v2_project: ";
+const std::string kNamesToolPrefix = "v2_project: ";
 
 // A hostile name in one place: the project's folder, the current
 // directory (the project names no working directory, so it builds there,
@@ -133,19 +133,19 @@ TEST_P(HostileNameTest, ShowAndBuild) {
     std::string message = c.message;
     if (message.find("ROOT") != std::string::npos) message.replace(message.find("ROOT"), 4, root());
 
-    ToolRun shown = tool({"show", file}, cwd);
+    NamesToolRun shown = tool({"show", file}, cwd);
     if (c.build == 1 && message.find("cannot be used") != std::string::npos &&
         message.find("tiny.v2p") != std::string::npos) {
         // The project file's own path: refused when the project is opened.
         EXPECT_EQ(shown.status, 1) << shown.out;
-        EXPECT_EQ(shown.out, kTool + message + "\n");
+        EXPECT_EQ(shown.out, kNamesToolPrefix + message + "\n");
     } else {
         EXPECT_EQ(shown.status, 0) << shown.out;
         EXPECT_NE(shown.out.find("\ndirectory " + folder + "\nworking directory " + build + "\n"),
                   std::string::npos)
             << shown.out;
     }
-    ToolRun built = tool({"build", file}, cwd);
+    NamesToolRun built = tool({"build", file}, cwd);
     EXPECT_EQ(built.status, c.build) << built.out;
     EXPECT_EQ(exists(build + "/main"), c.build == 0) << built.out;
     if (!message.empty()) {
@@ -201,15 +201,15 @@ TEST_F(ProjectToolNamesTest, BuildTargets) {
     writeProject(folder);
     for (const char* target : {"all;touch MARK", "all`touch MARK`", "$(shell touch MARK)",
                                "all|touch MARK", "all touch MARK", "-n", "all'"}) {
-        ToolRun built = tool({"build", folder + "/tiny.v2p", target}, root());
+        NamesToolRun built = tool({"build", folder + "/tiny.v2p", target}, root());
         EXPECT_EQ(built.status, 2) << target << "\n" << built.out;
-        EXPECT_EQ(built.out, kTool + "invalid build target \"" + target +
+        EXPECT_EQ(built.out, kNamesToolPrefix + "invalid build target \"" + target +
                                  "\": a target is one word of letters, digits and _-.+/, not "
                                  "beginning with -\n");
         EXPECT_FALSE(exists(folder + "/build")) << target;
         expectNothingRanOrDeleted(target);
     }
-    ToolRun objects = tool({"build", folder + "/tiny.v2p", "v2_objects"}, root());
+    NamesToolRun objects = tool({"build", folder + "/tiny.v2p", "v2_objects"}, root());
     EXPECT_EQ(objects.status, 0) << objects.out;
     EXPECT_TRUE(exists(folder + "/build/main.o"));
     EXPECT_FALSE(exists(folder + "/build/main")) << "only the objects were asked for";
@@ -228,11 +228,11 @@ TEST_F(ProjectToolNamesTest, TemporaryDirectories) {
     make << "mkdir"
          << "-p" << tmp.c_str();
     ASSERT_EQ(make.system(), 0);
-    ToolRun shown = tool({"show", folder + "/tiny.v2p"}, root(), tmp);
+    NamesToolRun shown = tool({"show", folder + "/tiny.v2p"}, root(), tmp);
     EXPECT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find("\nmake file " + tmp + "/v2_project-"), std::string::npos)
         << shown.out;
-    ToolRun built = tool({"build", folder + "/tiny.v2p"}, root(), tmp);
+    NamesToolRun built = tool({"build", folder + "/tiny.v2p"}, root(), tmp);
     EXPECT_EQ(built.status, 0) << built.out;
     EXPECT_TRUE(exists(folder + "/build/main"));
     _jyx_telva_utl::ShellCommand list;
@@ -242,9 +242,9 @@ TEST_F(ProjectToolNamesTest, TemporaryDirectories) {
     expectNothingRanOrDeleted("TMPDIR");
 
     const std::string missing = root("none} " + root("victim") + " {");
-    ToolRun refused = tool({"show", folder + "/tiny.v2p"}, root(), missing);
+    NamesToolRun refused = tool({"show", folder + "/tiny.v2p"}, root(), missing);
     EXPECT_EQ(refused.status, 1) << refused.out;
-    EXPECT_EQ(refused.out, kTool + "cannot make a workspace directory in " + missing +
+    EXPECT_EQ(refused.out, kNamesToolPrefix + "cannot make a workspace directory in " + missing +
                                ": No such file or directory\n");
     expectNothingRanOrDeleted("missing TMPDIR");
 }
@@ -257,12 +257,12 @@ TEST_F(ProjectToolNamesTest, CleanRemovesOnlyWhatTheRulesMade) {
     const std::string folder = root("k");
     writeProject(folder, "help.cc", "", false);
     writeText(folder + "/help", "the user's notes\n");
-    ToolRun built = tool({"build", "tiny.v2p"}, folder);
+    NamesToolRun built = tool({"build", "tiny.v2p"}, folder);
     ASSERT_EQ(built.status, 0) << built.out;
     for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
                              "help.o.entry", "tiny.tdb.program"})
         EXPECT_TRUE(exists(folder + "/" + made)) << made;
-    ToolRun cleaned = tool({"build", "tiny.v2p", "clean"}, folder);
+    NamesToolRun cleaned = tool({"build", "tiny.v2p", "clean"}, folder);
     EXPECT_EQ(cleaned.status, 0) << cleaned.out;
     for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
                              "help.o.entry", "tiny.tdb.program"})
@@ -271,7 +271,7 @@ TEST_F(ProjectToolNamesTest, CleanRemovesOnlyWhatTheRulesMade) {
     for (const char* kept : {"tiny.v2p", "main.cc", "help.cc"})
         EXPECT_TRUE(exists(folder + "/" + kept)) << kept;
     // Nothing built: clean asks no program about objects that are not there.
-    ToolRun again = tool({"build", "tiny.v2p", "clean"}, folder);
+    NamesToolRun again = tool({"build", "tiny.v2p", "clean"}, folder);
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.out.find("nm:"), std::string::npos) << again.out;
 }
@@ -288,7 +288,7 @@ TEST_F(ProjectToolNamesTest, TheReadmeLayoutBuildsThreeTimes) {
               "# telva project file\nProjectName top\nFiles {Sources src/top.cc}\n");
     writeText(folder + "/src/top.cc", "extern \"C\" int sc_main(int, char**) { return 0; }\n");
     for (int build = 1; build <= 3; ++build) {
-        ToolRun built = tool({"build", "top.v2p"}, folder);
+        NamesToolRun built = tool({"build", "top.v2p"}, folder);
         EXPECT_EQ(built.status, 0) << "build " << build << "\n" << built.out;
     }
     EXPECT_TRUE(exists(folder + "/top"));
@@ -335,7 +335,7 @@ TEST_F(ProjectToolNamesTest, ThreeBuildsAtOnce) {
 TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
     const std::string folder = root("new d'ir$(x)");
     ::mkdir(folder.c_str(), 0755);
-    ToolRun created = tool({"create", "demo", folder}, root());
+    NamesToolRun created = tool({"create", "demo", folder}, root());
     EXPECT_EQ(created.status, 0) << created.out;
     EXPECT_EQ(created.out, folder + "/demo.v2p\n");
     std::string text = readText(folder + "/demo.v2p");
@@ -354,25 +354,27 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
     writeText(folder + "/main.cc",
               "int helper();\nextern \"C\" int sc_main(int, char**) { return helper(); }\n");
     writeText(folder + "/lib.cc", "int helper() { return 0; }\n");
-    ToolRun built = tool({"build", "demo.v2p"}, folder);
+    NamesToolRun built = tool({"build", "demo.v2p"}, folder);
     EXPECT_EQ(built.status, 0) << built.out;
     EXPECT_TRUE(exists(folder + "/demo/build/main"));
 
     // In the current directory; never over an existing file.
-    ToolRun here = tool({"create", "second"}, folder);
+    NamesToolRun here = tool({"create", "second"}, folder);
     EXPECT_EQ(here.status, 0) << here.out;
     EXPECT_EQ(here.out, folder + "/second.v2p\n");
-    ToolRun again = tool({"create", "demo", folder}, root());
+    NamesToolRun again = tool({"create", "demo", folder}, root());
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.out, kTool + "The file already exists " + folder + "/demo.v2p\n");
-    ToolRun missing = tool({"create", "demo", root("none")}, root());
+    EXPECT_EQ(again.out, kNamesToolPrefix + "The file already exists " + folder + "/demo.v2p\n");
+    NamesToolRun missing = tool({"create", "demo", root("none")}, root());
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out,
-              kTool + "cannot create the project: " + root("none") + " is not a directory\n");
+    EXPECT_EQ(missing.out, kNamesToolPrefix + "cannot create the project: " + root("none") +
+                               " is not a directory\n");
     for (const char* name : {"a/b", "", "..", "line\nend"}) {
-        ToolRun refused = tool({"create", name}, root());
+        NamesToolRun refused = tool({"create", name}, root());
         EXPECT_EQ(refused.status, 2) << name;
-        EXPECT_EQ(refused.out.find(kTool + "the project name \"" + name + "\" is no file name"), 0u)
+        EXPECT_EQ(refused.out.find(kNamesToolPrefix + "the project name \"" + name +
+                                   "\" is no file name"),
+                  0u)
             << refused.out;
     }
 }

@@ -17,7 +17,7 @@ namespace project_test {
 namespace {
 
 using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_v2::Interfaces;
+using AppInterfaces = _jyx_telva_v2::Interfaces;
 using _jyx_telva_v2::ProjectMapModel;
 using _jyx_telva_v2::Workspace;
 
@@ -74,7 +74,7 @@ class WorkspaceTest : public ProjectTest {
                Workspace::getHostName();
     }
     void setNames(const char* pairs) {
-        main->getModel(Interfaces::ProjectsNamesMap)->setValue(TclObject(pairs));
+        main->getModel(AppInterfaces::ProjectsNamesMap)->setValue(TclObject(pairs));
     }
 
     Document* main = nullptr;
@@ -82,7 +82,7 @@ class WorkspaceTest : public ProjectTest {
 };
 
 TEST_F(WorkspaceTest, TheWorkspaceMakeFileIncludesTheInstallation) {
-    main->getModel(Interfaces::DocumentFile)->setValue(TclObject("/home/u/my ws.ini"));
+    main->getModel(AppInterfaces::DocumentFile)->setValue(TclObject("/home/u/my ws.ini"));
     EXPECT_EQ(str(workspace->getMakefileName()), "_home_u_my_ws.ini.ws-make");
     EXPECT_EQ(str(workspace->getMakefileDirectory()), dir.path("work"));
     workspace->ensureMakefileCreation();
@@ -186,7 +186,7 @@ TEST_F(WorkspaceTest, WorkingDirectoriesAndLocksThatCannotBeUsed) {
     EXPECT_EQ(lockText(), "42 bob elsewhere");
 
     // A working directory that cannot be created (a file is in its place).
-    main->getModel(Interfaces::WorkspaceWorkingDirectory)
+    main->getModel(AppInterfaces::WorkspaceWorkingDirectory)
         ->setValue(TclObject(dir.path("work/lock").c_str()));
     EXPECT_FALSE(workspace->checkWorkspaceWorkingDirectoryAndLockFile());
     EXPECT_EQ(messages(), "{error {Failed to create working directory } " + dir.path("work/lock") +
@@ -242,7 +242,7 @@ TEST_F(WorkspaceTest, FullPathsAndProjectsByPath) {
     writeText(dir.path("search/found.h"), "");
     testsupport::ScopedEnv place("PLACE", dir.path("").c_str());
     EXPECT_EQ(str(workspace->guessFullPath(String("$PLACE/file.cpp"))), dir.path("file.cpp"));
-    main->getModel(Interfaces::SearchDirList)->setValue(TclObject(dir.path("search").c_str()));
+    main->getModel(AppInterfaces::SearchDirList)->setValue(TclObject(dir.path("search").c_str()));
     EXPECT_EQ(str(workspace->guessFullPath(String("include/found.h"))), dir.path("search/found.h"));
     EXPECT_EQ(str(workspace->guessFullPath(String("nowhere.h"))), "");
 

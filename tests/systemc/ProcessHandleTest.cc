@@ -109,7 +109,7 @@ class ProcessHandleTest : public NamespaceTest {
 };
 
 // Records which visit operation a handle reached.
-class Recorder : public DesignNodeVisitor {
+class ProcessRecorder : public DesignNodeVisitor {
   public:
     void visitHandle(const Handle*) override { last = "handle"; }
     void visitProcessHandle(const ProcessHandle*) override { last = "process"; }
@@ -153,7 +153,7 @@ TEST_F(ProcessHandleTest, ProcessesAreThreadsOrMethodsAndListTheirSpawnedProcess
         EXPECT_EQ(text(p->getTypeName()), "process") << row.path;
         EXPECT_EQ(p->getBreakpointState(), 0) << row.path;
         EXPECT_EQ(resolve(text(p->getDescriptorString()).c_str()), p) << row.path;
-        Recorder recorder;
+        ProcessRecorder recorder;
         p->dispatch(recorder);
         EXPECT_EQ(recorder.last, "process");
     }
@@ -465,7 +465,7 @@ TEST_F(ProcessHandleTest, MBDynamicProcessesLiveUnderTheirRoot) {
     EXPECT_FALSE(p->isMethod());
     EXPECT_EQ(p->getSourceLine(), -1);
     EXPECT_TRUE(p->getSourceFile().isNull());
-    Recorder recorder;
+    ProcessRecorder recorder;
     p->dispatch(recorder);
     EXPECT_EQ(recorder.last, "mb");
     mbRoot->dispatch(recorder);

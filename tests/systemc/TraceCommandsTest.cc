@@ -28,7 +28,7 @@ const char* const kLimitMessage =
 
 // Records what the commands ask of it and marks it as the marking manager
 // does.
-class RecordingManager : public MarkingTraceManager {
+class MarkingRecorder : public MarkingTraceManager {
   public:
     void trace(const Handle* h) override {
         calls.push_back("trace " + text(h->getSystemCPath()));
@@ -65,7 +65,7 @@ class TraceCommandTest : public TypedNamespaceTest {
             "export top.ex ex parent top bind sig\n"
             "prim sig sig parent top sub 1 chan 0x804c100 iface 0x804c0f0\n");
         parser = introspection->getDefaultAFSSession();
-        manager = new RecordingManager;
+        manager = new MarkingRecorder;
     }
     void TearDown() override {
         parser = nullptr;
@@ -102,7 +102,7 @@ class TraceCommandTest : public TypedNamespaceTest {
     }
 
     ConstObjRef<_jyx_telva_v2::afs::AFSSession> parser;
-    ObjRef<RecordingManager> manager;
+    ObjRef<MarkingRecorder> manager;
     _jyx_telva_utl::StringBuffer out;
 };
 

@@ -13,17 +13,17 @@ using _jyx_telva_utl::String;
 
 class ListAlgorithmsTest : public TclTest {};
 
-TclObject T(const char* s) { return TclObject(s); }
+TclObject Obj(const char* s) { return TclObject(s); }
 
-struct Case {
+struct ListCase {
     const char* what;
     const char* value;
     std::function<TclObject(const TclObject&)> operation;
     const char* expected;  // "<null>" for the null value
 };
 
-void runCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void runListCases(const std::vector<ListCase>& cases) {
+    for (const ListCase& c : cases) {
         TclObject value(c.value);
         EXPECT_EQ(text(c.operation(value)), c.expected) << c.what;
         EXPECT_EQ(text(value), c.value) << c.what << ": the value must not change";
@@ -31,7 +31,7 @@ void runCases(const std::vector<Case>& cases) {
 }
 
 TEST_F(ListAlgorithmsTest, Sorting) {
-    runCases({
+    runListCases({
         {"sort", "b a c", [](const TclObject& v) { return v.sort(); }, "a b c"},
         {"sort is by text", "10 9 1", [](const TclObject& v) { return v.sort(); }, "1 10 9"},
         {"unique", "b a b", [](const TclObject& v) { return v.sort_unique(); }, "a b"},
@@ -51,7 +51,7 @@ TEST_F(ListAlgorithmsTest, Sorting) {
 }
 
 TEST_F(ListAlgorithmsTest, Uniqueness) {
-    runCases({
+    runListCases({
         {"left", "a b a c b", [](const TclObject& v) { return v.unique_keep_left(); }, "a b c"},
         {"right", "a b a c b", [](const TclObject& v) { return v.unique_keep_right(); }, "a c b"},
         {"left by field", "{x 1} {y 2} {x 3}",
@@ -68,21 +68,22 @@ TEST_F(ListAlgorithmsTest, Uniqueness) {
         {"not a list", "{x", [](const TclObject& v) { return v.unique_keep_left(); }, "{x"},
     });
     EXPECT_TRUE(TclObject().unique_keep_right().isNull());
-    TclList list(T("a b a"));
+    TclList list(Obj("a b a"));
     TclList right = list.unique_keep_right();
     EXPECT_EQ(text(right), "b a");
 }
 
 TEST_F(ListAlgorithmsTest, SearchingAndRanges) {
-    runCases({
+    runListCases({
         {"glob search", "abc bcd",
-         [](const TclObject& v) { return v.lsearch(TclObject(), T("b*")); }, "1"},
+         [](const TclObject& v) { return v.lsearch(TclObject(), Obj("b*")); }, "1"},
         {"exact search", "a* abc a*",
-         [](const TclObject& v) { return v.lsearch(T("-exact"), T("a*")); }, "0"},
-        {"all", "a b a", [](const TclObject& v) { return v.lsearch(T("-all -exact"), T("a")); },
+         [](const TclObject& v) { return v.lsearch(Obj("-exact"), Obj("a*")); }, "0"},
+        {"all", "a b a", [](const TclObject& v) { return v.lsearch(Obj("-all -exact"), Obj("a")); },
          "0 2"},
-        {"none", "a b", [](const TclObject& v) { return v.lsearch(T("-exact"), T("z")); }, "-1"},
-        {"bad switch", "a b", [](const TclObject& v) { return v.lsearch(T("-bogus"), T("a")); },
+        {"none", "a b", [](const TclObject& v) { return v.lsearch(Obj("-exact"), Obj("z")); },
+         "-1"},
+        {"bad switch", "a b", [](const TclObject& v) { return v.lsearch(Obj("-bogus"), Obj("a")); },
          "<null>"},
         {"range clamped", "a b c", [](const TclObject& v) { return v.lrange(1, 9); }, "b c"},
         {"range past the end", "a b c", [](const TclObject& v) { return v.lrange(3, 4); },
@@ -98,14 +99,14 @@ TEST_F(ListAlgorithmsTest, SearchingAndRanges) {
 TEST_F(ListAlgorithmsTest, DeleteElementRemovesEveryOccurrence) {
     TclObject list("a b a");
     TclObject other(list);
-    list.deleteElement(T("a"));
+    list.deleteElement(Obj("a"));
     EXPECT_EQ(text(list), "b");
     EXPECT_EQ(text(other), "a b a");
     TclObject null;
-    null.deleteElement(T("a"));
+    null.deleteElement(Obj("a"));
     EXPECT_TRUE(null.isNull());
     TclObject all("x x");
-    all.deleteElement(T("x"));
+    all.deleteElement(Obj("x"));
     EXPECT_EQ(text(all), "");
 }
 
@@ -116,14 +117,15 @@ TEST_F(ListAlgorithmsTest, StartsWith) {
         bool expected;
     };
     const Prefix cases[] = {
-        {"a b c", T("a b"), true}, {"a b c", T(""), true},       {"a b c", T("a b c d"), false},
-        {"a b c", T("b"), false},  {"a b c", TclObject(), true}, {"a b c", T("{x"), true},
-        {"{x", T("a"), false},     {"1 2", TclObject(1), true},
+        {"a b c", Obj("a b"), true}, {"a b c", Obj(""), true},     {"a b c", Obj("a b c d"), false},
+        {"a b c", Obj("b"), false},  {"a b c", TclObject(), true}, {"a b c", Obj("{x"), true},
+        {"{x", Obj("a"), false},     {"1 2", TclObject(1), true},
     };
     for (const Prefix& c : cases) {
-        EXPECT_EQ(T(c.list).startsWith(c.prefix), c.expected) << c.list << " / " << text(c.prefix);
+        EXPECT_EQ(Obj(c.list).startsWith(c.prefix), c.expected)
+            << c.list << " / " << text(c.prefix);
     }
-    EXPECT_FALSE(TclObject().startsWith(T("a")));
+    EXPECT_FALSE(TclObject().startsWith(Obj("a")));
 }
 
 TEST_F(ListAlgorithmsTest, MatchWithWildcards) {
@@ -137,10 +139,10 @@ TEST_F(ListAlgorithmsTest, MatchWithWildcards) {
         {"a*c", "a\\*c", true}, {"abc", "a\\*c", false}, {"b", "[a-c]", true}, {"", "", true},
     };
     for (const Match& c : cases) {
-        EXPECT_EQ(T(c.value).matchWithWildcards(String(c.pattern)), c.expected)
+        EXPECT_EQ(Obj(c.value).matchWithWildcards(String(c.pattern)), c.expected)
             << c.value << " " << c.pattern;
     }
-    EXPECT_TRUE(T("").matchWithWildcards(String()));
+    EXPECT_TRUE(Obj("").matchWithWildcards(String()));
 }
 
 }  // namespace

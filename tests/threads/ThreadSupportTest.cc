@@ -79,7 +79,7 @@ TEST(ThreadSupportTest, TimedWaitReturnsAtTheDeadline) {
 
 void* answer(void* argument) { return static_cast<char*>(argument) + 1; }
 
-int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+int refuseEveryThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 
 TEST(ThreadSupportTest, ThreadsAreCreatedAndJoined) {
     char data[2];
@@ -90,7 +90,7 @@ TEST(ThreadSupportTest, ThreadsAreCreatedAndJoined) {
     EXPECT_EQ(data + 1, result);
 
     Replaced<decltype(functions().pthread_create)> refusing(functions().pthread_create,
-                                                            refuseThread);
+                                                            refuseEveryThread);
     EXPECT_FALSE(_jyx_telva__utl__threads_support_create_thread(&handle, answer, data));
 }
 

@@ -46,7 +46,7 @@ class TypeMemberIteratorsTest : public TypesTest {
 };
 
 // Records the calls of a walk; `act` may change the flags on a call.
-class Recorder : public TypePointer::ClassHierarchyVisitor {
+class HierarchyRecorder : public TypePointer::ClassHierarchyVisitor {
   public:
     void preVisit(const TypePointer& type) override {
         calls.push_back("pre " + str(type.getCompoundTypeTag()));
@@ -63,7 +63,7 @@ class Recorder : public TypePointer::ClassHierarchyVisitor {
 
 TEST_F(TypeMemberIteratorsTest, WalkOrderVisitsAVirtualBaseOnce) {
     diamond(true);
-    Recorder walk;
+    HierarchyRecorder walk;
     handle("1D").traverseClassHierarchy(walk);
     EXPECT_EQ(
         (Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2", "post D"}),
@@ -77,7 +77,7 @@ TEST_F(TypeMemberIteratorsTest, WalkOrderVisitsAVirtualBaseOnce) {
 
 TEST_F(TypeMemberIteratorsTest, WalkOrderVisitsANonVirtualBaseOnEachPath) {
     diamond(false);
-    Recorder walk;
+    HierarchyRecorder walk;
     handle("1D").traverseClassHierarchy(walk);
     EXPECT_EQ((Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "pre A", "post A",
                        "post B2", "post D"}),
@@ -105,7 +105,7 @@ TEST_F(TypeMemberIteratorsTest, FlagsSteerTheWalk) {
               2,
               {"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2", "post D"}},
          }) {
-        struct Steer : Recorder {
+        struct Steer : HierarchyRecorder {
             const Case* c;
             void act(const std::string& call) override {
                 if (call != c->trigger) return;

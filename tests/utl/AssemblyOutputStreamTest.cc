@@ -10,6 +10,7 @@
 #include "utl/AssemblyOutputStream.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -19,8 +20,6 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 typedef AssemblyOutputStream::LocalSymbol Symbol;
-
-std::string str(const StringBuffer& b) { return std::string(b.getBuffer(), b.getLength()); }
 
 std::unique_ptr<AssemblyOutputStream> make(StringBuffer& out, int type) {
     return std::unique_ptr<AssemblyOutputStream>(AssemblyOutputStream::createAssemblyOutputStream(

@@ -11,6 +11,7 @@
 #include "utl/InputStream.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -20,13 +21,6 @@ using testsupport::DebugLog;
 using testsupport::runInChild;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-std::string str(const StringBuffer& b) { return std::string(b.getBuffer(), b.getLength()); }
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? "<unset>" : value;
-}
 
 struct Case {
     std::string input;

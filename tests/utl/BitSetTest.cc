@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "utl/BitSet.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
 
 typedef DataRepresentationOptions Options;
-
-std::string str(const String& s) { return s.isNull() ? "<null>" : std::string(s.c_str()); }
 
 // Restores the process options after each test.
 class BitSetPrinting : public ::testing::Test {

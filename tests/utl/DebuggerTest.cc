@@ -8,6 +8,7 @@
 #include "support/ProcessTestSupport.h"
 #include "utl/Debugger.h"
 #include "utl/SystemIO.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -45,11 +46,6 @@ class DebuggerDeathTest : public ::testing::Test {
         parentSetenv("UTL_DEBUGGER_REPORT_BREAKPOINTS", nullptr);
     }
 };
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? "<unset>" : value;
-}
 
 // Runs in the fresh process: exits 0 when the switches and the environment
 // are as expected, 1 (with the facts on standard error) otherwise.

@@ -11,6 +11,7 @@
 #include "support/ProcessTestSupport.h"
 #include "utl/Env.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -18,13 +19,6 @@ namespace {
 using testsupport::ChildResult;
 using testsupport::DebugLog;
 using testsupport::runInChild;
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? "<unset>" : value;
-}
-
-std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
 // ---------------------------------------------------------------- Env
 

@@ -11,17 +11,17 @@ namespace {
 
 // A value with a count of live copies and its own hash, like the design
 // element pointers that the containers hold by value.
-struct Tracked {
+struct TrackedKey {
     static int live;
-    explicit Tracked(unsigned id) : id(id) { ++live; }
-    Tracked(const Tracked& o) : id(o.id) { ++live; }
-    ~Tracked() { --live; }
-    Tracked& operator=(const Tracked&) = default;
+    explicit TrackedKey(unsigned id) : id(id) { ++live; }
+    TrackedKey(const TrackedKey& o) : id(o.id) { ++live; }
+    ~TrackedKey() { --live; }
+    TrackedKey& operator=(const TrackedKey&) = default;
     unsigned getHashCode() const { return id * 7u; }
-    bool operator==(const Tracked& o) const { return id == o.id; }
+    bool operator==(const TrackedKey& o) const { return id == o.id; }
     unsigned id;
 };
-int Tracked::live = 0;
+int TrackedKey::live = 0;
 
 // A value handle whose hash is that of its string form.
 struct TextHandle {
@@ -43,7 +43,7 @@ TEST(StandardHasher, HashValues) {
     EXPECT_EQ(0u, StandardHasher<unsigned long long>()(0xFFFFFFFF00000001ULL));
     EXPECT_EQ(0xFFFFFFFEu, StandardHasher<long long>()(-1LL));  // 0xFFFFFFFF + 0xFFFFFFFF
     EXPECT_EQ(5u, StandardHasher<unsigned long>()(0x0000000400000001UL));
-    EXPECT_EQ(21u, StandardHasher<Tracked>()(Tracked(3)));
+    EXPECT_EQ(21u, StandardHasher<TrackedKey>()(TrackedKey(3)));
     EXPECT_EQ(0x64637766u, StringFormHasher<TextHandle>()(TextHandle{String("abcd")}));
 }
 
@@ -118,15 +118,15 @@ TEST(StringHashMap, ReleasesKeysAndValuesOnDestruction) {
 }
 
 TEST(HashMap, ValueTypesWithTheirOwnHashAreCopiedAndReleased) {
-    Tracked::live = 0;
+    TrackedKey::live = 0;
     {
-        HashMap<Tracked, Tracked> map;
-        for (unsigned i = 0; i < 50; ++i) map.emplace(Tracked(i), Tracked(i + 100));
-        EXPECT_EQ(100, Tracked::live);
-        EXPECT_EQ(107u, map.find(Tracked(7))->second.id);
-        EXPECT_EQ(map.end(), map.find(Tracked(50)));
+        HashMap<TrackedKey, TrackedKey> map;
+        for (unsigned i = 0; i < 50; ++i) map.emplace(TrackedKey(i), TrackedKey(i + 100));
+        EXPECT_EQ(100, TrackedKey::live);
+        EXPECT_EQ(107u, map.find(TrackedKey(7))->second.id);
+        EXPECT_EQ(map.end(), map.find(TrackedKey(50)));
     }
-    EXPECT_EQ(0, Tracked::live);
+    EXPECT_EQ(0, TrackedKey::live);
 }
 
 TEST(HashMap, PairKeys) {

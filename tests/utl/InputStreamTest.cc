@@ -7,11 +7,10 @@
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-std::string str(const StringBuffer& b) { return std::string(b.makeString(), b.getLength()); }
 
 // Accepts at most `room` bytes in all.
 class LimitedStream : public OutputStream {

@@ -9,6 +9,7 @@
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -31,8 +32,6 @@ class RecordingStream : public OutputStream {
     int writes = 0;
     int flushes = 0;
 };
-
-std::string str(const StringBuffer& b) { return std::string(b.makeString(), b.getLength()); }
 
 template <class F>
 std::string printed(const IntFormat& format, F print) {

@@ -17,6 +17,7 @@
 #include "utl/FileUtilities.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -27,8 +28,6 @@ using testsupport::readFile;
 using testsupport::runInChild;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-std::string str(const StringBuffer& b) { return std::string(b.getBuffer(), b.getLength()); }
 
 std::string line(const ShellCommand& command) {
     StringBuffer out;

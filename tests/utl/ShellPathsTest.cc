@@ -11,6 +11,7 @@
 #include "utl/Env.h"
 #include "utl/FileUtilities.h"
 #include "utl/ShellUtilities.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -21,8 +22,6 @@ using testsupport::readFile;
 using testsupport::runInChild;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
 // ---------------------------------------------------------------- joining
 

@@ -19,6 +19,7 @@
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
@@ -28,13 +29,6 @@ using testsupport::DebugLog;
 using testsupport::runInChild;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? "<unset>" : value;
-}
 
 // Present in sanitizer builds: runs the end-of-process leak check now, so it
 // does not run (and fail without /proc) after the root has changed.

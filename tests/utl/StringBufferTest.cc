@@ -4,11 +4,10 @@
 
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
+#include "utl/TextTestSupport.h"
 
 namespace _jyx_telva_utl {
 namespace {
-
-std::string str(const StringBuffer& b) { return std::string(b.makeString(), b.getLength()); }
 
 TEST(StringBuffer, GrowsByDoubling) {
     StringBuffer b(80, true);

@@ -29,7 +29,7 @@ uint32_t get32(const std::string& b, uint64_t at) {
 }
 
 // Header fields as file offsets.
-constexpr uint64_t H = DbDatabaseHeader::kAddress;
+constexpr uint64_t kHeaderAt = DbDatabaseHeader::kAddress;
 
 TEST(WaveDbLayout, FreshFileCarriesTextsFlagsAndAnEmptyWriterState) {
     TempDir dir;
@@ -40,7 +40,7 @@ TEST(WaveDbLayout, FreshFileCarriesTextsFlagsAndAnEmptyWriterState) {
                              false, true, false);
         EXPECT_TRUE(writer.isFresh());
         std::string b = testsupport::readFile(path);
-        ASSERT_GE(b.size(), H + DbDatabaseHeader::kSize);
+        ASSERT_GE(b.size(), kHeaderAt + DbDatabaseHeader::kSize);
         EXPECT_EQ(0, std::memcmp(b.data() + 8, "jyx/telva/utl/filedb", 21));
         EXPECT_EQ(0, std::memcmp(b.data() + 456, "jyx/telva/v2/wave_db", 21));
         EXPECT_EQ(0, std::memcmp(b.data() + 488, "2.3.0", 6));
@@ -49,15 +49,15 @@ TEST(WaveDbLayout, FreshFileCarriesTextsFlagsAndAnEmptyWriterState) {
         EXPECT_EQ(1, b[522]);  // option flag 3
         EXPECT_EQ(0, b[523]);  // option flag 4
         for (int i = 524; i < 530; ++i) EXPECT_EQ(0, b[i]) << i;
-        EXPECT_EQ(~uint64_t(0), get64(b, H + DbDatabaseHeader::kLastTimeOffset));
-        EXPECT_EQ(~uint64_t(0), get64(b, H + DbDatabaseHeader::kLastDeltaOffset));
-        EXPECT_EQ(0u, get64(b, H + DbDatabaseHeader::kEventCounterOffset));
-        EXPECT_EQ(0u, get64(b, H + DbDatabaseHeader::kFirstHandleChunkOffset));
-        EXPECT_EQ(0u, get32(b, H + DbDatabaseHeader::kTrackCountOffset));
+        EXPECT_EQ(~uint64_t(0), get64(b, kHeaderAt + DbDatabaseHeader::kLastTimeOffset));
+        EXPECT_EQ(~uint64_t(0), get64(b, kHeaderAt + DbDatabaseHeader::kLastDeltaOffset));
+        EXPECT_EQ(0u, get64(b, kHeaderAt + DbDatabaseHeader::kEventCounterOffset));
+        EXPECT_EQ(0u, get64(b, kHeaderAt + DbDatabaseHeader::kFirstHandleChunkOffset));
+        EXPECT_EQ(0u, get32(b, kHeaderAt + DbDatabaseHeader::kTrackCountOffset));
         // The file database's word at 72 carries the database size after the
         // flush, not the header's size.
-        EXPECT_EQ(writer.getDatabaseSize(), get64(b, H + 72));
-        EXPECT_EQ(H + 608, writer.getDatabaseSize());  // 604 rounded up to 8
+        EXPECT_EQ(writer.getDatabaseSize(), get64(b, kHeaderAt + 72));
+        EXPECT_EQ(kHeaderAt + 608, writer.getDatabaseSize());  // 604 rounded up to 8
     }
     // The header reads back through the mapping: flags and texts.
     Reading reading(path);
@@ -80,10 +80,10 @@ TEST(WaveDbLayout, FirstTrackOpensOneChunkAndThe65thASecond) {
     ASSERT_NE(nullptr, writer.initializeDatabaseTrack(first, 4));
     writer.flush();
     std::string b = testsupport::readFile(path);
-    uint64_t chunk = get64(b, H + DbDatabaseHeader::kFirstHandleChunkOffset);
+    uint64_t chunk = get64(b, kHeaderAt + DbDatabaseHeader::kFirstHandleChunkOffset);
     ASSERT_NE(0u, chunk);
-    EXPECT_EQ(chunk, get64(b, H + DbDatabaseHeader::kLastHandleChunkOffset));
-    EXPECT_EQ(1u, get32(b, H + DbDatabaseHeader::kTrackCountOffset));
+    EXPECT_EQ(chunk, get64(b, kHeaderAt + DbDatabaseHeader::kLastHandleChunkOffset));
+    EXPECT_EQ(1u, get32(b, kHeaderAt + DbDatabaseHeader::kTrackCountOffset));
     EXPECT_EQ(0u, get64(b, chunk + DbHandleChunk::kNextChunkOffset));
     EXPECT_EQ(64u, get32(b, chunk + DbHandleChunk::kCapacityOffset));
     EXPECT_EQ(1u, get32(b, chunk + DbHandleChunk::kUsedOffset));
@@ -112,13 +112,13 @@ TEST(WaveDbLayout, FirstTrackOpensOneChunkAndThe65thASecond) {
                                Specification("top.cpu.signal" + std::to_string(i)), 1));
     writer.flush();
     b = testsupport::readFile(path);
-    uint64_t second = get64(b, H + DbDatabaseHeader::kLastHandleChunkOffset);
-    EXPECT_EQ(chunk, get64(b, H + DbDatabaseHeader::kFirstHandleChunkOffset));
+    uint64_t second = get64(b, kHeaderAt + DbDatabaseHeader::kLastHandleChunkOffset);
+    EXPECT_EQ(chunk, get64(b, kHeaderAt + DbDatabaseHeader::kFirstHandleChunkOffset));
     EXPECT_NE(chunk, second);
     EXPECT_EQ(second, get64(b, chunk + DbHandleChunk::kNextChunkOffset));
     EXPECT_EQ(64u, get32(b, chunk + DbHandleChunk::kUsedOffset));
     EXPECT_EQ(1u, get32(b, second + DbHandleChunk::kUsedOffset));
-    EXPECT_EQ(65u, get32(b, H + DbDatabaseHeader::kTrackCountOffset));
+    EXPECT_EQ(65u, get32(b, kHeaderAt + DbDatabaseHeader::kTrackCountOffset));
     EXPECT_EQ(64u,
               get32(b, DbHandleChunk::getRecordAddress(second, 0) + DbHandle::kTrackNumberOffset));
 

@@ -65,16 +65,18 @@ std::string sharedText(unsigned i) {
 // A per-thread cache of texts read from the database, held in a cache keyed
 // by thread with fewer entries than there are threads (the analysis
 // database's block caches).
-using TextCache = Cache<uint64_t, String>;
-using ThreadCaches = Cache<uint32_t, TextCache*>;
+using StressTextCache = Cache<uint64_t, String>;
+using ThreadCaches = Cache<uint32_t, StressTextCache*>;
 
 struct MakeTextCache : ThreadCaches::DataCreator {
-    TextCache* createData(const uint32_t&) override { return new TextCache(50, nullptr); }
+    StressTextCache* createData(const uint32_t&) override {
+        return new StressTextCache(50, nullptr);
+    }
 };
 struct DeleteTextCache : ThreadCaches::DataDeleter {
-    void deleteData(TextCache*& cache) override { delete cache; }
+    void deleteData(StressTextCache*& cache) override { delete cache; }
 };
-struct ReadText : TextCache::DataCreator {
+struct ReadText : StressTextCache::DataCreator {
     explicit ReadText(FileDbFileMapping* db) : db(db) {}
     String createData(const uint64_t& word) override { return db->getString(int64_t(word)); }
     FileDbFileMapping* db;

@@ -42,7 +42,7 @@ class RunAndWaitTest : public NetTest {
     void forgetWaits() { run("set ::test::waits {}"); }
 };
 
-String textOf(const TclObject& value) { return String(value.getString()); }
+String valueText(const TclObject& value) { return String(value.getString()); }
 
 TEST_F(RunAndWaitTest, BuildStartsAndWaitsWithTheTimeoutGiven) {
     ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
@@ -63,16 +63,16 @@ TEST_F(RunAndWaitTest, ReuseExistingTakesALiveConnection) {
     forgetWaits();
     ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
     ObjRef<RunAndWaitForConnection> builder(new RunAndWaitForConnection("Echo", runner, true));
-    EXPECT_EQ(textOf(builder->buildInBackground()), textOf(existing));
+    EXPECT_EQ(valueText(builder->buildInBackground()), valueText(existing));
     EXPECT_FALSE(builder->isStarted());
-    EXPECT_EQ(textOf(builder->build()), textOf(existing));
+    EXPECT_EQ(valueText(builder->build()), valueText(existing));
     EXPECT_EQ(runner->runs, 0);
     EXPECT_EQ(waits(), "");
 
     // Once it is gone, a companion is started.
     ask(existing, "call", request({"companion::exitNow"}));
     TclObject started = builder->build();
-    EXPECT_NE(textOf(started), textOf(existing));
+    EXPECT_NE(valueText(started), valueText(existing));
     EXPECT_EQ(runner->runs, 1);
 }
 
@@ -90,9 +90,9 @@ TEST_F(RunAndWaitTest, CompanionConnectingBeforeTheWaitIsFound) {
     ASSERT_TRUE(waitUntil([&] { return connectionCount() == count + 2; }, 10000));
     TclObject found = builder->getConnectionReceivedBetweenRunAndWait();
     EXPECT_EQ(Connection::getConnectionName(found), String("Echo"));
-    EXPECT_NE(textOf(found), textOf(before));
+    EXPECT_NE(valueText(found), valueText(before));
 
-    EXPECT_EQ(textOf(builder->build()), textOf(found));
+    EXPECT_EQ(valueText(builder->build()), valueText(found));
     EXPECT_EQ(waits(), "{Other 10000}");  // only the test's own wait
     EXPECT_EQ(runner->runs, 1);
     EXPECT_FALSE(builder->isStarted());

@@ -29,7 +29,7 @@ using _jyx_telva_object::Finalizer;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_v2::wave_db::DbOutDatabaseBinaryScript;
 
-struct Outcome {
+struct ScriptOutcome {
     int status = -1;
     std::vector<std::string> out;
     std::string err;
@@ -44,11 +44,11 @@ class BinaryScriptTool : public ::testing::Test {
     void TearDown() override { EXPECT_TRUE(Finalizer::run()); }
 
     // Runs the tool with `arguments` (already quoted for the shell).
-    Outcome run(const std::string& arguments) {
+    ScriptOutcome run(const std::string& arguments) {
         std::string errFile = dir.path("stderr");
         std::string command =
             std::string(V2_BINARY_SCRIPT_TOOL) + " " + arguments + " 2>" + errFile;
-        Outcome outcome;
+        ScriptOutcome outcome;
         FILE* p = popen(command.c_str(), "r");
         if (p == nullptr) return outcome;
         std::string out;
@@ -99,7 +99,7 @@ class BinaryScriptTool : public ::testing::Test {
 
 TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
     std::string path = record("small.bin", 3);
-    Outcome forwards = run("dump " + path);
+    ScriptOutcome forwards = run("dump " + path);
     EXPECT_EQ(0, forwards.status);
     EXPECT_EQ("", forwards.err);
     ASSERT_EQ(70u + 154u + 5u, forwards.out.size());
@@ -111,7 +111,7 @@ TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
                                   "::v2::wave_db::end_of_simulation 10"}),
         std::vector<std::string>(forwards.out.end() - 5, forwards.out.end()));
 
-    Outcome backwards = run("dump --backward " + path);
+    ScriptOutcome backwards = run("dump --backward " + path);
     EXPECT_EQ(0, backwards.status);
     std::reverse(backwards.out.begin(), backwards.out.end());
     EXPECT_EQ(forwards.out, backwards.out);
@@ -120,10 +120,10 @@ TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
 TEST_F(BinaryScriptTool, ARecordingOfSeveralMegabytes) {
     std::string path = record("large.bin", 600000);
     ASSERT_GT(racf::Reader(path).totalLength(), 2 * racf::kMegabyte);
-    Outcome forwards = run("dump " + path);
+    ScriptOutcome forwards = run("dump " + path);
     ASSERT_EQ(0, forwards.status) << forwards.err;
     EXPECT_EQ(70u + 154u + 600u + 600000u + 1u, forwards.out.size());
-    Outcome backwards = run(path + " --backward");
+    ScriptOutcome backwards = run(path + " --backward");
     EXPECT_EQ(2, backwards.status) << "the command comes first";
     backwards = run("dump " + path + " --backward");
     ASSERT_EQ(0, backwards.status) << backwards.err;
@@ -143,7 +143,7 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
         11);
     std::string cut =
         compressedFile("cut.bin", definition + std::string("\x03\x05\xC2\x03\x82", 5));
-    Outcome r = run("dump " + cut);
+    ScriptOutcome r = run("dump " + cut);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ((std::vector<std::string>{"proc 3 \"c\"", "arg 3 \"n\" 6", "c 5"}), r.out);
     EXPECT_EQ("v2_binary_script: " + cut + ": Record at byte 14: Read failed\n", r.err);
@@ -222,7 +222,7 @@ TEST_F(BinaryScriptTool, FilesWithoutTheFileDatabaseMagicAreRefused) {
         std::string file = dir.path("nomagic" + std::to_string(n++));
         testsupport::writeFile(file, bytes);
         for (const char* direction : {"", "--backward "}) {
-            Outcome r = run(std::string("dump ") + direction + file);
+            ScriptOutcome r = run(std::string("dump ") + direction + file);
             EXPECT_EQ(1, r.status) << file << " " << direction;
             EXPECT_TRUE(r.out.empty()) << file << " " << direction << r.out.size();
             EXPECT_EQ("v2_binary_script: not a random-access compressed file: File database \"" +
@@ -277,7 +277,7 @@ TEST_F(BinaryScriptTool, VarintsBeyondTheirTypeAreDamage) {
                                        c.type + "\xC5";
         const std::string record = "\x03" + c.bytes + char(0xC0 + 1 + c.bytes.size());
         std::string file = compressedFile("varint" + std::to_string(n++), definition + record);
-        Outcome r = run("dump " + file);
+        ScriptOutcome r = run("dump " + file);
         SCOPED_TRACE(std::to_string(int(c.type)) + ": " + std::to_string(n - 1));
         ASSERT_GE(r.out.size(), 2u);
         EXPECT_EQ(c.shown == nullptr ? 1 : 0, r.status) << r.err;
@@ -299,7 +299,7 @@ TEST_F(BinaryScriptTool, VarintsBeyondTheirTypeAreDamage) {
 }
 
 TEST_F(BinaryScriptTool, CommandLine) {
-    Outcome help = run("--help");
+    ScriptOutcome help = run("--help");
     EXPECT_EQ(0, help.status);
     ASSERT_FALSE(help.out.empty());
     EXPECT_EQ("Usage: v2_binary_script dump FILE [--backward]", help.out[0]);
@@ -314,7 +314,7 @@ TEST_F(BinaryScriptTool, CommandLine) {
         {"dump a --forward", "v2_binary_script: unknown option \"--forward\""},
     };
     for (const Case& c : cases) {
-        Outcome r = run(c.arguments);
+        ScriptOutcome r = run(c.arguments);
         EXPECT_EQ(2, r.status) << c.arguments;
         EXPECT_EQ(c.firstLine, r.err.substr(0, r.err.find('\n'))) << c.arguments;
         EXPECT_TRUE(r.out.empty()) << c.arguments;

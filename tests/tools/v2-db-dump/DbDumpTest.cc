@@ -18,7 +18,7 @@ namespace {
 using testsupport::ProgramRun;
 using testsupport::runProgram;
 
-const char* const kDatabase = "JYX_TELVA_SIM_history.data.analysis.analog";
+const char* const kDumpedDatabase = "JYX_TELVA_SIM_history.data.analysis.analog";
 
 class DbDumpTest : public ::testing::Test {
   protected:
@@ -27,7 +27,7 @@ class DbDumpTest : public ::testing::Test {
         ProgramRun made = runProgram(
             std::string(V2_SAMPLE_DATA_TOOL " " V2_SAMPLE_DATA_EXAMPLE " ") + "'" + sim + "'");
         ASSERT_EQ(0, made.status) << made.err;
-        file = sim + "/" + kDatabase;
+        file = sim + "/" + kDumpedDatabase;
         sound = testsupport::readFile(file);
         ASSERT_FALSE(sound.empty());
     }

@@ -37,7 +37,9 @@ using _jyx_telva_v2::ui::analysis::window::AnalysisWindow;
 
 namespace {
 
-TclObject textOf(const String& value) { return TclObject(value.isNull() ? "null" : value.c_str()); }
+TclObject sessionText(const String& value) {
+    return TclObject(value.isNull() ? "null" : value.c_str());
+}
 
 // What the reports dialog registers on a window, as far as the window uses
 // it: a command with the directory argument, here recording each run.
@@ -100,7 +102,7 @@ TclObject sessionCommand(const TclObject& arguments) {
     AnalysisWindow& window = windowArgument(arguments, 1);
     if (operation == "store") {
         TclObject list;
-        list << textOf(window.storeDirectory) << textOf(window.storePrefix);
+        list << sessionText(window.storeDirectory) << sessionText(window.storePrefix);
         return list;
     }
     if (operation == "tracking") return TclObject(window.isDirtyTrackingOn() ? 1 : 0);
