@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/RecordReplay.h"
 #include "gdb/GdbSession.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
@@ -205,7 +206,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter"},
     {"public::next",                          &CS::withRecordingOff<&CS::public_command_next>, kGlobalAlias,
      "the public interpreter"},
-    {"public::acquire_to_analysis",           &CS::withRecordingOff<&CS::public_command_acquire_to_analysis>, kGlobalAlias,
+    {"public::acquire_to_analysis",           &CS::onModel<AcquisitionModel, &AcquisitionModel::public_command_acquire_to_analysis>, kGlobalAlias,
      "the public interpreter"},
 };
 // clang-format on

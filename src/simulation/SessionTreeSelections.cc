@@ -8,6 +8,7 @@
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StorableModels.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -354,7 +355,7 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
     }
     // A socket attribute in the selection: only the sockets are acquired.
     {
-        SocketOnlyTraceMode socketOnly(true);
+        AcquisitionModel::SocketOnlyTraceMode socketOnly(true);
         TclObject noPaths;
         noPaths.makeEmptyList();
         acquireDescriptorsToWave(sockets, noPaths, waveTitle);

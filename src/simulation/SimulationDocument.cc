@@ -11,6 +11,7 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
@@ -403,6 +404,7 @@ void SimulationDocumentBase::createOwnVariables() {
         ConversionModel* conversion = new ConversionModel(session);
         getDocument()->addModel(ConversionModel::ID, conversion);
         conversion->createClient();
+        getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
