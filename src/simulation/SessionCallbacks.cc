@@ -21,6 +21,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/ConnectionObjectsMap.h"
@@ -142,7 +143,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"load_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::loadBreakpoints>, kNoAlias,
      "the console"},
-    {"log_data",                              &CS::withRecordingOff<&CS::logData>, kNoAlias,
+    {"log_data",                              &CS::onModel<TraceModel, &TraceModel::logData>, kNoAlias,
      "the console"},
     {"trace_transactions",                    &CS::withRecordingOff<&CS::traceTransactions>, kNoAlias,
      "the console"},

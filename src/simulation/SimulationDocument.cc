@@ -21,6 +21,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "types/TypesDataLoader.h"
 
@@ -405,6 +406,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(ConversionModel::ID, conversion);
         conversion->createClient();
         getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
+        getDocument()->addModel(TraceModel::ID, new TraceModel(session));
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));

@@ -768,25 +768,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The scaffold around `run` (SessionHandleCommands.cc).
     TclObject runOnHandles(const TclObject& arguments, HandleCommandRun run);
 
-    // ---- Bulk traces and trace restore (SessionBulkTraces.cc) ------------------
+    // ---- Bulk traces and trace restore (TraceModel.h) ----------------------
 
-    void traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets);
-    void traceAllAcChannels();
-    void tracePowerAttributes(const TclObject& attributePaths);
-    void traceHierachicalPaths(const TclObject& paths);
-    void restoreTraces(bool historic);
-    void extractSocketPairs();
-    void defineHierachicalPathsDescriptorsOrCodeExpressions(const TclObject& paths,
-                                                            TclObject& descriptors,
-                                                            TclObject& codeExpressions,
-                                                            bool strict);
-    String getListOfAllTracedData() const;
-    // The name a field seen through a port is shown under; null for none.
-    static String getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath);
-    // ::v2::simulation::log_data PATHS...: traces the hierarchical paths
-    // (traceHierachicalPaths, whose error it throws) and answers empty; with
-    // no path, the SystemC paths of every traced design node, one a line.
-    TclObject logData(const TclObject& arguments);
     // The run got past elaboration (the post-elaboration step): restored
     // traces are acquired to analysis from now on.
     void markElaborated() { isElaborated = true; }

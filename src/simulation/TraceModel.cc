@@ -1,25 +1,7 @@
-// Bulk traces and trace restore: what the session traces on its own after
-// elaboration (all primitive channels, all TLM sockets, AC channels, the
-// power attributes of the settings, the user's hierarchical paths), the
-// traces of earlier runs applied again, the TLM socket pairs of the design,
-// and the queries on names and traced data of the data log, the watches and
-// the tree selections.
-//
-// Every walk goes over the design hierarchy from the design root
-// (DesignNodeHandle::traverseHierarchy, pre-order) and works on each node as
-// it is reached: children are made on demand and cached weakly, so a node
-// is not kept for later.
-//
-// The automatic traces bind MasterTraceManager::dontUpdateTraceLists (their
-// many handles stay out of TraceList); the traces of all channels and
-// sockets also set the public interpreter's dontWriteTranscript to 1, so
-// that the extra traces of sockets write no transcript line. Both are put
-// back however the call ends.
-//
-// AccelerateAnalysis (of the session document or a parent) read as a Tcl
-// boolean: when it is true, the bulk traces and the traces restored after
-// elaboration are acquired to the analysis database too; "0", an unreadable
-// value or no variable mean no acquisition.
+// The trace model: bulk traces, trace restore, socket pairs and the queries
+// on names and traced data (see TraceModel.h).
+#include "simulation/TraceModel.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,6 +12,7 @@
 #include "document/tcl/StorableModels.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationSession.h"
 #include "systemc/DesignNodeHandle.h"
@@ -119,13 +102,38 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The analyzable handles among `descriptors` to the analysis database
+// (AcquisitionModel), when AccelerateAnalysis is on.
+void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject& descriptors) {
+    if (!bulkAccelerateAnalysis(session->getDocument())) return;
+    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
+        ObjRef<AcquisitionModel> keep(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+    }
+}
+
 }  // namespace
 
-void SimulationSession::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets) {
-    const systemc::DesignRootHandle* root = getDesignRoot();
+_jyx_telva_object::ModelID<TraceModel> TraceModel::ID;
+
+TraceModel* TraceModel::of(const SimulationSession* session) {
+    _jyx_telva_document::Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+TraceModel::TraceModel(SimulationSession* owner) : session(owner) {}
+
+TraceModel::~TraceModel() {}
+
+void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets) {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    const systemc::DesignRootHandle* root = live->getDesignRoot();
+    MasterTraceManager* traceManager = live->getTraceManager();
     if (root == nullptr || traceManager == nullptr) return;
     _jyx_telva_utl::Local<bool> listsAlone(MasterTraceManager::dontUpdateTraceLists, true);
-    BulkTranscriptOff transcriptOff(publicInterpreter);
+    BulkTranscriptOff transcriptOff(live->getPublicInterpreter());
 
     struct Collector : DesignNodeOutIterator {
         SimulationSession* session;
@@ -145,19 +153,22 @@ void SimulationSession::traceAllPrimChannelsAllSockets(bool allPrimChannels, boo
             session->doAdditionalTraces(node);
         }
     } collector;
-    collector.session = this;
+    collector.session = live;
     collector.manager = traceManager;
     collector.channels = allPrimChannels;
     collector.sockets = allSockets;
     collector.descriptors.makeEmptyList();
     root->traverseHierarchy(collector);
 
-    if (bulkAccelerateAnalysis(getDocument()))
-        acquireDescriptorsToAnalysis(collector.descriptors, false);
+    acquireToAnalysisIfAccelerated(live, collector.descriptors);
 }
 
-void SimulationSession::traceAllAcChannels() {
-    const systemc::DesignRootHandle* root = getDesignRoot();
+void TraceModel::traceAllAcChannels() {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    const systemc::DesignRootHandle* root = live->getDesignRoot();
+    MasterTraceManager* traceManager = live->getTraceManager();
     if (root == nullptr || traceManager == nullptr) return;
     _jyx_telva_utl::Local<bool> listsAlone(MasterTraceManager::dontUpdateTraceLists, true);
 
@@ -174,10 +185,14 @@ void SimulationSession::traceAllAcChannels() {
     root->traverseHierarchy(collector);
 }
 
-void SimulationSession::tracePowerAttributes(const TclObject& attributePaths) {
+void TraceModel::tracePowerAttributes(const TclObject& attributePaths) {
     const char* disable = std::getenv("V2_DISABLE_AUTOMATIC_TRACE_FOR_POWER");
     if (disable != nullptr && disable[0] == '1') return;
-    Introspection* introspection = getIntrospection();
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    Introspection* introspection = live->getIntrospection();
+    MasterTraceManager* traceManager = live->getTraceManager();
     if (introspection == nullptr || traceManager == nullptr) return;
     design::DesignMemory* memory = introspection->getDesignMemory();
     if (memory == nullptr) return;
@@ -215,17 +230,19 @@ void SimulationSession::tracePowerAttributes(const TclObject& attributePaths) {
         }
     } collector;
     collector.manager = traceManager;
-    collector.hitMissRatio =
-        getIntegerFromModel<BooleanVariableModel>(getDocument(), TraceHitMisRatio) != 0;
+    collector.hitMissRatio = Interfaces::getIntegerFromModel<Interfaces::BooleanVariableModel>(
+                                 live->getDocument(), Interfaces::TraceHitMisRatio) != 0;
     collector.descriptors.makeEmptyList();
     introspection->getDesignRoot()->traverseHierarchy(collector);
 
-    if (bulkAccelerateAnalysis(getDocument()))
-        acquireDescriptorsToAnalysis(collector.descriptors, false);
+    acquireToAnalysisIfAccelerated(live, collector.descriptors);
 }
 
-void SimulationSession::traceHierachicalPaths(const TclObject& paths) {
-    Introspection* introspection = getIntrospection();
+void TraceModel::traceHierachicalPaths(const TclObject& paths) {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    Introspection* introspection = live->getIntrospection();
     if (introspection == nullptr) return;
     _jyx_telva_utl::ExceptionLevel level(String("Trace failed, cannot find hierarchical path:"));
     StringBuffer missing(80, true);
@@ -238,7 +255,8 @@ void SimulationSession::traceHierachicalPaths(const TclObject& paths) {
         } else if (std::strcmp(path, "all_sockets") == 0) {
             traceAllPrimChannelsAllSockets(false, true);
         } else if (const Handle* handle = introspection->getHandleByVisibleName(String(path))) {
-            if (traceManager != nullptr) traceManager->trace(handle);
+            if (MasterTraceManager* traceManager = live->getTraceManager())
+                traceManager->trace(handle);
         } else {
             missing << path << "\n";
             anyMissing = true;
@@ -247,11 +265,16 @@ void SimulationSession::traceHierachicalPaths(const TclObject& paths) {
     if (anyMissing) throwMissingPaths(missing);
 }
 
-void SimulationSession::restoreTraces(bool historic) {
-    Introspection* introspection = getIntrospection();
-    Document* document = getDocument();
-    if (introspection == nullptr || document == nullptr || traceManager == nullptr) return;
-    ObjRef<MasterTraceManager> manager(traceManager);
+void TraceModel::restoreTraces(bool historic) {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    typedef Interfaces I;
+    Introspection* introspection = live->getIntrospection();
+    _jyx_telva_document::Document* document = live->getDocument();
+    if (introspection == nullptr || document == nullptr || live->getTraceManager() == nullptr)
+        return;
+    ObjRef<MasterTraceManager> manager(live->getTraceManager());
 
     // A copy: tracing enters TraceList again while it is walked.
     auto membersOf =
@@ -263,7 +286,7 @@ void SimulationSession::restoreTraces(bool historic) {
             return members;
         };
 
-    TclObject handles = membersOf(historic ? HistoricTraceList : TraceList);
+    TclObject handles = membersOf(historic ? I::HistoricTraceList : I::TraceList);
     TclObject analyzable;
     analyzable.makeEmptyList();
     int count = handles.isNull() ? 0 : handles.getElementCount();
@@ -277,10 +300,9 @@ void SimulationSession::restoreTraces(bool historic) {
             // One descriptor that fails does not stop the others.
         }
     }
-    if (isElaborated && bulkAccelerateAnalysis(document))
-        acquireDescriptorsToAnalysis(analyzable, false);
+    if (live->getIsElaborated()) acquireToAnalysisIfAccelerated(live, analyzable);
 
-    TclObject bindings = membersOf(historic ? HistoricTraceBindingsList : TraceBindingsList);
+    TclObject bindings = membersOf(historic ? I::HistoricTraceBindingsList : I::TraceBindingsList);
     count = bindings.isNull() ? 0 : bindings.getElementCount();
     for (int i = 0; i < count; ++i) {
         try {
@@ -291,8 +313,11 @@ void SimulationSession::restoreTraces(bool historic) {
     }
 }
 
-void SimulationSession::extractSocketPairs() {
-    Introspection* introspection = getIntrospection();
+void TraceModel::extractSocketPairs() {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    ObjRef<SimulationSession> keep(live);
+    Introspection* introspection = live->getIntrospection();
     if (introspection == nullptr) return;
     const systemc::DesignRootHandle* root = introspection->getDesignRoot();
     if (root == nullptr) return;
@@ -322,13 +347,16 @@ void SimulationSession::extractSocketPairs() {
     root->createSocketPairs();
 }
 
-void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
-    const TclObject& paths, TclObject& descriptors, TclObject& codeExpressions, bool strict) {
+void TraceModel::defineHierachicalPathsDescriptorsOrCodeExpressions(const TclObject& paths,
+                                                                    TclObject& descriptors,
+                                                                    TclObject& codeExpressions,
+                                                                    bool strict) {
     descriptors = TclObject();
     descriptors.makeEmptyList();
     codeExpressions = TclObject();
     codeExpressions.makeEmptyList();
-    Introspection* introspection = getIntrospection();
+    SimulationSession* live = session;
+    Introspection* introspection = live != nullptr ? live->getIntrospection() : nullptr;
     if (introspection == nullptr) return;
     _jyx_telva_utl::ExceptionLevel level(String("Cannot find hierarchical path:"));
     StringBuffer missing(80, true);
@@ -349,9 +377,10 @@ void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
     if (anyMissing) throwMissingPaths(missing);
 }
 
-String SimulationSession::getListOfAllTracedData() const {
+String TraceModel::getListOfAllTracedData() const {
     StringBuffer buffer(80, true);
-    const systemc::DesignRootHandle* root = getDesignRoot();
+    SimulationSession* live = session;
+    const systemc::DesignRootHandle* root = live != nullptr ? live->getDesignRoot() : nullptr;
     if (root == nullptr) return String(buffer.makeString());
     struct Collector : DesignNodeOutIterator {
         StringBuffer* out;
@@ -366,8 +395,7 @@ String SimulationSession::getListOfAllTracedData() const {
     return String(buffer.makeString());
 }
 
-String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(
-    const TclObject& treePath) {
+String TraceModel::getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath) {
     int count = treePath.isNull() ? 0 : treePath.getElementCount();
     auto nameAt = [&treePath](int index) {
         return std::string(treePath.getElement(index).getElement(0).getString(""));
@@ -389,7 +417,7 @@ String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(
     return String();
 }
 
-TclObject SimulationSession::logData(const TclObject& arguments) {
+TclObject TraceModel::logData(const TclObject& arguments) {
     if (!arguments.isNull() && arguments.getElementCount() > 0) {
         traceHierachicalPaths(arguments);
         return TclObject();
