@@ -14,6 +14,7 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -190,7 +191,8 @@ class AcquisitionModel::SendDbTrackSpecificationList : public systemc::TraceVisi
     void postVisit(const Handle* handle) override {
         if (!analysis) {
             // The socket's attributes are walked with this visitor too.
-            if (SimulationSession* live = session) live->doAdditionalTraces(handle, this);
+            if (TraceModel* traces = TraceModel::of(session))
+                traces->doAdditionalTraces(handle, this);
         }
         TraceVisitor::postVisit(handle);
     }
@@ -326,7 +328,8 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
                 SocketOnlyTraceMode socketOnly(hasSelection);
                 handle->trace(visitor);
                 if (tracerModuleOf(handle) != nullptr) {
-                    live->doAdditionalTraces(handle, &visitor);
+                    if (TraceModel* traces = TraceModel::of(live))
+                        traces->doAdditionalTraces(handle, &visitor);
                     standsForSocketPair = true;
                 }
                 if (mode == Acquire::ACQUIRE_AND_TRACE)

@@ -678,11 +678,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
     void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
 
-    // ---- Tracing (SessionTracing.cc) ----------------------------------------
+    // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
     //
-    // What is traced, in which order, and the transcript of trace commands;
-    // the marking and the lines to the simulated program are the trace
-    // manager's (MasterTraceManager.h).
+    // The trace socket modes, the update-tree notification and the
+    // analysis windows' requests stay the session's; the marking and the
+    // lines to the simulated program are the trace manager's
+    // (MasterTraceManager.h).
 
     // The trace socket modes: what a traced TLM socket brings along.
     enum TraceSocketMode {
@@ -725,35 +726,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // end and run time, in that order), then the live TLM clients its start.
     void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
-    // The debugger side's callbacks; each takes the callback's words as one
-    // list. trace/untrace: handles by descriptor or path; after "-wave" the
-    // words are names files. "Introspection not found" without a design.
+    // The document's TraceModel's (TraceModel.h); without the model
+    // nothing, and an empty result.
     TclObject trace(const TclObject& items);
     TclObject untrace(const TclObject& items);
-    TclObject traceTransactions(const TclObject& arguments);
-    TclObject untraceTransactions(const TclObject& arguments);
     TclObject traceBindingsMethods(const TclObject& items);
     TclObject untraceBindingsMethods(const TclObject& items);
-    // The callback forms ignore their words; empty result.
-    TclObject untraceAllBindingsMethods(const TclObject& ignored);
-    TclObject untraceAllHandles(const TclObject& ignored);
-    void untraceAllBindingsMethods();
-    void untraceAllHandles();
-    // Bindings methods first, then handles.
     void untraceAll();
-    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS...
     void recordTraceCommand(const String& command, const TclObject& arguments);
-    // The extra traces a socket (or an attribute of one) needs; the
-    // descriptors traced. With a visitor the handles trace themselves with it.
-    TclObject doAdditionalTraces(const systemc::Handle* handle,
-                                 systemc::TraceVisitor* visitor = nullptr);
-    TclObject doAdditionalTraces(const TclObject& descriptors);
-    // The public commands on handles (command output as result).
-    TclObject public_command_find(const TclObject& arguments);
-    TclObject public_command_trace(const TclObject& arguments);
-    TclObject public_command_untrace(const TclObject& arguments);
-    TclObject public_command_trace_transactions(const TclObject& arguments);
-    TclObject public_command_untrace_transactions(const TclObject& arguments);
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
     // namespace session, a text buffer and the trace manager, run with
@@ -901,8 +881,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
 
   private:
-    // The walk shared by trace and untrace (SessionTracing.cc).
-    TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);

@@ -1,11 +1,14 @@
-// The trace model of a simulation document: what the run traces on its own
-// after elaboration (all primitive channels, all TLM sockets, AC channels,
-// the power attributes of the settings, the user's hierarchical paths),
-// the traces of earlier runs applied again, the TLM socket pairs of the
-// design, and the queries on names and traced data of the data log, the
-// watches and the tree selections. The marking and the lines to the
-// simulated program are the session's trace manager's
-// (MasterTraceManager.h).
+// The trace model of a simulation document: the debugger side's trace
+// callbacks, the public commands on handles, the extra traces of TLM
+// sockets and the transcript of trace commands (TraceModel.cc says what
+// each traced socket brings along and how the transcript is written);
+// what the run traces on its own after elaboration (all primitive
+// channels, all TLM sockets, AC channels, the power attributes of the
+// settings, the user's hierarchical paths), the traces of earlier runs
+// applied again, the TLM socket pairs of the design, and the queries on
+// names and traced data of the data log, the watches and the tree
+// selections. The marking and the lines to the simulated program are the
+// session's trace manager's (MasterTraceManager.h).
 //
 // Every walk goes over the design hierarchy from the design root
 // (DesignNodeHandle::traverseHierarchy, pre-order) and works on each node as
@@ -39,6 +42,10 @@
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
+namespace systemc {
+class Handle;
+class TraceVisitor;
+}  // namespace systemc
 namespace simulation {
 
 class SimulationSession;
@@ -56,6 +63,39 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
 
     explicit TraceModel(SimulationSession* session);
     ~TraceModel() override;
+
+    // ---- Tracing ----------------------------------------------------------
+
+    // The debugger side's callbacks; each takes the callback's words as one
+    // list. trace/untrace: handles by descriptor or path; after "-wave" the
+    // words are names files. "Introspection not found" without a design.
+    TclObject trace(const TclObject& items);
+    TclObject untrace(const TclObject& items);
+    TclObject traceTransactions(const TclObject& arguments);
+    TclObject untraceTransactions(const TclObject& arguments);
+    TclObject traceBindingsMethods(const TclObject& items);
+    TclObject untraceBindingsMethods(const TclObject& items);
+    // The callback forms ignore their words; empty result.
+    TclObject untraceAllBindingsMethods(const TclObject& ignored);
+    TclObject untraceAllHandles(const TclObject& ignored);
+    void untraceAllBindingsMethods();
+    void untraceAllHandles();
+    // Bindings methods first, then handles.
+    void untraceAll();
+    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS...
+    void recordTraceCommand(const String& command, const TclObject& arguments);
+    // The extra traces a socket (or an attribute of one) needs; the
+    // descriptors traced. With a visitor the handles trace themselves with it.
+    TclObject doAdditionalTraces(const systemc::Handle* handle,
+                                 systemc::TraceVisitor* visitor = nullptr);
+    TclObject doAdditionalTraces(const TclObject& descriptors);
+    // The public commands on handles (command output as result; empty
+    // without the session).
+    TclObject public_command_find(const TclObject& arguments);
+    TclObject public_command_trace(const TclObject& arguments);
+    TclObject public_command_untrace(const TclObject& arguments);
+    TclObject public_command_trace_transactions(const TclObject& arguments);
+    TclObject public_command_untrace_transactions(const TclObject& arguments);
 
     // ---- Bulk traces and trace restore ----------------------------------
 
@@ -98,6 +138,9 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
     TclObject logData(const TclObject& arguments);
 
   private:
+    // The walk shared by trace and untrace.
+    TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
+
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
 };
 
