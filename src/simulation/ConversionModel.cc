@@ -9,6 +9,7 @@
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/SimulationSession.h"
 
 namespace _jyx_telva_v2 {
@@ -114,7 +115,9 @@ void ConversionModel::fire(const WaveDatabaseUpdatedEvent& event) {
     // every wave of this simulation.
     const TclObject& records = event.second;
     if (records.isNull() || records.getElementCount() == 0) return;
-    TclObject signals = live->acquirePipelinedTransactionData(records, false);
+    AcquisitionModel* acquisition = AcquisitionModel::of(live);
+    if (acquisition == nullptr) return;
+    TclObject signals = acquisition->acquirePipelinedTransactionData(records, false);
     if (signals.getElementCount() <= 1) return;
     Document* owner = live->getDocument();
     if (owner == nullptr) return;

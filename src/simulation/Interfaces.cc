@@ -13,6 +13,8 @@
 namespace _jyx_telva_v2 {
 namespace simulation {
 
+using _jyx_telva_tcl::utl::TclObject;
+
 Interfaces::InterfaceID Interfaces::DocumentTypeSimulation;
 Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::SystemCVersion;
 Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::Executable;

@@ -15,6 +15,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/AttributeHandle.h"
@@ -105,11 +106,13 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (BreakpointModel* breakpoints = BreakpointModel::of(live))
         breakpoints->restoreTimeBreakpoints();
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
-    run.extractSocketPairs();
+    TraceModel* traces = TraceModel::of(&run);
+    _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+    if (traces != nullptr) traces->extractSocketPairs();
     // The sets are emptied before the scripts run, so that what they
     // trace stays traced.
     if (restoreLastTracing) {
-        run.restoreTraces(false);
+        if (traces != nullptr) traces->restoreTraces(false);
     } else {
         clearSet(owner, Interfaces::TraceList);
         clearSet(owner, Interfaces::TraceBindingsList);
@@ -122,8 +125,9 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
-    if (allChannels || allSockets) run.traceAllPrimChannelsAllSockets(allChannels, allSockets);
-    run.tracePowerAttributes(arguments.getElement(1));
+    if (traces != nullptr && (allChannels || allSockets))
+        traces->traceAllPrimChannelsAllSockets(allChannels, allSockets);
+    if (traces != nullptr) traces->tracePowerAttributes(arguments.getElement(1));
     if (WaveModel* waves = WaveModel::of(&run)) {
         waves->reacquireWaves();
         waves->loadWaveNamesFile();
@@ -131,7 +135,8 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
         run.extractScEvents();
     TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);
-    if (!batch.isNull() && batch.getElementCount() > 0) run.traceHierachicalPaths(batch);
+    if (traces != nullptr && !batch.isNull() && batch.getElementCount() > 0)
+        traces->traceHierachicalPaths(batch);
     run.refreshTlmClients();
     run.refreshProfilingClients();
     run.notifyListeners(SimulationSessionListener::ElaborationDone{live});

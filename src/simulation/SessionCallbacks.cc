@@ -15,11 +15,13 @@
 #include "document/Document.h"
 #include "document/RecordReplay.h"
 #include "gdb/GdbSession.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
@@ -95,9 +97,9 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "gdb:start, before a reset (::v2::gdb::reset_simulation)"},
     {"reset_finished",                        &CS::onModel<LifeCycle, &LifeCycle::resetFinished>, kNoAlias,
      "gdb:start, after a reset"},
-    {"trace",                                 &CS::withRecordingOff<&CS::trace>, kNoAlias,
+    {"trace",                                 &CS::onModel<TraceModel, &TraceModel::trace>, kNoAlias,
      "the console (telva trace ...)"},
-    {"untrace",                               &CS::withRecordingOff<&CS::untrace>, kNoAlias,
+    {"untrace",                               &CS::onModel<TraceModel, &TraceModel::untrace>, kNoAlias,
      "the console (telva untrace ...)"},
     {"update_callback",                       &CS::onModel<Reports, &Reports::update>, kNoAlias,
      "gdb:session, at each stop of the run-time's control"},
@@ -107,13 +109,13 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "gdb:intro, at the elaboration stop"},
     {"update_pending_breakpoints",            &CS::onModel<Breakpoints, &Breakpoints::updatePendingBreakpoints>, kNoAlias,
      "gdb:breakpoints, when records kept since the start get set"},
-    {"trace_bindings_methods",                &CS::withRecordingOff<&CS::traceBindingsMethods>, kNoAlias,
+    {"trace_bindings_methods",                &CS::onModel<TraceModel, &TraceModel::traceBindingsMethods>, kNoAlias,
      "the console"},
-    {"untrace_bindings_methods",              &CS::withRecordingOff<&CS::untraceBindingsMethods>, kNoAlias,
+    {"untrace_bindings_methods",              &CS::onModel<TraceModel, &TraceModel::untraceBindingsMethods>, kNoAlias,
      "the console"},
-    {"untrace_all_bindings_methods",          &CS::withRecordingOff<&CS::untraceAllBindingsMethods>, kNoAlias,
+    {"untrace_all_bindings_methods",          &CS::onModel<TraceModel, &TraceModel::untraceAllBindingsMethods>, kNoAlias,
      "the console"},
-    {"untrace_all_handles",                   &CS::withRecordingOff<&CS::untraceAllHandles>, kNoAlias,
+    {"untrace_all_handles",                   &CS::onModel<TraceModel, &TraceModel::untraceAllHandles>, kNoAlias,
      "the console"},
     {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceived>, kNoAlias,
      "gdb:watch, the evaluator's answer"},
@@ -143,11 +145,11 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"load_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::loadBreakpoints>, kNoAlias,
      "the console"},
-    {"log_data",                              &CS::withRecordingOff<&CS::logData>, kNoAlias,
+    {"log_data",                              &CS::onModel<TraceModel, &TraceModel::logData>, kNoAlias,
      "the console"},
-    {"trace_transactions",                    &CS::withRecordingOff<&CS::traceTransactions>, kNoAlias,
+    {"trace_transactions",                    &CS::onModel<TraceModel, &TraceModel::traceTransactions>, kNoAlias,
      "the console"},
-    {"untrace_transactions",                  &CS::withRecordingOff<&CS::untraceTransactions>, kNoAlias,
+    {"untrace_transactions",                  &CS::onModel<TraceModel, &TraceModel::untraceTransactions>, kNoAlias,
      "the console"},
     {"resimulate",                            &CS::onModel<LifeCycle, &LifeCycle::resimulate>, kNoAlias,
      "the console"},
@@ -195,19 +197,19 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter (wave_create)"},
     {"public::wave_open",                     &CS::onModel<Waves, &Waves::waveOpen>, kImplAlias,
      "the public interpreter (wave_open)"},
-    {"public::find",                          &CS::withRecordingOff<&CS::public_command_find>, kGlobalAlias,
+    {"public::find",                          &CS::onModel<TraceModel, &TraceModel::public_command_find>, kGlobalAlias,
      "the public interpreter"},
-    {"public::trace",                         &CS::withRecordingOff<&CS::public_command_trace>, kGlobalAlias,
+    {"public::trace",                         &CS::onModel<TraceModel, &TraceModel::public_command_trace>, kGlobalAlias,
      "the public interpreter"},
-    {"public::untrace",                       &CS::withRecordingOff<&CS::public_command_untrace>, kGlobalAlias,
+    {"public::untrace",                       &CS::onModel<TraceModel, &TraceModel::public_command_untrace>, kGlobalAlias,
      "the public interpreter"},
-    {"public::trace_transactions",            &CS::withRecordingOff<&CS::public_command_trace_transactions>, kGlobalAlias,
+    {"public::trace_transactions",            &CS::onModel<TraceModel, &TraceModel::public_command_trace_transactions>, kGlobalAlias,
      "the public interpreter"},
-    {"public::untrace_transactions",          &CS::withRecordingOff<&CS::public_command_untrace_transactions>, kGlobalAlias,
+    {"public::untrace_transactions",          &CS::onModel<TraceModel, &TraceModel::public_command_untrace_transactions>, kGlobalAlias,
      "the public interpreter"},
     {"public::next",                          &CS::withRecordingOff<&CS::public_command_next>, kGlobalAlias,
      "the public interpreter"},
-    {"public::acquire_to_analysis",           &CS::withRecordingOff<&CS::public_command_acquire_to_analysis>, kGlobalAlias,
+    {"public::acquire_to_analysis",           &CS::onModel<AcquisitionModel, &AcquisitionModel::public_command_acquire_to_analysis>, kGlobalAlias,
      "the public interpreter"},
 };
 // clang-format on

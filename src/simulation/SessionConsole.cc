@@ -14,6 +14,7 @@
 #include "gdb/GdbSession.h"
 #include "gdb/VarObj.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -96,7 +97,9 @@ TclObject SimulationSession::addToWatchCmd(const TclObject& arguments) {
     TclObject descriptors, expressions;
     descriptors.makeEmptyList();
     expressions.makeEmptyList();
-    defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, descriptors, expressions, false);
+    if (TraceModel* traces = TraceModel::of(this))
+        traces->defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, descriptors,
+                                                                   expressions, false);
     _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
     if (gdb != nullptr) {
         for (int i = 0; i < expressions.getElementCount(); ++i) {
@@ -137,7 +140,9 @@ TclObject SimulationSession::deleteWatchCmd(const TclObject& arguments) {
     TclObject removed, expressions;
     removed.makeEmptyList();
     expressions.makeEmptyList();
-    defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, removed, expressions, false);
+    if (TraceModel* traces = TraceModel::of(this))
+        traces->defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, removed, expressions,
+                                                                   false);
     for (int i = 0; i < expressions.getElementCount(); ++i) removed << expressions.getElement(i);
     TclObject command;
     command.makeEmptyList();

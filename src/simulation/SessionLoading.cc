@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "project/DesignTop.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "systemc/Introspection.h"
 #include "types/TypesDataLoader.h"
 #include "utl/Collector.h"
@@ -54,8 +55,11 @@ void SimulationSession::load() {
     if (top == nullptr || top->getIntrospection() == nullptr) return;
     owner->loadNamedObject(String(kIntrospectionHolderName));
     reloadViewOptions();
-    extractSocketPairs();
-    restoreTraces(true);
+    if (TraceModel* traces = TraceModel::of(this)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->extractSocketPairs();
+        traces->restoreTraces(true);
+    }
 }
 
 }  // namespace simulation

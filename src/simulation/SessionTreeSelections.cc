@@ -8,6 +8,8 @@
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StorableModels.h"
+#include "simulation/AcquisitionModel.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -335,12 +337,14 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         if (arrayRoots.getElementCount() > 0) {
             acquireDataWithArrayStlRoots(
                 arrayRoots, waveTitle, descriptor,
-                getDescriptorCorrectedVisibleNameFromLogicalPath(treePaths.getElement(i)));
+                TraceModel::getDescriptorCorrectedVisibleNameFromLogicalPath(
+                    treePaths.getElement(i)));
         } else if (!handle->isStlRoot() || handle->hasPartialRange()) {
             TclObject item;
             item.makeEmptyList();
             item << descriptor << ""
-                 << getDescriptorCorrectedVisibleNameFromLogicalPath(treePaths.getElement(i));
+                 << TraceModel::getDescriptorCorrectedVisibleNameFromLogicalPath(
+                        treePaths.getElement(i));
             items << item;
         } else {
             roots << descriptor;
@@ -354,7 +358,7 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
     }
     // A socket attribute in the selection: only the sockets are acquired.
     {
-        SocketOnlyTraceMode socketOnly(true);
+        AcquisitionModel::SocketOnlyTraceMode socketOnly(true);
         TclObject noPaths;
         noPaths.makeEmptyList();
         acquireDescriptorsToWave(sockets, noPaths, waveTitle);

@@ -11,6 +11,7 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
@@ -20,6 +21,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "types/TypesDataLoader.h"
@@ -404,6 +406,8 @@ void SimulationDocumentBase::createOwnVariables() {
         ConversionModel* conversion = new ConversionModel(session);
         getDocument()->addModel(ConversionModel::ID, conversion);
         conversion->createClient();
+        getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
+        getDocument()->addModel(TraceModel::ID, new TraceModel(session));
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));

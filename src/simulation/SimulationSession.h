@@ -120,7 +120,6 @@ namespace project {
 class Project;
 }
 namespace systemc {
-class AcquireManager;
 class DesignRootHandle;
 class Handle;
 class TraceManager;
@@ -679,11 +678,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
     void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
 
-    // ---- Tracing (SessionTracing.cc) ----------------------------------------
+    // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
     //
-    // What is traced, in which order, and the transcript of trace commands;
-    // the marking and the lines to the simulated program are the trace
-    // manager's (MasterTraceManager.h).
+    // The trace socket modes, the update-tree notification and the
+    // analysis windows' requests stay the session's; the marking and the
+    // lines to the simulated program are the trace manager's
+    // (MasterTraceManager.h).
 
     // The trace socket modes: what a traced TLM socket brings along.
     enum TraceSocketMode {
@@ -726,35 +726,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // end and run time, in that order), then the live TLM clients its start.
     void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
-    // The debugger side's callbacks; each takes the callback's words as one
-    // list. trace/untrace: handles by descriptor or path; after "-wave" the
-    // words are names files. "Introspection not found" without a design.
+    // The document's TraceModel's (TraceModel.h); without the model
+    // nothing, and an empty result.
     TclObject trace(const TclObject& items);
     TclObject untrace(const TclObject& items);
-    TclObject traceTransactions(const TclObject& arguments);
-    TclObject untraceTransactions(const TclObject& arguments);
     TclObject traceBindingsMethods(const TclObject& items);
     TclObject untraceBindingsMethods(const TclObject& items);
-    // The callback forms ignore their words; empty result.
-    TclObject untraceAllBindingsMethods(const TclObject& ignored);
-    TclObject untraceAllHandles(const TclObject& ignored);
-    void untraceAllBindingsMethods();
-    void untraceAllHandles();
-    // Bindings methods first, then handles.
     void untraceAll();
-    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS...
     void recordTraceCommand(const String& command, const TclObject& arguments);
-    // The extra traces a socket (or an attribute of one) needs; the
-    // descriptors traced. With a visitor the handles trace themselves with it.
-    TclObject doAdditionalTraces(const systemc::Handle* handle,
-                                 systemc::TraceVisitor* visitor = nullptr);
-    TclObject doAdditionalTraces(const TclObject& descriptors);
-    // The public commands on handles (command output as result).
-    TclObject public_command_find(const TclObject& arguments);
-    TclObject public_command_trace(const TclObject& arguments);
-    TclObject public_command_untrace(const TclObject& arguments);
-    TclObject public_command_trace_transactions(const TclObject& arguments);
-    TclObject public_command_untrace_transactions(const TclObject& arguments);
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
     // namespace session, a text buffer and the trace manager, run with
@@ -769,68 +748,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The scaffold around `run` (SessionHandleCommands.cc).
     TclObject runOnHandles(const TclObject& arguments, HandleCommandRun run);
 
-    // ---- Bulk traces and trace restore (SessionBulkTraces.cc) ------------------
+    // ---- Bulk traces and trace restore (TraceModel.h) ----------------------
 
-    void traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets);
-    void traceAllAcChannels();
-    void tracePowerAttributes(const TclObject& attributePaths);
-    void traceHierachicalPaths(const TclObject& paths);
-    void restoreTraces(bool historic);
-    void extractSocketPairs();
-    void defineHierachicalPathsDescriptorsOrCodeExpressions(const TclObject& paths,
-                                                            TclObject& descriptors,
-                                                            TclObject& codeExpressions,
-                                                            bool strict);
-    String getListOfAllTracedData() const;
-    // The name a field seen through a port is shown under; null for none.
-    static String getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath);
-    // ::v2::simulation::log_data PATHS...: traces the hierarchical paths
-    // (traceHierachicalPaths, whose error it throws) and answers empty; with
-    // no path, the SystemC paths of every traced design node, one a line.
-    TclObject logData(const TclObject& arguments);
     // The run got past elaboration (the post-elaboration step): restored
     // traces are acquired to analysis from now on.
     void markElaborated() { isElaborated = true; }
 
-    // ---- Acquisition (SessionAcquisition.cc) --------------------------------
-    //
-    // What an acquisition sends where:
-    //
-    //   acquireData           signal descriptions for a wave window (the
-    //                         caller hands them to a WaveObject), the tracks
-    //                         of what was acquired to the converter
-    //                         (add_tracks 0), the analyzable ones to the
-    //                         analysis database when AccelerateAnalysis is on
-    //   acquireDescriptorsToAnalysis   the analysis tracks to the converter
-    //                         (add_tracks 1) and, asked by the user, their
-    //                         names to the analysis windows
-    //
-    // An acquisition item is the list {DESCRIPTOR ?RADIX? ?NAME? ?NAMEFORM?
-    // ?ATTRIBUTES?}: a handle's descriptor or a pipeline descriptor (a
-    // socket's descriptor ending in {@ N}); the radix ("": the view
-    // options', "u" without them); the name shown ("": the handle's visible
-    // name); the name form ("": "fullName"); the descriptors of socket
-    // attributes to show with the transactions ("non": none chosen).
-    //
-    // A signal description is {new COM/owz/wfe/sim/SignalDescription SIG
-    // ARG...}, each text argument {string TEXT} ({null} for no text), each
-    // number {int N}. The nine arguments of acquireData: the name shown, the
-    // item's descriptor as given, the value (systemc/acquire/CscValues.h),
-    // the radix, the descriptor of what was acquired (the socket pair, the
-    // signal-protocol attribute or the handle), the IO direction, the bus
-    // width (0 for no design node), the name form, the item's attribute
-    // text, or "__save__" when a socket pair was acquired. The five of
-    // acquirePipelinedTransactionData: the socket's visible name and
-    // descriptor, the value, the radix and the pair's descriptor.
-    //
-    // The tracks reach the converter when the acquisition's track visitor
-    // (SendDbTrackSpecificationList) sends them at its end; an acquisition
-    // to analysis made inside one sends its own first. The main document's
-    // TraceMode switched to "trace_socket_only" for a socket with chosen
-    // attributes is put back on every way out, exceptions included.
-    //
-    // Re-entry: tracing and the converter's add_tracks evaluate Tcl; the
-    // converter's start waits in a nested event loop.
+    // ---- Acquisition (AcquisitionModel.h) -----------------------------------
 
     struct Acquire {
         enum Mode { ACQUIRE_ONLY = 0, ACQUIRE_AND_TRACE = 1, DEFAULT = 2 };
@@ -840,55 +764,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         // AcquireMode (0 when it is "acquire_only", else 1).
         static int stringToMode(const String& text);
     };
-    // The trace walk's visitor of one acquisition: collects the database
-    // tracks of what it visits (with the analysis flag only the analyzable
-    // scalars) and sends them to the session's converter, once, with the
-    // flag (SessionAcquisition.cc).
-    class SendDbTrackSpecificationList;
-
-    // While it lives: the main document's TraceMode is "trace_socket_only"
-    // when `needed` and the mode in force was the one with data and phase.
-    // Its earlier text is put back on every way out, exceptions included.
-    class SocketOnlyTraceMode {
-      public:
-        explicit SocketOnlyTraceMode(bool needed);
-        ~SocketOnlyTraceMode();
-        SocketOnlyTraceMode(const SocketOnlyTraceMode&) = delete;
-        SocketOnlyTraceMode& operator=(const SocketOnlyTraceMode&) = delete;
-
-      private:
-        bool switched;
-        String previous;
-    };
-
-    // A new acquire manager (it keeps no state); the caller holds it.
-    systemc::AcquireManager* getAcquireManager() const;
-    // Signal descriptions ("array" CLASS DESCRIPTION...) of the items, or
-    // "null" for none or without a design. Items that do not resolve, or
-    // whose handle records nothing, are skipped. Mode 1 also traces each
-    // item and its chosen attributes; mode 2 is AcquireMode's.
+    // The document's AcquisitionModel's; without the model "null" (nothing
+    // for acquireDescriptorsToAnalysis).
     TclObject acquireData(const TclObject& items, int mode);
-    // acquireData of a names file's items (restoreStlSizesForAcquire first,
-    // nothing written to the transcript but, for mode 1, "trace -wave
-    // TITLE"); a read failure throws.
     TclObject acquireFile(const String& path, int mode);
-    // The five-argument descriptions of the socket pairs the pipeline
-    // descriptors name, each for track group N + 1 (raising the pair's
-    // transaction tracks to it); "null" for none or without a design. The
-    // flag has no effect.
-    TclObject acquirePipelinedTransactionData(const TclObject& descriptors, bool unused);
-    // Sends the tracks of the analyzable handles among `descriptors` (a
-    // module: its analyzable subtree; a TLM tracer: its socket pair) to the
-    // converter for the analysis database. By the user: what is not traced
-    // yet is traced, and the analysis windows get the names. Not by the
-    // user: nothing in post-simulation mode.
     void acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser);
-    // acquireDescriptorsToAnalysis of the module's analyzable children.
-    void collectModuleAnalyzables(const systemc::Handle* module);
-    // ::v2::simulation::public::acquire_to_analysis ARGS...: the command on
-    // handles (default -kind the attributes and sockets), written to the
-    // transcript as "trace"; the command's output.
-    TclObject public_command_acquire_to_analysis(const TclObject& arguments);
 
     // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
     //
@@ -956,8 +836,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
 
   private:
-    // The walk shared by trace and untrace (SessionTracing.cc).
-    TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);

@@ -11,6 +11,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
 #include "systemc/ObjectAttributeHandle.h"
 #include "utl/StringBuffer.h"
@@ -122,7 +123,10 @@ void TraceTclCommandWithWave::postAction() {
         _jyx_telva_object::ObjRef<SimulationSession> keep(session);
         if (!waveName.isNull() && runWaveFileCommand(session, waveName, TraceFileCommand::ID))
             ++count;
-        TclObject additional = session->doAdditionalTraces(tracedDescriptors);
+        TclObject additional;
+        additional.makeEmptyList();
+        if (TraceModel* traces = TraceModel::of(session))
+            additional = traces->doAdditionalTraces(tracedDescriptors);
         if (accelerateAnalysisIn(session->getDocument())) {
             session->acquireDescriptorsToAnalysis(tracedDescriptors, false);
             session->acquireDescriptorsToAnalysis(additional, false);
@@ -250,7 +254,7 @@ bool AcquireTclCommand::apply(const afs::AFSNode* node) {
         if (traceFlag) {
             traceCommand.apply(handle);
             SimulationSession* session = currentSimulationSession;
-            if (session != nullptr) session->doAdditionalTraces(handle);
+            if (TraceModel* traces = TraceModel::of(session)) traces->doAdditionalTraces(handle);
         }
     }
     ++count;

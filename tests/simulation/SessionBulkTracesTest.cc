@@ -20,6 +20,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
+#include "simulation/TraceModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
@@ -34,6 +35,7 @@ namespace simulation_test {
 namespace {
 
 using _jyx_telva_document::tcl::StorableTclObjectSet;
+using _jyx_telva_v2::simulation::TraceModel;
 using _jyx_telva_v2::systemc::Handle;
 using _jyx_telva_v2::systemc::Introspection;
 using _jyx_telva_v2::types::build::Type;
@@ -182,7 +184,8 @@ class SessionBulkTracesTest : public SimulationTest {
 
 TEST_F(SessionBulkTracesTest, MissingHierarchicalPathsAreReportedTogetherAndTheOthersStayTraced) {
     std::string error = thrown([&] {
-        session->traceHierachicalPaths(listOf({"top.sig", "top.nope", "top.cpu", "x.y"}));
+        TraceModel::of(session)->traceHierachicalPaths(
+            listOf({"top.sig", "top.nope", "top.cpu", "x.y"}));
     });
     EXPECT_EQ(error, "Trace failed, cannot find hierarchical path:\ntop.nope\nx.y\n");
     EXPECT_EQ(traced({"top.sig", "top.cpu", "top.sig2"}), "top.sig top.cpu");
@@ -191,7 +194,7 @@ TEST_F(SessionBulkTracesTest, MissingHierarchicalPathsAreReportedTogetherAndTheO
     // transcript line.
     EXPECT_EQ(members(SimInterfaces::TraceList), setOf({"top.sig", "top.cpu"}));
     EXPECT_EQ(transcript(), "");
-    EXPECT_EQ(thrown([&] { session->traceHierachicalPaths(listOf({})); }), "");
+    EXPECT_EQ(thrown([&] { TraceModel::of(session)->traceHierachicalPaths(listOf({})); }), "");
 }
 
 TEST_F(SessionBulkTracesTest, TheDataLogTracesPathsOrListsWhatIsTraced) {
@@ -203,13 +206,14 @@ TEST_F(SessionBulkTracesTest, TheDataLogTracesPathsOrListsWhatIsTraced) {
     EXPECT_EQ(callback("::v2::simulation::log_data", name, ""),
               "top.sig\ntop.cpu.dynamic_power\ntop.mem\n")
         << "SystemC paths in the hierarchy's order, the path found beside the missing ones too";
-    EXPECT_EQ(text(session->logData(listOf({}))), "top.sig\ntop.cpu.dynamic_power\ntop.mem\n");
+    EXPECT_EQ(text(TraceModel::of(session)->logData(listOf({}))),
+              "top.sig\ntop.cpu.dynamic_power\ntop.mem\n");
 }
 
 TEST_F(SessionBulkTracesTest, AllSignalsTracesTheChannelsWrittenOnChangeOutsideTheLists) {
     list(SimInterfaces::TraceList)->restore(listOf({"old"}));
     session->getPublicInterpreter()->eval(listOf({"set", kTranscriptOff, "0"}));
-    session->traceAllPrimChannelsAllSockets(true, false);
+    TraceModel::of(session)->traceAllPrimChannelsAllSockets(true, false);
     EXPECT_EQ(traced({"top.sig", "top.sig2", "top.other", "top.ac", "top.cpu.isock"}),
               "top.sig top.sig2");
     EXPECT_EQ(pending(), (Lines{traceLine("top.sig"), traceLine("top.sig2")}));
@@ -224,9 +228,9 @@ TEST_F(SessionBulkTracesTest, AllSignalsTracesTheChannelsWrittenOnChangeOutsideT
 // empty, the variable that keeps it so is put back. A tracer is traced as
 // its socket pair (made by extractSocketPairs, as after elaboration).
 TEST_F(SessionBulkTracesTest, AllSocketsTracesSocketsAndTracersWithTheirExtraTraces) {
-    session->extractSocketPairs();
+    TraceModel::of(session)->extractSocketPairs();
     std::string before = publicVariable(kTranscriptOff);
-    session->traceAllPrimChannelsAllSockets(false, true);
+    TraceModel::of(session)->traceAllPrimChannelsAllSockets(false, true);
     EXPECT_EQ(traced({"top.sig", "top.cpu.isock", "top.mem.tsock", "top.cpu"}),
               "top.cpu.isock top.mem.tsock");
     EXPECT_TRUE(tracerPair()->isTraced());
@@ -243,12 +247,13 @@ TEST_F(SessionBulkTracesTest, AllSocketsTracesSocketsAndTracersWithTheirExtraTra
 // A signal reached with both flags is traced once, as a channel; paths and
 // the two words mix in any order.
 TEST_F(SessionBulkTracesTest, BothFlagsAndMixedPathsTraceEachChannelOnceAsAChannel) {
-    session->extractSocketPairs();
-    session->traceAllPrimChannelsAllSockets(true, true);
+    TraceModel::of(session)->extractSocketPairs();
+    TraceModel::of(session)->traceAllPrimChannelsAllSockets(true, true);
     Lines both = pending();
     EXPECT_EQ(std::count(both.begin(), both.end(), traceLine("top.sig")), 1);
 
-    session->traceHierachicalPaths(listOf({"all_sockets", "top.other", "all_signals"}));
+    TraceModel::of(session)->traceHierachicalPaths(
+        listOf({"all_sockets", "top.other", "all_signals"}));
     EXPECT_EQ(traced({"top.sig", "top.sig2", "top.other", "top.cpu.isock"}),
               "top.sig top.sig2 top.other top.cpu.isock");
     EXPECT_TRUE(tracerPair()->isTraced());
@@ -264,7 +269,7 @@ TEST_F(SessionBulkTracesTest, BothFlagsAndMixedPathsTraceEachChannelOnceAsAChann
 }
 
 TEST_F(SessionBulkTracesTest, AcChannelsAreTheirOwnBulkTrace) {
-    session->traceAllAcChannels();
+    TraceModel::of(session)->traceAllAcChannels();
     EXPECT_EQ(traced({"top.sig", "top.other", "top.ac"}), "top.ac");
     EXPECT_EQ(pending(), Lines{traceLine("top.ac")});
     EXPECT_EQ(list(SimInterfaces::TraceList)->getSize(), 0);
@@ -286,7 +291,7 @@ TEST_F(SessionBulkTracesTest, PowerAttributesFollowTheEnvironmentAndTheRatioSwit
             setenv(variable, c.value, 1);
         else
             unsetenv(variable);
-        session->tracePowerAttributes(listOf({}));
+        TraceModel::of(session)->tracePowerAttributes(listOf({}));
         EXPECT_EQ(!pending().empty(), c.traces) << label;
     }
     if (saved != nullptr)
@@ -295,11 +300,11 @@ TEST_F(SessionBulkTracesTest, PowerAttributesFollowTheEnvironmentAndTheRatioSwit
         unsetenv(variable);
 
     // Power and bus contention, without the ratio while the switch is off.
-    session->tracePowerAttributes(listOf({}));
+    TraceModel::of(session)->tracePowerAttributes(listOf({}));
     EXPECT_EQ(pending(),
               (Lines{traceLine("top.cpu.dynamic_power"), traceLine("top.cpu.contention")}));
     setAll(document, {{"TraceHitMisRatio", "1"}});
-    session->tracePowerAttributes(listOf({}));
+    TraceModel::of(session)->tracePowerAttributes(listOf({}));
     EXPECT_EQ(pending(), (Lines{traceLine("top.cpu.dynamic_power"), traceLine("top.cpu.contention"),
                                 traceLine("top.cpu.ratio")}));
     EXPECT_EQ(list(SimInterfaces::TraceList)->getSize(), 0);
@@ -308,8 +313,9 @@ TEST_F(SessionBulkTracesTest, PowerAttributesFollowTheEnvironmentAndTheRatioSwit
 // A named attribute becomes a summed attribute of its module, traced when
 // it is a power attribute; names that do not resolve are skipped.
 TEST_F(SessionBulkTracesTest, NamedPowerAttributesAreAddedAsSums) {
-    session->tracePowerAttributes(listOf({"top.mem.clock_power", "top.mem.count", "nowhere.x",
-                                          "top.mem.", ".leakage_power", "noDot"}));
+    TraceModel::of(session)->tracePowerAttributes(
+        listOf({"top.mem.clock_power", "top.mem.count", "nowhere.x", "top.mem.", ".leakage_power",
+                "noDot"}));
     const Handle* clock = introspection->getHandleByVisibleName(String("top.mem.clock_power"));
     ASSERT_NE(clock, nullptr);
     EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::ScObjectAttributeSumHandle*>(clock),
@@ -338,12 +344,12 @@ TEST_F(SessionBulkTracesTest, RestoreTakesTheChosenListsHandlesFirst) {
     std::string bindingsLine = text(listOf({kBindingsLine, node("top.in")->getDescriptor()}));
 
     fill();
-    session->restoreTraces(false);
+    TraceModel::of(session)->restoreTraces(false);
     EXPECT_EQ(traced({"top.sig", "top.cpu", "top.in"}), "top.sig");
     EXPECT_EQ(pending(), Lines{traceLine("top.sig")});
 
     fill();
-    session->restoreTraces(true);
+    TraceModel::of(session)->restoreTraces(true);
     EXPECT_EQ(traced({"top.sig", "top.cpu"}), "top.sig top.cpu");
     EXPECT_TRUE(node("top.in")->areBindingsMethodsTraced());
     Lines lines = pending();
@@ -357,7 +363,7 @@ TEST_F(SessionBulkTracesTest, RestoreTakesTheChosenListsHandlesFirst) {
 }
 
 TEST_F(SessionBulkTracesTest, SocketPairsAndTracersAreRegistered) {
-    session->extractSocketPairs();
+    TraceModel::of(session)->extractSocketPairs();
     std::vector<_jyx_telva_v2::design::DesignElementPointer> pairs =
         introspection->getSocketPairElements();
     ASSERT_EQ(pairs.size(), 2u) << "the sockets' one pair and the tracer";
@@ -371,14 +377,14 @@ TEST_F(SessionBulkTracesTest, SocketPairsAndTracersAreRegistered) {
 TEST_F(SessionBulkTracesTest, WatchPathsGiveDescriptorsOrCodeExpressions) {
     TclObject descriptors = listOf({"stale"});
     TclObject code = listOf({"stale"});
-    session->defineHierachicalPathsDescriptorsOrCodeExpressions(
+    TraceModel::of(session)->defineHierachicalPathsDescriptorsOrCodeExpressions(
         listOf({"top.sig", "i + 1", "top.cpu"}), descriptors, code, false);
     EXPECT_EQ(text(descriptors),
               text(listOf({node("top.sig")->getDescriptor(), node("top.cpu")->getDescriptor()})));
     EXPECT_EQ(text(code), "{i + 1}");
     std::string error = thrown([&] {
-        session->defineHierachicalPathsDescriptorsOrCodeExpressions(listOf({"a.b", "top.sig", "c"}),
-                                                                    descriptors, code, true);
+        TraceModel::of(session)->defineHierachicalPathsDescriptorsOrCodeExpressions(
+            listOf({"a.b", "top.sig", "c"}), descriptors, code, true);
     });
     EXPECT_EQ(error, "Cannot find hierarchical path:\na.b\nc\n");
     EXPECT_EQ(text(code), "");
@@ -419,7 +425,7 @@ TEST_F(SessionBulkTracesNames, AFieldSeenThroughAPortIsNamedUnderThePort) {
         {"empty", listOf({}), nullptr},
     };
     for (const Case& c : cases) {
-        String name = SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(c.path);
+        String name = TraceModel::getDescriptorCorrectedVisibleNameFromLogicalPath(c.path);
         if (c.expected == nullptr)
             EXPECT_TRUE(name.isNull()) << c.name << ": " << name.c_str();
         else

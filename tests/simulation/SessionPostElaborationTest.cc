@@ -72,7 +72,7 @@ class SessionPostElaborationTest : public SessionTracingTest {
     // The run's two databases written where the session looks for them.
     void writeDatabases(const char* description = kSocketDesign) {
         types->data()->write(session->getSimulationTypesDataFilePath().c_str());
-        systemc_test::fromDescription(description)
+        design_test::fromDescription(description)
             ->write(session->getDesignMemoryFileName().c_str());
     }
     // ::v2::simulation::post_elaboration_callback ARGUMENTS for this session.

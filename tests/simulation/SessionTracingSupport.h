@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "design/DescriptionSupport.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
-#include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
-#include "systemc/NamespaceTestSupport.h"
 #include "tcl/Interpreter.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"
@@ -92,7 +92,7 @@ class SocketDesignTest : public Base {
         std::string file =
             this->dir.path("design" + std::to_string(this->documents.size()) + ".dgn");
         ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
-            systemc_test::fromDescription(description);
+            design_test::fromDescription(description);
         memory->write(file.c_str());
         auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
             document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
@@ -130,7 +130,7 @@ class SocketDesignTest : public Base {
     // The SystemC paths of the traced handles.
     std::set<std::string> traced() {
         std::set<std::string> paths;
-        for (const Handle* h : systemc_test::members(introspection->getTracedHandles()))
+        for (const Handle* h : introspection->getTracedHandles().snapshot())
             paths.insert(text(h->getSystemCPath()));
         return paths;
     }

@@ -13,6 +13,7 @@
 
 #include "analysis_interface/AnalysisInterface.h"
 #include "simulation/SessionTracingSupport.h"
+#include "simulation/TraceModel.h"
 
 namespace simulation_test {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 typedef std::vector<std::string> Lines;
 typedef std::set<std::string> Paths;
 using _jyx_telva_v2::simulation::SimulationSessionListener;
+using _jyx_telva_v2::simulation::TraceModel;
 
 // A listener that throws on every update-tree notification.
 class ThrowingTreeListener : public SimulationSessionListener {
@@ -169,7 +171,7 @@ TEST_F(TracingTest, ASocketIsTracedOnceThroughItsAttributes) {
     TclObject descriptors = listOf({handle("top.dma.js:last_WriteData")->getDescriptor(),
                                     listOf({listOf({"a", "nosuch"})}),
                                     handle("top.dma.js:last_WriteData")->getDescriptor()});
-    TclObject traced = second->doAdditionalTraces(descriptors);
+    TclObject traced = TraceModel::of(second)->doAdditionalTraces(descriptors);
     EXPECT_EQ(text(traced), text(listOf({handle("top.dma.js")->getDescriptor()})));
     EXPECT_TRUE(handle("top.dma.js")->isTraced());
 }
@@ -238,7 +240,9 @@ TEST_F(TracingTest, WithoutADesignTheCallbacksFailAndTheRestDoesNothing) {
                              "trace_transactions", "untrace_transactions"})
         EXPECT_EQ(call(session, name, "-tree"), "") << name;
     session->untraceAll();
-    EXPECT_EQ(text(session->doAdditionalTraces(listOf({listOf({listOf({"a", "Design"})})}))), "");
+    EXPECT_EQ(text(TraceModel::of(session)->doAdditionalTraces(
+                  listOf({listOf({listOf({"a", "Design"})})}))),
+              "");
     EXPECT_EQ(publicEval(session, "find -tree"), "");
     EXPECT_EQ(publicEval(session, "untrace -tree"), "");
     // Only the public trace commands wrote their lines.

@@ -12,10 +12,13 @@
 #include <cstring>
 
 #include "companions/converter/AcquisitionTestSupport.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 
 namespace simulation_test {
 namespace {
+
+using _jyx_telva_v2::simulation::AcquisitionModel;
 
 class SessionAcquisitionTest : public AcquisitionTest {};
 
@@ -134,8 +137,9 @@ TEST_F(SessionAcquisitionTest, SocketsPairsAndPipelineGroups) {
     }
     {
         SCOPED_TRACE("pipelined transactions: five arguments, group index + 1");
-        EXPECT_EQ(text(session->acquirePipelinedTransactionData(none, false)), "null");
-        TclObject result = session->acquirePipelinedTransactionData(
+        EXPECT_EQ(text(AcquisitionModel::of(session)->acquirePipelinedTransactionData(none, false)),
+                  "null");
+        TclObject result = AcquisitionModel::of(session)->acquirePipelinedTransactionData(
             listOf({pipeline(isock, 4), pipeline(node("top.cpu"), 1), "{a Design} {a x} @1"}),
             false);
         ASSERT_EQ(result.getElementCount(), 3) << "a module without pair and an unknown socket "
@@ -257,7 +261,8 @@ TEST_F(SessionAcquisitionTest, PublicAcquireToAnalysisKindAndTranscript) {
         TclObject words;
         words.makeEmptyList();
         for (const char* word : c.words) words << word;
-        std::string output = text(session->public_command_acquire_to_analysis(words));
+        std::string output =
+            text(AcquisitionModel::of(session)->public_command_acquire_to_analysis(words));
         trackConverter();
         EXPECT_EQ(output.compare(0, std::strlen(c.report), c.report), 0) << output;
         std::vector<std::string> transcript =
@@ -296,18 +301,18 @@ TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {
     {
         SCOPED_TRACE("socket-only trace mode: put back on every way out");
         try {
-            SimulationSession::SocketOnlyTraceMode socketOnly(true);
+            AcquisitionModel::SocketOnlyTraceMode socketOnly(true);
             EXPECT_EQ(mainText(MainInterfaces::TraceMode), "trace_socket_only");
             _jyx_telva_utl::Exception::throwException("thrown inside");
         } catch (_jyx_telva_utl::Exception*) {
         }
         EXPECT_EQ(mainText(MainInterfaces::TraceMode), "trace_socket_with_data_and_phase");
         setMain(MainInterfaces::TraceMode, "");
-        { SimulationSession::SocketOnlyTraceMode socketOnly(true); }
+        { AcquisitionModel::SocketOnlyTraceMode socketOnly(true); }
         EXPECT_EQ(mainText(MainInterfaces::TraceMode), "") << "the earlier text, not a default";
-        { SimulationSession::SocketOnlyTraceMode socketOnly(false); }
+        { AcquisitionModel::SocketOnlyTraceMode socketOnly(false); }
         setMain(MainInterfaces::TraceMode, "trace_socket_only");
-        { SimulationSession::SocketOnlyTraceMode socketOnly(true); }
+        { AcquisitionModel::SocketOnlyTraceMode socketOnly(true); }
         EXPECT_EQ(mainText(MainInterfaces::TraceMode), "trace_socket_only");
         setMain(MainInterfaces::TraceMode, "trace_socket_with_data_and_phase");
     }

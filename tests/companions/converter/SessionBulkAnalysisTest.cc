@@ -9,9 +9,12 @@
 
 #include "companions/converter/AcquisitionTestSupport.h"
 #include "document/tcl/StorableModels.h"
+#include "simulation/TraceModel.h"
 
 namespace simulation_test {
 namespace {
+
+using _jyx_telva_v2::simulation::TraceModel;
 
 class SessionBulkAnalysisTest : public AcquisitionTest {
   protected:
@@ -36,10 +39,10 @@ TEST_F(SessionBulkAnalysisTest, BulkTracesAcquireToAnalysisWhenAccelerateAnalysi
         SCOPED_TRACE(std::string("AccelerateAnalysis '") + c.accelerate + "'");
         setMain(MainInterfaces::AccelerateAnalysis, c.accelerate);
         size_t before = analysisTracks();
-        session->traceAllPrimChannelsAllSockets(false, true);
+        TraceModel::of(session)->traceAllPrimChannelsAllSockets(false, true);
         EXPECT_EQ(analysisTracks() - before, c.acquires ? 1u : 0u) << "the sockets";
         before = analysisTracks();
-        session->tracePowerAttributes(listOf({}));
+        TraceModel::of(session)->tracePowerAttributes(listOf({}));
         EXPECT_EQ(analysisTracks() - before, c.acquires ? 1u : 0u) << "the power attribute";
     }
     std::vector<std::string> tracks = addTracks();
@@ -58,14 +61,14 @@ TEST_F(SessionBulkAnalysisTest, RestoredTracesAcquireOnlyOnceElaborated) {
     document->getModel(SimInterfaces::TraceList)
         ->restore(listOf({power->getDescriptor(), node("top.cpu.isock")->getDescriptor()}));
     ASSERT_FALSE(session->getIsElaborated());
-    session->restoreTraces(false);
+    TraceModel::of(session)->restoreTraces(false);
     EXPECT_TRUE(power->isTraced());
     EXPECT_EQ(analysisTracks(), 0u) << "a restore while loading";
     session->markElaborated();
-    session->restoreTraces(false);
+    TraceModel::of(session)->restoreTraces(false);
     EXPECT_EQ(analysisTracks(), 1u) << "after elaboration";
     setMain(MainInterfaces::AccelerateAnalysis, "0");
-    session->restoreTraces(false);
+    TraceModel::of(session)->restoreTraces(false);
     EXPECT_EQ(analysisTracks(), 1u) << "\"0\" is off";
 }
 

@@ -28,6 +28,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/TraceModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
 #include "support/ThrownText.h"
@@ -132,9 +133,11 @@ TEST_F(SampleRecordingTest, Scenario) {
         main->addModel(_jyx_telva_v2::Interfaces::AccelerateAnalysis,
                        new _jyx_telva_document::tcl::StringVariableModel(
                            String("::sample_recording_AccelerateAnalysis"), "1"));
-        EXPECT_EQ(
-            testsupport::thrownText([&] { session->public_command_trace(listOf({"cpu.socket"})); }),
-            "")
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      _jyx_telva_v2::simulation::TraceModel::of(session)->public_command_trace(
+                          listOf({"cpu.socket"}));
+                  }),
+                  "")
             << log();
         discharge();
         ASSERT_TRUE(waitStopped(gdb)) << log();

@@ -1,6 +1,8 @@
-// The session's acquisition: signal descriptions for the waves, tracks for
-// the converter, analyzable handles for the analysis database (see the
-// Acquisition section of SimulationSession.h).
+// The acquisition model: signal descriptions for the waves, tracks for the
+// converter, analyzable handles for the analysis database (see
+// AcquisitionModel.h).
+#include "simulation/AcquisitionModel.h"
+
 #include <memory>
 
 #include "afs/TraceVisitor.h"
@@ -11,6 +13,8 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -159,7 +163,7 @@ class AnalyzableChildren : public _jyx_telva_utl::Collector<const Handle*> {
 // Sends at most once: explicitly at the end of a successful acquisition
 // (so that the converter's error reaches the caller), else from the
 // destructor, where an error is written to the debug stream.
-class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVisitor {
+class AcquisitionModel::SendDbTrackSpecificationList : public systemc::TraceVisitor {
   public:
     SendDbTrackSpecificationList(SimulationSession* session, bool analysis)
         : session(session), analysis(analysis), sent(false) {
@@ -187,7 +191,8 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
     void postVisit(const Handle* handle) override {
         if (!analysis) {
             // The socket's attributes are walked with this visitor too.
-            if (SimulationSession* live = session) live->doAdditionalTraces(handle, this);
+            if (TraceModel* traces = TraceModel::of(session))
+                traces->doAdditionalTraces(handle, this);
         }
         TraceVisitor::postVisit(handle);
     }
@@ -214,7 +219,7 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
 
 // ---- Modes -----------------------------------------------------------------
 
-SimulationSession::SocketOnlyTraceMode::SocketOnlyTraceMode(bool needed) : switched(false) {
+AcquisitionModel::SocketOnlyTraceMode::SocketOnlyTraceMode(bool needed) : switched(false) {
     if (!needed || !traceModeWithDataAndPhase()) return;
     Document* main = Document::getMainDocument();
     if (main == nullptr) return;
@@ -223,7 +228,7 @@ SimulationSession::SocketOnlyTraceMode::SocketOnlyTraceMode(bool needed) : switc
                                                     kTraceSocketOnly);
 }
 
-SimulationSession::SocketOnlyTraceMode::~SocketOnlyTraceMode() {
+AcquisitionModel::SocketOnlyTraceMode::~SocketOnlyTraceMode() {
     if (!switched) return;
     Document* main = Document::getMainDocument();
     if (main == nullptr) return;
@@ -251,26 +256,43 @@ int SimulationSession::Acquire::stringToMode(const String& text) {
                                                                             : ACQUIRE_AND_TRACE;
 }
 
-systemc::AcquireManager* SimulationSession::getAcquireManager() const {
+systemc::AcquireManager* AcquisitionModel::getAcquireManager() {
     return new systemc::AcquireManager;
 }
 
+// ---- The model ---------------------------------------------------------------
+
+_jyx_telva_object::ModelID<AcquisitionModel> AcquisitionModel::ID;
+
+AcquisitionModel* AcquisitionModel::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+AcquisitionModel::AcquisitionModel(SimulationSession* owner) : session(owner) {}
+
+AcquisitionModel::~AcquisitionModel() {}
+
 // ---- Acquiring data --------------------------------------------------------
 
-TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
-    SendDbTrackSpecificationList visitor(this, false);
-    systemc::Introspection* introspection = getIntrospection();
+TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject("null");
+    ObjRef<SimulationSession> keep(live);
+    SendDbTrackSpecificationList visitor(live, false);
+    systemc::Introspection* introspection = live->getIntrospection();
     if (items.getElementCount() == 0 || introspection == nullptr) {
         visitor.send();
         return TclObject("null");
     }
     ObjRef<systemc::AcquireManager> manager = getAcquireManager();
+    typedef SimulationSession::Acquire Acquire;
     if (mode == Acquire::DEFAULT) mode = Acquire::stringToMode(String("default"));
     TclObject result = emptyDescriptionArray();
     TclObject analyzable;
     analyzable.makeEmptyList();
     {
-        UpdateTree updateTree(this);
+        SimulationSession::UpdateTree updateTree(live);
         const int count = items.getElementCount();
         for (int i = 0; i < count; ++i) {
             const TclObject item = items.getElement(i);
@@ -290,7 +312,7 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
             if (!selectionGiven || selection.isNull()) selection.makeEmptyList();
             const bool hasSelection = selection.getElementCount() > 0;
 
-            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) trace(selection);
+            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) live->trace(selection);
 
             uint32_t pipelineIndex = 0;
             const Handle* handle = introspection->getHandle(nullptr, descriptor);
@@ -306,10 +328,12 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
                 SocketOnlyTraceMode socketOnly(hasSelection);
                 handle->trace(visitor);
                 if (tracerModuleOf(handle) != nullptr) {
-                    doAdditionalTraces(handle, &visitor);
+                    if (TraceModel* traces = TraceModel::of(live))
+                        traces->doAdditionalTraces(handle, &visitor);
                     standsForSocketPair = true;
                 }
-                if (mode == Acquire::ACQUIRE_AND_TRACE) trace(TclObject::listOf({descriptor}));
+                if (mode == Acquire::ACQUIRE_AND_TRACE)
+                    live->trace(TclObject::listOf({descriptor}));
             }
             if (traceable->isAnalyzable()) analyzable << descriptor;
 
@@ -318,8 +342,8 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
             if (dynamic_cast<const systemc::MBDynamicProcessHandle*>(handle) != nullptr)
                 displayName = introspection->getProcessActualNameByHierarchicalPath(displayName);
             if (radix.isEmpty())
-                radix =
-                    radixOf(getDocument(), handle->getVisibleName(), handle->getTypeVisibleName());
+                radix = radixOf(live->getDocument(), handle->getVisibleName(),
+                                handle->getTypeVisibleName());
 
             // What is acquired: a socket's signal-protocol attribute, else its
             // first pair; a tracer's pair; else the traceable handle.
@@ -370,17 +394,21 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
     return result;
 }
 
-TclObject SimulationSession::acquireFile(const String& path, int mode) {
+TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
     TclObject items;
     items.readFile_ex(path.isNull() ? "" : path.c_str());
-    if (mode == Acquire::ACQUIRE_AND_TRACE) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject("null");
+    ObjRef<SimulationSession> keep(live);
+    if (mode == SimulationSession::Acquire::ACQUIRE_AND_TRACE) {
         String title = _jyx_telva_shell::Shell::file_rootname(
             _jyx_telva_utl::ShellUtilities::basename(path).c_str());
-        recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
+        live->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
     }
-    restoreStlSizesForAcquire();
+    live->restoreStlSizesForAcquire();
     // The acquisition's traces are no user's commands: not in the transcript.
     std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
+    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
     Tcl_Interp* child = publicInterpreter != nullptr ? publicInterpreter->getTclInterp() : nullptr;
     if (child != nullptr) {
         _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
@@ -390,8 +418,11 @@ TclObject SimulationSession::acquireFile(const String& path, int mode) {
     return acquireData(items, mode);
 }
 
-TclObject SimulationSession::acquirePipelinedTransactionData(const TclObject& descriptors, bool) {
-    systemc::Introspection* introspection = getIntrospection();
+TclObject AcquisitionModel::acquirePipelinedTransactionData(const TclObject& descriptors, bool) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject("null");
+    ObjRef<SimulationSession> keep(live);
+    systemc::Introspection* introspection = live->getIntrospection();
     if (descriptors.getElementCount() == 0 || introspection == nullptr) return TclObject("null");
     ObjRef<systemc::AcquireManager> manager = getAcquireManager();
     TclObject result = emptyDescriptionArray();
@@ -422,7 +453,7 @@ TclObject SimulationSession::acquirePipelinedTransactionData(const TclObject& de
         description << "new" << kSignalDescriptionClass << kFiveArgumentSignature
                     << stringArgument(handle->getVisibleName())
                     << stringArgument(handle->getDescriptorString()) << value->serialize()
-                    << stringArgument(radixOf(getDocument(), handle->getVisibleName(),
+                    << stringArgument(radixOf(live->getDocument(), handle->getVisibleName(),
                                               pair->getTypeVisibleName()))
                     << stringArgument(pair->getDescriptorString());
         result << description;
@@ -432,13 +463,15 @@ TclObject SimulationSession::acquirePipelinedTransactionData(const TclObject& de
 
 // ---- Acquiring to analysis -------------------------------------------------
 
-void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser) {
-    Document* owner = getDocument();
+void AcquisitionModel::acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser) {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return;
-    if (!byUser && Interfaces::getBooleanFromModel(owner, PostSimulationMode)) return;
+    ObjRef<SimulationSession> keep(live);
+    if (!byUser && Interfaces::getBooleanFromModel(owner, Interfaces::PostSimulationMode)) return;
     if (descriptors.getElementCount() == 0) return;
-    SendDbTrackSpecificationList visitor(this, true);
-    systemc::Introspection* introspection = getIntrospection();
+    SendDbTrackSpecificationList visitor(live, true);
+    systemc::Introspection* introspection = live->getIntrospection();
     if (introspection == nullptr) return;
     TclObject names;
     names.makeEmptyList();
@@ -467,7 +500,7 @@ void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptor
         auto* module = dynamic_cast<const systemc::ModuleHandle*>(handle);
         if (module == nullptr) {
             handle->trace(visitor);
-            if (byUser && !handle->isTraced()) trace(TclObject::listOf({descriptor}));
+            if (byUser && !handle->isTraced()) live->trace(TclObject::listOf({descriptor}));
         } else if (module->representAsTelvaTlmTracer() != nullptr) {
             if (const Handle* pair =
                     introspection->findSocketPairHandle(module->getDesignElement()))
@@ -478,20 +511,23 @@ void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptor
     }
     if (byUser && names.getElementCount() > 0)
         analysis_interface::AnalysisInterface::singleton()->addTracksToAnalysis(
-            getSimulationDirectory(), names);
+            live->getSimulationDirectory(), names);
     visitor.send();
 }
 
-void SimulationSession::collectModuleAnalyzables(const Handle* module) {
+void AcquisitionModel::collectModuleAnalyzables(const Handle* module) {
     if (module == nullptr) return;
     AnalyzableChildren children;
     module->getHandleChildren(children);
     acquireDescriptorsToAnalysis(children.descriptors, false);
 }
 
-TclObject SimulationSession::public_command_acquire_to_analysis(const TclObject& arguments) {
+TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keep(live);
     _jyx_telva_utl::Local<SimulationSession*> current(
-        AcquireToAnalysisTclCommand::currentSimulationSession, this);
+        AcquireToAnalysisTclCommand::currentSimulationSession, live);
     // The words without "-kind VALUE"; the kind goes last.
     TclObject words;
     words.makeEmptyList();
@@ -506,9 +542,32 @@ TclObject SimulationSession::public_command_acquire_to_analysis(const TclObject&
         words << word;
     }
     words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
-    TclObject output = public_command_on_handles<AcquireToAnalysisTclCommand>(words);
-    recordTraceCommand(String("trace"), words);
+    TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
+    live->recordTraceCommand(String("trace"), words);
     return output;
+}
+
+// ---- The session's own calls (its wave commands acquire through them) ------
+
+TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
+    AcquisitionModel* model = AcquisitionModel::of(this);
+    if (model == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(model);
+    return model->acquireData(items, mode);
+}
+
+TclObject SimulationSession::acquireFile(const String& path, int mode) {
+    AcquisitionModel* model = AcquisitionModel::of(this);
+    if (model == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(model);
+    return model->acquireFile(path, mode);
+}
+
+void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser) {
+    AcquisitionModel* model = AcquisitionModel::of(this);
+    if (model == nullptr) return;
+    ObjRef<AcquisitionModel> keep(model);
+    model->acquireDescriptorsToAnalysis(descriptors, byUser);
 }
 
 }  // namespace simulation
