@@ -32,8 +32,10 @@
 // (WatcherModel.h), the current process (CurrentProcessModel.h), the
 // reports of the elaboration stop and of each later stop
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
-// the run's life cycle (LifeCycleModel.h). A row of the callback
-// table names the model that handles it (onModel).
+// the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
+// traces (TraceModel.h) and the acquisitions into the viewers
+// (AcquisitionModel.h). A row of the callback table names the model that
+// handles it (onModel).
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
