@@ -137,6 +137,7 @@
 #include <vector>
 
 #include "binary_script/BinaryScript.h"
+#include "binary_script/DbTrackSpecification.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 
@@ -160,22 +161,6 @@ class DirectAccessCompressedOutputStream;
 
 namespace _jyx_telva_v2 {
 namespace wave_db {
-
-// What a traced object tells about itself when its track is declared.
-class DbTrackSpecification {
-  public:
-    virtual _jyx_telva_utl::String getDescriptorString() const = 0;
-    virtual _jyx_telva_utl::String getVisibleName() const = 0;
-    virtual _jyx_telva_utl::String getSimpleVisibleName() const = 0;
-    virtual _jyx_telva_utl::String getTypeVisibleName() const = 0;
-    virtual uint32_t getCscValueKind() const = 0;
-    virtual uint32_t getTlmKind() const = 0;
-    virtual bool mustBeTracedWithParent() const = 0;
-    virtual _jyx_telva_utl::String getVisibleNameDescriptorString() const = 0;
-    // noexcept(false) like the object model's destructors, so that objects of the
-    // model (access/trace/Traceable.h) can be specifications.
-    virtual ~DbTrackSpecification() noexcept(false);
-};
 
 class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
                                   private binary_script::OutputBinaryScript {

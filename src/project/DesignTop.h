@@ -38,7 +38,7 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "object/Object.h"
-#include "systemc/IntrospectionLoader.h"
+#include "systemc/IntrospectionHolder.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {

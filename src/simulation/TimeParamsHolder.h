@@ -50,7 +50,7 @@
 #include "object/WeakObjectList.h"
 #include "project/DesignTop.h"
 #include "sctime/SimTime.h"
-#include "systemc/IntrospectionLoader.h"
+#include "systemc/IntrospectionHolder.h"
 #include "utl/Storable.h"
 #include "utl/String.h"
 

@@ -12,11 +12,8 @@
 // garbage) gives a holder without namespace; the reason is one line on the
 // loader debug channel naming the file, never a message to the user.
 //
-// IntrospectionHolder is the model of a document: attached to one design
-// file at a time (`setDesignFile`), it passes its holder's change events on
-// to its own listeners, and stores and restores the namespace's attribute
-// list (systemc/Introspection.h) as the document's named object
-// "IntrospectionHolder".
+// IntrospectionHolder (systemc/IntrospectionHolder.h) is the model of a
+// document attached to one design file at a time.
 //
 // TypesDataProxy hands out the types database of a design file's design
 // memory through the same holders.
@@ -30,6 +27,7 @@
 #include "object/FileDataProxy.h"
 #include "object/InterfaceID.h"
 #include "systemc/Introspection.h"
+#include "systemc/IntrospectionHolder.h"
 #include "types/TypesData.h"
 #include "utl/Storable.h"
 #include "utl/String.h"
@@ -73,26 +71,6 @@ class IntrospectionLoader : public _jyx_telva_utl::filedata::FileDataLoader<Intr
 
   private:
     IntrospectionLoader() {}
-};
-
-class IntrospectionHolder : public _jyx_telva_utl::filedata::FileDataModel<Introspection>,
-                            public _jyx_telva_utl::Storable {
-  public:
-    static _jyx_telva_object::InterfaceID ID;
-
-    IntrospectionHolder() {}
-
-    // Points the model at the design file `path` (the steps of
-    // FileDataModel::setFilename): the same name only updates the current
-    // holder; another leaves the old holder, takes the loader's holder of
-    // the file, updates it, listens to it and tells the own listeners once.
-    void setDesignFile(const String& path);
-    // The namespace shown; null without a file or when it cannot be read.
-    Introspection* getIntrospection() const { return getFileData(); }
-
-    // The namespace's attribute list; nothing without a namespace.
-    void storeData(const char* path) override;
-    void loadData(const char* path) override;
 };
 
 }  // namespace systemc

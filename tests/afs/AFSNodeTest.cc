@@ -5,6 +5,7 @@
 
 #include "afs/AFS.h"
 #include "afs/AfsTestFixture.h"
+#include "afs/TestTree.h"
 #include "support/TclTestSupport.h"
 #include "support/ThrownText.h"
 

@@ -8,6 +8,7 @@
 
 #include "afs/AFSSession.h"
 #include "afs/AfsTestFixture.h"
+#include "afs/TestTree.h"
 #include "support/ThrownText.h"
 #include "utl/LocalVariable.h"
 

@@ -10,6 +10,7 @@
 
 #include "afs/AFSTclCommand.h"
 #include "afs/AfsTestFixture.h"
+#include "afs/TestTree.h"
 #include "support/ThrownText.h"
 #include "utl/LocalVariable.h"
 

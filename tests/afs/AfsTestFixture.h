@@ -3,7 +3,6 @@
 #ifndef TESTS_AFS_AFSTESTFIXTURE_H
 #define TESTS_AFS_AFSTESTFIXTURE_H
 
-#include "afs/TestTree.h"
 #include "object/CollectQueue.h"
 #include "object/Finalizer.h"
 #include "support/TclTestSupport.h"

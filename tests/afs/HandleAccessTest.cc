@@ -10,6 +10,7 @@
 #include "access/trace/Traceable.h"
 #include "afs/AfsTestFixture.h"
 #include "afs/Handle.h"
+#include "afs/TestTree.h"
 #include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"

@@ -9,6 +9,7 @@
 
 #include "afs/AfsTestFixture.h"
 #include "afs/DataTree.h"
+#include "afs/TestTree.h"
 #include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"

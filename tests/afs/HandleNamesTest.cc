@@ -7,6 +7,7 @@
 
 #include "afs/AfsTestFixture.h"
 #include "afs/Handle.h"
+#include "afs/TestTree.h"
 
 namespace afs_test {
 namespace {

@@ -13,6 +13,7 @@
 #include "afs/HandleVisitor.h"
 #include "afs/RangeInfo.h"
 #include "afs/SpecialTypes.h"
+#include "afs/TestTree.h"
 
 namespace afs_test {
 namespace {

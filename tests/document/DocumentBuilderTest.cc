@@ -10,10 +10,12 @@
 
 #include "document/DocumentTestSupport.h"
 #include "document/TopLevelDocumentsModel.h"
+#include "document/tcl/CompoundVariableModel.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardInterfaces.h"
+#include "document/tcl/TableArrayVariableModel.h"
 #include "document/tcl/Variables.h"
 #include "support/TempDir.h"
 #include "utl/Collector.h"

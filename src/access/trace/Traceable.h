@@ -5,7 +5,7 @@
 //
 // A Traceable joins three things:
 //   - the track specification both recorders store (DbTrackSpecification,
-//     binary_script/DbOutDatabaseBinaryScript.h): descriptor string, visible
+//     binary_script/DbTrackSpecification.h): descriptor string, visible
 //     name, simple visible name, type visible name, csc value kind, TLM kind,
 //     traced-with-parent flag, visible-name descriptor string;
 //   - the accessible base (access/Accessible.h, a virtual base): the typed
@@ -53,7 +53,7 @@
 
 #include "access/Accessible.h"
 #include "access/Watchable.h"
-#include "binary_script/DbOutDatabaseBinaryScript.h"
+#include "binary_script/DbTrackSpecification.h"
 #include "tcl/TclObject.h"
 #include "utl/OutputStream.h"
 #include "utl/String.h"

@@ -3,9 +3,11 @@
 
 #include "document/RecordReplay.h"
 #include "document/TopLevelDocumentsModel.h"
+#include "document/tcl/CompoundVariableModel.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/StorableModels.h"
+#include "document/tcl/TableArrayVariableModel.h"
 #include "document/tcl/Variables.h"
 
 namespace _jyx_telva_document {

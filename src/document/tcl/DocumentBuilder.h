@@ -41,9 +41,7 @@
 
 #include "document/Command.h"
 #include "document/Document.h"
-#include "document/tcl/CompoundVariableModel.h"
 #include "document/tcl/StructuredModels.h"
-#include "document/tcl/TableArrayVariableModel.h"
 #include "document/tcl/VariableModels.h"
 #include "object/InterfaceID.h"
 #include "tcl/TclObject.h"
@@ -52,6 +50,11 @@
 
 namespace _jyx_telva_document {
 namespace tcl {
+
+// document/tcl/CompoundVariableModel.h, document/tcl/TableArrayVariableModel.h
+template <class T>
+class CompoundVariableBasedModel;
+class TableArrayVariableModel;
 
 namespace impl {
 

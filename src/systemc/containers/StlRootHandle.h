@@ -48,7 +48,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "access/trace/Trace.h"
 #include "afs/Handle.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"

@@ -39,6 +39,7 @@
 #include "afs/ChildFinder.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/CodeHandles.h"
+#include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {

@@ -11,6 +11,7 @@
 #include "access/Light.h"
 #include "access/Watch.h"
 #include "afs/AfsTestFixture.h"
+#include "afs/TestTree.h"
 #include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"

@@ -38,9 +38,11 @@
 #include "document/StandardCommandsSupport.h"
 #include "document/entry/Entry.h"
 #include "document/tcl/BusyWindows.h"
+#include "document/tcl/CompoundVariableModel.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/StandardCommands.h"
 #include "document/tcl/StandardInterfaces.h"
+#include "document/tcl/TableArrayVariableModel.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 

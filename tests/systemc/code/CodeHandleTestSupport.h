@@ -16,6 +16,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/Handle.h"
 #include "afs/HandleContext.h"
+#include "afs/TestTree.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/code/CodeHandle.h"
 #include "types/LambdaAndType.h"

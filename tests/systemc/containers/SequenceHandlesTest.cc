@@ -25,6 +25,7 @@
 
 #include "access/ContainerAccess.h"
 #include "access/Light.h"
+#include "access/trace/Trace.h"
 #include "lambda/ContainerLambdas.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/containers/ContainerMemoryTest.h"

@@ -15,6 +15,7 @@
 #include "project/Project.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "ui/code/CodeTree.h"
 #include "ui/code/CodeTreeTestSupport.h"
 #include "ui/filesview/FileRows.h"
 
