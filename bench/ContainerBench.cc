@@ -25,6 +25,7 @@
 #include "object/Finalizer.h"
 #include "systemc/code/CodeChildren.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "types/LambdaAndType.h"
 #include "types/VariablePointer.h"
 
 namespace {
