@@ -576,23 +576,14 @@ TclObject TraceModel::untraceTransactions(const TclObject& arguments) {
 }
 
 TclObject TraceModel::traceBindingsMethods(const TclObject& items) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    MasterTraceManager* traceManager = live->getTraceManager();
-    systemc::Introspection& introspection = requireIntrospection(live);
-    _jyx_telva_object::ObjRef<systemc::Introspection> keep(&introspection);
-    for (int i = 0; i < items.getElementCount(); ++i) {
-        const systemc::Handle* handle = resolveItem(introspection, items.getElement(i));
-        if (handle == nullptr) continue;
-        _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
-        recordTraceCommand(String("trace_transactions"), pathWord(handle));
-        if (traceManager != nullptr) traceManager->traceBindingsMethods(handle);
-    }
-    return TclObject();
+    return traceOrUntraceBindingsMethods(items, true);
 }
 
 TclObject TraceModel::untraceBindingsMethods(const TclObject& items) {
+    return traceOrUntraceBindingsMethods(items, false);
+}
+
+TclObject TraceModel::traceOrUntraceBindingsMethods(const TclObject& items, bool tracing) {
     SimulationSession* live = session;
     if (live == nullptr) return TclObject();
     ObjRef<SimulationSession> keepSession(live);
@@ -603,8 +594,13 @@ TclObject TraceModel::untraceBindingsMethods(const TclObject& items) {
         const systemc::Handle* handle = resolveItem(introspection, items.getElement(i));
         if (handle == nullptr) continue;
         _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
-        recordTraceCommand(String("untrace_transactions"), pathWord(handle));
-        if (traceManager != nullptr) traceManager->untraceBindingsMethods(handle);
+        recordTraceCommand(String(tracing ? "trace_transactions" : "untrace_transactions"),
+                           pathWord(handle));
+        if (traceManager == nullptr) continue;
+        if (tracing)
+            traceManager->traceBindingsMethods(handle);
+        else
+            traceManager->untraceBindingsMethods(handle);
     }
     return TclObject();
 }

@@ -138,6 +138,8 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
     TclObject logData(const TclObject& arguments);
 
   private:
+    // Both of the above: each item's transcript line, then its request.
+    TclObject traceOrUntraceBindingsMethods(const TclObject& items, bool tracing);
     // The walk shared by trace and untrace.
     TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
 
