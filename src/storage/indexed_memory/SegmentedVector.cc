@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kIoPiece = std::size_t(1) << 30;
 // The first block of elements read from an image; it doubles as more come.
 constexpr std::size_t kFirstReadBlock = std::size_t(1) << 16;
+// Images of up to this many bytes are read into one zeroed block of their
+// whole size (the larger ones grow from kFirstReadBlock).
+constexpr std::size_t kWholeReadBlock = std::size_t(1) << 25;
 
 [[noreturn]] void allocationFailed() { Exception::throwException("Memory allocation failed"); }
 [[noreturn]] void notEnoughData() { Exception::throwException("Not enough data in file"); }
@@ -104,11 +107,15 @@ SegmentedVectorBase::SegmentedVectorBase(InputStream& in, unsigned expectedEleme
 }
 
 char* SegmentedVectorBase::readElements(InputStream& in, std::size_t bytes, std::size_t capacity) {
-    // The count is untrusted: the block grows with the bytes that really
-    // arrive (doubling from kFirstReadBlock), so a count that a short image
-    // cannot back costs no more memory than the image holds.
-    std::size_t allocated = capacity < impl::kFirstReadBlock ? capacity : impl::kFirstReadBlock;
-    char* block = static_cast<char*>(std::malloc(allocated));
+    // The count is untrusted: a count that a short image cannot back costs
+    // no more memory than the image holds. A block of up to kWholeReadBlock
+    // is allocated zeroed and whole: the allocator maps it without touching
+    // it, so only the pages the image fills cost memory, and nothing is
+    // copied or zeroed again. A larger block grows with the bytes that
+    // really arrive (doubling from kFirstReadBlock).
+    const bool whole = capacity <= impl::kWholeReadBlock;
+    std::size_t allocated = whole ? capacity : impl::kFirstReadBlock;
+    char* block = static_cast<char*>(whole ? std::calloc(1, allocated) : std::malloc(allocated));
     std::size_t have = 0;
     while (block != nullptr && have < bytes) {
         if (have == allocated) {
@@ -139,7 +146,7 @@ char* SegmentedVectorBase::readElements(InputStream& in, std::size_t bytes, std:
         impl::allocationFailed();
     }
     // Segments are zero-filled past the elements.
-    std::memset(block + bytes, 0, capacity - bytes);
+    if (!whole) std::memset(block + bytes, 0, capacity - bytes);
     return block;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,6 +37,47 @@ uint64_t get(const SegmentedVectorBase& v, unsigned index) {
 void append(std::vector<unsigned char>& bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
+
+// An image of `count` elements of `elementSize` bytes made as it is read,
+// byte k of the data being k * 7 + 1 (mod 256), in pieces of at most
+// `piece` bytes a read: large images without holding them.
+class GeneratedImage : public InputStream {
+  public:
+    GeneratedImage(uint32_t count, uint32_t elementSize, unsigned piece)
+        : data(uint64_t(count) * elementSize), piece(piece) {
+        append(header, count);
+        append(header, elementSize);
+    }
+
+    static unsigned char byteAt(uint64_t k) { return static_cast<unsigned char>(k * 7 + 1); }
+
+    unsigned read(void* dest, unsigned n) override {
+        auto* out = static_cast<unsigned char*>(dest);
+        unsigned done = 0;
+        while (done < n && position < header.size()) out[done++] = header[position++];
+        if (n - done > piece) n = done + piece;
+        // The pattern repeats every 256 bytes: copied in runs from two turns.
+        static const std::vector<unsigned char> turns = [] {
+            std::vector<unsigned char> bytes(512);
+            for (unsigned k = 0; k < bytes.size(); ++k) bytes[k] = byteAt(k);
+            return bytes;
+        }();
+        while (done < n && position - header.size() < data) {
+            const uint64_t k = position - header.size();
+            uint64_t run = std::min<uint64_t>({n - done, data - k, 256});
+            std::memcpy(out + done, turns.data() + k % 256, std::size_t(run));
+            done += unsigned(run);
+            position += run;
+        }
+        return done;
+    }
+
+  private:
+    std::vector<unsigned char> header;
+    uint64_t data;
+    unsigned piece;
+    uint64_t position = 0;
+};
 
 TEST(SegmentedVector, MinAllocationSizeLog) {
     struct Case {
@@ -207,6 +249,41 @@ TEST(SegmentedVector, ImageRoundTripAndExactBytes) {
     EXPECT_EQ(0u, emptyBack.getSize());
     emptyBack.ensureIndexAllocated(3);
     EXPECT_EQ(4u, emptyBack.getSize());
+}
+
+// Images read whole into one block and images whose block grows as the
+// data comes (above 32 MiB) read the same: every element as stored, and
+// zeros past the last one, also when the stream hands out short pieces.
+TEST(SegmentedVector, ImagesOfEverySizeReadBackWithZerosPastTheEnd) {
+    struct Case {
+        uint32_t count, elementSize;
+        unsigned piece;
+    };
+    const Case cases[] = {
+        {3, 8, 1u << 20},
+        {40, 8, 5},
+        {(1u << 10) + 1, 4096, 100000},  // a block of 8 MiB, read whole
+        {(1u << 13) + 1, 4096, 100000},  // 64 MiB: grows with the data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.elementSize));
+        GeneratedImage in(c.count, c.elementSize, c.piece);
+        SegmentedVectorBase back(in, c.elementSize);
+        ASSERT_EQ(c.count, back.getSize());
+        EXPECT_TRUE(back.checkInvariants());
+        const unsigned samples[] = {0, c.count / 2, c.count - 1};
+        for (unsigned index : samples) {
+            const auto* element = reinterpret_cast<const unsigned char*>(back.deref(index));
+            const uint64_t first = uint64_t(index) * c.elementSize;
+            for (uint32_t b = 0; b < c.elementSize; ++b) {
+                ASSERT_EQ(GeneratedImage::byteAt(first + b), element[b]) << index << "+" << b;
+            }
+        }
+        back.ensureIndexAllocated(c.count);
+        const auto* past = reinterpret_cast<const unsigned char*>(back.deref(c.count));
+        EXPECT_EQ(std::vector<unsigned char>(c.elementSize, 0),
+                  std::vector<unsigned char>(past, past + c.elementSize));
+    }
 }
 
 TEST(SegmentedVector, WriteFailureHasContext) {
