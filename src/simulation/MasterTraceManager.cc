@@ -7,6 +7,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StorableModels.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "systemc/Introspection.h"
 
