@@ -19,9 +19,14 @@
 #ifndef SIMULATION_INTERFACES_H
 #define SIMULATION_INTERFACES_H
 
-#include "document/tcl/StorableModels.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+
+namespace _jyx_telva_document {
+namespace tcl {
+class StorableTclObjectSet;
+}  // namespace tcl
+}  // namespace _jyx_telva_document
 
 namespace _jyx_telva_v2 {
 namespace simulation {

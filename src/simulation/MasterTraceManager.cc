@@ -7,7 +7,10 @@
 #include "afs/HandleAFSKinds.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StorableModels.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
+#include "simulation/SimulationCommand.h"
+#include "simulation/SimulationSession.h"
 #include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
@@ -48,6 +51,20 @@ TclObject line(const char* procedure) {
 }
 
 }  // namespace
+
+// The command the deferred queue runs to flush the batch: the rule
+// EnabledWhenTargetAlive, then flush on the document's session. (A
+// member rather than the manager itself: a trace manager is an object
+// through a virtual base, a command through a plain one.)
+class MasterTraceManager::Flush : public SimulationCommand::EnabledWhenTargetAlive {
+  public:
+    explicit Flush(MasterTraceManager* manager);
+    using SimulationCommand::EnabledWhenTargetAlive::run;
+    void run(SimulationSession* session) override;
+
+  private:
+    _jyx_telva_object::WeakObjRef<MasterTraceManager> manager;
+};
 
 _jyx_telva_utl::LocalVariable<bool> MasterTraceManager::dontUpdateTraceLists(false);
 

@@ -61,13 +61,24 @@
 #ifndef SIMULATION_MASTERTRACEMANAGER_H
 #define SIMULATION_MASTERTRACEMANAGER_H
 
-#include "simulation/SimulationCommand.h"
+#include <initializer_list>
+
+#include "object/InterfaceID.h"
+#include "object/Object.h"
 #include "systemc/MarkingTraceManager.h"
 #include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
 
+namespace _jyx_telva_document {
+namespace tcl {
+class StorableTclObjectSet;
+}  // namespace tcl
+}  // namespace _jyx_telva_document
+
 namespace _jyx_telva_v2 {
 namespace simulation {
+
+class SimulationSession;
 
 class MasterTraceManager : public systemc::MarkingTraceManager {
   public:
@@ -89,19 +100,9 @@ class MasterTraceManager : public systemc::MarkingTraceManager {
     void untraceBindingsMethods(const systemc::Handle* handle) override;
     void untraceAllBindingsMethods(const systemc::Introspection* introspection) override;
 
-    // The command the deferred queue runs to flush the batch: the rule
-    // EnabledWhenTargetAlive, then flush on the document's session. (A
-    // member rather than the manager itself: a trace manager is an object
-    // through a virtual base, a command through a plain one.)
-    class Flush : public SimulationCommand::EnabledWhenTargetAlive {
-      public:
-        explicit Flush(MasterTraceManager* manager);
-        using SimulationCommand::EnabledWhenTargetAlive::run;
-        void run(SimulationSession* session) override;
-
-      private:
-        _jyx_telva_object::WeakObjRef<MasterTraceManager> manager;
-    };
+    // The command the deferred queue runs to flush the batch (defined with
+    // the manager's code).
+    class Flush;
 
     // Queues the flush command on the session's document (nothing once it
     // is gone).

@@ -6,6 +6,7 @@
 
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
+#include "document/tcl/StorableModels.h"
 #include "document/tcl/StructuredModels.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"

@@ -12,6 +12,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/RunControlCommands.h"
 #include "simulation/SimulationMap.h"
+#include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "simulation/TclAPINotifier.h"

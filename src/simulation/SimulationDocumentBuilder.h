@@ -74,12 +74,14 @@
 #include "gdb/GdbRunner.h"
 #include "object/Object.h"
 #include "simulation/SimulationDocument.h"
-#include "simulation/SimulationParameters.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
+
+class SimulationParameters;
+
 namespace builder {
 
 class SimulationDocumentBuilder : public SimulationDocumentBase {

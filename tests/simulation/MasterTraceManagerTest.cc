@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "afs/DataTree.h"
+#include "document/tcl/StorableModels.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "dynamic_tree/UpdateTreeCommand.h"

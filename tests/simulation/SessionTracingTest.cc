@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis_interface/AnalysisInterface.h"
+#include "document/tcl/StorableModels.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceModel.h"
 

@@ -239,7 +239,6 @@
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
-#include "systemc/IntrospectionLoader.h"
 #include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/FifoHandles.h"

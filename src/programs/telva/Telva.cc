@@ -5,9 +5,13 @@
 #include <iostream>
 #include <memory>
 
+#include "document/Document.h"
 #include "document/RecordReplay.h"
+#include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tk/Loader.h"
+#include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/LibraryHost.h"
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
@@ -27,6 +31,35 @@
 namespace _jyx_telva_v2 {
 namespace programs {
 namespace telva {
+
+namespace impl {
+
+// The application's level of the loader chain (Telva.h).
+class Loader : public _jyx_telva_document::tk::Loader {
+  public:
+    void preLoad() override;
+    void postLoad() override;
+
+  protected:
+    // [incr Tk] is loaded by preLoad; Tix and Tktable are not.
+    bool loadsWidgetPackages() const override { return false; }
+};
+
+// Builds the main document (Telva.h, step 1).
+class MainDocumentBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
+                            public _jyx_telva_v2::Interfaces {
+  public:
+    MainDocumentBuilder(_jyx_telva_document::Document* document, std::string workingDirectory);
+
+  protected:
+    void createVariables() override;
+    void createCommands() override;
+
+  private:
+    std::string workingDirectory;
+};
+
+}  // namespace impl
 
 using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;

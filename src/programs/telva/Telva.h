@@ -40,11 +40,6 @@
 #include <string>
 #include <vector>
 
-#include "document/Document.h"
-#include "document/tcl/DocumentBuilder.h"
-#include "document/tk/Loader.h"
-#include "document/ui/ApplicationInterfaces.h"
-
 namespace _jyx_telva_v2 {
 namespace programs {
 namespace telva {
@@ -69,34 +64,6 @@ int runTelva(int argc, char** argv);
 // is made).
 void reportProblem(const std::string& text);
 
-namespace impl {
-
-// The application's level of the loader chain (file comment).
-class Loader : public _jyx_telva_document::tk::Loader {
-  public:
-    void preLoad() override;
-    void postLoad() override;
-
-  protected:
-    // [incr Tk] is loaded by preLoad; Tix and Tktable are not.
-    bool loadsWidgetPackages() const override { return false; }
-};
-
-// Builds the main document (file comment, step 1).
-class MainDocumentBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
-                            public _jyx_telva_v2::Interfaces {
-  public:
-    MainDocumentBuilder(_jyx_telva_document::Document* document, std::string workingDirectory);
-
-  protected:
-    void createVariables() override;
-    void createCommands() override;
-
-  private:
-    std::string workingDirectory;
-};
-
-}  // namespace impl
 }  // namespace telva
 }  // namespace programs
 }  // namespace _jyx_telva_v2

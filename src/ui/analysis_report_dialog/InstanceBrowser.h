@@ -52,7 +52,7 @@
 #include "dynamic_tree/DynamicTreeBuilder.h"
 #include "object/Object.h"
 #include "ui/analysis_report_dialog/ReportDialogInterfaces.h"
-#include "ui/design/HandleNodeObject.h"
+#include "ui/design/DesignRootNodeObject.h"
 #include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "utl/LocalVariable.h"

@@ -7,6 +7,7 @@
 #include "dynamic_tree/Strategies.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationSession.h"
+#include "ui/design/DesignRootNodeObject.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/filesview/ShowFileCommand.h"
 #include "ui/filtering/TreeHost.h"

@@ -7,6 +7,7 @@
 #include "library_manager/dorvelin/DorvelinClient.h"
 #include "ui/filesview/ShowFileCommand.h"
 #include "ui/filtering/TreeHost.h"
+#include "ui/library/LibraryNodeObjects.h"
 #include "utl/Exception.h"
 #include "utl/SystemIO.h"
 

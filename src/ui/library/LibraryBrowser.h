@@ -70,26 +70,19 @@
 
 #include "document/Document.h"
 #include "object/InterfaceID.h"
-#include "ui/library/LibraryNodeObjects.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace library {
 
-// The top row of a library browser: a node row over the manager's current
-// root (none without a manager).
-class LibraryRootNodeObject : public TelvaAFSNodeObject {
-  public:
-    LibraryRootNodeObject();
-    // Takes the registered manager's current root, then makes the folders
-    // of its children.
-    bool makeChildren(bool onlyCheck) override;
-};
+// The top row of the tree document (LibraryNodeObjects.h).
+class LibraryRootNodeObject;
 
 class LibraryBrowser {
   public:
     typedef _jyx_telva_document::Document Document;
+    typedef _jyx_telva_utl::String String;
 
     // The type of the browser's tree document ("DocumentTypeLibraryTree").
     static _jyx_telva_object::InterfaceID DocumentTypeLibraryTree;

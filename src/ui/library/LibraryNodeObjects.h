@@ -347,6 +347,16 @@ void TelvaAFSNodeObject::createTelvaAFSFolder(const String& label) {
     childNode(folder);
 }
 
+// The top row of a library browser's tree document (LibraryBrowser.h): a
+// node row over the manager's current root (none without a manager).
+class LibraryRootNodeObject : public TelvaAFSNodeObject {
+  public:
+    LibraryRootNodeObject();
+    // Takes the registered manager's current root, then makes the folders
+    // of its children.
+    bool makeChildren(bool onlyCheck) override;
+};
+
 }  // namespace library
 }  // namespace ui
 }  // namespace _jyx_telva_v2

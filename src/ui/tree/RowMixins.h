@@ -21,7 +21,6 @@
 
 #include "dynamic_tree/NodeObject.h"
 #include "object/Object.h"
-#include "types/TypePointer.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -33,8 +32,9 @@ namespace design {
 class DesignMemory;
 }
 namespace types {
+class TypePointer;
 class TypesData;
-}
+}  // namespace types
 namespace systemc {
 class Handle;
 class Introspection;

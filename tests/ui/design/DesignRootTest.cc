@@ -15,6 +15,7 @@
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "tcl/blt/BltTreeApi.h"
+#include "ui/design/DesignRootNodeObject.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/tree/TreeInterfaces.h"
 
