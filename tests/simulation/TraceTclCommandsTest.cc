@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "simulation/MasterTraceManager.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
 #include "systemc/DesignNodeHandle.h"
