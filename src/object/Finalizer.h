@@ -110,9 +110,6 @@ class Finalizer {
 
 namespace impl {
 
-// Whether the caller runs on the process's main thread.
-bool isMainThread();
-
 // A list of objects in queueing order (duplicates allowed); the finalization
 // queue and the per-pass sweep and dead lists.
 class ObjectCollector {

@@ -76,7 +76,10 @@ void operator_delete(void* block, std::size_t size);
 
 namespace impl {
 struct ObjectAccess;
-}
+
+// Whether the caller runs on the process's main thread (Finalizer.cc).
+bool isMainThread();
+}  // namespace impl
 
 class Object {
   public:

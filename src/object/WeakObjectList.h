@@ -47,7 +47,6 @@
 #include <cassert>
 #include <list>
 
-#include "object/Finalizer.h"
 #include "object/Object.h"
 #include "utl/Exception.h"
 

@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "project/FilesMap.h"
 #include "types/TypesData.h"
+#include "types/TypesDataByDirectory.h"
 #include "types/TypesDataLoader.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "tcl/TclObject.h"
+#include "types/NamedObjectsTable.h"
 #include "types/TypeVisitors.h"
 #include "types/TypesData.h"
+#include "types/TypesDataOnDisk.h"
 #include "utl/StringUtilities.h"
 
 namespace _jyx_telva_v2 {

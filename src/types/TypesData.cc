@@ -8,7 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "types/FunctionAddressIndex.h"
+#include "types/NamedObjectsTable.h"
 #include "types/SetCurrentTypesData.h"
+#include "types/TypesDataByDirectory.h"
+#include "types/TypesDataOnDisk.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/InputStream.h"
@@ -43,6 +47,7 @@ SetCurrentTypesData::~SetCurrentTypesData() {
 TypesData::TypesData()
     : indexedMemory(nullptr),
       typesDataOnDisk(0),
+      typesDataByDirectory(new TypesDataByDirectory),
       typenamesByPhysMap(new impl::Str2IndexMap<ondisk::NameInfo>),
       sourcesInfoOutdated(false),
       typenamesByPhysMapOutdated(false) {}
@@ -153,9 +158,9 @@ TypesDataByDirectory& TypesData::getTypesDataByDirectory() {
     if (sourcesInfoOutdated) {
         sourcesInfoOutdated = false;
         AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-        if (root) root->rebuildSourcesInfo(typesDataByDirectory);
+        if (root) root->rebuildSourcesInfo(*typesDataByDirectory);
     }
-    return typesDataByDirectory;
+    return *typesDataByDirectory;
 }
 
 impl::Str2IndexMap<ondisk::NameInfo>& TypesData::getTypenamesByPhysMap() {

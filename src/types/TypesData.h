@@ -58,12 +58,8 @@
 #include "object/Object.h"
 #include "storage/indexed_memory/IndexedMemory.h"
 #include "tcl/TclObject.h"
-#include "types/FunctionAddressIndex.h"
-#include "types/NamedObjectsTable.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypeRecords.h"
-#include "types/TypesDataByDirectory.h"
-#include "types/TypesDataOnDisk.h"
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
 
@@ -78,6 +74,23 @@ namespace types {
 // A scoped accessor of a record of a database: binds the database as
 // current for its own lifetime and keeps the record's address, which stays
 // valid while it lives. Returned by value (never copied or moved).
+// Declared here, defined in their own headers: a unit that reaches into the
+// root record, the per-directory tables, the name maps or the address index
+// includes TypesDataOnDisk.h, TypesDataByDirectory.h, NamedObjectsTable.h or
+// FunctionAddressIndex.h itself.
+using _jyx_telva_utl::MemoryIndexType;
+using _jyx_telva_utl::String;
+
+class TypesDataByDirectory;
+namespace ondisk {
+class TypesDataOnDisk;
+}
+namespace impl {
+class FunctionAddressIndex;
+template <class T>
+class Str2IndexMap;
+}  // namespace impl
+
 template <class T>
 class AccessIndexedType {
   public:
@@ -239,7 +252,7 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
 
     _jyx_telva_utl::indexed_memory::IndexedMemory* indexedMemory;
     uint32_t typesDataOnDisk;
-    TypesDataByDirectory typesDataByDirectory;
+    std::unique_ptr<TypesDataByDirectory> typesDataByDirectory;
     impl::Str2IndexMap<ondisk::NameInfo>* typenamesByPhysMap;
     // Null until the first lookup by address and after a change.
     std::unique_ptr<impl::FunctionAddressIndex> functionsByAddress;

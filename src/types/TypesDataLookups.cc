@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "shell/Shell.h"
+#include "types/FunctionAddressIndex.h"
+#include "types/NamedObjectsTable.h"
 #include "types/TypeVisitors.h"
 #include "types/TypesData.h"
+#include "types/TypesDataByDirectory.h"
+#include "types/TypesDataOnDisk.h"
 #include "utl/HashMap.h"
 #include "utl/OutputStream.h"
 #include "utl/ShellUtilities.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "types/FunctionAddressIndex.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 
 namespace types_test {

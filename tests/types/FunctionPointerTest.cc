@@ -11,6 +11,7 @@
 #include "dwarf2/DwarfUtil.h"
 #include "object/Finalizer.h"
 #include "types/FunctionPointer.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 #include "types/VariablePointer.h"
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "types/TypesDataByDirectory.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 
 namespace types_test {

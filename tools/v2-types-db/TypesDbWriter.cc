@@ -2,6 +2,7 @@
 #include "v2-types-db/TypesDbWriter.h"
 
 #include "types/SetCurrentTypesData.h"
+#include "types/TypesDataOnDisk.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

@@ -19,6 +19,7 @@
 #include "support/ProcessTestSupport.h"
 #include "support/Programs.h"
 #include "types/TypePointer.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 
 namespace types_test {

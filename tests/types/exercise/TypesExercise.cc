@@ -7,8 +7,11 @@
 
 #include "object/Object.h"
 #include "tcl/TclObject.h"
+#include "types/NamedObjectsTable.h"
 #include "types/StlTypesRecognizer.h"
 #include "types/TypeVisitors.h"
+#include "types/TypesDataByDirectory.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/build/TypesBuilder.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"

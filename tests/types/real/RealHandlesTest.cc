@@ -22,6 +22,7 @@
 #include "types/FunctionPointer.h"
 #include "types/LambdaAndType.h"
 #include "types/SourceIterators.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 #include "types/VariablePointer.h"
 #include "types/real/RealTypesSupport.h"

@@ -9,6 +9,7 @@
 
 #include "support/TempDir.h"
 #include "types/SetCurrentTypesData.h"
+#include "types/TypesDataOnDisk.h"
 #include "utl/Exception.h"
 #include "v2-types-db/TypesDbWriter.h"
 

@@ -19,6 +19,7 @@
 #include "DebuggeeFacts.h"
 #include "dwarf2/DwarfUtil.h"
 #include "types/StlTypesRecognizer.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
 #include "types/real/RealTypesSupport.h"
 
