@@ -26,22 +26,26 @@ function(_namespace_of file out)
   # ends a chain). Comments, preprocessor lines, indented and empty lines
   # are left out.
   # A namespace that holds only forward declarations (`namespace b {`,
-  # `class C;`, `}`) is closed again and not counted; forward declarations
-  # followed by anything else end the chain as other code does.
+  # `class C;`, `}`), or only such namespaces, is closed again and not
+  # counted; forward declarations followed by anything else (a namespace
+  # opening too) end the chain as other code does.
   file(STRINGS ${file} lines REGEX "^[^ \t/#*]")
   set(chain)
   set(declared FALSE)
+  set(closed FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^namespace ([A-Za-z_][A-Za-z_0-9:]*) \\{$")
       if(declared)
         break()
       endif()
       list(APPEND chain ${CMAKE_MATCH_1})
+      set(closed FALSE)
     elseif(chain AND line MATCHES "^(class|struct) [A-Za-z_][A-Za-z_0-9]*;$")
       set(declared TRUE)
-    elseif(chain AND declared AND line MATCHES "^}")
+    elseif(chain AND (declared OR closed) AND line MATCHES "^}")
       list(POP_BACK chain)
       set(declared FALSE)
+      set(closed TRUE)
     elseif(chain)
       break()
     endif()

@@ -79,9 +79,12 @@
 
 namespace _jyx_telva_v2 {
 namespace simulation {
-
 class SimulationParameters;
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
 
+namespace _jyx_telva_v2 {
+namespace simulation {
 namespace builder {
 
 class SimulationDocumentBuilder : public SimulationDocumentBase {

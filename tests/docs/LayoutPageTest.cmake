@@ -22,6 +22,9 @@ file(WRITE ${root}/src/ui/W.h "namespace top {\nnamespace ui {\nint w();\n}  // 
 # A header that forward-declares a class of utl before opening its own
 # namespace: utl's namespace is not ui's.
 file(WRITE ${root}/src/ui/E.h "namespace top {\nnamespace utl {\nclass U;\n}  // namespace utl\nnamespace ui {\nint e(const utl::U&);\n}  // namespace ui\n}  // namespace top\n")
+# A header that closes nested forward-declaration blocks before opening its
+# own namespace: ui's, not "other".
+file(WRITE ${root}/src/ui/F.h "namespace other {\nnamespace side {\nclass S;\n}  // namespace side\n}  // namespace other\n\nnamespace top {\nnamespace ui {\nint f(const other::side::S&);\n}  // namespace ui\n}  // namespace top\n")
 file(WRITE ${root}/src/ui/later/L.cc "namespace top {\nnamespace ui {\nnamespace later {\nint l() { return 0; }\n}  // namespace later\n}  // namespace ui\n}  // namespace top\n")
 file(WRITE ${root}/docs/layout.md.in "# Layout\n\nText written by hand.\n\n@LIBRARIES@\nThe end.\n")
 set(table ${WORK}/table.cmake)
@@ -66,7 +69,8 @@ foreach(row
   string(REPLACE "\n" "\\n" shown "${row}")
   expect("the page holds \"${shown}\"" NOT at EQUAL -1)
 endforeach()
-foreach(absent "impl" "top::utl::impl" "Threads" "v2::tcl" "@LIBRARIES@" "| `top::utl` | `ui/` |")
+foreach(absent "impl" "top::utl::impl" "Threads" "v2::tcl" "@LIBRARIES@" "| `top::utl` | `ui/` |"
+               "| `other` |")
   string(FIND "${text}" "${absent}" at)
   expect("the page does not hold \"${absent}\"" at EQUAL -1)
 endforeach()
