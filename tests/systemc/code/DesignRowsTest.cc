@@ -15,6 +15,7 @@
 #include "lambda/LambdaKinds.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/TraceCommands.h"
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
@@ -22,7 +23,6 @@
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
-#include "systemc/TraceCommands.h"
 #include "types/build/TypesBuilder.h"
 
 namespace systemc_test {
