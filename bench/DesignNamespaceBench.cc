@@ -1,10 +1,11 @@
 // The design namespace over a synthetic design of 10^5 elements (what
 // `v2_design write --synthetic` makes): a full `list -tree -unlimited`
 // through the namespace command pipeline with the tree made during the
-// walk (bar: under 1 s), and lookups of the deepest module by SystemC path,
-// by namespace path and by descriptor once the tree is built (bar: under
-// 50 us for a path 8 levels deep; the design of 10^5 elements is 7 levels
-// deep, the one of 4 * 10^5 elements 8).
+// walk (bar: under 1 s), the same walk keeping only modules (modules_only
+// 1: it descends below modules only), and lookups of the deepest module by
+// SystemC path, by namespace path and by descriptor once the tree is built
+// (bar: under 50 us for a path 8 levels deep; the design of 10^5 elements
+// is 7 levels deep, the one of 4 * 10^5 elements 8).
 #include <benchmark/benchmark.h>
 #include <tcl.h>
 
@@ -70,6 +71,9 @@ void BM_ListTree(benchmark::State& state) {
         TclObject words;
         words << "-tree"
               << "-unlimited";
+        if (state.range(1) != 0)
+            words << "-kind"
+                  << "module";
         command.doit(words);
         nodes = 0;
         for (unsigned long i = 0; i < out.getLength(); ++i) nodes += out.getBuffer()[i] == '\n';
@@ -79,7 +83,10 @@ void BM_ListTree(benchmark::State& state) {
     }
     state.counters["nodes"] = double(nodes);
 }
-BENCHMARK(BM_ListTree)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTree)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->ArgNames({"elements", "modules_only"})
+    ->Unit(benchmark::kMillisecond);
 
 // The deepest module (first children down), held so that the tree stays.
 const systemc::DesignNodeHandle* deepest(systemc::Introspection* introspection, int& levels) {

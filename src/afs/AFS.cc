@@ -409,6 +409,10 @@ AFS::~AFS() {
 
 String AFS::preprocessAFSPath(const String& path) const { return path; }
 
+AFSNodeCollector* AFS::createAFSKindsDescentFilter(const TclObject&, AFSNodeCollector*) const {
+    return nullptr;
+}
+
 const AFSNode* AFS::getAFSNode(const AFSConcretePath& path) const {
     const AFSNode* root = getAFSRootNode();
     return root == nullptr ? nullptr : root->getAFSDescendant(path);

@@ -301,6 +301,12 @@ class AFS : public virtual _jyx_telva_object::DefaultObject {
     // The same for the -name values.
     virtual AFSNodeCollector* createAFSNamesFilter(const TclObject& names,
                                                    AFSNodeCollector* next) const = 0;
+    // A new stage (owned by the caller) for the descent of a -tree walk that
+    // keeps only `kinds`: false, without asking `next`, for a node whose
+    // subtree can hold none of them; otherwise `next`'s answer. Null when
+    // the namespace cannot tell (the base).
+    virtual AFSNodeCollector* createAFSKindsDescentFilter(const TclObject& kinds,
+                                                          AFSNodeCollector* next) const;
     // Rewrites a namespace's own path shorthand into the generic syntax;
     // the base returns the text unchanged.
     virtual String preprocessAFSPath(const String& path) const;

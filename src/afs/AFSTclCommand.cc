@@ -94,8 +94,14 @@ void AFSTclCommand::RunnableCollector::build() {
     push(root->createAFSKindsFilter(command.kinds, first));
     push(root->createAFSNamesFilter(command.names, first));
     push(command.createAdditionalFilter(first));
-    TraverseFilter* descend = new TraverseFilter(command);
+    AFSNodeCollector* descend = new TraverseFilter(command);
     stages.emplace_back(descend);
+    // Subtrees that cannot hold a node of the kinds asked for are not walked:
+    // every row passes the kind filter, so the rows stay the same.
+    if (AFSNodeCollector* pruned = root->createAFSKindsDescentFilter(command.kinds, descend)) {
+        stages.emplace_back(pruned);
+        descend = pruned;
+    }
     if (command.tree) push(new TraverseDispatcher(descend, first));
     push(new Uniquifier(first));
 }

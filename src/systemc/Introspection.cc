@@ -38,6 +38,31 @@ const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
     return node == nullptr ? nullptr : dynamic_cast<const DesignNodeHandle*>(node->getAFSHandle());
 }
 
+// The kinds whose handles only the children creator of a module makes
+// (module and hierarchical channel keys): below any other handle there is
+// none of them.
+uint64_t moduleOnlyKinds() {
+    static const uint64_t key =
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::MODULE_AFS_KIND) |
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::HIERARCHICAL_CHANNEL_AFS_KIND);
+    return key;
+}
+
+// Descends below modules (the root, hierarchical channels) and below nodes
+// that are no handles; not below other handles.
+class ModuleDescentFilter : public afs::AFSNodeCollector {
+  public:
+    explicit ModuleDescentFilter(afs::AFSNodeCollector* next) : next(next) {}
+    bool collect(const afs::AFSNode* node) override {
+        const Handle* handle = node->getAFSHandle();
+        if (handle != nullptr && dynamic_cast<const ModuleHandle*>(handle) == nullptr) return false;
+        return next->collect(node);
+    }
+
+  private:
+    afs::AFSNodeCollector* next;
+};
+
 }  // namespace
 
 // ---- HandlesSet ----------------------------------------------------------------------------
@@ -126,6 +151,13 @@ afs::AFSNodeCollector* Introspection::createAFSKindsFilter(const TclObject& kind
     uint64_t key = ChildFinder::computeORKey(kinds);
     if (key == HandleAFSKinds::kAllKinds) return nullptr;
     return new AFSKindFilter(next, key);
+}
+
+afs::AFSNodeCollector* Introspection::createAFSKindsDescentFilter(
+    const TclObject& kinds, afs::AFSNodeCollector* next) const {
+    uint64_t key = ChildFinder::computeORKey(kinds);
+    if ((key & ~moduleOnlyKinds()) != 0) return nullptr;
+    return new ModuleDescentFilter(next);
 }
 
 afs::AFSNodeCollector* Introspection::createAFSNamesFilter(const TclObject& names,

@@ -128,6 +128,10 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // A kind filter over `kinds`, or null when they cover every kind.
     afs::AFSNodeCollector* createAFSKindsFilter(const TclObject& kinds,
                                                 afs::AFSNodeCollector* next) const override;
+    // For kinds that only modules hold below them (modules, hierarchical
+    // channels): a stage that does not descend below other handles.
+    afs::AFSNodeCollector* createAFSKindsDescentFilter(const TclObject& kinds,
+                                                       afs::AFSNodeCollector* next) const override;
     // A name filter over a copy of `names`, or null for an empty list.
     afs::AFSNodeCollector* createAFSNamesFilter(const TclObject& names,
                                                 afs::AFSNodeCollector* next) const override;

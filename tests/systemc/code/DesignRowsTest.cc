@@ -15,6 +15,7 @@
 #include "lambda/LambdaKinds.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/TraceCommands.h"
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
@@ -94,6 +95,58 @@ TEST_F(DesignRowsTest, ModulesShowTheirDataAndTheRootTheGlobals) {
     EXPECT_EQ(text(ticks->getVisibleName()), "g_ticks");
     EXPECT_EQ(ticks->getAccessPath()->getLambda()->compute(), 0x1000u);
     EXPECT_EQ(text(ticks->getDescriptor()), "{a Design} {p g_ticks}");
+}
+
+// A tree walk that keeps only modules does not expand the globals: a large
+// global array gets no element children, and the rows are the modules, in
+// the order the whole walk gives them. Kinds that data may hold still reach
+// the elements.
+TEST_F(DesignRowsTest, ModuleWalksLeaveTheGlobalsUnexpanded) {
+    b->array("A4096_i", "i", 0, 4095);
+    b->variable("g_table", "g_table", "A4096_i", "/home/me/model/a.cc", 5,
+                {0x03, 0x00, 0x20, 0x00, 0x00});
+    loadTyped(
+        "design D type 3Top addr 0x2000\n"
+        "module top top type 3Top addr 0x1000\n"
+        "module top.cpu cpu parent top field m_cpu 3Top type 3Cpu addr 0x1000\n");
+    ConstObjRef<Handle> table(resolve("{a Design} {p g_table}"));
+    ASSERT_NE(table, nullptr);
+    ConstObjRef<_jyx_telva_v2::afs::AFSSession> session(introspection->getDefaultAFSSession());
+    auto find = [&](const char* words) -> std::string {
+        _jyx_telva_utl::StringBuffer out;
+        FindForTraceTclCommand command(session, &out, nullptr);
+        command.doit(TclObject(words));
+        return out.makeString();
+    };
+    auto madeElements = [&] {
+        _jyx_telva_utl::Collector<const _jyx_telva_v2::afs::AFSNode*>::HasElements any;
+        table->getAFSChildrenWithoutCreation(any);
+        return any.found;
+    };
+    const struct {
+        const char* words;
+        const char* rows;      // null: not compared
+        bool expandsTheTable;  // the walk makes the array's elements
+    } cases[] = {
+        {"-tree -unlimited -kind module", "(module)top\n(module)top.(module)cpu\n", false},
+        {"-tree -unlimited -kind hierchannel|module top", "(module)top\n(module)top.(module)cpu\n",
+         false},
+        {"-tree -limit 1 -kind module", nullptr, false},
+        {"-tree -unlimited -kind module|index", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        _jyx_telva_object::Finalizer::run();
+        ASSERT_FALSE(madeElements());
+        std::string rows = find(c.words);
+        if (c.rows != nullptr) {
+            EXPECT_EQ(rows, c.rows);
+        }
+        EXPECT_EQ(madeElements(), c.expandsTheTable);
+        if (c.expandsTheTable) {
+            EXPECT_NE(rows.find("(global_variable)g_table.(index)1023\n"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(DesignRowsTest, StandAloneObjectsFromTheirDescriptors) {
