@@ -24,6 +24,7 @@
 #include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
+#include "types/TypesDataByDirectory.h"
 #include "types/build/TypesBuilder.h"
 
 namespace {
