@@ -26,6 +26,7 @@
 #include "types/FunctionPointer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
+#include "types/TypesDataOnDisk.h"
 #include "types/VariablePointer.h"
 #include "types/build/TypesBuilder.h"
 

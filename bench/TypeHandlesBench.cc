@@ -25,6 +25,7 @@
 #include "types/SetCurrentTypesData.h"
 #include "types/TypePointer.h"
 #include "types/TypesData.h"
+#include "types/TypesDataOnDisk.h"
 #include "v2-types-db/DwarfImporter.h"
 #include "v2-types-db/TypesDbWriter.h"
 
