@@ -71,16 +71,13 @@ class OutputStream;
 namespace _jyx_telva_v2 {
 namespace types {
 
-// A scoped accessor of a record of a database: binds the database as
-// current for its own lifetime and keeps the record's address, which stays
-// valid while it lives. Returned by value (never copied or moved).
+using _jyx_telva_utl::MemoryIndexType;
+using _jyx_telva_utl::String;
+
 // Declared here, defined in their own headers: a unit that reaches into the
 // root record, the per-directory tables, the name maps or the address index
 // includes TypesDataOnDisk.h, TypesDataByDirectory.h, NamedObjectsTable.h or
 // FunctionAddressIndex.h itself.
-using _jyx_telva_utl::MemoryIndexType;
-using _jyx_telva_utl::String;
-
 class TypesDataByDirectory;
 namespace ondisk {
 class TypesDataOnDisk;
@@ -91,6 +88,9 @@ template <class T>
 class Str2IndexMap;
 }  // namespace impl
 
+// A scoped accessor of a record of a database: binds the database as
+// current for its own lifetime and keeps the record's address, which stays
+// valid while it lives. Returned by value (never copied or moved).
 template <class T>
 class AccessIndexedType {
   public:
