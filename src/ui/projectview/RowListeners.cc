@@ -15,6 +15,7 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace projectview {
 
+using _jyx_telva_document::Document;
 using _jyx_telva_document::tcl::StandardInterfaces;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
