@@ -80,9 +80,20 @@ function(v2_library)
   set_property(GLOBAL PROPERTY V2_LIBRARY_DIRS_${ARG_NAME} ${ARG_DIRS})
 endfunction()
 
+# The directory's compile and link options without the sanitizers', into
+# `compile_out` and `link_out`: for what the sanitizer build makes plain.
+function(v2_plain_options compile_out link_out)
+  get_directory_property(compile COMPILE_OPTIONS)
+  get_directory_property(link LINK_OPTIONS)
+  list(FILTER compile EXCLUDE REGEX "sanitize")
+  list(FILTER link EXCLUDE REGEX "sanitize")
+  set(${compile_out} ${compile} PARENT_SCOPE)
+  set(${link_out} ${link} PARENT_SCOPE)
+endfunction()
+
 # The v2_library targets that `target` reaches through its link libraries
 # (aggregates and imported targets passed through), into `out`.
-function(_v2_reached target out)
+function(v2_reached target out)
   get_property(libraries GLOBAL PROPERTY V2_LIBRARIES)
   set(reached)
   set(queue ${target})
@@ -111,7 +122,7 @@ function(v2_check_areas)
   string(APPEND table "set(V2_LIBRARIES ${libraries})\n")
   foreach(library IN LISTS libraries)
     get_property(dirs GLOBAL PROPERTY V2_LIBRARY_DIRS_${library})
-    _v2_reached(${library} reached)
+    v2_reached(${library} reached)
     list(APPEND claimed ${dirs})
     get_target_property(deps ${library} INTERFACE_LINK_LIBRARIES)
     if(NOT deps)
