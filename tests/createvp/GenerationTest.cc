@@ -262,7 +262,8 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
 
 TEST_F(GenerationTest, The32BitArchitectureCarriesItsOwnExtensionsAndLibraries) {
     testsupport::ScopedEnv arch("V2_ARCH", "linux32");
-    EXPECT_EQ(description("executable /no/such/sim\ngenerate " + shellWord(dir.path("vp.exe"))),
+    EXPECT_EQ(description("executable " + shellWord(dir.path("never-made-sim")) + "\ngenerate " +
+                          shellWord(dir.path("vp.exe"))),
               "");
     const std::vector<std::string> made = calls();
     const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux32/tools";

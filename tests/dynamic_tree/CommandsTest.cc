@@ -10,6 +10,7 @@
 #include "document/tcl/Variables.h"
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/TreeTestSupport.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 #include "utl/SystemIO.h"
 
@@ -307,10 +308,14 @@ TEST_F(PrintTest, WithoutTargetFileThePrintGoesToStandardOutput) {
 TEST_F(PrintTest, ATargetFileThatCannotBeOpenedIsAnError) {
     Document* document = makeTree("a {}");
     open(document, "");
-    for (const char* target : {"/nonexistent-directory/print.txt", "/"}) {
+    // A file where a folder is expected, and a folder.
+    testsupport::TempDir work;
+    const std::string notAFolder = work.path("file");
+    ASSERT_TRUE(testsupport::writeFile(notAFolder, "x"));
+    for (const std::string& target : {notAFolder + "/print.txt", std::string("/")}) {
         SCOPED_TRACE(target);
         Local<int> node(PrintTreeViewCommand::NodeArgument, serial(document, "a"));
-        Local<String> file(PrintTreeViewCommand::TargetFileArgument, String(target));
+        Local<String> file(PrintTreeViewCommand::TargetFileArgument, String(target.c_str()));
         ::testing::internal::CaptureStdout();
         try {
             PrintTreeViewCommand::singleton()->execute(document);

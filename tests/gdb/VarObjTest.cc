@@ -384,7 +384,7 @@ TEST_F(VarObjTest, SaveAndLoadWithoutDuplicates) {
     }
     EXPECT_EQ(session->saveRootVarObjs().getElementCount(), 3);
     // A file that cannot be written is not reported.
-    session->storeData("/nonexistent/directory/roots.tcl");
+    session->storeData(directory.path("never-made/roots.tcl").c_str());
 }
 
 TEST(GdbStackTest, Changes) {

@@ -8,6 +8,7 @@
 #include "shell/Shell.h"
 #include "support/ScopedEnv.h"
 #include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
@@ -138,7 +139,8 @@ TEST_F(TclLevelTest, WithoutApplicationNameOrDefaultScript) {
 // A missing script library is not a start-up failure; the library's
 // procedures are then simply absent.
 TEST_F(TclLevelTest, MissingScriptLibrary) {
-    ScopedEnv v2home("V2_HOME", "/nonexistent/v2home");
+    testsupport::TempDir work;
+    ScopedEnv v2home("V2_HOME", work.path("never-made-v2home").c_str());
     Local<String> name(Initializer::currentApplicationName, String("Viewer"));
     Loader level;
     EXPECT_EQ(Loader::runLevel(interp, level), TCL_OK) << result();

@@ -265,12 +265,13 @@ TEST_F(MakeExpansionTest, ExpandStringsGivesOneResultPerElement) {
 TEST_F(MakeExpansionTest, FailuresRaiseMakesMessageAndCacheNothing) {
     struct Case {
         const char* what;
-        const char* body;
-        const char* messagePiece;
+        std::string body;
+        std::string messagePiece;
     };
+    const std::string absent = dir.path("never-made/included.mk");
     const Case cases[] = {
         {"syntax error", "this line is no make", "missing separator"},
-        {"missing include", "include /nonexistent/included.mk", "/nonexistent/included.mk"},
+        {"missing include", "include " + absent, absent},
     };
     for (const Case& c : cases) {
         object->body = c.body;

@@ -68,6 +68,8 @@ TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {
 }
 
 TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
+    testsupport::TempDir dir;
+    const std::string absent = dir.path("never-made.v2p");
     // clang-format off
     const struct {
         std::initializer_list<std::string> arguments;
@@ -77,7 +79,7 @@ TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
         {{"show"},                         2},
         {{"list", "x.v2p"},                2},
         {{"show", "x.v2p", "extra"},       2},
-        {{"show", "/nonexistent/x.v2p"},   1},
+        {{"show", absent},                 1},
         {{"--help"},                       0},
         {{"browse"},                                   2},
         {{"browse", "x.v2p", "--library"},             2},
@@ -85,7 +87,7 @@ TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
         {{"browse", "x.v2p", "--library", "=/p"},      2},
         {{"browse", "x.v2p", "--library", "a="},       2},
         {{"browse", "x.v2p", "--other"},               2},
-        {{"browse", "/nonexistent/x.v2p"},             1},
+        {{"browse", absent},                           1},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -394,9 +394,12 @@ TEST_F(SessionBreakpointsTest, CallbacksRunTheCommandsWithTheirWords) {
     EXPECT_EQ(invoke(document, "::v2::simulation::load_breakpoints", text(listOf({file.c_str()}))),
               "");
     EXPECT_EQ(newRequests().size(), 1u) << "the records handed to the debugger";
-    EXPECT_EQ(invoke(document, "::v2::simulation::save_breakpoints", "/nonexistent/dir/saved.bp")
-                  .rfind("error: Save breakpoints failed: fopen\nCould not open file", 0),
-              0u);
+    // A file where a folder is expected: no machine can have that folder.
+    const std::string underFile = file + "/saved.bp";
+    EXPECT_EQ(
+        invoke(document, "::v2::simulation::save_breakpoints", text(listOf({underFile.c_str()})))
+            .rfind("error: Save breakpoints failed: fopen\nCould not open file", 0),
+        0u);
 
     // The pending list is stored as it comes.
     EXPECT_EQ(invoke(document, "::v2::simulation::update_pending_breakpoints",

@@ -225,7 +225,9 @@ TEST_F(SessionCallbacksTest, ShowFile) {
     std::string name = session->getUniqueIdentifier().c_str();
     std::string file = dir.path("shown.cc");
     std::ofstream(file) << "int x;\n";
-    EXPECT_EQ(callback("::v2::simulation::public::show_file", name, "/no/such/file"), "");
+    EXPECT_EQ(callback("::v2::simulation::public::show_file", name,
+                       "{" + dir.path("never-made.cc") + "}"),
+              "");
     EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShowCounter), "0");
     EXPECT_EQ(callback("::v2::simulation::public::show_file", name, "{" + file + "}"), "");
     EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShow), file);
@@ -256,7 +258,7 @@ TEST_F(SessionCallbacksTest, UsersScriptsCallThePublicCommandsByPlainNames) {
     };
     // clang-format off
     const struct {
-        const char* script;
+        std::string script;
         std::string result;
         std::vector<std::string> requests;
     } cases[] = {
@@ -275,7 +277,7 @@ TEST_F(SessionCallbacksTest, UsersScriptsCallThePublicCommandsByPlainNames) {
         {"wave_create w; wave_names",    "w", {}},
         {"wave_clear a b",               "error: wrong # args: should be \"wave_clear ?wavename?\"", {}},
         {"wave_clear; ::v2::simulation::public::impl::current_wave", "w", {}},
-        {"show_file /no/such/file",      "", {}},
+        {"show_file {" + dir.path("never-made.cc") + "}", "", {}},
     };
     // clang-format on
     int timedActions = 0;

@@ -200,7 +200,7 @@ TEST_F(TracingTest, CallbacksSkipWhatDoesNotResolveAndTakeWaveFilesAfterTheWaveW
     EXPECT_EQ(call(session, "untrace", "top.plain"), "");
     EXPECT_EQ(traced(), Paths{"top.leakage_power"});
     // A wave file: its handles traced through the wave's file command.
-    EXPECT_EQ(call(session, "trace", "-wave {" + names + "} /no/such.wave"), "");
+    EXPECT_EQ(call(session, "trace", "-wave {" + names + "} {" + dir.path("such.wave") + "}"), "");
     EXPECT_EQ(traced(), (Paths{"top.leakage_power", "top.plain"}));
     EXPECT_EQ(call(session, "untrace", "-wave {" + names + "}"), "");
     EXPECT_EQ(call(session, "untrace", descriptor("top:leakage_power") + " {{a Design} {a x}}"),

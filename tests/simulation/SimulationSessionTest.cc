@@ -158,9 +158,9 @@ TEST_F(SimulationSessionTest, ThePublicInterpreterIsSafeWithItsCommandsGivenBack
 }
 
 TEST_F(SimulationSessionTest, AMissingInitScriptIsIgnored) {
-    for (const char* home : {"", "/nonexistent/home"}) {
+    for (const std::string& home : {std::string(), dir.path("never-made-home")}) {
         SCOPED_TRACE(home);
-        testsupport::ScopedEnv v2home("V2_HOME", *home != '\0' ? home : nullptr);
+        testsupport::ScopedEnv v2home("V2_HOME", !home.empty() ? home.c_str() : nullptr);
         SimulationSession* session = sessionOf(makeSimulation());
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(inPublic(session, "expr {6 * 7}"), "42");

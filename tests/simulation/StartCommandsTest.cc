@@ -355,7 +355,7 @@ TEST_F(StartCommandsTest, ABadExecutableLeavesTheLiveRun) {
     const std::string plain = dir.path("plain");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "error: Executable must be specified"},
-        {"/no/such/program", "error: Invalid executable: /no/such/program"},
+        {dir.path("never-made"), "error: Invalid executable: " + dir.path("never-made")},
         {plain, "error: Invalid executable: " + plain},
     };
     // The error also goes to the error stream.

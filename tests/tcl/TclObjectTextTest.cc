@@ -209,6 +209,7 @@ TEST_F(TclObjectTextTest, ReadingFiles) {
 
     const std::string fifo = tempPath("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string absent = tempPath("never-made");
     struct Failure {
         const char* name;
         std::string message;
@@ -216,7 +217,7 @@ TEST_F(TclObjectTextTest, ReadingFiles) {
     const Failure failures[] = {
         {nullptr, "No file to read."},
         {"", "No file to read."},
-        {"/no/such/file", "Cannot read file /no/such/file"},
+        {absent.c_str(), "Cannot read file " + absent},
         {"/", "Cannot read file /"},  // a directory: the read fails
         // No size to read: refused unopened (a FIFO's open would wait).
         {"/dev/zero", "Cannot read file /dev/zero: not a regular file"},
@@ -258,7 +259,9 @@ TEST_F(TclObjectTextTest, WritingFiles) {
 
     EXPECT_FALSE(ab.writeFile(nullptr, false));
     EXPECT_FALSE(ab.writeFile("", false));
-    EXPECT_FALSE(ab.writeFile("/no/such/dir/file", false));
+    // A file where a folder is expected.
+    const std::string underFile = path + "/file";
+    EXPECT_FALSE(ab.writeFile(underFile.c_str(), false));
     ab.writeFile_ex("", false);  // nothing
     try {
         TclObject().writeFile_ex(path.c_str(), false);
@@ -267,12 +270,12 @@ TEST_F(TclObjectTextTest, WritingFiles) {
         EXPECT_EQ(e->toString(), "Cannot convert to binary data\n");
     }
     try {
-        ab.writeFile_ex("/no/such/dir/file", false);
+        ab.writeFile_ex(underFile.c_str(), false);
         ADD_FAILURE() << "no exception";
     } catch (Exception* e) {
         EXPECT_NE(e->toString().c_str(), std::string());
         EXPECT_NE(std::string(e->toString().c_str())
-                      .find("Could not open file /no/such/dir/file in mode wb"),
+                      .find("Could not open file " + underFile + " in mode wb"),
                   std::string::npos);
     }
     unlink(path.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "tcl/Utilities.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
@@ -104,7 +105,8 @@ TEST_F(UtilitiesTest, RegsubAndStringMatch) {
 
 TEST_F(UtilitiesTest, Exists) {
     EXPECT_TRUE(Utilities::exists("/"));
-    EXPECT_FALSE(Utilities::exists("/no/such/file/here"));
+    testsupport::TempDir dir;
+    EXPECT_FALSE(Utilities::exists(dir.path("never-made").c_str()));
     Local<Tcl_Interp*> none(currentInterp, nullptr);
     EXPECT_FALSE(Utilities::exists("/"));
 }

@@ -145,7 +145,8 @@ TEST(FileUtilities, PlainOpensRefuseMissingArguments) {
     EXPECT_EQ(nullptr, FileUtilities::fopen(nullptr, "r"));
     EXPECT_EQ(nullptr, FileUtilities::fopen("", "r"));
     EXPECT_EQ(nullptr, FileUtilities::fopen("/dev/null", nullptr));
-    EXPECT_EQ(nullptr, FileUtilities::fopen("/nonexistent/x", "r"));
+    TempDir dir;
+    EXPECT_EQ(nullptr, FileUtilities::fopen(dir.path("never-made").c_str(), "r"));
     EXPECT_EQ(nullptr, FileUtilities::do_popen(nullptr, "r"));
     EXPECT_EQ(nullptr, FileUtilities::do_popen("true", nullptr));
     EXPECT_EQ(nullptr, FileUtilities::open_pipe("true", nullptr, "r", false));
@@ -343,7 +344,9 @@ TEST(FileStreams, OutputModesAndUnknownModeWritesBinaryFromTheStart) {
 }
 
 TEST(FileStreams, WithoutAFileEverythingFailsQuietly) {
-    FileOutputStream out("/nonexistent-dir/f");
+    TempDir dir;
+    const std::string absent = dir.path("never-made/f");
+    FileOutputStream out(absent.c_str());
     EXPECT_EQ(nullptr, out.getFile());
     EXPECT_EQ(0u, out.write("abc", 3));
     out.flush();
@@ -352,7 +355,7 @@ TEST(FileStreams, WithoutAFileEverythingFailsQuietly) {
     EXPECT_FALSE(out.resetStream());
     out.clearError();
 
-    FileInputStream in("/nonexistent-dir/f");
+    FileInputStream in(absent.c_str());
     char c;
     EXPECT_EQ(0u, in.read(&c, 1));
     StringBuffer line;

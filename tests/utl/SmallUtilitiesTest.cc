@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "support/TempDir.h"
 #include "utl/MathUtilities.h"
 #include "utl/Message.h"
 #include "utl/Storable.h"
@@ -146,8 +147,10 @@ TEST(TimeUtilities, UniqueIds) {
 }
 
 TEST(TimeUtilities, FileModificationTime) {
+    testsupport::TempDir work;
     EXPECT_TRUE(
-        TimeUtilities::getFileModificationTimeInClockFormat(String("/nonexistent/file")).isNull());
+        TimeUtilities::getFileModificationTimeInClockFormat(String(work.path("never-made").c_str()))
+            .isNull());
     EXPECT_TRUE(TimeUtilities::getFileModificationTimeInClockFormat(String()).isNull());
 
     char path[] = "/tmp/jyxtelvatestXXXXXX";

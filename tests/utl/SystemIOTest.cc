@@ -141,9 +141,11 @@ TEST_F(SystemIODeathTest, InvokerFlagIsReadOnce) {
 }
 
 TEST_F(SystemIODeathTest, UnopenableDebugFileSwallowsWrites) {
+    TempDir dir;
+    const std::string absent = dir.path("never-made/debug.log");
     EXPECT_EXIT(
         {
-            ::setenv("V2_DEBUG_STREAM", "/nonexistent-dir/debug.log", 1);
+            ::setenv("V2_DEBUG_STREAM", absent.c_str(), 1);
             ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
             OutputStream& debug = SystemIO::debug();
             bool written = debug.writeBuffer("x\n", 2);

@@ -150,18 +150,19 @@ TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
     writeText(dir.path("exists.txt"), "x");
     struct Case {
         const _jyx_telva_object::InterfaceID& id;
-        const char* value;
+        std::string value;
         bool check;
         std::string message;
     };
+    const std::string absent = dir.path("never-made");
     const std::vector<Case> cases = {
         {VP::VirtualPrototypeEnvironmentList, "{{} v set}", false,
          "Environment key not specified."},
         {VP::VirtualPrototypeCopyDirectoriesList, "{/d {} {}}", false,
          "Either target path, or environment variable must be specified."},
         {VP::VirtualPrototypeCopyDirectoriesList, "{{} t {}}", false, CreateVP::Usage::xcopy},
-        {VP::VirtualPrototypeCopyDirectoriesList, "{/no/such/dir t {}}", true,
-         "Source path /no/such/dir is invalid."},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{" + absent + " t {}}", true,
+         "Source path " + absent + " is invalid."},
         {VP::VirtualPrototypeMkdirList, "{{} {}}", false,
          "Either target path, or environment variable must be specified."},
         {VP::VirtualPrototypeMkdirList, "{{} V}", false, CreateVP::Usage::mkdir},
@@ -181,7 +182,7 @@ TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
         VirtualPrototype* document = make("", "P", "T");
         set(document, VP::VirtualPrototypeResultExecutable, "R");
         VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(document, c.id,
-                                                                  TclObject(c.value));
+                                                                  TclObject(c.value.c_str()));
         EXPECT_EQ(thrownText([&] { script(document, c.check); }), c.message + "\n") << c.value;
         if (!c.check) {
             EXPECT_EQ(thrownText([&] { document->validate_ex(); }), c.message + "\n");

@@ -229,10 +229,10 @@ TEST_F(RecorderTest, WrongStreamsAndObjectsLeftOut) {
          "v2_recorder: no simulation directory before the first declaration (the record at "
          "byte 44); the recording ends there\n"},
         {rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()}) +
-             rec::encodeRecord({rec::kPath, 0, 0, 0, 0, "/nonexistent"}) +
+             rec::encodeRecord({rec::kPath, 0, 0, 0, 0, dir.path("never")}) +
              rec::encodeRecord({rec::kDeclare, 1, 0x10000000, 0, 0, ""}),
-         "v2_recorder: a declaration of track 1 where 0 was next (the record at byte 88); the "
-         "recording ends there\n"},
+         "v2_recorder: a declaration of track 1 where 0 was next (the record at byte " +
+             std::to_string(44 + 32 + dir.path("never").size()) + "); the recording ends there\n"},
         {rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()}) +
              rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()}),
          "v2_recorder: a second start record (the record at byte 44); the recording ends "
@@ -256,12 +256,13 @@ TEST_F(RecorderTest, WrongStreamsAndObjectsLeftOut) {
     const testsupport::ProgramRun noTypes =
         record(rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()}) +
                rec::encodeRecord({rec::kPath, 0, 0, 0, 0, simulation()}) +
-               rec::encodeRecord({rec::kPath, 1, 0, 0, 0, "/nonexistent.tdb"}) +
+               rec::encodeRecord({rec::kPath, 1, 0, 0, 0, dir.path("never-made.tdb")}) +
                rec::encodeRecord({rec::kDeclare, 0, 0x10000000, 0, 0,
                                   rec::declarationPayload({4, 0, 4, "x", "i"})}) +
                rec::encodeRecord({rec::kChange, 0, 0x10000000, 5, 1, bytes32(1)}));
     EXPECT_EQ(0, noTypes.status);
-    EXPECT_EQ(0u, noTypes.err.rfind("v2_recorder: /nonexistent.tdb: ", 0)) << noTypes.err;
+    EXPECT_EQ(0u, noTypes.err.rfind("v2_recorder: " + dir.path("never-made.tdb") + ": ", 0))
+        << noTypes.err;
     EXPECT_NE(std::string::npos,
               noTypes.err.find("\nv2_recorder: x: no type i (no types database); not recorded\n"))
         << noTypes.err;

@@ -172,11 +172,12 @@ TEST_F(TraceProbeTest, BadLinesAndExitStatuses) {
     EXPECT_EQ(2, runProgram(std::string(V2_TRACE_PROBE) + " --types x").status);
     EXPECT_EQ(2, runProgram(std::string(V2_TRACE_PROBE) + " --types x --image y onlyone").status);
     EXPECT_EQ(0, runProgram(std::string(V2_TRACE_PROBE) + " --help").status);
+    const std::string absent = dir.path("never-made.tdb");
     const testsupport::ProgramRun missing =
-        runProgram(std::string(V2_TRACE_PROBE) + " --types /nonexistent.tdb --image " +
+        runProgram(std::string(V2_TRACE_PROBE) + " --types " + absent + " --image " +
                    debuggee::Facts::systemcFactsFile() + " s o");
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ(0u, missing.err.rfind("v2_trace_probe: /nonexistent.tdb: ", 0)) << missing.err;
+    EXPECT_EQ(0u, missing.err.rfind("v2_trace_probe: " + absent + ": ", 0)) << missing.err;
 }
 
 // A hand-made image: ranges at any alignment, two sharing a page, and one

@@ -129,13 +129,14 @@ TEST_F(WatchProbeTest, ExitStatusesOfFilesAndCommandLines) {
     EXPECT_EQ(0, probe("i " + address("gInt") + " d\\n", options()).status);
     EXPECT_EQ(0, probe("", options()).status);
     EXPECT_EQ(0, probe("", "--help").status);
+    testsupport::TempDir dir;
     // clang-format off
     const std::pair<std::string, int> cases[] = {
         {"--types " + database(),                                            2},
         {"--image x --types " + database() + " --image y",                   2},
         {"--image " + debuggee::Facts::systemcFactsFile() + " --tipes x",    2},
-        {"--types /nonexistent.tdb --image " + debuggee::Facts::systemcFactsFile(), 1},
-        {"--types " + database() + " --image /nonexistent/facts.txt",        1},
+        {"--types " + dir.path("never-made.tdb") + " --image " + debuggee::Facts::systemcFactsFile(), 1},
+        {"--types " + database() + " --image " + dir.path("never-made/facts.txt"), 1},
     };
     // clang-format on
     for (const auto& c : cases) {

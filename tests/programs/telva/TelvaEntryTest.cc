@@ -439,14 +439,16 @@ module cpu.core core parent cpu type 4Core
 }
 exit 0
 )"));
-    ProgramRun made = runProgram(
-        "RUN_DIRECTORY=" + shellWord(directory) +
-        " V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
-        " V2_TOOLS_DIRECTORY=/nonexistent/v2tools TELVA_GENERIC_DIR=/nonexistent/generic "
-        "LSAN_OPTIONS=suppressions=" +
-        shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
-        shellWord(V2_VIRTUAL_DISPLAY) + " " + shellWord(V2_RUN_WRITER) + " " + shellWord(script) +
-        " 2>&1");
+    ProgramRun made =
+        runProgram("RUN_DIRECTORY=" + shellWord(directory) +
+                   " V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
+                   " V2_TOOLS_DIRECTORY=" + shellWord(work.path("no-v2tools")) +
+                   " TELVA_GENERIC_DIR=" + shellWord(work.path("no-generic")) +
+                   " "
+                   "LSAN_OPTIONS=suppressions=" +
+                   shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") +
+                   " " + shellWord(V2_VIRTUAL_DISPLAY) + " " + shellWord(V2_RUN_WRITER) + " " +
+                   shellWord(script) + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
 }
 

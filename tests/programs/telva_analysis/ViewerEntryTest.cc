@@ -48,7 +48,7 @@ std::string environment(const TempDir& generic, const std::string& script) {
     EXPECT_TRUE(testsupport::writeFile(tcl + "/run.tcl", script));
     return "V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
            " TELVA_GENERIC_DIR=" + shellWord(generic.path()) +
-           " V2_TOOLS_DIRECTORY=/nonexistent/v2tools";
+           " V2_TOOLS_DIRECTORY=" + shellWord(generic.path("no-v2tools"));
 }
 
 // The virtual display the program runs on, one of its own per start
@@ -133,12 +133,14 @@ TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToThe
 }
 
 TEST(ViewerEntryTest, AMissingStartUpFileIsReported) {
+    TempDir work;
+    const std::string generic = work.path("generic");
     ProgramRun run = runProgram("V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
-                                " TELVA_GENERIC_DIR=/nonexistent/generic " + underDisplay() +
+                                " TELVA_GENERIC_DIR=" + shellWord(generic) + " " + underDisplay() +
                                 shellWord(V2_ANALYSIS_PROGRAM) + " 2>&1");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Cannot start the analysis viewer: its start-up script "
-                           "\"/nonexistent/generic/tcl/run.tcl\" cannot be read"),
+    EXPECT_NE(run.out.find("Cannot start the analysis viewer: its start-up script \"" + generic +
+                           "/tcl/run.tcl\" cannot be read"),
               std::string::npos)
         << run.out;
 }

@@ -117,8 +117,10 @@ TEST(MappedFile, PositionsAndSize) {
 }
 
 TEST(MappedFile, SizeQueriesOnAClosedFileReportOnStandardError) {
-    ChildResult r = runInChild([] {
-        MappedFile file("/nonexistent");
+    TempDir dir;
+    const std::string never = dir.path("never-made");
+    ChildResult r = runInChild([&] {
+        MappedFile file(never.c_str());
         EXPECT_EQ(0u, file.getFileSize());
         EXPECT_EQ(nullptr, file.mapPrivateMemory(0, 10));
         EXPECT_FALSE(file.setSize(100));

@@ -69,6 +69,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     const std::string paramsFifo = dir.path("params.fifo");
     ASSERT_EQ(::mkfifo(paramsFifo.c_str(), 0600), 0);
     const std::string start = "run " + quote(fixture) + " " + quote(good);
+    // Paths of the test's own folder that nothing makes.
+    const std::string noProgram = dir.path("never-made-program");
+    const std::string noFile = dir.path("never-made-file");
+    const std::string noParams = dir.path("never-made-params");
     // clang-format off
     const struct {
         std::string arguments;
@@ -78,18 +82,18 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"",                                    2, "v2_simulate: a command is needed"},
         {"start x y",                           2, "v2_simulate: unknown command start"},
         {"run " + quote(fixture),               2, "v2_simulate: run takes an executable and a commands file"},
-        {"run /no/such/program " + quote(good), 1, "v2_simulate: cannot run /no/such/program: No such file or directory"},
-        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file: No such file or directory"},
+        {"run " + quote(noProgram) + " " + quote(good), 1, "v2_simulate: cannot run " + noProgram + ": No such file or directory"},
+        {"run " + quote(fixture) + " " + quote(noFile), 1, "v2_simulate: cannot read " + noFile + ": No such file or directory"},
         {"run " + quote(fixture) + " " + quote(dir.path("")), 1, "v2_simulate: cannot read " + dir.path("") + ": it is a directory"},
         {"run " + quote(fixture) + " /dev/zero", 1, "v2_simulate: /dev/zero holds more than 16 MiB: no commands file"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
         // A parameters file the program could not read.
-        {start + " -parameters-file /no/such/params", 1, "v2_simulate: Invalid parameters file: /no/such/params (No such file or directory)"},
+        {start + " -parameters-file " + quote(noParams), 1, "v2_simulate: Invalid parameters file: " + noParams + " (No such file or directory)"},
         {start + " -parameters-file " + quote(dir.path("")), 1, "v2_simulate: Invalid parameters file: " + dir.path("") + " (a directory)"},
         {start + " -parameters-file " + quote(paramsFifo), 1, "v2_simulate: Invalid parameters file: " + paramsFifo + " (not a regular file)"},
         {"browse",                              2, "v2_simulate: browse takes a simulation directory, or an executable and a commands file"},
-        {"browse /no/such/run",                 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
+        {"browse " + quote(dir.path("never-made-run")), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
         {"browse " + quote(fixture) + " " + quote(good), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
     };
     // clang-format on
@@ -180,7 +184,7 @@ TEST_F(SimulateToolTest, BrowseRefusesRunsWithoutADesign) {
         std::string directory;
         std::string err;
     } cases[] = {
-        {"/no/such/run", "v2_simulate: no simulation directory /no/such/run"},
+        {dir.path("never-made-run"), "v2_simulate: no simulation directory " + dir.path("never-made-run")},
         {empty,          "v2_simulate: no simulation run in " + empty},
         {bare,           "v2_simulate: no design database in " + bare},
     };
