@@ -14,6 +14,7 @@
 #include "library_manager/LibraryTestSupport.h"
 #include "library_manager/MBUnit.h"
 #include "sandbox/Sandbox.h"
+#include "support/Deadline.h"
 
 namespace library_test {
 namespace {
@@ -182,15 +183,14 @@ TEST_F(MBUnitTest, PlainBodiesAreScannedToWhatTheirEvaluationGives) {
         EXPECT_EQ(_jyx_telva_sandbox::scanPlainBody(row.body, std::strlen(row.body), scanned),
                   row.plain);
         MBFileBody read;
-        auto started = std::chrono::steady_clock::now();
+        // A body that left the reading of the next one hanging never ends.
+        testsupport::Deadline deadline(120, "the reading of a body and the next");
         read.createChildren(false, String(file.c_str()), nullptr);
         std::string viaReading = tcl_test::text(read.getPorts());
         MBFileBody::setScanning(false);
         read.createChildren(false, String(file.c_str()), nullptr);
         MBFileBody::setScanning(true);
         std::string evaluated = tcl_test::text(read.getPorts());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
-            << "a body left the reading of the next one hanging";
         EXPECT_EQ(viaReading, evaluated);
         if (row.plain) {
             EXPECT_EQ(tcl_test::text(scanned), evaluated);

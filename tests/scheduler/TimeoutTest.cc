@@ -29,12 +29,17 @@ using scheduler_test::waitUntil;
 
 // A blocking step: runs the event loop until it is told to stop (at most
 // `limit` ms), like a remote call waiting for its answer.
+//
+// kUntilBroken: a step that only a break ends. Its limit only turns a
+// time-out that never breaks into a failure instead of a hang; no load
+// reaches it, so the break is what ended the step.
+const int kUntilBroken = 60000;
 class BlockingStep : public Action {
   public:
     explicit BlockingStep(int limit) : limit(limit), done(false), runs(0) {}
     void run() override {
         ++runs;
-        waitUntil([this] { return done; }, limit);
+        limitReached = !waitUntil([this] { return done; }, limit);
         if (fail) _jyx_telva_utl::Exception::throwException("the step failed");
     }
 
@@ -42,6 +47,7 @@ class BlockingStep : public Action {
     bool done;
     int runs;
     bool fail = false;
+    bool limitReached = false;  // the last run ended by its limit, not told to stop
 };
 
 // A message box whose answers are scripted: each question takes the next
@@ -105,7 +111,7 @@ TEST_F(TimeoutTest, WithoutWorkOrTimeout) {
 }
 
 TEST_F(TimeoutTest, AskedAgainAfterNoAndStoppedAfterYes) {
-    ObjRef<BlockingStep> step(new BlockingStep(3000));
+    ObjRef<BlockingStep> step(new BlockingStep(kUntilBroken));
     ObjRef<ScriptedBox> box(new ScriptedBox);
     box->answers = {"no", "no", "yes"};
     ObjRef<BreakingTimeout> timeout(new BreakingTimeout(box, step));
@@ -114,8 +120,10 @@ TEST_F(TimeoutTest, AskedAgainAfterNoAndStoppedAfterYes) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(box->questions, 3);
     EXPECT_EQ(timeout->breaks, 1);
+    EXPECT_FALSE(step->limitReached) << "the step ended by the break";
+    // Three periods passed before the third question: waits only lengthen
+    // them.
     EXPECT_GE(elapsed, std::chrono::milliseconds(120));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
     // Nothing is asked after the wait.
     scheduler_test::pump(100);
     EXPECT_EQ(box->questions, 3);
@@ -191,12 +199,11 @@ TEST_F(TimeoutTest, StopAskingWithoutABoxIsSilent) {
 }
 
 TEST_F(TimeoutTest, WithoutInteractionTheFirstExpiryBreaks) {
-    ObjRef<BlockingStep> step(new BlockingStep(3000));
+    ObjRef<BlockingStep> step(new BlockingStep(kUntilBroken));
     ObjRef<BreakingTimeout> timeout(new BreakingTimeout(nullptr, step));
-    auto start = std::chrono::steady_clock::now();
     TimeoutAction::doWithTimeout(step, 30, timeout);
     EXPECT_EQ(timeout->breaks, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(step->limitReached) << "the step ended by the break";
 }
 
 TEST_F(TimeoutTest, AFailingStepPassesItsExceptionAndEndsTheTimeout) {

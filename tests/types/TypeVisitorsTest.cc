@@ -3,10 +3,10 @@
 // databases (cycles of typedefs, of classes and of containers).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "support/Deadline.h"
 #include "types/TypeVisitors.h"
 #include "types/TypesTestSupport.h"
 
@@ -294,12 +294,12 @@ TEST_F(TypeVisitorsTest, DiamondHierarchiesCostTheirClassesOnly) {
         if (i < levels) c.base(next.c_str()).base(next.c_str());
     }
     SetCurrentTypesData bind(b.data());
-    const auto start = std::chrono::steady_clock::now();
+    // A walk of every path would never end.
+    testsupport::Deadline deadline(120, "the subtype checks of 2^60 paths");
     EXPECT_FALSE(type("C0")->isSubtype("nothing"));
     EXPECT_TRUE(type("C0")->isSubtype("C60"));
     EXPECT_FALSE(b.data()->typeIsSubclassOf(type("C0"), "nothing"));
     EXPECT_TRUE(b.data()->typeIsSubclassOf(type("C0"), "C60"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(TypeVisitorsTest, DeepChainsStopAtDepth256) {

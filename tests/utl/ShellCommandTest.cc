@@ -6,10 +6,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/Deadline.h"
 #include "support/Files.h"
 #include "support/ProcessTestSupport.h"
 #include "support/TempDir.h"
@@ -280,7 +282,7 @@ TEST(ShellCommand, RunAndReadOutputResults) {
         TempDir dir;
         String before = ShellUtilities::pwd();
         struct Case {
-            const char* script;
+            std::string script;
             int expected;
             const char* output;
         };
@@ -288,12 +290,12 @@ TEST(ShellCommand, RunAndReadOutputResults) {
             {"echo hello", 0, "hello\n"},
             {"echo partial; exit 1", 3, "partial\n"},
             {"echo hidden >&2", 0, ""},
-            {"exec /nonexistent/program", 3, ""},
+            {"exec " + dir.path("never-made"), 3, ""},
         };
         for (const Case& c : cases) {
             ShellCommand command;
             command << "sh"
-                    << "-c" << c.script;
+                    << "-c" << c.script.c_str();
             StringBuffer out;
             StringBuffer err;
             EXPECT_EQ(c.expected, command.runAndReadOutput(out, &err)) << c.script;
@@ -369,8 +371,10 @@ TEST(ShellCommand, SystemWaitsAndLogsItsStatus) {
               missingLog.text());
 }
 
+// Whether the file `path` appears; the minute only turns a command that
+// never makes it into a failure.
 bool waitForFile(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (FileUtilities::fileExists(path.c_str())) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -380,18 +384,22 @@ bool waitForFile(const std::string& path) {
 TEST(ShellCommand, BackgroundRunsReturnAtOnce) {
     TempDir dir;
     ShellCommand command;
+    // The command cannot end before the test makes "go": a call that
+    // waited for it would never return.
     command << "sh"
             << "-c"
-            << "sleep 0.2; touch done";
+            << "while [ ! -e go ]; do sleep 0.01; done; touch done";
     command.workingDirectory = dir.path().c_str();
     DebugLog log;
-    auto start = std::chrono::steady_clock::now();
-    command.system_background();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+    testsupport::withinSeconds(60, "system_background", [&] { command.system_background(); });
+    EXPECT_FALSE(FileUtilities::fileExists(dir.path("done").c_str()));
+    { std::ofstream go(dir.path("go")); }
     EXPECT_TRUE(waitForFile(dir.path("done")));
-    EXPECT_EQ("system_background: sh -c 'sleep 0.2; touch done'\nSetting working directory to " +
-                  dir.path() + "\n",
-              log.text());
+    EXPECT_EQ(
+        "system_background: sh -c 'while [ ! -e go ]; do sleep 0.01; done; touch done'\n"
+        "Setting working directory to " +
+            dir.path() + "\n",
+        log.text());
 
     ShellCommand missing;
     missing << "touch" << dir.path("never").c_str();
@@ -456,18 +464,16 @@ TEST(ShellCommand, FailedExecvpRestoresDescriptorsAndDirectory) {
     ChildResult r = runInChild([&] {
         String before = ShellUtilities::pwd();
         ShellCommand command;
-        command << "/nonexistent/program"
-                << "arg";
+        const std::string program = dir.path("never-made-program");
+        command << program.c_str() << "arg";
         command.stdoutFile = dir.path("out").c_str();
         command.stdinFile = dir.path("missing-input").c_str();  // cannot be opened
         command.workingDirectory = dir.path().c_str();
         DebugLog log;
         EXPECT_EQ(2, command.execvp());
-        EXPECT_EQ(
-            "execvp:\n/nonexistent/program\narg\n===============\n"
-            "Setting working directory to " +
-                dir.path() + "\nexecvp FAILED:\n/nonexistent/program\narg\n",
-            log.text());
+        EXPECT_EQ("execvp:\n" + program + "\narg\n===============\nSetting working directory to " +
+                      dir.path() + "\nexecvp FAILED:\n" + program + "\narg\n",
+                  log.text());
         EXPECT_STREQ(before.c_str(), ShellUtilities::pwd().c_str());
         EXPECT_EQ(-1, command.savedStdout);
         EXPECT_EQ(-1, command.savedStdin);

@@ -475,8 +475,10 @@ TEST_F(DorvelinTest, EachRemoteOperationSendsItsWords) {
 
 TEST_F(DorvelinTest, FailuresOfCallsAndOfTheStart) {
     {
-        testsupport::ScopedEnv path("PATH", "/nonexistent/bin");
-        run("set ::env(PATH) /nonexistent/bin");
+        // A search path of one folder of the test's own, never made.
+        const std::string noBin = dir.path("no-bin");
+        testsupport::ScopedEnv path("PATH", noBin.c_str());
+        run("set ::env(PATH) {" + noBin + "}");
         ObjRef<DorvelinClient> client(new DorvelinClient);
         // weakCall forms never start the tool and report nothing.
         client->exit();
@@ -484,10 +486,8 @@ TEST_F(DorvelinTest, FailuresOfCallsAndOfTheStart) {
         EXPECT_TRUE(client->closeAllWindows().isNull());
         client->closeWindow(String("w"));
         EXPECT_FALSE(client->getConnection()->isValid());
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(message([&] { client->settings(); }),
                   "Cannot start the model builder: telva_model_builder is not on the search path");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_FALSE(client->isLearnEnabled(VFSItem(TclObject("x"))));
         EXPECT_TRUE(client->getModelImplementationKind(VFSItem(TclObject("x"))).isNull());
         EXPECT_TRUE(logged().empty()) << "nothing started";

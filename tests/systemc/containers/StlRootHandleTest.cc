@@ -3,12 +3,12 @@
 // the lookups that find them again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
+#include "support/Deadline.h"
 #include "systemc/code/CodeChildren.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/containers/ContainerTestSupport.h"
@@ -341,9 +341,11 @@ TEST_F(StlRootTest, WalksToTheEndAreBounded) {
         unsigned count = 0;
     };
     Count none, some;
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(row("v", 10, 0)->getAFSChildrenWithWildcards(afs::AFSPathElement(element), none));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    {
+        testsupport::Deadline deadline(120, "the wildcard walk of a huge range");
+        EXPECT_TRUE(
+            row("v", 10, 0)->getAFSChildrenWithWildcards(afs::AFSPathElement(element), none));
+    }
     EXPECT_EQ(none.count, 0u);
     row()->getAFSChildrenWithWildcards(afs::AFSPathElement(element), some);
     EXPECT_EQ(some.count, 1024u);

@@ -158,13 +158,12 @@ TEST_F(RpcTest, AbortEndsAPendingCall) {
     _jyx_telva_scheduler::tcl::TclScheduler::singleton()->schedule(
         100, new AbortAction(echo.connection));
     // The companion answers only after half a minute, far beyond any delay
-    // of a busy machine: the call can only have ended through the abort.
-    auto start = std::chrono::steady_clock::now();
+    // of a busy machine: the abort's message is what ended the call (its
+    // answer would have been no error).
     EXPECT_EQ(thrown([&] {
                   echo.connection->call_ex(request({"companion::sleep", "30000"}));
               }),
               "The call to Echo was aborted.\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     // The connection stays usable.
     EXPECT_EQ(net_test::text(echo.connection->call(request({"expr", "7"}))), "7");
 }

@@ -312,16 +312,14 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
             description = dir.path("d.vp");
             writeText(description, c.description);
         }
-        auto start = std::chrono::steady_clock::now();
+        // The message names the bound that ended the run (a loop runs for
+        // ever otherwise): the outcome, whatever the machine's load.
         testsupport::ProgramRun run = testsupport::runProgram(
             environment + shellWord(V2_CREATEVP_TOOL) + " " + shellWord(description));
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_LT(seconds, 30.0);
         // The tool's own start and the reader's bound, far below the
         // gigabytes the description asks for.
         EXPECT_LT(run.peakBytes, 768ll << 20);

@@ -15,6 +15,23 @@ proc settle {} {
     error "the deferred command queue did not settle"
 }
 
+# Gives the toplevel TOP the size GEOMETRY (WIDTHxHEIGHT) and runs the event
+# loop until it has it and its children are laid out again; an error when
+# it never comes (the minute only ends a wait that would not).
+proc resize {top geometry} {
+    wm geometry $top $geometry
+    set deadline [expr {[clock milliseconds] + 60000}]
+    while {"[winfo width $top]x[winfo height $top]" ne $geometry} {
+        if {[clock milliseconds] > $deadline} {
+            error "$top did not take the size $geometry"
+        }
+        after 2 {set ::tick 1}
+        vwait ::tick
+        update
+    }
+    update
+}
+
 # The value of a document variable, and a write of it.
 proc v {doc name} {
     return [set [::Document::getModelVariableName $doc $name]]

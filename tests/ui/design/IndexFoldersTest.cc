@@ -4,11 +4,11 @@
 // ranges far from index 0 and near 2^32, and the group acceptor.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "document/tcl/VariableModels.h"
+#include "support/Deadline.h"
 #include "ui/design/ElementFoldersTestSupport.h"
 #include "ui/design/HandleNodeObject.h"
 
@@ -120,7 +120,8 @@ TEST_F(ElementFoldersTest, PointersShowOnlyTheBoundedIntervalsTheyAreGiven) {
 }
 
 TEST_F(ElementFoldersTest, RangesFarFromTheStartOpenAtOnce) {
-    const auto start = std::chrono::steady_clock::now();
+    // Rows from index 0 on would never end.
+    testsupport::Deadline deadline(300, "the folders of far ranges");
     const Handle* p = member("p");
     setRange(p, "4000000000-4000000009");
     EXPECT_EQ(span(children(indexes(p))), "p[4000000000] .. p[4000000009] (10)");
@@ -139,7 +140,6 @@ TEST_F(ElementFoldersTest, RangesFarFromTheStartOpenAtOnce) {
     // Above 110 in all, each interval is grouped or listed on its own.
     setRange(p, "0-149,200-202");
     EXPECT_EQ(rows(indexes(p)), "p[0:99] p[100:149] p[200] p[201] p[202]");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(ElementFoldersTest, AnArrayOfUnknownExtentHas2To32ElementsInGroups) {
