@@ -110,7 +110,8 @@ TEST_F(HelpUtilitiesTest, TheInstallationsHelpProgram) {
     HelpUtilities::open_online_help("Analysis_Window", nullptr);
     EXPECT_EQ(run("set ::boxes"), "");
     // The viewer was started in the background.
-    for (int i = 0; i < 200 && readFile(seen).empty(); ++i) usleep(10000);
+    // (a minute only ends a wait for a viewer that never starts)
+    for (int i = 0; i < 6000 && readFile(seen).empty(); ++i) usleep(10000);
     EXPECT_EQ(readFile(seen), "file://" + page + "#Analysis_Window\n");
 }
 

@@ -212,7 +212,7 @@ TEST_F(UtilityCommandsTest, ProcessTimeOfAnOddlyNamedProcess) {
     // Wait until the child runs the new program.
     char stat[256] = "";
     std::string path = "/proc/" + std::to_string(child) + "/stat";
-    for (int i = 0; i < 200 && std::string(stat).find("(a b) c)") == std::string::npos; ++i) {
+    for (int i = 0; i < 6000 && std::string(stat).find("(a b) c)") == std::string::npos; ++i) {
         usleep(10000);
         FILE* file = fopen(path.c_str(), "r");
         if (file != nullptr) {

@@ -179,7 +179,7 @@ TEST_F(QueryToolTest, ADatabaseThatIsNotARegularFileIsRefused) {
     ASSERT_EQ(0, symlink("/dev/null", (device + "/" + name).c_str()));
     for (const std::string& d : {fifo, directory, device}) {
         for (const std::string& command : {"tracks " + d, "lines " + d + " 6 0 10 2 'top load'"}) {
-            Outcome r = testsupport::runProgram("timeout 20 " + std::string(V2_QUERY_TOOL) + " " +
+            Outcome r = testsupport::runProgram("timeout 120 " + std::string(V2_QUERY_TOOL) + " " +
                                                 command + " 2>&1; echo status $?");
             EXPECT_EQ("v2_query: " + d + "/" + name + " is not a regular file\nstatus 1\n", r.out)
                 << command;

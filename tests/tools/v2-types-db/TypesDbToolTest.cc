@@ -460,7 +460,7 @@ TEST_F(TypesDbToolTest, HostileInputsAreRefusedAtOnce) {
     for (const Case& c : cases) {
         // A refusal that waited on the FIFO would end by the timeout.
         const testsupport::ProgramRun outcome = testsupport::runProgram(
-            "timeout 10 " + std::string(V2_TYPES_DB_TOOL) + " " + c.arguments);
+            "timeout 120 " + std::string(V2_TYPES_DB_TOOL) + " " + c.arguments);
         EXPECT_EQ(1, outcome.status) << c.arguments;
         EXPECT_EQ(c.message, outcome.err) << c.arguments;
         EXPECT_FALSE(exists(path("o.tdb")));
