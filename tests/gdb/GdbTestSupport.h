@@ -118,6 +118,17 @@ inline std::vector<long> descendantsOf(long root) {
 // debugger's log (the file `log`) to standard error, kills the processes
 // the test started (gdb, the shell, qemu, the program: a hung gdb serves no
 // connection's end) and aborts the test.
+//
+// The bound is no measure of the test: on two cores shared with other work
+// a live test takes five to ten times its time on an idle machine, so a
+// live test's watchdog (kLiveWatchdogSeconds) fires only just before the
+// suite's own limit (V2_LIVE_TIMEOUT, tests/CMakeLists.txt) would kill it
+// without a word.
+#ifdef V2_LIVE_TIMEOUT
+constexpr int kLiveWatchdogSeconds = V2_LIVE_TIMEOUT > 120 ? V2_LIVE_TIMEOUT - 30 : V2_LIVE_TIMEOUT;
+#else
+constexpr int kLiveWatchdogSeconds = 870;
+#endif
 class Watchdog {
   public:
     Watchdog(const std::string& log, int seconds)
@@ -294,7 +305,9 @@ class CompanionSessionTest : public net_test::NetTest {
     void SetUp() override {
         net_test::NetTest::SetUp();
         runner = new LoggingCompanionRunner(directory.path("requests.log"));
-        session = new GdbSession(runner, 10000);
+        // The bound of the wait for the companion's connection only ends a
+        // companion that never connects (a busy machine starts it slowly).
+        session = new GdbSession(runner, 120000);
         listener = new RecordingListener(session);
         session->addListener(listener);
     }

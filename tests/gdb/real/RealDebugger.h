@@ -124,7 +124,7 @@ class RealDebugger {
 
     testsupport::TempDir directory;
     // Below ctest's 300 s.
-    Watchdog watchdog{directory.path("gdb.log"), 240};
+    Watchdog watchdog{directory.path("gdb.log"), kLiveWatchdogSeconds};
     ObjRef<GdbRunner> runner;
     ObjRef<GdbSession> session;
     ObjRef<RecordingListener> listener;

@@ -21,7 +21,7 @@ TEST_F(StartLifeTest, NativeAttach) {
     ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
         new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
     const std::string gdbLog = dir.path("gdb log");
-    gdb_test::Watchdog watchdog(gdbLog, 240);
+    gdb_test::Watchdog watchdog(gdbLog, gdb_test::kLiveWatchdogSeconds);
     Document* document = makeSimulationThroughShell(runner, gdbLog);
     ASSERT_NE(document, nullptr);
     _jyx_telva_v2::simulation::initTclAPI();
