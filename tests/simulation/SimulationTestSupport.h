@@ -142,7 +142,11 @@ class SimulationTest : public project_test::ProjectModelTest {
         settings.directory = String((directory.empty() ? dir.path("run1") : directory).c_str());
         settings.runner = runner;
         settings.postSimulationMode = postSimulation;
-        settings.debuggerTimeout = 10000;
+        // The wait for the companion's connection: a start of tclsh with the
+        // script library, which a machine busy with other work can slow far
+        // beyond its usual fraction of a second; the bound only ends a
+        // companion that never connects.
+        settings.debuggerTimeout = 120000;
         Document* document = _jyx_telva_v2::simulation::createSimulationDocument(main, settings);
         if (document != nullptr) documents.emplace_back(document);
         return document;

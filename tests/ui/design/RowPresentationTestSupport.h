@@ -134,7 +134,7 @@ class DesignRowTest : public project_test::ProjectModelTest {
         run(("file mkdir {" + directory + "}").c_str());
         _jyx_telva_v2::simulation::SimulationDocumentSettings settings;
         settings.directory = String(directory.c_str());
-        settings.debuggerTimeout = 10000;
+        settings.debuggerTimeout = 120000;  // only ends a companion that never connects
         Document* document = _jyx_telva_v2::simulation::createSimulationDocument(main, settings);
         EXPECT_NE(document, nullptr);
         if (document == nullptr) return nullptr;
