@@ -65,7 +65,9 @@ using namespace bench::runner_names;
 
 // Runs the program under qemu's gdbstub (with ARGUMENTS, numbers) and gdb
 // with the script (its environment SETTINGS, "NAME=VALUE" each); the
-// script's line, or "" when it printed none. Paths reach the fixed shell
+// script's line, or "" when it printed none. The wait for qemu's socket ends
+// when the socket is there or qemu is gone; its minute only ends a qemu that
+// never opens it (a busy machine can take seconds to start one). Paths reach the fixed shell
 // text through the environment, never spliced into it; the work folder is
 // made here and only that folder is removed.
 std::string runScript(const std::string& arguments, const std::vector<std::string>& settings) {
@@ -83,7 +85,8 @@ std::string runScript(const std::string& arguments, const std::vector<std::strin
         "V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 timeout -k 5 120 qemu-i386 -L / "
         "-g \"$BENCH_WORK/s\" \"$BENCH_PROGRAM\" $BENCH_ARGUMENTS "
         ">\"$BENCH_WORK/program.log\" 2>&1 & qemu=$!; "
-        "for i in $(seq 500); do [ -S \"$BENCH_WORK/s\" ] && break; sleep 0.01; done; "
+        "for i in $(seq 6000); do [ -S \"$BENCH_WORK/s\" ] && break; "
+        "kill -0 $qemu 2>/dev/null || break; sleep 0.01; done; "
         "CONTROL_SOCKET=\"$BENCH_WORK/s\" timeout -k 5 120 gdb -batch -nx "
         "-iex 'set debuginfod enabled off' -iex 'set auto-load off' -iex 'set sysroot /' "
         "-ex \"file $BENCH_PROGRAM\" -x \"$V2_SOURCE_DIR/bench/control_gdb_bench.py\" 2>&1 "
@@ -227,12 +230,13 @@ double sessionStops(long count, std::string& problem) {
                               "V2SimulationTypesDataFile",
                               session->getSimulationTypesDataFilePath().c_str()}),
             gdb_test::listOf({})));
-        if (!gdb_test::waitUntil(
-                [&] {
-                    return gdb->isTargetAlive() && !gdb->isBusy() &&
-                           session->getIntrospection() != nullptr;
-                },
-                kElaborationWait))
+        auto elaborated = [&] {
+            return gdb->isTargetAlive() && !gdb->isBusy() && session->getIntrospection() != nullptr;
+        };
+        // Ends on the stop, or on the debugger's end; the bound only ends a
+        // run that never stops.
+        gdb_test::waitUntil([&] { return elaborated() || !gdb->isAlive(); }, kElaborationWait);
+        if (!elaborated())
             problem =
                 "the program did not stop after elaboration with its design loaded (" +
                 std::string(gdb->isTargetAlive() ? "stopped" : "no program") + ", " +
