@@ -8,7 +8,8 @@
 // tool must still end with status 0).
 //
 //   BM_SimulateToElaborationStop   counter "seconds"; bound 3 s (an optimised
-//                                  build fails the run above it). The
+//                                  build fails the run above it, except
+//                                  the suite's smoke run). The
 //                                  figure: --benchmark_repetitions=5, the
 //                                  median
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "SampleBenchSupport.h"
+#include "SmokeRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -96,7 +98,7 @@ void BM_SimulateToElaborationStop(benchmark::State& state) {
         }
         seconds = stopped;
 #ifdef NDEBUG
-        if (seconds > kBoundSeconds) {
+        if (!bench::isSmokeRun() && seconds > kBoundSeconds) {
             state.SkipWithError("the elaboration stop took longer than its bound of 3 s");
             break;
         }

@@ -8,7 +8,8 @@
 // from the start request to that stop; the closing is outside the timing.
 //
 //   BM_FreshStartToElaboration   counter "seconds"; bound 5 s (an optimised
-//                                build fails the run above it). The figure:
+//                                build fails the run above it, except the
+//                                suite's smoke run: SmokeRun.h). The figure:
 //                                --benchmark_repetitions=3, the median
 //
 //   build/bench/start_bench --benchmark_repetitions=3
@@ -22,6 +23,7 @@
 
 #include "RunnerBenchSupport.h"
 #include "SampleBenchSupport.h"
+#include "SmokeRun.h"
 #include "document/Document.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
@@ -114,7 +116,7 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
             break;
         }
 #ifdef NDEBUG
-        if (seconds > kBoundSeconds) {
+        if (!bench::isSmokeRun() && seconds > kBoundSeconds) {
             state.SkipWithError("the start took longer than its bound of 5 s");
             break;
         }

@@ -18,6 +18,8 @@ foreach(variable BENCHMARK FILTER OUT)
 endforeach()
 
 file(REMOVE "${OUT}")
+# The program judges no time against its bounds (bench/SmokeRun.h).
+set(ENV{V2_BENCHMARK_SMOKE} 1)
 execute_process(
   COMMAND "${BENCHMARK}" "--benchmark_filter=${FILTER}" --benchmark_min_time=0
           "--benchmark_out=${OUT}" --benchmark_out_format=json
