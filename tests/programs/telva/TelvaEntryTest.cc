@@ -325,7 +325,7 @@ atTopLevel {
 // The main window and an analysis window fit the screen they open on,
 // their menu bars included, from 800x600 up; the main window is titled by
 // the tool and the project, and says in its empty work area how to open a
-// work window.
+// work window, a live run first.
 TEST(TelvaEntryTest, TheWindowsFitTheScreenAndSayWhatTheyShow) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
@@ -351,7 +351,7 @@ atTopLevel {
     set projects [view ::v2::ui::project::ProjectTreeView]
     puts "tree scrollbar [shown [$projects component hull].ys]"
     set empty [$window component notebook component empty]
-    puts "empty text [shown $empty] [string match "Double-click a run*" [$empty cget -text]]"
+    puts "empty text [shown $empty] [string match "Run \u25b8 Simulate runs a design*Double-click a run*" [$empty cget -text]]"
     $window _analysisViewer
     update
     set analysis [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]

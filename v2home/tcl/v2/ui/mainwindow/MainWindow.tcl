@@ -54,6 +54,7 @@ pelmar_package_require UI:Window
 namespace eval ::v2::ui::mainwindow {
     # What the empty work-window area says.
     variable firstSteps [join {
+        "Run \u25b8 Simulate runs a design of an open project here, under the debugger."
         "Double-click a run under \"Simulation\" to open it in the analysis viewer,"
         "or select it and choose Run \u25b8 Open Design Browser to browse its design here."
         "Double-click a source file to read it here."
