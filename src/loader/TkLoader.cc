@@ -35,8 +35,9 @@ void Loader::preLoad() {
                 ? "no display: the display \"" + std::string(display) +
                       "\" cannot be opened (set DISPLAY to a running X display, or run the "
                       "program under a virtual one: xvfb-run -a ...)"
-                : std::string("no display: DISPLAY is not set (set DISPLAY, or run the program "
-                              "under a virtual display: xvfb-run -a ...)");
+                : std::string(
+                      "no display: DISPLAY is not set (set DISPLAY, or run the program "
+                      "under a virtual display: xvfb-run -a ...)");
         _jyx_telva_utl::Exception::throwException(message.c_str());
     }
     if (Tk_InitStubs(TclObject::getInterpreter(), "8.6", 0) == nullptr) {

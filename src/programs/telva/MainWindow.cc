@@ -357,9 +357,9 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
         words << description.c_str();
         std::string widget = mainWidget();
         if (widget.empty()) return;
-        TclObject started = call({TclObject(widget.c_str()), TclObject("run_tool"),
-                                  TclObject(long(window->getID())), words,
-                                  TclObject(what.c_str())});
+        TclObject started =
+            call({TclObject(widget.c_str()), TclObject("run_tool"),
+                  TclObject(long(window->getID())), words, TclObject(what.c_str())});
         if (started.isNull())
             failed("cannot run " + tool + ": " +
                    std::string(TclObject::getLastResult().getString("")));

@@ -735,9 +735,9 @@ atTopLevel {
     EXPECT_NE(run.out.find("status line <" + why + ">\n"), std::string::npos) << run.out;
     EXPECT_EQ(console.find("is not found"), std::string::npos) << console;
     // The trees' reading of it named it too.
-    EXPECT_NE(run.out.find("the description " + work.path("router/broken.vp") +
-                           " cannot be loaded:\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("the description " + work.path("router/broken.vp") + " cannot be loaded:\n"),
+        std::string::npos)
         << run.out;
 }
 
@@ -765,8 +765,8 @@ atTopLevel {
                                 "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("no/v2_createvp")));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("row 1\n"), std::string::npos) << run.out;
-    const std::string missing = "the description " + work.path("router/missing.vp") +
-                                " does not exist";
+    const std::string missing =
+        "the description " + work.path("router/missing.vp") + " does not exist";
     EXPECT_NE(run.out.find(missing + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("status: " + missing + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tabs 0\n"), std::string::npos) << run.out;

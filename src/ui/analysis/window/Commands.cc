@@ -332,8 +332,7 @@ bool AnalysisWindow::ZoomInCommand::isEnabled(AnalysisWindow* window) {
     return window != nullptr && window->canZoomIn();
 }
 
-void AnalysisWindow::ZoomInCommand::setupListeners(AnalysisWindow* window,
-                                                   EnableCommand* enabler) {
+void AnalysisWindow::ZoomInCommand::setupListeners(AnalysisWindow* window, EnableCommand* enabler) {
     if (window == nullptr || enabler == nullptr) return;
     window->addLinkByID(new _jyx_telva_document::tcl::FlipFlopEnableLink(window, enabler, this),
                         LongViewStartTime, LongViewEndTime, TotalRuntimeInViewResolution);
