@@ -2,6 +2,9 @@
 
 #include <tk.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "tcl/TclObject.h"
 #include "utl/Env.h"
 #include "utl/Exception.h"
@@ -17,7 +20,26 @@ void Loader::preLoad() {
     // Through the environment service: it skips the write when the process
     // already holds the value.
     _jyx_telva_utl::Env::setenv("TK_LIBRARY", packageDirectory("tk8.4"));
-    loadBasicTclPackage("Tk", Tk_Init);
+    try {
+        loadBasicTclPackage("Tk", Tk_Init);
+    } catch (_jyx_telva_utl::Exception* e) {
+        // Tk's own words ("couldn't connect to display") say nothing of
+        // what to set.
+        std::string why = e->toOneLine().c_str();
+        if (why.find("connect to display") == std::string::npos &&
+            why.find("no display name") == std::string::npos)
+            throw;
+        const char* display = std::getenv("DISPLAY");
+        std::string message =
+            display != nullptr && *display != '\0'
+                ? "no display: the display \"" + std::string(display) +
+                      "\" cannot be opened (set DISPLAY to a running X display, or run the "
+                      "program under a virtual one: xvfb-run -a ...)"
+                : std::string(
+                      "no display: DISPLAY is not set (set DISPLAY, or run the program "
+                      "under a virtual display: xvfb-run -a ...)");
+        _jyx_telva_utl::Exception::throwException(message.c_str());
+    }
     if (Tk_InitStubs(TclObject::getInterpreter(), "8.6", 0) == nullptr) {
         _jyx_telva_utl::Exception::throwException("Error initializing the Tk stubs");
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "document/Document.h"
@@ -308,7 +309,21 @@ void removeWithIntersect3(Document* document, const _jyx_telva_object::Interface
 
 void Project::addSimulation(const String& directory) {
     if (!isListedAlready(Simulations, directory))
-        appendUnique(getDocument(), Simulations, directory);
+        appendUnique(getDocument(), Simulations, getPathInProjectForm(directory));
+}
+
+String Project::getPathInProjectForm(const String& path) const {
+    if (path.isEmpty() || path.c_str()[0] != '/') return path;
+    String folder = getProjectFileDirectory();
+    if (folder.isEmpty()) return path;
+    std::string prefix = folder.c_str();
+    if (prefix.back() != '/') prefix += '/';
+    std::string normal = Shell::normalizePath(path).c_str();
+    if (normal.size() <= prefix.size() || normal.compare(0, prefix.size(), prefix) != 0)
+        return path;
+    std::string rest = normal.substr(prefix.size());
+    if (rest.find('$') != std::string::npos) return path;
+    return String(("$PRJDIR/" + rest).c_str());
 }
 
 void Project::addVirtualPrototype(const String& file) {

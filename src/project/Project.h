@@ -164,9 +164,16 @@ class Project : public MakeBasedObject, public Interfaces {
     // Each adds the path to its list unless an element names the same file
     // (equal, or equal once both are expanded: "$PRJDIR/runs/r1" and the
     // project's folder followed by "/runs/r1"); the variable is written only
-    // when the path is added.
+    // when the path is added. A simulation directory inside the project's
+    // folder is listed as "$PRJDIR/..." (getPathInProjectForm), so that the
+    // list moves with a copied workspace.
     void addSimulation(const String& directory);
     void addVirtualPrototype(const String& file);
+    // `path` as a project lists a file of its own folder: an absolute path
+    // below the project file's directory becomes "$PRJDIR/" and the rest
+    // (normalised); any other path, or one whose rest holds a "$" the
+    // expansion would read, stays as it is.
+    String getPathInProjectForm(const String& path) const;
     void removeSimulations(const TclObject& directories);
     void removeVirtualPrototypes(const TclObject& files);
     void removeDesign(const String& design);

@@ -191,8 +191,29 @@ TEST_F(ProjectModelOpsTest, SimulationsAndIntersect3) {
     model->addVirtualPrototype(String((folder + "/a.vp").c_str()));
     EXPECT_EQ(var(project, Interfaces::Simulations), "{$PRJDIR/runs/r1}");
     EXPECT_EQ(var(project, Interfaces::VirtualPrototypes), "{$PRJDIR/a.vp}");
-    model->addSimulation(String((folder + "/runs/r2").c_str()));
-    EXPECT_EQ(var(project, Interfaces::Simulations), "{$PRJDIR/runs/r1} " + folder + "/runs/r2");
+    // A new run in the project's folder is listed through it, so that the
+    // list moves with a copied workspace; any other path as given.
+    model->addSimulation(String((folder + "/runs/../sim/r2").c_str()));
+    model->addSimulation(String("/elsewhere/r3"));
+    EXPECT_EQ(var(project, Interfaces::Simulations),
+              "{$PRJDIR/runs/r1} {$PRJDIR/sim/r2} /elsewhere/r3");
+    // clang-format off
+    const struct {
+        std::string path;
+        std::string listed;
+    } cases[] = {
+        {folder + "/sim/one",        "$PRJDIR/sim/one"},
+        {folder + "//sim/./one/",    "$PRJDIR/sim/one"},
+        {folder,                     folder},                 // the folder itself
+        {folder + "x/one",           folder + "x/one"},        // a sibling folder
+        {folder + "/a$b/one",        folder + "/a$b/one"},     // "$" would expand
+        {"sim/one",                  "sim/one"},               // relative
+        {"$PRJDIR/sim/one",          "$PRJDIR/sim/one"},
+        {"",                         ""},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(str(model->getPathInProjectForm(String(c.path.c_str()))), c.listed) << c.path;
 }
 
 TEST_F(ProjectModelOpsTest, GuessingTheDesignDocument) {

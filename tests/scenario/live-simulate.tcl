@@ -16,7 +16,9 @@
 #      moves the run's time marker;
 #   7. a restart interrupted while it runs, then reset;
 #   8. the tab closed: every process of the run gone (timed), the run
-#      listed under its design;
+#      listed under its design through the project's folder (in the
+#      project file too, so that a copy of the folder names no path of
+#      the original) and told apart from the recorded run of its name;
 # with the enable state of the menus checked against the debugger's state
 # before the run, at each stop, while a restart runs and once the program
 # ended (a table of command and state), and pictures of
@@ -212,6 +214,36 @@ proc openRow {patterns} {
     }
     return $entry
 }
+# The labels of the rows below the projects tree's row reached along
+# `patterns` (glob patterns of labels from the top), each row opened.
+proc projectRowLabels {patterns} {
+    set view [lindex [itcl::find objects -class ::v2::ui::project::ProjectTreeView] 0]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    foreach pattern $patterns {
+        set next -1
+        foreach child [$tv entry children $entry] {
+            if {[string match $pattern [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            return "no row \"$pattern\""
+        }
+        set entry $next
+        ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
+        update
+    }
+    lmap child [$tv entry children $entry] {$tv entry cget $child -label}
+}
+proc readFile {file} {
+    set channel [open $file r]
+    set text [read $channel]
+    close $channel
+    return $text
+}
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
 }
@@ -390,10 +422,31 @@ proc scenario {} {
         }
         puts "from the tab's close to every process gone:\
             [expr {[clock milliseconds] - $closing}] ms"
+        # Listed through the project's folder, in the project file too, so
+        # that a copy of the workspace lists its own run.
         set listed [v [lindex [documentsOfType DocumentTypeProject] 0] Simulations]
-        if {[lsearch -glob $listed */sim/one_initiator] < 0} {
-            error "the run is not listed: $listed"
+        if {[lsearch -exact $listed {$PRJDIR/sim/one_initiator}] < 0} {
+            error "the run is not listed through the project's folder: $listed"
         }
+        if {![waitFor {[string first "\$PRJDIR/sim/one_initiator" [readFile $::projectFile]] >= 0} 20]} {
+            error "the project file does not list the run: [readFile $::projectFile]"
+        }
+        # Under its design beside the recorded run of the same name, each
+        # by its folder.
+        if {![waitFor {[projectRowLabels {router Simulation *one_initiator*}] eq
+                {runs/one_initiator sim/one_initiator}} 20]} {
+            error "the runs read [projectRowLabels {router Simulation *one_initiator*}]"
+        }
+        # A copy of the project's folder lists the copy's run: its list
+        # names no path of the original.
+        set copy [file join [file dirname [file dirname $::projectFile]] moved]
+        file delete -force $copy
+        file copy [file dirname $::projectFile] $copy
+        set copied [readFile [file join $copy [file tail $::projectFile]]]
+        if {[string first [file dirname $::projectFile] $copied] >= 0} {
+            error "the copy names the original's folder: $copied"
+        }
+        file delete -force $copy
     }
 
     puts "failures $::failures"

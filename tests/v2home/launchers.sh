@@ -10,7 +10,9 @@
 #    report tools, invoke.exe's converter) find it in the build tree beside
 #    a copy of the installation; with their own folder first on PATH and
 #    the build's bin/ after it (never running themselves); and without it
-#    anywhere say that it is missing, with status 1.
+#    anywhere say that it is missing, with status 1;
+#  - a program variable naming no program, a V2_HOME without the script
+#    library, the viewer without a display: one line saying what to set.
 # Each failing check is one line "FAILED: ..."; the status is the number of
 # them (0: all passed).
 set -u
@@ -124,6 +126,24 @@ EOF
 # A program variable naming a launcher is refused, not run.
 clean "$system" env TELVA_PROGRAM="$work/alone/v2home/bin/telva" "$work/alone/v2home/bin/telva" -help
 check "TELVA_PROGRAM naming the launcher" 1 "*TELVA_PROGRAM names a launcher*"
+
+# A program variable naming no program, a V2_HOME without the script
+# library and the viewer without a display: one line that says what to set,
+# status 1, nothing started.
+# launcher | settings (words) | the line it says
+while IFS='|' read -r launcher settings line; do
+    [ -z "$launcher" ] && continue
+    # shellcheck disable=SC2086
+    clean "$system" env $settings "$bin/$launcher" "$work"
+    check "$launcher with $settings" 1 "$line"
+done <<EOF
+telva|TELVA_PROGRAM=$work/missing|telva: TELVA_PROGRAM names no program: $work/missing (set it to the built program, build/bin/telva, or unset it)
+analysis_viewer|TELVA_ANALYSIS_PROGRAM=$work/missing|analysis_viewer: TELVA_ANALYSIS_PROGRAM names no program: $work/missing (set it to the built program, build/bin/telva_analysis, or unset it)
+telva|TELVA_PROGRAM=$build/bin/telva V2_HOME=$work|telva: V2_HOME names no installation: $work has no tcl/Basics/init.tcl (set V2_HOME to the v2home folder, or unset it)
+analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis V2_HOME=$work DISPLAY=:99|analysis_viewer: V2_HOME names no installation: $work has no tcl/Basics/init.tcl (set V2_HOME to the v2home folder, or unset it)
+analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis|analysis_viewer: no display: DISPLAY is not set (set DISPLAY, or run it under a virtual display: xvfb-run -a analysis_viewer ...)
+analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis DISPLAY=:9999|application-specific initialization failed: no display: the display ":9999" cannot be opened (set DISPLAY to a running X display, or run the program under a virtual one: xvfb-run -a ...)
+EOF
 
 echo "$failures failed"
 exit "$failures"

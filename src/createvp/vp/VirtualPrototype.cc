@@ -181,7 +181,17 @@ void VirtualPrototype::postBuild() {
         createvp::CreateVP::runDescription(path);
         load(*createvp::CreateVP::singleton());
     } catch (Exception* e) {
-        if (isNewLoadError(path, str(e->toOneLine()))) e->print(_jyx_telva_utl::SystemIO::err());
+        // The trees read every listed description: say which one fails.
+        if (isNewLoadError(path, str(e->toOneLine()))) {
+            struct stat info;
+            auto& err = _jyx_telva_utl::SystemIO::err();
+            if (path.isEmpty() || ::stat(text(path), &info) != 0) {
+                err << "the description " << text(path) << " does not exist\n";
+            } else {
+                err << "the description " << text(path) << " cannot be loaded:\n";
+                e->print(err);
+            }
+        }
         // Read as a plain document only when it is a file the reader would
         // read (no FIFO, device or huge file).
         if (_jyx_telva_sandbox::checkScriptFile(path.isNull() ? "" : path.c_str()).empty())

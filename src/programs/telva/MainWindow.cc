@@ -131,7 +131,7 @@ std::string listedPath(const String& listed, bool simulations) {
             simulations ? project->getSimulationDirectories() : project->getVirtualPrototypeFiles();
         for (int i = 0; !paths.isNull() && i < paths.getElementCount(); ++i)
             if (listed == paths.getElement(i).getString())
-                return text(project->guessExpandedFullPath(listed));
+                return text(project->getListedFile(listed));
     }
     return text(listed);
 }
@@ -318,14 +318,20 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
             return;
         }
         std::string description = listedPath(listed->getName(), false);
-        if (description.empty()) {
-            reportProblem("the description " + text(listed->getName()) + " names no file");
+        struct stat info;
+        if (description.empty() || ::stat(description.c_str(), &info) != 0) {
+            reportProblem("the description " +
+                          (description.empty() ? text(listed->getName()) : description) +
+                          " does not exist");
             return;
         }
         std::string title = "Package " + description.substr(description.rfind('/') + 1);
         if (MainWindow::addWorkWindow(String(title.c_str()), nullptr) == nullptr) return;
         MainWindow::printToConsole(
             String(("Generating the package of " + description + "\n").c_str()), false);
+        // The status line follows this package until the tool ends.
+        const std::string what = "the package of " + description;
+        MainWindow::showStatus("Generating " + what);
         // A failure to start goes to the console that waits for the tool's
         // output, and to the status line.
         auto failed = [](const std::string& why) {
@@ -351,8 +357,9 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
         words << description.c_str();
         std::string widget = mainWidget();
         if (widget.empty()) return;
-        TclObject started = call({TclObject(widget.c_str()), TclObject("run_tool"),
-                                  TclObject(long(window->getID())), words});
+        TclObject started =
+            call({TclObject(widget.c_str()), TclObject("run_tool"),
+                  TclObject(long(window->getID())), words, TclObject(what.c_str())});
         if (started.isNull())
             failed("cannot run " + tool + ": " +
                    std::string(TclObject::getLastResult().getString("")));

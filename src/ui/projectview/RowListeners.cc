@@ -3,6 +3,7 @@
 #include "ui/projectview/RowListeners.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "document/tcl/StandardInterfaces.h"
@@ -74,6 +75,23 @@ String shortLabelInProject(Document* project, const String& path) {
     std::string text = listed.isNull() ? path.c_str() : listed.c_str();
     if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return path;
     return _jyx_telva_utl::ShellUtilities::basename(path);
+}
+
+String labelAmongListed(Document* project, const String& path, const TclObject& listed) {
+    String label = shortLabelInProject(project, path);
+    if (label.isNull() || path.isNull() || label == path) return label;
+    bool shared = false;
+    for (int i = 0, n = listed.isNull() ? 0 : listed.getElementCount(); i < n && !shared; ++i) {
+        String other(listed.getElement(i).getString());
+        shared = other != path && shortLabelInProject(project, other) == label;
+    }
+    if (!shared) return label;
+    // Inside the project's folder (shortLabelInProject said so): the rest.
+    project::Project* model = project::Project::getProject(project);
+    std::string prefix = model->getProjectFileDirectory().c_str();
+    if (prefix.back() != '/') prefix += '/';
+    std::string file = model->getListedFile(path).c_str();
+    return String(file.substr(prefix.size()).c_str());
 }
 
 TclObject unclaimedElements(const TclObject& listed, const TclObject& claimed) {

@@ -75,6 +75,15 @@ _jyx_telva_document::Document* getLiveTreeDocument(_jyx_telva_tcl::dynamic_tree:
 _jyx_telva_utl::String shortLabelInProject(_jyx_telva_document::Document* project,
                                            const _jyx_telva_utl::String& path);
 
+// The label of `path` among the paths `listed` of the same list of the
+// project: shortLabelInProject, unless another element of `listed` has the
+// same short label; then the path relative to the project file's directory,
+// so that "$PRJDIR/runs/r1" and "$PRJDIR/sim/r1" read "runs/r1" and
+// "sim/r1".
+_jyx_telva_utl::String labelAmongListed(_jyx_telva_document::Document* project,
+                                        const _jyx_telva_utl::String& path,
+                                        const _jyx_telva_tcl::utl::TclObject& listed);
+
 // The elements of `listed` that are not elements of `claimed`, each once,
 // in byte order of their texts (the first list of TclX's intersect3).
 _jyx_telva_tcl::utl::TclObject unclaimedElements(const _jyx_telva_tcl::utl::TclObject& listed,

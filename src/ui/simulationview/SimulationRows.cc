@@ -95,7 +95,11 @@ bool SimulationRepresentativeNodeObject::hasChildren() { return false; }
 String SimulationRepresentativeNodeObject::getName() { return directory; }
 
 String SimulationRepresentativeNodeObject::getLabel() {
-    return projectview::shortLabelInProject(liveSimulationProject(projectDocument), directory);
+    Document* project = liveSimulationProject(projectDocument);
+    project::Project* model = project::Project::getProject(project);
+    if (model == nullptr) return projectview::shortLabelInProject(project, directory);
+    // Two runs of one name (the live run's, a recorded one) read apart.
+    return projectview::labelAmongListed(project, directory, model->getSimulationDirectories());
 }
 
 NodeIcons SimulationRepresentativeNodeObject::getIcon() { return NodeIcons("simulate"); }

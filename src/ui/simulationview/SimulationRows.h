@@ -13,7 +13,9 @@
 //       the top name.
 //   SimulationRepresentativeNodeObject  one directory: named as listed,
 //       labelled by its last element when it lies in the project file's
-//       directory (RowListeners.h), icon "simulate", never an expander.
+//       directory, by its path below that directory when another listed
+//       directory has the same last element (RowListeners.h:
+//       labelAmongListed), icon "simulate", never an expander.
 //
 // The grouping is DesignGroupRows.h's, over the project's Simulations list
 // (listener identities "simulations" and "simulations/<top name>").

@@ -38,8 +38,9 @@ class DescriptionGroups : public projectview::DesignGroupKind {
     }
     bool belongsTo(project::Project* project, const TclObject& file,
                    const std::string& top) const override {
+        // The listed file, found or not (a missing one says so).
         String named = vp::VirtualPrototype::read_VirtualPrototypeScMain(
-            project->guessExpandedFullPath(String(file.getString())));
+            project->getListedFile(String(file.getString())));
         return !named.isNull() && top == named.c_str();
     }
     NodeObject* makeEntryRow(const String& file, Document* project) const override {

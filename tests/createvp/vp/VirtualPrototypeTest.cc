@@ -304,7 +304,10 @@ TEST_F(VirtualPrototypeTest, ALoadErrorIsSaidOncePerStateOfTheFile) {
         return testing::internal::GetCapturedStderr();
     };
     const std::string first = said(file, 1);
-    EXPECT_NE(first, "");
+    // It names the description, then says why.
+    const std::string named = "the description " + file + " cannot be loaded:\n";
+    EXPECT_EQ(first.substr(0, named.size()), named) << first;
+    EXPECT_GT(first.size(), named.size()) << first;
     EXPECT_EQ(said(file, 3), "");
     // Another file with the same fault has its own say, once for two reads.
     auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
@@ -315,6 +318,9 @@ TEST_F(VirtualPrototypeTest, ALoadErrorIsSaidOncePerStateOfTheFile) {
     writeText(file, "top {{\n");
     EXPECT_NE(said(file, 2), "");
     EXPECT_EQ(said(file, 2), "");
+    // A description that is not there: one line that names it.
+    const std::string missing = dir.path("missing.vp");
+    EXPECT_EQ(said(missing, 2), "the description " + missing + " does not exist\n");
 }
 
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {

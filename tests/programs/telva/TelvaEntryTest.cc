@@ -135,6 +135,7 @@ proc exitWithConsole {tab pattern tries} {
     }
     puts "console <[string trim $text]>"
     puts "shown [$tab console_shown]"
+    puts "status line <[set [::Document::getModelVariableName $::windowDocument ErrorMessage]]>"
     exit 0
 }
 )";
@@ -324,7 +325,7 @@ atTopLevel {
 // The main window and an analysis window fit the screen they open on,
 // their menu bars included, from 800x600 up; the main window is titled by
 // the tool and the project, and says in its empty work area how to open a
-// work window.
+// work window, a live run first.
 TEST(TelvaEntryTest, TheWindowsFitTheScreenAndSayWhatTheyShow) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
@@ -350,7 +351,7 @@ atTopLevel {
     set projects [view ::v2::ui::project::ProjectTreeView]
     puts "tree scrollbar [shown [$projects component hull].ys]"
     set empty [$window component notebook component empty]
-    puts "empty text [shown $empty] [string match "Double-click a run*" [$empty cget -text]]"
+    puts "empty text [shown $empty] [string match "Run \u25b8 Simulate runs a design*Double-click a run*" [$empty cget -text]]"
     $window _analysisViewer
     update
     set analysis [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
@@ -728,8 +729,50 @@ atTopLevel {
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string console = run.out.substr(at, run.out.find(">\n", at) - at);
     EXPECT_NE(console.find("v2_createvp: missing close-brace\n"), std::string::npos) << console;
-    EXPECT_NE(console.find("\nFAILED: "), std::string::npos) << console;
+    // The end names the description and the tool's status, on the console
+    // and the status line.
+    const std::string why = "the package of " + work.path("router/broken.vp") +
+                            " failed: v2_createvp ended with status 1";
+    EXPECT_NE(console.find("\nFAILED: " + why), std::string::npos) << console;
+    EXPECT_NE(run.out.find("status line <" + why + ">\n"), std::string::npos) << run.out;
     EXPECT_EQ(console.find("is not found"), std::string::npos) << console;
+    // The trees' reading of it named it too.
+    EXPECT_NE(
+        run.out.find("the description " + work.path("router/broken.vp") + " cannot be loaded:\n"),
+        std::string::npos)
+        << run.out;
+}
+
+// A listed description that is not there: the trees' reading names it on
+// standard error, and Generate Package says it does not exist, its path
+// expanded, on the status line, starting nothing.
+TEST(TelvaEntryTest, AMissingDescriptionSaysItDoesNotExist) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "missing.vp", ""));
+    ASSERT_EQ(::unlink(work.path("router/missing.vp").c_str()), 0);
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    lassign [descriptionsFolder] projects folder
+    set row [child $projects $folder missing.vp]
+    puts "row [expr {$row >= 0}]"
+    generatePackage $projects $row
+    update
+    puts "status: [set [::Document::getModelVariableName $windowDocument ErrorMessage]]"
+    puts "tabs [llength [$window run_component_command notebook get_tab_ids]]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("no/v2_createvp")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("row 1\n"), std::string::npos) << run.out;
+    const std::string missing =
+        "the description " + work.path("router/missing.vp") + " does not exist";
+    EXPECT_NE(run.out.find(missing + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status: " + missing + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tabs 0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("$PRJDIR"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ void AnalysisWindow::createOwnVariables() {
     for (const auto& flag : flags) addStorableTclBooleanVariable(flag.id, flag.name, flag.initial);
     addStorableTclStringVariable(SessionPath, "SessionPath", "");
     addTclStringVariable(StatusText, "StatusText", "");
+    addTclStringVariable(ZoomNote, "ZoomNote", "");
     addStorableTclIntegerVariable(ColorIndex, "ColorIndex", 0);
     addStorableTclStringVariable(CurrentTree, "CurrentTree", "");
     addStorableTclStringVariable(CurrentReportTable, "CurrentReportTable", "");

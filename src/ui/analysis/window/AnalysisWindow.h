@@ -272,10 +272,19 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // pending); when none did, that step runs at once (the long values may
     // hold another view).
     void setZoom(const TimeSegment& segment);
-    // [start, end] with the current interval, unless it is narrower than 100
-    // periods of the fastest clock common to the runs (1 ns without clock)
-    // while the longest run is at least that long: then nothing changes.
+    // [start, end] with the current interval, unless it is narrower than
+    // narrowestViewWidth(): then the view stays and "ZoomNote" says why
+    // (zoomRefusal()).
     void setZoom(unsigned long long start, unsigned long long end);
+    // The narrowest view in view ticks: 100 periods of the fastest clock
+    // common to the runs (1 ns without clock) while the longest run is at
+    // least that long; 0 (any width) otherwise.
+    unsigned long long narrowestViewWidth();
+    // Why a view `width` ticks wide is refused ("" when it is not): the
+    // narrowest width and where it comes from.
+    String zoomRefusal(unsigned long long width);
+    // Whether zoomIn would change the view (the + button's enable state).
+    bool canZoomIn();
     // Keeps the view inside the run; records it in the zoom history when
     // armed; arms the history once a run time is known. While a view
     // request of setZoom is pending, long values past the run are an older
@@ -359,7 +368,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // createCommands also makes "::v2::ui::analysis::window::graphMade UNIT",
     // which the view calls once it made the graph of the graph unit document
     // UNIT at its first show (AnalogWave::widgetMade; an error for an
-    // identifier that is no graph unit).
+    // identifier that is no graph unit), and
+    // "::v2::ui::analysis::window::zoomRefusal DOCID WIDTH" (zoomRefusal,
+    // for the view's typed times and its zoom key).
     String formatAxisLabel(const String& kind, const String& value);
 
     static String defaultFormatGraphValue(const String& text);

@@ -109,6 +109,24 @@ TclObject timeValue(const TclObject& arguments) {
     return TclObject(static_cast<long long>(ticks));
 }
 
+// ::v2::ui::analysis::window::zoomRefusal DOCID WIDTH: why the window
+// refuses a view WIDTH view ticks wide (AnalysisWindow::zoomRefusal), ""
+// when it does not.
+TclObject zoomRefusalCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 2)
+        _jyx_telva_utl::Exception::throwException(
+            "wrong # args: should be \"zoomRefusal docID width\"");
+    auto* window = dynamic_cast<AnalysisWindow*>(
+        DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1)));
+    if (window == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("not an analysis window: ") +
+                                                  arguments.getElement(0).getString(""));
+    long long width = arguments.getElement(1).getLongLong(-1);
+    if (width < 0) _jyx_telva_utl::Exception::throwException("not a width");
+    String refusal = window->zoomRefusal(static_cast<unsigned long long>(width));
+    return TclObject(refusal.c_str());
+}
+
 // `text` with the unit "us" written with the micro sign ("1.5 us" and
 // "bytes/us" become "1.5 \u00b5s" and "bytes/\u00b5s"), as every time the
 // window shows is written.
@@ -179,6 +197,9 @@ void AnalysisWindow::createCommands() {
     if (interp != nullptr &&
         !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::timeValue", &info))
         TclObject::createCommand("::v2::ui::analysis::window::timeValue", timeValue);
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::zoomRefusal", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::zoomRefusal", zoomRefusalCommand);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);
@@ -305,6 +326,16 @@ void AnalysisWindow::SetZoomCommand::run(Document* document) {
 void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) {
     window->zoomIn();
     viewMoved();
+}
+
+bool AnalysisWindow::ZoomInCommand::isEnabled(AnalysisWindow* window) {
+    return window != nullptr && window->canZoomIn();
+}
+
+void AnalysisWindow::ZoomInCommand::setupListeners(AnalysisWindow* window, EnableCommand* enabler) {
+    if (window == nullptr || enabler == nullptr) return;
+    window->addLinkByID(new _jyx_telva_document::tcl::FlipFlopEnableLink(window, enabler, this),
+                        LongViewStartTime, LongViewEndTime, TotalRuntimeInViewResolution);
 }
 
 void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) {

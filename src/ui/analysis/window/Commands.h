@@ -15,7 +15,8 @@
 // looks up the parent chain for one); "typed" ones
 // (TypedDocumentCommand<AnalysisWindow>) do nothing there by their base.
 // All are always enabled except the two interval commands, whose enable
-// state follows the view texts (a deferred enable link).
+// state follows the view texts, and the zoom-in command, whose enable state
+// follows the view (deferred enable links).
 //
 // Registration order (after the base builder's "HelpCommand",
 // "AboutCommand", "HelpTopicsCommand", "RaiseMainWindowCommand"):
@@ -30,7 +31,8 @@
 //   DetailThroughputTransactionsCommand, DetailThroughputDataCommand,
 //   DetailPowerCommand                typed                         objects and lines
 //   SetZoomCommand                    plain  StartTimeArg EndTimeArg (long long)
-//   ZoomInCommand, ZoomOutCommand     plain
+//   ZoomInCommand                     typed  (enable rule)
+//   ZoomOutCommand                    typed
 //   FullZoomCommand, PrevZoomCommand  typed
 //   IncreaseIntervalCommand, ReduceIntervalCommand  typed (enable rule)
 //   SyncTimeCommand                   typed
@@ -191,11 +193,21 @@ class AnalysisWindow::SetZoomCommand : public impl::PlainCommand<SetZoomCommand>
     void run(Document* document) override;
 };
 
-// zoomIn() on the document itself.
+// zoomIn() on the document itself. Enabled while zoomIn would change the
+// view (canZoomIn: not at the narrowest view); the enable state is
+// recomputed at the next discharge after a change of the long view values
+// or the run time.
 class AnalysisWindow::ZoomInCommand : public impl::TypedCommand<ZoomInCommand> {
   public:
+    using TypedDocumentCommand::isAlwaysEnabled;
+    using TypedDocumentCommand::isEnabled;
     using TypedDocumentCommand::run;
+    using TypedDocumentCommand::setupListeners;
     void run(AnalysisWindow* window) override;
+    bool isEnabled(AnalysisWindow* window) override;
+    bool isAlwaysEnabled(AnalysisWindow*) override { return false; }
+    void setupListeners(AnalysisWindow* window,
+                        _jyx_telva_document::EnableCommand* enabler) override;
 };
 
 // zoomOut() on the document itself.

@@ -1,11 +1,14 @@
 // Graph value formatting of the analysis window (see AnalysisWindow.h).
 //
 // Throughput graphs show rates per microsecond although the data are whole
-// transactions and bytes per point of the view. One point lasts
-// w / p × r / 10^9 microseconds, with w the view's width in ticks
-// (|"LongViewStartTime" − "LongViewEndTime"|), p "ViewNumberOfPoints" (1
-// when missing or not positive) and r "ViewTimeResolution" (0 when
-// missing). All arithmetic is in extended precision.
+// transactions and bytes per point of the view. A point of the view is one
+// sampling interval, the interval the lines are computed over
+// ("LongViewIntervalTime"), not a pixel of the plot: one point lasts
+// i × r / 10^9 microseconds, with i that interval in ticks and r
+// "ViewTimeResolution" (0 when missing). A window without an interval
+// (0 or missing) takes the view's width over "ViewNumberOfPoints" (1 when
+// missing or not positive) instead. All arithmetic is in extended
+// precision.
 #include <cstdint>
 #include <cstdio>
 
@@ -43,8 +46,18 @@ String AnalysisWindow::defaultFormatGraphValue(const String& text) {
 
 namespace {
 
-// The length of one view point in femtoseconds (w / p × r).
+// The length of one view point in femtoseconds: the sampling interval
+// times the resolution; the view's width over its number of points when the
+// window has no interval.
 long double pointLength(AnalysisWindow* window) {
+    auto* resolutionModel =
+        AnalysisWindow::findModel<_jyx_telva_document::tcl::DoubleVariableModel>(
+            window, AnalysisWindow::ViewTimeResolution);
+    long double resolution =
+        resolutionModel != nullptr ? resolutionModel->getValue().getDouble(0) : 0;
+    long long interval =
+        AnalysisWindow::getLongLongFromModel(window, AnalysisWindow::LongViewIntervalTime);
+    if (interval > 0) return static_cast<long double>(interval) * resolution;
     long long start =
         AnalysisWindow::getLongLongFromModel(window, AnalysisWindow::LongViewStartTime);
     long long end = AnalysisWindow::getLongLongFromModel(window, AnalysisWindow::LongViewEndTime);
@@ -55,11 +68,6 @@ long double pointLength(AnalysisWindow* window) {
         window, AnalysisWindow::ViewNumberOfPoints);
     int points = pointsModel != nullptr ? pointsModel->getValue().getInteger(0) : 0;
     if (points <= 0) points = 1;
-    auto* resolutionModel =
-        AnalysisWindow::findModel<_jyx_telva_document::tcl::DoubleVariableModel>(
-            window, AnalysisWindow::ViewTimeResolution);
-    long double resolution =
-        resolutionModel != nullptr ? resolutionModel->getValue().getDouble(0) : 0;
     return static_cast<long double>(width) / points * resolution;
 }
 

@@ -48,6 +48,7 @@ _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::B_SimPat
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::A_SimMessage;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::B_SimMessage;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::StatusText;
+_jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::ZoomNote;
 _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel> Interfaces::IsDirty;
 _jyx_telva_object::ModelID<Interfaces::IntegerVariableModel> Interfaces::ColorIndex;
 _jyx_telva_object::ModelID<Interfaces::IntegerVariableModel> Interfaces::ViewNumberOfPoints;

@@ -25,6 +25,8 @@
 //                                      that is on (one line; empty when
 //                                      nothing is)
 //   "StatusText", "TotalRuntimeStr"    string
+//   "ZoomNote"                string   why the last zoom left the view as
+//                                      it was (written at each refusal)
 //   "IsDirty"                 boolean
 //   "ColorIndex", "ViewNumberOfPoints" integer
 //
@@ -95,6 +97,7 @@ class Interfaces : public _jyx_telva_v2::ui::analog_wave::Interfaces {
     static ModelID<StringVariableModel> A_SimMessage;
     static ModelID<StringVariableModel> B_SimMessage;
     static ModelID<StringVariableModel> StatusText;
+    static ModelID<StringVariableModel> ZoomNote;
     static ModelID<BooleanVariableModel> IsDirty;
     static ModelID<IntegerVariableModel> ColorIndex;
     static ModelID<IntegerVariableModel> ViewNumberOfPoints;

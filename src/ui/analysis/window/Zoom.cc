@@ -13,6 +13,7 @@
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/Limits.h"
 #include "utl/MathUtilities.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -61,7 +62,7 @@ void AnalysisWindow::setZoom(const TimeSegment& segment) {
         updateZoomParameters();
 }
 
-void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
+unsigned long long AnalysisWindow::narrowestViewWidth() {
     // The step no view may be narrower than 100 of: the greatest common
     // divisor of the databases' fastest clock periods in view ticks.
     unsigned long long step = 0;
@@ -80,14 +81,41 @@ void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
         if (period != 0) step = gcd(step, period);
     }
     if (step == 0) step = getTimeValue(this, "1ns");
-    if (step != 0) {
-        unsigned long long difference = end - start;
-        unsigned long long width =
-            static_cast<int64_t>(difference) < 0 ? 0 - difference : difference;
-        if (width / 100 < step) {
-            // Too narrow, unless the whole run is itself that short.
-            if (databaseSet->getTotalRuntime() / 100 >= step) return;
-        }
+    if (step == 0) return 0;
+    // A run itself shorter than 100 steps may be looked at in any detail.
+    if (databaseSet->getTotalRuntime() / 100 < step) return 0;
+    return step > UINT64_MAX / 100 ? UINT64_MAX : step * 100;
+}
+
+String AnalysisWindow::zoomRefusal(unsigned long long width) {
+    unsigned long long narrowest = narrowestViewWidth();
+    if (width >= narrowest) return String("");
+    bool clocked = false;
+    for (AnalogDatabase* database : databaseSet->getOpenDatabases())
+        clocked = clocked || database->getFastestSystemClockInPS() != 0;
+    String shortest = getTimeStr(this, static_cast<long long>(narrowest));
+    _jyx_telva_utl::StringBuffer text(120);
+    text << "A view spans at least " << shortest.c_str()
+         << (clocked ? ": 100 periods of the fastest clock" : " (the runs give no clock period)");
+    return text;
+}
+
+bool AnalysisWindow::canZoomIn() {
+    long long start = getLongLongFromModel(this, LongViewStartTime);
+    long long width = getLongLongFromModel(this, LongViewEndTime) - start;
+    if (width < 4) return false;
+    return zoomRefusal(static_cast<unsigned long long>(width / 2)).length() == 0;
+}
+
+void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
+    unsigned long long difference = end - start;
+    unsigned long long width = static_cast<int64_t>(difference) < 0 ? 0 - difference : difference;
+    String refusal = zoomRefusal(width);
+    if (refusal.length() != 0) {
+        // Written anew at every refusal (an equal text would not be).
+        setStringToModel(this, ZoomNote, "");
+        setStringToModel(this, ZoomNote, refusal.c_str());
+        return;
     }
     TimeSegment segment;
     segment.start = start;

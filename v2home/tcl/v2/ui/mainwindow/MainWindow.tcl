@@ -24,11 +24,14 @@
 #       place_tree projects|libraries VIEW TREEDOCUMENT
 #                                                packs the view made there
 #                                                and binds its double-click
-#       run_tool DOCUMENT WORDS                  runs the program WORDS (one
+#       run_tool DOCUMENT WORDS ?WHAT?           runs the program WORDS (one
 #                                                argument vector, no shell),
 #                                                its output lines sent to the
 #                                                consoles through DOCUMENT's
-#                                                "PrintToConsoleCommand"
+#                                                "PrintToConsoleCommand"; its
+#                                                end (WHAT, done or failed
+#                                                with its status) on the
+#                                                status line
 #       show_status TEXT                         the status line
 #     A work window the notebook makes is filled here when its document is a
 #     source window's ("SourceFile": the file, read only, at "SourceLine");
@@ -51,6 +54,7 @@ pelmar_package_require UI:Window
 namespace eval ::v2::ui::mainwindow {
     # What the empty work-window area says.
     variable firstSteps [join {
+        "Run \u25b8 Simulate runs a design of an open project here, under the debugger."
         "Double-click a run under \"Simulation\" to open it in the analysis viewer,"
         "or select it and choose Run \u25b8 Open Design Browser to browse its design here."
         "Double-click a source file to read it here."
@@ -95,7 +99,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method get_document_ID {}
     public method tree_pane {which}
     public method place_tree {which view treeDocument}
-    public method run_tool {document words}
+    public method run_tool {document words {what ""}}
     public method show_status {text}
 
     # Menu and event handlers.
@@ -112,7 +116,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method _fill {workWindow documentID text}
     public method _showFile {args}
     public method _treeDouble {treeDocument x y}
-    public method _toolOutput {channel document}
+    public method _toolOutput {channel document tool what}
     public method _title {args}
     public method _showRuns {treeDocument}
 
@@ -461,14 +465,15 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     after idle [list ::Document::runCommand $document ShowSourceCommand]
 }
 
-::itcl::body ::v2::ui::mainwindow::MainWindow::run_tool {toolDocument words} {
+::itcl::body ::v2::ui::mainwindow::MainWindow::run_tool {toolDocument words {what ""}} {
     set channel [open |[concat [::v2::ui::mainwindow::pipelineWords $words] [list 2>@1]] r]
     fconfigure $channel -blocking 0 -buffering line
-    fileevent $channel readable [list $this _toolOutput $channel $toolDocument]
+    fileevent $channel readable \
+        [list $this _toolOutput $channel $toolDocument [file tail [lindex $words 0]] $what]
     return $channel
 }
 
-::itcl::body ::v2::ui::mainwindow::MainWindow::_toolOutput {channel toolDocument} {
+::itcl::body ::v2::ui::mainwindow::MainWindow::_toolOutput {channel toolDocument tool what} {
     while {[gets $channel line] >= 0} {
         ::Document::runCommand $toolDocument PrintToConsoleCommand Text $line\n IsError 0
     }
@@ -476,8 +481,22 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
         return
     }
     fconfigure $channel -blocking 1
-    if {[catch {close $channel} message]} {
-        ::Document::runCommand $toolDocument PrintToConsoleCommand Text "FAILED: $message\n" \
-            IsError 1
+    if {![catch {close $channel} message options]} {
+        if {$what ne ""} {
+            show_status "$what: done"
+        }
+        return
     }
+    # How the tool ended, in words (its own output is on the console).
+    set code [dict get $options -errorcode]
+    switch -- [lindex $code 0] {
+        CHILDSTATUS {set why "$tool ended with status [lindex $code 2]"}
+        CHILDKILLED {set why "$tool was killed by [lindex $code 2]"}
+        default {set why "$tool: $message"}
+    }
+    if {$what ne ""} {
+        set why "$what failed: $why"
+    }
+    ::Document::runCommand $toolDocument PrintToConsoleCommand Text "FAILED: $why\n" IsError 1
+    show_status $why
 }

@@ -236,7 +236,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         foreach name {Title WidgetName StatusText TotalRuntimeStr A_SimOn A_SimPath B_SimOn
                 B_SimPath ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr ShowMaxValues
                 ShowMinValues LongViewStartTime LongViewEndTime TotalRuntimeInViewResolution
-                DefaultTimeUnit DescriptorDatabaseStyleAndColorList} {
+                DefaultTimeUnit DescriptorDatabaseStyleAndColorList ZoomNote} {
             set var($name) [::Document::getModelVariableName $docID $name]
         }
         foreach unit $::v2::ui::analysis::window::units {
@@ -270,6 +270,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             watch $var($name) [list $this textChanged $name]
             textChanged $name
         }
+        # A zoom the program refused says why in the status line.
+        watch $var(ZoomNote) [list $this zoomRefused]
     }
 
     # Removes the view's traces and pending idle work and destroys its toplevel
@@ -373,7 +375,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
         set zoom [menu $bar.zoom -tearoff 0]
         $bar add cascade -label Zoom -underline 0 -menu $zoom
-        $zoom add command -label "Zoom in" -accelerator + -command [list $this run ZoomInCommand]
+        $zoom add command -label "Zoom in" -accelerator + -command [list $this zoomIn]
+        # Greyed at the narrowest view, as the tool bar's +.
+        set enable [::Document::getEnableVariableName $docID ZoomInCommand]
+        watch $enable [list $this followEnableEntry $zoom "Zoom in" $enable]
+        followEnableEntry $zoom "Zoom in" $enable
         $zoom add command -label "Zoom out" -accelerator - -command [list $this run ZoomOutCommand]
         $zoom add command -label "Whole run" -accelerator Ctrl+0 \
             -command [list $this run FullZoomCommand]
@@ -498,6 +504,10 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             tooltip $zooms.$name $tip
             grid $zooms.$name -row 0 -column [incr column]
         }
+        # + is greyed at the narrowest view.
+        set enable [::Document::getEnableVariableName $docID ZoomInCommand]
+        watch $enable [list $this followEnable $zooms.zoomIn $enable]
+        followEnable $zooms.zoomIn $enable
         # Why a typed time was refused (packed under the rows while it
         # says something).
         ttk::label $f.message -foreground #b00000 -anchor w
@@ -714,9 +724,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # scroll ones skip entries).
     protected method bindKeys {} {
         foreach {sequence script} [list \
-                <Key-plus> [list $this key run ZoomInCommand] \
-                <Key-equal> [list $this key run ZoomInCommand] \
-                <Key-KP_Add> [list $this key run ZoomInCommand] \
+                <Key-plus> [list $this key zoomIn] \
+                <Key-equal> [list $this key zoomIn] \
+                <Key-KP_Add> [list $this key zoomIn] \
                 <Key-minus> [list $this key run ZoomOutCommand] \
                 <Key-KP_Subtract> [list $this key run ZoomOutCommand] \
                 <Control-Key-0> [list $this run FullZoomCommand] \
@@ -745,6 +755,34 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected method runOn {doc name args} {
         if {[catch {::Document::runCommand $doc $name {*}$args} message]} {
             catch {::UI::Message::errorMessage $message}
+        }
+        return
+    }
+
+    # Zooms in ("ZoomInCommand"); at the narrowest view, where the command is
+    # disabled, the status line says why instead.
+    public method zoomIn {} {
+        set enable [::Document::getEnableVariableName $docID ZoomInCommand]
+        set enabled 1
+        catch {set enabled [set $enable]}
+        if {$enabled} {
+            run ZoomInCommand
+            return
+        }
+        set width [expr {[set $var(LongViewEndTime)] - [set $var(LongViewStartTime)]}]
+        if {$width >= 4} {
+            ::v2::ui::analysis::window::Note $top \
+                [::v2::ui::analysis::window::zoomRefusal $docID [expr {$width / 2}]]
+        }
+        return
+    }
+
+    # The program refused a zoom: the status line says why (a trace
+    # callback on "ZoomNote").
+    public method zoomRefused {args} {
+        set text [set $var(ZoomNote)]
+        if {$text ne ""} {
+            ::v2::ui::analysis::window::Note $top $text
         }
         return
     }
@@ -885,10 +923,26 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                 textChanged $name
                 return
             }
-            if {[catch {::v2::ui::analysis::window::timeValue $docID $text}]} {
+            if {[catch {::v2::ui::analysis::window::timeValue $docID $text} ticks]} {
                 tellView "$field: not a time: [string trim $text]"
                 textChanged $name
                 return
+            }
+            # A typed view is no narrower than a zoom may make it.
+            set start [set $var(LongViewStartTime)]
+            set end [set $var(LongViewEndTime)]
+            switch -- $name {
+                ViewStartTimeStr {set start $ticks}
+                ViewEndTimeStr {set end $ticks}
+            }
+            if {$name ne "ViewIntervalTimeStr" && $end > $start} {
+                set refusal [::v2::ui::analysis::window::zoomRefusal $docID \
+                                 [expr {$end - $start}]]
+                if {$refusal ne ""} {
+                    tellView "$field: [string tolower [string index $refusal 0]][string range $refusal 1 end]"
+                    textChanged $name
+                    return
+                }
             }
         }
         tellView ""
@@ -969,6 +1023,15 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # sign as every time the window shows (a trace callback).
     public method runtimeChanged {args} {
         set runtimeText [micro [set $var(TotalRuntimeStr)]]
+        return
+    }
+
+    # Enables the entry LABEL of MENU while VARIABLE is true (an unset one
+    # counts as true).
+    public method followEnableEntry {menu label variable args} {
+        set enabled 1
+        catch {set enabled [set $variable]}
+        $menu entryconfigure $label -state [expr {$enabled ? "normal" : "disabled"}]
         return
     }
 
