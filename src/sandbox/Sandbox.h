@@ -32,9 +32,12 @@
 // evaluation stopped the reader (signal 11)", ...
 //
 // Processes. Bodies are read by one reader per process, started at the
-// first body that is not plain and kept (the bodies share its interpreter:
-// a variable one body sets is there for the next, getBodyVariable); a
-// reader that died is started again for the next body. Each description
+// first body that is not plain and kept; a reader that died is started
+// again for the next body. Each body is evaluated in a new interpreter of
+// the reader, so that its ports come from its own commands only: what
+// passes from one body to the next is the values of the global variables
+// it left (a variable one body sets is there for the next,
+// getBodyVariable), never a command, procedure, namespace or trace. Each description
 // gets a reader of its own, which ends with it. The reader is the program
 // TELVA_SANDBOX_PROGRAM names, else this build's telva_sandbox
 // (programPath). Its standard input and output are one end of a socket
@@ -125,8 +128,8 @@ struct BodyReading {
 // Limits::kEvaluationMilliseconds in all).
 BodyReading readBody(const char* path, bool scan, long commandMilliseconds);
 
-// The global variable `name` of the bodies' interpreter; null when it does
-// not exist or no reader runs.
+// The global variable `name` (a scalar, or NAME(KEY) of an array) the
+// bodies read so far left; null when there is none or no reader runs.
 TclObject getBodyVariable(const char* name);
 
 // ---- Descriptions -----------------------------------------------------------------------------
