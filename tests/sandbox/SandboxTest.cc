@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,65 @@ TEST_F(SandboxTest, DescriptionsThatPassABoundAreRefused) {
     EXPECT_LT(residentBytes() - before, 256ll << 20) << "this process held what a description made";
     EXPECT_LT(largestReaderBytes(), kReaderCeiling);
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
+}
+
+// The run's clock, moved by the calls of the test below.
+long long fakeNow = 0;
+long long fakeClock() { return fakeNow; }
+
+// Each call takes two seconds of the run's clock, inside a paused scope
+// (a build of the user's) or not.
+class SlowCalls : public Recorder {
+  public:
+    explicit SlowCalls(bool paused) : paused(paused) {}
+    bool call(const TclObject& words, TclObject& result) override {
+        if (paused) {
+            sandbox::PausedDescriptionClock scope;
+            fakeNow += 2000;
+        } else {
+            fakeNow += 2000;
+        }
+        return Recorder::call(words, result);
+    }
+    bool paused;
+};
+
+// A description is bounded as a whole, the time and the number of its calls
+// included, and not only by its own evaluation's time.
+TEST_F(SandboxTest, ADescriptionsWholeRunIsBounded) {
+    struct ClockBack {
+        ~ClockBack() { sandbox::setRunClock(nullptr); }
+    } back;
+    fakeNow = 0;
+    sandbox::setRunClock(fakeClock);
+    const std::string forever = write("forever.tcl", "while 1 {top x}\n");
+    const std::string hundred =
+        write("hundred.tcl", "for {set i 0} {$i < 100} {incr i} {top x}\n");
+    // clang-format off
+    const struct { const char* name; std::string path; int slow; std::string error; size_t calls; } rows[] = {
+        // 31 calls reach 62 s: the 32nd is refused.
+        {"slow",    forever, 1, "it ran longer than 60 s, its commands included", 31},
+        {"many",    forever, 0, "it calls its commands more than 10000 times",    10000},
+        {"paused",  hundred, 2, "",                                               100},
+        {"quick",   hundred, 0, "",                                               100},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Recorder> handler;
+        if (row.slow > 0)
+            handler.reset(new SlowCalls(row.slow == 2));
+        else
+            handler.reset(new Recorder());
+        std::string error;
+        testsupport::withinSeconds(
+            120, row.name, [&] { error = sandbox::runDescription(row.path, kNames, *handler); });
+        if (row.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error, "Cannot run the description " + row.path + ": " + row.error);
+        EXPECT_EQ(handler->events.size(), row.calls);
+    }
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ void VirtualPrototype::load(const createvp::CreateVP& state) {
     setStringToModel(this, VirtualPrototypeExternalExecutableFile, text(state.executable));
     setStringToModel(this, VirtualPrototypeProjectName, text(state.projectName));
     setStringToModel(this, VirtualPrototypeScMain, text(state.topName));
-    setStringToModel(this, VirtualPrototypeCommandLineArgs, text(state.commandLine));
+    setStringToModel(this, VirtualPrototypeCommandLineArgs, text(state.commandLine.toString()));
     setStringToModel(this, VirtualPrototypeWorkingDirectory, text(state.workingDirectory));
     setStringToModel(this, VirtualPrototypeParametersFilePath, text(state.parametersFile));
     setStringToModel(this, VirtualPrototypeDefaultBehavior, text(state.defaultBehavior));
