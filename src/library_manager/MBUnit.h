@@ -98,6 +98,16 @@ class MBFileBody {
     static long getCommandTimeLimit();
     static void setCommandTimeLimit(long milliseconds);
 
+    // How many times a body file was read by the reader in this process.
+    // A body is read once per state of its file (its path, device, inode,
+    // size, modification time and a hash of its text) and per reading mode
+    // (scanning, command time limit): the records and the problem are kept
+    // and given again until the file changes, so that listing a library's
+    // units again, or each unit row, costs no evaluation (a body that
+    // loops takes its whole bound each time). A kept reading does not set
+    // the variables its body sets again; they stay from its first reading.
+    static long getBodyReadings();
+
   private:
     // What a reading sets (readings run from const tree walks).
     mutable TclObject ports;
