@@ -15,7 +15,6 @@
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
-#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace createvp {
@@ -25,7 +24,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::ShellUtilities;
 using _jyx_telva_utl::String;
-using _jyx_telva_utl::StringBuffer;
 
 // clang-format off
 const char CreateVP::Usage::env[] = "Usage: env [set variable value | default variable value | unset variable | prepend variable value | append variable value]";
@@ -134,15 +132,6 @@ TclObject sourceTargetVariable(const TclObject& arguments, const char* text) {
     return triple(source, target, variable);
 }
 
-// `old` and `text` joined with `separator` (no separator next to an empty
-// side, none doubled).
-String chain(const String& old, const char* text, char separator) {
-    StringBuffer joined(80, true);
-    joined.chainSeparatedElement(old, separator);
-    joined.chainSeparatedElement(text, separator);
-    return String(joined);
-}
-
 // ---- The commands (arguments: the words after the command's name) ------------
 
 TclObject envCommand(const TclObject& arguments) {
@@ -200,7 +189,7 @@ TclObject libpathCommand(const TclObject& arguments) {
     if (n > 1) usage(CreateVP::Usage::libpath);
     if (n == 0 || word(arguments, 0).isEmpty()) return TclObject();
     CreateVP* state = CreateVP::singleton();
-    state->libraryPath = chain(state->libraryPath, word(arguments, 0), ':');
+    state->libraryPath.add(word(arguments, 0));
     return TclObject();
 }
 
@@ -236,7 +225,7 @@ TclObject cmdlineCommand(const TclObject& arguments) {
         text += arguments.getElement(i).getString();
     }
     CreateVP* state = CreateVP::singleton();
-    state->commandLine = chain(state->commandLine, text.c_str(), ' ');
+    state->commandLine.add(text.c_str());
     return TclObject();
 }
 
@@ -326,6 +315,21 @@ const CommandRow kCommands[] = {
 
 }  // namespace
 
+void JoinedText::add(const char* word) {
+    added = true;
+    if (word == nullptr || word[0] == '\0') return;
+    if (word[0] != separator && !text.empty() && text.back() != separator) text += separator;
+    text += word;
+}
+
+void JoinedText::clear() {
+    text.clear();
+    text.shrink_to_fit();
+    added = false;
+}
+
+String JoinedText::toString() const { return added ? String(text.c_str()) : String(); }
+
 CreateVP::CreateVP() { clear(); }
 
 CreateVP* CreateVP::singleton() {
@@ -337,10 +341,12 @@ CreateVP* CreateVP::singleton() {
 
 void CreateVP::clear() {
     for (TclObject* list : {&copyFiles, &directories, &mkdirs, &environment}) list->makeEmptyList();
-    for (String* text : {&workingDirectory, &libraryPath, &parametersFile, &defaultBehavior,
-                         &executable, &commandLine, &projectName, &topName, &resultPath}) {
+    for (String* text : {&workingDirectory, &parametersFile, &defaultBehavior, &executable,
+                         &projectName, &topName, &resultPath}) {
         *text = String();
     }
+    libraryPath.clear();
+    commandLine.clear();
     useTop = false;
     forWindows = false;
 }

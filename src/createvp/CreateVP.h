@@ -48,12 +48,33 @@
 
 #include <tcl.h>
 
+#include <string>
+
 #include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace createvp {
+
+// A text made of words joined by a separator, grown in place: a word costs
+// its own length, not the text's (a description may add thousands). Null
+// until the first add.
+class JoinedText {
+  public:
+    explicit JoinedText(char separator) : separator(separator) {}
+    // Appends `word` as StringBuffer::chainSeparatedElement does: nothing
+    // for an empty word, no separator next to an empty side, none doubled.
+    void add(const char* word);
+    void clear();
+    // The text; null before the first add.
+    _jyx_telva_utl::String toString() const;
+
+  private:
+    char separator;
+    std::string text;
+    bool added = false;
+};
 
 class CreateVP {
   public:
@@ -117,11 +138,11 @@ class CreateVP {
     TclObject mkdirs;       // {target variable}
     TclObject environment;  // {action variable ?value?}
     String workingDirectory;
-    String libraryPath;
+    JoinedText libraryPath{':'};
     String parametersFile;
     String defaultBehavior;
     String executable;
-    String commandLine;
+    JoinedText commandLine{' '};
     String projectName;
     String topName;
     bool useTop;

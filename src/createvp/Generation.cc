@@ -20,9 +20,10 @@
 // The build runs `telva_build_tree_vp [-wine32 -cl] -- PROJECT` after
 // making sure the project's make file is written, with the workspace's
 // working directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where
-// that program finds the make file). A result path that is a directory is
-// refused before the build, one whose directory takes no new file before
-// the package is written (MinitarCommands::checkOutput).
+// that program finds the make file); its time does not count against the
+// description's (sandbox/Sandbox.h). A result path that is a directory, or
+// whose folder is not there or takes no new file, is refused before the
+// build (MinitarCommands::checkOutput): no folder is made for a package.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "createvp/minitar/MinitarStream.h"
 #include "project/Project.h"
 #include "project/Workspace.h"
+#include "sandbox/Sandbox.h"
 #include "utl/Env.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
@@ -394,9 +396,18 @@ void Generation::described() const {
 }  // namespace
 
 void CreateVP::doGenerate() {
-    // A result that cannot be written is refused before the build.
-    _jyx_telva_utl::minitar::tcl::MinitarCommands::checkOutput(
-        ShellUtilities::getProperPath(resultPath), false);
+    // The executable; a package of a project's top may be named through the
+    // project's variables ("$PRJDIR/router_vp.exe"), as the top is.
+    String target = resultPath;
+    if (useTop && !projectName.isEmpty()) {
+        impl::MainInterpreter main;
+        if (project::Project* model = project::Project::getProjectByName(projectName))
+            target = model->expandString(resultPath);
+    }
+    const String result = ShellUtilities::getProperPath(target);
+    // A result that cannot be written, in a folder that is not there
+    // included, is refused before the build: no folder is made for it.
+    _jyx_telva_utl::minitar::tcl::MinitarCommands::checkOutput(result, true);
     // 1. The project's build.
     if (useTop && !projectName.isEmpty()) {
         {
@@ -415,6 +426,9 @@ void CreateVP::doGenerate() {
                   << "-cl";
         // The name is never an option of the build program ("-rf").
         build << "--" << projectName;
+        // The project's build has bounds of its own: it does not count
+        // against the description's time.
+        _jyx_telva_sandbox::PausedDescriptionClock paused;
         if (build.system() != 0) Exception::throwException("Build failed");
     }
     if (getenvText("TELVA_ROOT").empty()) {
@@ -443,16 +457,7 @@ void CreateVP::doGenerate() {
     generateExecutableCommands(String(packer.c_str()));  // 7
     generation.described();                              // 8 to 14
 
-    // 15. The executable; a package of a project's top may be named through
-    // the project's variables ("$PRJDIR/router_vp.exe"), as the top is.
-    String target = resultPath;
-    if (useTop && !projectName.isEmpty()) {
-        impl::MainInterpreter main;
-        if (project::Project* model = project::Project::getProjectByName(projectName))
-            target = model->expandString(resultPath);
-    }
-    const String result = ShellUtilities::getProperPath(target);
-    ShellUtilities::mkdir_p(ShellUtilities::dirname(result), 0755);
+    // 15. The executable, into the folder checked above.
     generation.call({"generate", str(result)});
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();
     TclObject done;
@@ -484,8 +489,9 @@ void CreateVP::generateExecutableCommands(const String& packerName) {
     // The command line's words: the text split at every blank (two blanks
     // give an empty word).
     std::vector<std::string> words = {"cmdline", "--", packaged};
-    if (!commandLine.isNull()) {
-        const std::string line = str(commandLine);
+    const String joined = commandLine.toString();
+    if (!joined.isNull()) {
+        const std::string line = str(joined);
         size_t start = 0;
         for (;;) {
             size_t blank = line.find(' ', start);

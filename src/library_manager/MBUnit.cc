@@ -1,7 +1,11 @@
 // Model-builder units, their bodies and ports (library_manager/MBUnit.h).
 #include "library_manager/MBUnit.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "library_manager/DirectoryListing.h"
@@ -22,6 +26,32 @@ namespace {
 
 long commandTimeLimit = 1000;
 bool scanning = true;
+long bodyReadings = 0;
+
+// A body's reading as kept for one state of its file and one mode.
+struct KeptReading {
+    std::string key;
+    _jyx_telva_sandbox::BodyReading reading;
+};
+
+// One kept reading per body path.
+std::map<std::string, KeptReading>& keptReadings() {
+    static auto* kept = new std::map<std::string, KeptReading>();
+    return *kept;
+}
+
+// The state of the body `path` and the reading mode, as readings are kept;
+// empty when the file cannot be read (such a body is read every time).
+std::string readingKey(const char* path) {
+    struct stat info;
+    if (::stat(path, &info) != 0) return std::string();
+    std::string text;
+    if (!_jyx_telva_sandbox::readScriptFile(path, text).empty()) return std::string();
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
+           ":" + std::to_string(text.size()) + ":" + std::to_string(std::hash<std::string>()(text)) +
+           ":" + (scanning ? "scan" : "evaluate") + ":" + std::to_string(commandTimeLimit);
+}
 
 }  // namespace
 
@@ -35,14 +65,27 @@ long MBFileBody::getCommandTimeLimit() { return commandTimeLimit; }
 
 void MBFileBody::setCommandTimeLimit(long milliseconds) { commandTimeLimit = milliseconds; }
 
+long MBFileBody::getBodyReadings() { return bodyReadings; }
+
 bool MBFileBody::isScanning() { return scanning; }
 
 void MBFileBody::setScanning(bool scan) { scanning = scan; }
 
 void MBFileBody::createChildren(bool makeNodes, const String& file,
                                 const TelvaAFSNode* parent) const {
-    _jyx_telva_sandbox::BodyReading reading =
-        _jyx_telva_sandbox::readBody(file.isNull() ? "" : file.c_str(), scanning, commandTimeLimit);
+    const char* path = file.isNull() ? "" : file.c_str();
+    const std::string key = readingKey(path);
+    KeptReading& kept = keptReadings()[path];
+    if (key.empty() || kept.key != key) {
+        ++bodyReadings;
+        kept.reading = _jyx_telva_sandbox::readBody(path, scanning, commandTimeLimit);
+        // A reader that could not start says nothing of the body: read it
+        // again next time.
+        const bool noReader = kept.reading.problem.find(": its reader cannot be started: ") !=
+                              std::string::npos;
+        kept.key = noReader ? std::string() : key;
+    }
+    const _jyx_telva_sandbox::BodyReading& reading = kept.reading;
     ports = reading.records;
     if (!reading.problem.empty()) reportProblem(reading.problem, file);
     if (!makeNodes) return;

@@ -28,16 +28,18 @@
 // program: the script reader, a process of bounded memory and time, splits
 // it into commands line by line (TclObject::parseStreamLineByLine; a
 // command spanning lines has the number of its first line) and evaluates
-// each command that parses completely, and is not a comment, in one safe
-// interpreter made at its first body and shared by every body after (so a
-// variable one body sets is still there for the next one: getVar). There:
+// each command that parses completely, and is not a comment, in a safe
+// interpreter of its own, made for the body and deleted after it: the
+// values of the global variables the bodies before it left are set there
+// first (so a variable one body sets is still there for the next one:
+// getVar), but nothing else passes, so a body that renames, redefines or
+// deletes commands (`set`, `proc`, `if`, the namespace `::`) changes no
+// other body's ports. There:
 //   - `add_port WORD...` appends the port record {WORD... -line N} to the
 //     body being read;
 //   - `puts` and every unknown command do nothing;
-//   - these three are made again before every body, so a body that
-//     redefines or renames them, or traces them, cannot break the bodies
-//     read after it (the delete traces it left run once, under the time
-//     limit below);
+//   - the delete traces a body left run once, when its interpreter is
+//     deleted, under the time limit below;
 //   - each command runs under a time limit (commandTimeLimit, 1000 ms by
 //     default; `interp limit ... time`): a command that runs longer (an
 //     endless loop) is stopped with an error, and the reading goes on with
@@ -48,8 +50,8 @@
 // than 1 MiB, unreadable) or cannot finish (10 s in all, 256 MiB of memory,
 // 100 000 ports) gives the unit no ports, and the problem, naming the body,
 // is told once (library_manager/Problems.h); the other units are read on.
-// A reader that died is started again for the next body, with a new
-// interpreter.
+// A reader that died is started again for the next body (the variables
+// carried so far are lost with it).
 //
 // Port record: the words of `add_port`, then "-line" and the line number.
 // Element 0 is the port's name; element 2, when exactly "master" or
@@ -95,6 +97,16 @@ class MBFileBody {
     // The time limit of one command of a body, in milliseconds.
     static long getCommandTimeLimit();
     static void setCommandTimeLimit(long milliseconds);
+
+    // How many times a body file was read by the reader in this process.
+    // A body is read once per state of its file (its path, device, inode,
+    // size, modification time and a hash of its text) and per reading mode
+    // (scanning, command time limit): the records and the problem are kept
+    // and given again until the file changes, so that listing a library's
+    // units again, or each unit row, costs no evaluation (a body that
+    // loops takes its whole bound each time). A kept reading does not set
+    // the variables its body sets again; they stay from its first reading.
+    static long getBodyReadings();
 
   private:
     // What a reading sets (readings run from const tree walks).

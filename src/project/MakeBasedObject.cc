@@ -134,6 +134,7 @@ void MakeBasedObject::ensureMakefileCreation() const {
                 << (unsigned long)longest << "): shorten the project name";
         Exception::throwException(String(message));
     }
+    checkMakefileOwner();
     String path = getMakefilePath();
     struct stat status;
     bool present = ::stat(path, &status) == 0;

@@ -107,6 +107,9 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     virtual void createMakefile(_jyx_telva_utl::OutputStream& out) const = 0;
     virtual String getMakefileName() const = 0;
     virtual String getMakefileDirectory() const = 0;
+    // Throws when the make file would not be this object's alone (another
+    // object would write the same file); nothing by default.
+    virtual void checkMakefileOwner() const {}
     // The directory and the name joined (StringBuffer::chainPathElement).
     String getMakefilePath() const;
 

@@ -18,6 +18,7 @@
 #include "types/TypesDataLoader.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
+#include "utl/LineReader.h"
 #include "utl/ShellCommand.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -254,6 +255,28 @@ String Project::getMakefileName() const {
     StringBuffer name(256, true);
     name << getProjectNameForMake() << ".gmake";
     return String(name);
+}
+
+void Project::checkMakefileOwner() const {
+    const String name = getMakefileName();
+    const String directory = getMakefileDirectory();
+    for (Document* document : allProjectDocuments()) {
+        Project* other = getProject(document);
+        if (other == nullptr || other == this) continue;
+        if (other->getMakefileName() != name || other->getMakefileDirectory() != directory)
+            continue;
+        auto quoted = [](const String& text) {
+            return _jyx_telva_utl::shown(text.isNull() ? std::string() : std::string(text.c_str()));
+        };
+        // Named in one order whichever of the two finds the other.
+        std::string first = quoted(getProjectNameInEnvironment());
+        std::string second = quoted(other->getProjectNameInEnvironment());
+        if (second < first) first.swap(second);
+        const std::string message = "The projects \"" + first + "\" and \"" + second +
+                                    "\" would share the make file " + quoted(name) +
+                                    ": rename one of them";
+        Exception::throwException(String(message.c_str()));
+    }
 }
 
 String Project::getMakefileDirectory() const {

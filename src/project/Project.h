@@ -146,6 +146,10 @@ class Project : public MakeBasedObject, public Interfaces {
     // normalizePath); null for a null path.
     String getListedFile(const String& listed) const;
     String getMakefileName() const override;
+    // Throws "The projects "A" and "B" would share the make file NAME: rename
+    // one of them" (A before B in byte order) when another project of the workspace has the same make
+    // file (their names differ only in characters the make name replaces).
+    void checkMakefileOwner() const override;
     String getMakefileDirectory() const override;
 
     // ---- Flags ----------------------------------------------------------------

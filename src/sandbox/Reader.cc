@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "sandbox/Protocol.h"
 #include "sandbox/Reasons.h"
@@ -131,7 +133,6 @@ struct BodyInProgress {
     const char* overflow = nullptr;  // "ports" or "words" once a bound is passed
 };
 BodyInProgress* currentBody = nullptr;
-Tcl_Interp* bodies = nullptr;
 
 // add_port in the bodies' interpreter: the record of its words on the
 // current command's line.
@@ -157,23 +158,102 @@ int addPortCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return TCL_OK;
 }
 
-// The bodies' interpreter, made at the first body; puts, unknown and
-// add_port made again for every body, so that a body that redefined,
-// renamed or traced them cannot break the bodies after it (the delete
-// traces it left run once, under a time limit).
-Tcl_Interp* bodiesInterpreter(long commandMilliseconds) {
-    if (bodies == nullptr) {
-        bodies = Tcl_CreateSlave(master, "bodies", 1);
-        if (bodies == nullptr) return nullptr;
-        hideCommands(bodies);
+// The global variables the bodies left, carried from each body to the
+// next (and read by `var`): scalars by name, arrays as their `array get`
+// lists. Only values cross: the next body's interpreter is a new one, so
+// the commands, procedures, namespaces and traces a body made or broke end
+// with it, and each body's ports come from its own commands only.
+struct CarriedVariable {
+    std::string name;
+    bool array = false;
+    TclObject value;
+};
+std::vector<CarriedVariable> carried;
+
+// Tcl's own `info vars` and `array get`, taken from the reader's main
+// interpreter: a body may have renamed or redefined the child's.
+bool builtinCommand(const char* name, Tcl_CmdInfo& info) {
+    return Tcl_GetCommandInfo(master, name, &info) != 0 && info.objProc != nullptr;
+}
+
+// Runs the built-in command `info` in `child` at its global level: its
+// result, or a null object on error.
+TclObject callBuiltin(Tcl_Interp* child, const Tcl_CmdInfo& info, int objc, Tcl_Obj* objv[]) {
+    for (int i = 0; i < objc; ++i) Tcl_IncrRefCount(objv[i]);
+    int code = info.objProc(info.objClientData, child, objc, objv);
+    for (int i = 0; i < objc; ++i) Tcl_DecrRefCount(objv[i]);
+    TclObject result;
+    if (code == TCL_OK) result = TclObject(Tcl_GetObjResult(child));
+    Tcl_ResetResult(child);
+    return result;
+}
+
+// The global variables of `child` after its body (read traces the body set
+// run under its limits; a variable whose reading fails is left behind).
+std::vector<CarriedVariable> globalsOf(Tcl_Interp* child) {
+    std::vector<CarriedVariable> found;
+    Tcl_CmdInfo vars;
+    Tcl_CmdInfo arrayGet;
+    if (!builtinCommand("::tcl::info::vars", vars) ||
+        !builtinCommand("::tcl::array::get", arrayGet))
+        return found;
+    Tcl_Obj* listing[] = {Tcl_NewStringObj("vars", -1)};
+    TclObject names = callBuiltin(child, vars, 1, listing);
+    if (names.isNull()) return found;
+    const int count = names.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        CarriedVariable variable;
+        variable.name = names.getElement(i).getString("");
+        Tcl_Obj* value =
+            Tcl_GetVar2Ex(child, variable.name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+        if (value != nullptr) {
+            variable.value = TclObject(value);
+        } else {
+            Tcl_ResetResult(child);
+            std::string global = "::" + variable.name;
+            Tcl_Obj* words[] = {Tcl_NewStringObj("get", -1),
+                                Tcl_NewStringObj(global.c_str(), -1)};
+            variable.value = callBuiltin(child, arrayGet, 2, words);
+            if (variable.value.isNull()) continue;
+            variable.array = true;
+        }
+        found.push_back(variable);
     }
-    limitTime(bodies, commandMilliseconds);
-    Tcl_CreateObjCommand(bodies, "puts", doNothing, nullptr, nullptr);
-    Tcl_CreateObjCommand(bodies, "unknown", doNothing, nullptr, nullptr);
-    Tcl_CreateObjCommand(bodies, "add_port", addPortCommand, nullptr, nullptr);
-    Tcl_LimitTypeReset(bodies, TCL_LIMIT_TIME);
-    Tcl_ResetResult(bodies);
-    return bodies;
+    return found;
+}
+
+// A new interpreter for one body: the variables of the bodies before it,
+// and puts, unknown and add_port. Null when none can be made.
+Tcl_Interp* bodiesInterpreter(long commandMilliseconds) {
+    Tcl_Interp* child = Tcl_CreateSlave(master, "bodies", 1);
+    if (child == nullptr) return nullptr;
+    hideCommands(child);
+    Tcl_CreateObjCommand(child, "puts", doNothing, nullptr, nullptr);
+    Tcl_CreateObjCommand(child, "unknown", doNothing, nullptr, nullptr);
+    Tcl_CreateObjCommand(child, "add_port", addPortCommand, nullptr, nullptr);
+    for (const CarriedVariable& variable : carried) {
+        if (!variable.array) {
+            Tcl_SetVar2Ex(child, variable.name.c_str(), nullptr, variable.value.getTclObj(),
+                          TCL_GLOBAL_ONLY);
+            continue;
+        }
+        const int count = variable.value.getElementCount();
+        for (int i = 0; i + 1 < count; i += 2)
+            Tcl_SetVar2Ex(child, variable.name.c_str(), variable.value.getElement(i).getString(""),
+                          variable.value.getElement(i + 1).getTclObj(), TCL_GLOBAL_ONLY);
+    }
+    Tcl_ResetResult(child);
+    limitTime(child, commandMilliseconds);
+    Tcl_LimitTypeReset(child, TCL_LIMIT_TIME);
+    return child;
+}
+
+// Takes the variables `child` leaves and deletes it. The delete traces its
+// body left run once, under the body's time limit and alarm.
+void endBodiesInterpreter(Tcl_Interp* child, long milliseconds) {
+    limitTime(child, std::max(milliseconds, 1L));
+    carried = globalsOf(child);
+    Tcl_DeleteInterp(child);
 }
 
 // Evaluates each command of a body in turn (library_manager/MBUnit.h).
@@ -228,19 +308,36 @@ TclObject evaluateBody(const TclObject& bytesObject, long commandMilliseconds) {
         TclObject::parseStreamLineByLine(in, evaluation);
         Tcl_Release(child);
     }
-    ::alarm(0);
     currentBody = nullptr;
-    Tcl_LimitTypeReset(child, TCL_LIMIT_TIME);
-    if (evaluation.overran()) return message({"limit", "time"});
+    const bool overran = evaluation.overran();
+    endBodiesInterpreter(child, overran ? 0 : commandMilliseconds);
+    ::alarm(0);
+    if (overran) return message({"limit", "time"});
     if (body.overflow != nullptr) return message({"limit", body.overflow});
     return message({"ports", body.records});
 }
 
+// The carried variable `name`: a scalar, or NAME(KEY) of an array.
 TclObject readVariable(const TclObject& name) {
-    Tcl_Obj* value = bodies == nullptr
-                         ? nullptr
-                         : Tcl_GetVar2Ex(bodies, name.getString(""), nullptr, TCL_GLOBAL_ONLY);
-    return value == nullptr ? message({"none"}) : message({"value", TclObject(value)});
+    std::string wanted = name.getString("");
+    std::string key;
+    bool element = false;
+    size_t open = wanted.find('(');
+    if (open != std::string::npos && open > 0 && wanted.back() == ')') {
+        key = wanted.substr(open + 1, wanted.size() - open - 2);
+        wanted.resize(open);
+        element = true;
+    }
+    for (const CarriedVariable& variable : carried) {
+        if (variable.name != wanted || variable.array != element) continue;
+        if (!element) return message({"value", variable.value});
+        const int count = variable.value.getElementCount();
+        for (int i = 0; i + 1 < count; i += 2) {
+            if (key == variable.value.getElement(i).getString(""))
+                return message({"value", variable.value.getElement(i + 1)});
+        }
+    }
+    return message({"none"});
 }
 
 // ---- Descriptions ----------------------------------------------------------------------------

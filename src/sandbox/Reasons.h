@@ -17,13 +17,19 @@ inline constexpr char kTooLarge[] = "it is larger than 1 MiB";
 inline constexpr char kCannotStart[] = "its reader cannot be started: ";
 inline constexpr char kTooManyPorts[] = "it records more than 100000 ports";
 inline constexpr char kTooManyWords[] = "it gives its commands more than 16 MiB of words";
+inline constexpr char kTooManyCalls[] = "it calls its commands more than 10000 times";
 static_assert(Limits::kScriptBytes == 1u << 20 && Limits::kMaxPorts == 100000 &&
-                  Limits::kMaxWordBytes == 16u << 20,
+                  Limits::kMaxWordBytes == 16u << 20 && Limits::kMaxCalls == 10000,
               "the texts above name the bounds");
 
 inline std::string tookTooLong() {
     return "its evaluation took longer than " +
            std::to_string(Limits::kEvaluationMilliseconds / 1000) + " s";
+}
+
+inline std::string ranTooLong() {
+    return "it ran longer than " + std::to_string(Limits::kRunMilliseconds / 1000) +
+           " s, its commands included";
 }
 
 // `text` is the reader's panic: Tcl ends a process whose memory is

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -381,9 +382,45 @@ TclObject getBodyVariable(const char* name) {
 
 // ---- Descriptions -----------------------------------------------------------------------------
 
+namespace {
+
+long long steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+RunClock runClock = steadyMilliseconds;
+
+// The time PausedDescriptionClock scopes took so far, and the start of the
+// outermost one living, in milliseconds of runClock.
+long long pausedTime = 0;
+long long pausedSince = 0;
+int pauseDepth = 0;
+
+long long pausedUntilNow() {
+    return pauseDepth > 0 ? pausedTime + (runClock() - pausedSince) : pausedTime;
+}
+
+}  // namespace
+
+void setRunClock(RunClock clock) { runClock = clock != nullptr ? clock : steadyMilliseconds; }
+
+PausedDescriptionClock::PausedDescriptionClock() {
+    if (pauseDepth++ == 0) pausedSince = runClock();
+}
+
+PausedDescriptionClock::~PausedDescriptionClock() {
+    if (--pauseDepth == 0) pausedTime += runClock() - pausedSince;
+}
+
 std::string runDescription(const std::string& path, const std::vector<std::string>& names,
                            CallHandler& handler) {
     const std::string failed = "Cannot run the description " + _jyx_telva_utl::oneLine(path) + ": ";
+    const long long start = runClock();
+    const long long pausedAtStart = pausedUntilNow();
+    const auto counted = [&] { return runClock() - start - (pausedUntilNow() - pausedAtStart); };
+    long calls = 0;
     Reader reader;
     std::string reason = reader.start();
     if (!reason.empty()) return failed + reason;
@@ -398,6 +435,15 @@ std::string runDescription(const std::string& path, const std::vector<std::strin
         if (!reason.empty()) return failed + reason;
         const std::string kind = kindOf(answer);
         const int count = answer.getElementCount();
+        // The bounds of the whole run, checked as each message comes.
+        if (counted() > Limits::kRunMilliseconds) {
+            reader.end(true);
+            return failed + impl::reasons::ranTooLong();
+        }
+        if (kind == "call" && ++calls > Limits::kMaxCalls) {
+            reader.end(true);
+            return failed + impl::reasons::kTooManyCalls;
+        }
         if (kind == "call" && count == 2) {
             TclObject words = answer.getElement(1);
             // The reader asks only for the commands it was given.

@@ -18,8 +18,11 @@
 //                            0: no core file, no file written)
 //   one body                 1 s per command (Tcl's time limit: the command
 //                            is cut and the next one read), 10 s in all
-//   one description          10 s of its own evaluation (the time its
-//                            commands spend in the program not counted)
+//   one description          10 s of its own evaluation; 60 s in all, the
+//                            time its commands spend in the program
+//                            included (but for a project's build they
+//                            start: PausedDescriptionClock); 10 000 calls
+//                            of its commands
 //   what a script hands out  100 000 ports and 16 MiB of port words per body;
 //                            16 MiB of command words per description
 //   a silent reader          the program waits 15 s for any message, then
@@ -32,9 +35,12 @@
 // evaluation stopped the reader (signal 11)", ...
 //
 // Processes. Bodies are read by one reader per process, started at the
-// first body that is not plain and kept (the bodies share its interpreter:
-// a variable one body sets is there for the next, getBodyVariable); a
-// reader that died is started again for the next body. Each description
+// first body that is not plain and kept; a reader that died is started
+// again for the next body. Each body is evaluated in a new interpreter of
+// the reader, so that its ports come from its own commands only: what
+// passes from one body to the next is the values of the global variables
+// it left (a variable one body sets is there for the next,
+// getBodyVariable), never a command, procedure, namespace or trace. Each description
 // gets a reader of its own, which ends with it. The reader is the program
 // TELVA_SANDBOX_PROGRAM names, else this build's telva_sandbox
 // (programPath). Its standard input and output are one end of a socket
@@ -82,6 +88,9 @@ struct Limits {
     static constexpr size_t kMemoryBytes = 256u << 20;
     // One body's or one description's evaluation.
     static constexpr long kEvaluationMilliseconds = 10000;
+    // One description from its start to its end, its calls included.
+    static constexpr long kRunMilliseconds = 60000;
+    static constexpr long kMaxCalls = 10000;
     static constexpr long kSilenceMilliseconds = 15000;
     static constexpr long kMaxPorts = 100000;
     static constexpr size_t kMaxWordBytes = 16u << 20;
@@ -125,8 +134,8 @@ struct BodyReading {
 // Limits::kEvaluationMilliseconds in all).
 BodyReading readBody(const char* path, bool scan, long commandMilliseconds);
 
-// The global variable `name` of the bodies' interpreter; null when it does
-// not exist or no reader runs.
+// The global variable `name` (a scalar, or NAME(KEY) of an array) the
+// bodies read so far left; null when there is none or no reader runs.
 TclObject getBodyVariable(const char* name);
 
 // ---- Descriptions -----------------------------------------------------------------------------
@@ -146,9 +155,27 @@ class CallHandler {
 // `names`, each call handed to `handler`. Answers "" when the description
 // ran to its end; otherwise its error (a command's error passed back, the
 // error of a file its `source` refused: couldn't read file "PATH": REASON)
-// or, for a bound, "Cannot run the description PATH: REASON".
+// or, for a bound, "Cannot run the description PATH: REASON" (such as "it
+// ran longer than 60 s, its commands included" or "it calls its commands
+// more than 10000 times").
 std::string runDescription(const std::string& path, const std::vector<std::string>& names,
                            CallHandler& handler);
+
+// The clock of a description's run and its 60 s, in milliseconds: a steady
+// clock unless a test sets its own (null: the steady clock again).
+using RunClock = long long (*)();
+void setRunClock(RunClock clock);
+
+// While one lives, the time does not count against the running
+// description's 60 s: for a program of the user's that one of its commands
+// runs and that has bounds of its own (a project's build). Scopes nest.
+class PausedDescriptionClock {
+  public:
+    PausedDescriptionClock();
+    ~PausedDescriptionClock();
+    PausedDescriptionClock(const PausedDescriptionClock&) = delete;
+    PausedDescriptionClock& operator=(const PausedDescriptionClock&) = delete;
+};
 
 // ---- The reader -------------------------------------------------------------------------------
 

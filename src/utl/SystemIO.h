@@ -35,8 +35,9 @@
 //                                                                     utl/ShellUser.cc
 //   loader         packages skipped at start-up                       loader/
 //   net            the connections' log lines                         tcl/net/
-//   document       deferred commands that failed, post hooks not      document/tcl/
-//                  written, stored sets not loaded
+//   document       deferred commands that failed, post hooks not      document/tcl/,
+//                  written, stored sets not loaded, description       createvp/vp/
+//                  files run to load them
 //   binary_script  records lost at the last flush                     binary_script/
 //   analog_db      tracks left empty or lost, writers not made,       analog_db/
 //                  flush failures

@@ -112,8 +112,8 @@ TEST_F(CreateVPTest, SettingsReplaceAccumulateOrComeOnce) {
         {"generate {}", CreateVP::Usage::generate},
     };
     for (const Case& c : cases) EXPECT_EQ(error(c.call), c.error) << c.call;
-    EXPECT_EQ(str(state()->commandLine), "-a 1 -b");
-    EXPECT_EQ(str(state()->libraryPath), "/a:/b");
+    EXPECT_EQ(str(state()->commandLine.toString()), "-a 1 -b");
+    EXPECT_EQ(str(state()->libraryPath.toString()), "/a:/b");
     EXPECT_EQ(str(state()->parametersFile), "p.txt");
     EXPECT_EQ(str(state()->defaultBehavior), "RUN_VP");
     EXPECT_EQ(str(state()->workingDirectory), "");
@@ -177,7 +177,7 @@ TEST_F(CreateVPTest, ADescriptionRunsInASafeInterpreterWithSourceAndStandardOutp
                       [&] { CreateVP::runDescription(String(dir.path("good.tcl").c_str())); }),
                   "");
     }
-    EXPECT_EQ(str(state()->commandLine), "from-part");
+    EXPECT_EQ(str(state()->commandLine.toString()), "from-part");
     EXPECT_EQ(str(state()->resultPath), "/tmp/out.exe");
 
     struct Case {

@@ -103,6 +103,8 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
     writeText(dir.path("data/params.txt"), "p");
     writeText(dir.path("data/in.txt"), "in");
     const std::string result = dir.path("out/sub/vp.exe");
+    ASSERT_EQ(::mkdir(dir.path("out").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.path("out/sub").c_str(), 0755), 0);
     EXPECT_EQ(description("executable " + shellWord(dir.path("sim.x")) +
                           "\n"
                           "cmdline {-f a.cfg  -v}\n"
@@ -371,6 +373,23 @@ TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     CreateVP::singleton()->clear();
     EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
               "TELVA_ROOT is empty: the installation to package from cannot be found");
+}
+
+// A package goes into a folder that is there: a missing one is refused
+// before anything is built or packed, and is not made.
+TEST_F(GenerationTest, APackageIsWrittenOnlyIntoAFolderThatIsThere) {
+    const std::string missing = dir.path("no/such");
+    const std::string result = missing + "/vp.exe";
+    for (const char* head : {"executable /x\n", "project P\ntop T\n"}) {
+        SCOPED_TRACE(head);
+        CreateVP::singleton()->clear();
+        EXPECT_EQ(description(std::string(head) + "generate " + shellWord(result)),
+                  "Cannot write the package " + result + ": its directory " + missing +
+                      " takes no new file (No such file or directory)");
+        EXPECT_FALSE(exists(dir.path("no")));
+        EXPECT_FALSE(exists(dir.path("build.log")));
+        EXPECT_EQ(std::string(TclObject::evalString("info exists ::packers").getString()), "0");
+    }
 }
 
 }  // namespace

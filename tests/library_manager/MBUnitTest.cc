@@ -107,6 +107,47 @@ TEST_F(MBUnitTest, ReadingAgainGivesTheSamePortsOnceAndFollowsTheFile) {
     EXPECT_EQ(ports(u), (std::vector<std::string>{"a 1 3", "c 2 4"}));
 }
 
+// A body is read once per state of its file: listing the units again, or
+// each unit row, gives the kept ports and problem without an evaluation (a
+// body that loops costs its whole bound each time it is read); a changed
+// file is read again.
+TEST_F(MBUnitTest, ABodyIsReadOncePerStateOfItsFile) {
+    MBFileBody::setCommandTimeLimit(200);
+    // clang-format off
+    const struct { const char* name; const char* body; std::vector<std::string> ports; bool problem; } rows[] = {
+        {"loops",   "add_port a x master\nwhile 1 {}\nadd_port b x slave\n", {"a 1 3", "b 3 4"}, false},
+        {"plain",   "add_port p x master\n",                                 {"p 1 3"},          false},
+        {"overrun", "",                                                         {},                 true},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Two loops of 200 ms do not pass a body's 10 s: this one passes
+        // the 16 MiB of port words instead.
+        std::string body = row.body;
+        if (row.problem)
+            body = "set w [string repeat x 1000000]\n"
+                   "for {set i 0} {$i < 20} {incr i} {add_port $w x m}\n";
+        ConstObjRef<MBUnitAFSNode> u(unit(body, row.name));
+        ASSERT_NE(u, nullptr);
+        const long before = MBFileBody::getBodyReadings();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ports(u), row.ports);
+            ASSERT_TRUE(_jyx_telva_object::Finalizer::run());  // the ports' list dies
+        }
+        EXPECT_EQ(MBFileBody::getBodyReadings(), before + 1);
+        // The same length, another text: read again.
+        std::string changed = body;
+        changed[changed.find("add_port") + 8] = '\t';
+        write(library + "/" + row.name + ".mb", changed);
+        EXPECT_EQ(ports(u), row.ports);
+        ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+        EXPECT_EQ(ports(u), row.ports);
+        EXPECT_EQ(MBFileBody::getBodyReadings(), before + 2);
+    }
+    MBFileBody::setCommandTimeLimit(1000);
+}
+
 TEST_F(MBUnitTest, PortsUnderOtherParentsAndWithoutRepresentation) {
     // A port whose parent is no model-builder unit has sub kind 5 whatever
     // its role; a parent with an empty representation gives a null one.

@@ -257,5 +257,64 @@ TEST_F(ProjectMakefileTest, NamesMakeCannotHoldAreRefused) {
     }
 }
 
+// Projects whose names differ only in what the make file's name replaces
+// would write one make file: the first keeps it, each later one is refused
+// with both named, and the make file is the first's (its own PRJDIR).
+TEST_F(ProjectMakefileTest, ProjectsThatWouldShareAMakeFileAreRefused) {
+    // clang-format off
+    const struct { const char* name; const char* makefile; const char* first; } rows[] = {
+        {"a b",    "a_b.gmake", nullptr},
+        {"a'b",    "a_b.gmake", "a b"},
+        {"a\"b",   "a_b.gmake", "a b"},
+        {"*",      "_.gmake",   nullptr},
+        {"%",      "_.gmake",   "*"},
+        {"\xc3\xbc\xe6\x97\xa5\xe6\x9c\xac", "___.gmake", nullptr},
+        {"___",    "___.gmake", "\xc3\xbc\xe6\x97\xa5\xe6\x9c\xac"},
+        {"a_b_",   "a_b_.gmake", nullptr},
+    };
+    // clang-format on
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string folder = dir.path("projects/p" + std::to_string(index++));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        TclObject line;
+        line.makeEmptyList();
+        line << "ProjectName" << row.name;
+        writeText(folder + "/t.v2p",
+                  "# telva project file\n" + std::string(line.getString()) + "\n");
+        const size_t before = projects()->getNumberOfLoadedProjects();
+        std::string thrown;
+        try {
+            load(folder + "/t.v2p");
+        } catch (_jyx_telva_utl::Exception* e) {
+            thrown = e->toString().c_str();
+        }
+        const std::string makefile = dir.path("work/") + row.makefile;
+        if (row.first == nullptr) {
+            EXPECT_EQ(thrown, "");
+            EXPECT_EQ(projects()->getNumberOfLoadedProjects(), before + 1);
+            EXPECT_NE(readText(makefile).find("\nPRJDIR = " + folder + "\n"), std::string::npos);
+        } else {
+            // The two in byte order, whichever found the other.
+            std::string one = row.name, other = row.first;
+            if (other < one) one.swap(other);
+            EXPECT_EQ(thrown, "The projects \"" + one + "\" and \"" + other +
+                                  "\" would share the make file " + row.makefile +
+                                  ": rename one of them\n");
+            EXPECT_EQ(projects()->getNumberOfLoadedProjects(), before);
+            // Still the first project's.
+            EXPECT_EQ(readText(makefile).find("\nPRJDIR = " + folder + "\n"), std::string::npos);
+        }
+    }
+    // Every make file left names the folder of the project that keeps it.
+    EXPECT_NE(readText(dir.path("work/a_b.gmake")).find("\nPRJDIR = " + dir.path("projects/p0") + "\n"),
+              std::string::npos);
+    EXPECT_NE(readText(dir.path("work/_.gmake")).find("\nPRJDIR = " + dir.path("projects/p3") + "\n"),
+              std::string::npos);
+    EXPECT_NE(readText(dir.path("work/___.gmake")).find("\nPRJDIR = " + dir.path("projects/p5") + "\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace project_test

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,7 @@ TEST_F(SandboxTest, PlainBodiesAreScannedOthersEvaluatedAlike) {
     sandbox::BodyReading evaluated = sandbox::readBody(path.c_str(), false, 1000);
     EXPECT_EQ(text(scanned.records), "{a x master -line 1} {b y slave -line 2}");
     EXPECT_EQ(text(evaluated.records), text(scanned.records));
-    // Bodies share the reader's interpreter.
+    // A variable one body sets is there for the bodies after it.
     std::string setter = write("setter.mb", "set shared [list a {b c}]\n");
     EXPECT_EQ(sandbox::readBody(setter.c_str(), true, 1000).problem, "");
     EXPECT_EQ(text(sandbox::getBodyVariable("shared")), "a {b c}");
@@ -237,6 +238,64 @@ TEST_F(SandboxTest, PlainBodiesAreScannedOthersEvaluatedAlike) {
     std::string binary =
         write("binary.mb", std::string("set b \"\xff\x01\"\nadd_port [string length $b] x\n"));
     EXPECT_EQ(text(sandbox::readBody(binary.c_str(), true, 1000).records), "{2 x -line 2}");
+}
+
+// A body that breaks or takes over the commands of its interpreter changes
+// no other body's ports: each body gets an interpreter of its own, and only
+// the values of its global variables pass to the next.
+TEST_F(SandboxTest, ABodyChangesNoOtherBodysPorts) {
+    // clang-format off
+    const struct { const char* name; const char* body; } rows[] = {
+        {"inject",    "rename set __set\n"
+                      "proc set {args} {add_port INJECTED sc_in<bool> slave; "
+                      "uplevel 1 [linsert $args 0 __set]}\n"},
+        {"no-set",    "rename set {}\n"},
+        {"no-if",     "rename if {}\n"},
+        {"no-proc",   "rename proc {}\n"},
+        {"no-global", "namespace delete ::\n"},
+        {"helper",    "proc width {} {add_port INJECTED x slave; return 8}\n"},
+        {"trace",     "trace add execution set enter {apply {args {add_port INJECTED x m}}}\n"},
+        {"unknown",   "proc unknown {args} {add_port INJECTED x slave}\n"},
+        {"variable",  "set w 1\ntrace add variable w read {apply {args {add_port INJECTED x m}}}\n"},
+    };
+    // clang-format on
+    // The victim uses set, if, proc, an unknown command and a helper name a
+    // hostile body defined; only its own two ports may come out.
+    const std::string victim = write("victim.mb",
+                                     "set w 32\n"
+                                     "proc helper {n} {return $n}\n"
+                                     "if {$w == 32} {add_port bus x master -width [helper $w]}\n"
+                                     "width\n"
+                                     "no_such_command\n"
+                                     "add_port irq y slave\n");
+    const std::string expected = "{bus x master -width 32 -line 3} {irq y slave -line 6}";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string hostile = write(std::string(row.name) + ".mb",
+                                    std::string(row.body) + "add_port own z slave\n");
+        sandbox::BodyReading own = sandbox::readBody(hostile.c_str(), true, 1000);
+        EXPECT_EQ(own.problem, "");
+        sandbox::BodyReading after = sandbox::readBody(victim.c_str(), true, 1000);
+        EXPECT_EQ(after.problem, "");
+        EXPECT_EQ(text(after.records), expected);
+        // A second time: nothing the first reading left changes it either.
+        EXPECT_EQ(text(sandbox::readBody(victim.c_str(), true, 1000).records), expected);
+    }
+    // What passes is the variables' values, arrays included, and a body may
+    // change or unset them for the bodies after it.
+    std::string first = write("first.mb",
+                              "set kept {a b}\narray set table {k v}\nset gone 1\n"
+                              "rename set {}\n");
+    std::string second = write("second.mb",
+                               "unset gone\nadd_port $kept $table(k) slave\n"
+                               "lappend kept c\n");
+    EXPECT_EQ(sandbox::readBody(first.c_str(), true, 1000).problem, "");
+    EXPECT_EQ(text(sandbox::readBody(second.c_str(), true, 1000).records),
+              "{{a b} v slave -line 2}");
+    EXPECT_EQ(text(sandbox::getBodyVariable("kept")), "a b c");
+    EXPECT_EQ(text(sandbox::getBodyVariable("table(k)")), "v");
+    EXPECT_TRUE(sandbox::getBodyVariable("table").isNull());
+    EXPECT_TRUE(sandbox::getBodyVariable("gone").isNull());
 }
 
 // ---- Descriptions -----------------------------------------------------------------------------
@@ -329,6 +388,65 @@ TEST_F(SandboxTest, DescriptionsThatPassABoundAreRefused) {
     EXPECT_LT(residentBytes() - before, 256ll << 20) << "this process held what a description made";
     EXPECT_LT(largestReaderBytes(), kReaderCeiling);
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
+}
+
+// The run's clock, moved by the calls of the test below.
+long long fakeNow = 0;
+long long fakeClock() { return fakeNow; }
+
+// Each call takes two seconds of the run's clock, inside a paused scope
+// (a build of the user's) or not.
+class SlowCalls : public Recorder {
+  public:
+    explicit SlowCalls(bool paused) : paused(paused) {}
+    bool call(const TclObject& words, TclObject& result) override {
+        if (paused) {
+            sandbox::PausedDescriptionClock scope;
+            fakeNow += 2000;
+        } else {
+            fakeNow += 2000;
+        }
+        return Recorder::call(words, result);
+    }
+    bool paused;
+};
+
+// A description is bounded as a whole, the time and the number of its calls
+// included, and not only by its own evaluation's time.
+TEST_F(SandboxTest, ADescriptionsWholeRunIsBounded) {
+    struct ClockBack {
+        ~ClockBack() { sandbox::setRunClock(nullptr); }
+    } back;
+    fakeNow = 0;
+    sandbox::setRunClock(fakeClock);
+    const std::string forever = write("forever.tcl", "while 1 {top x}\n");
+    const std::string hundred =
+        write("hundred.tcl", "for {set i 0} {$i < 100} {incr i} {top x}\n");
+    // clang-format off
+    const struct { const char* name; std::string path; int slow; std::string error; size_t calls; } rows[] = {
+        // 31 calls reach 62 s: the 32nd is refused.
+        {"slow",    forever, 1, "it ran longer than 60 s, its commands included", 31},
+        {"many",    forever, 0, "it calls its commands more than 10000 times",    10000},
+        {"paused",  hundred, 2, "",                                               100},
+        {"quick",   hundred, 0, "",                                               100},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Recorder> handler;
+        if (row.slow > 0)
+            handler.reset(new SlowCalls(row.slow == 2));
+        else
+            handler.reset(new Recorder());
+        std::string error;
+        testsupport::withinSeconds(
+            120, row.name, [&] { error = sandbox::runDescription(row.path, kNames, *handler); });
+        if (row.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error, "Cannot run the description " + row.path + ": " + row.error);
+        EXPECT_EQ(handler->events.size(), row.calls);
+    }
 }
 
 }  // namespace

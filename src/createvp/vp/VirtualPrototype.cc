@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "document/tcl/StandardCommands.h"
@@ -14,6 +16,7 @@
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/FileWrites.h"
+#include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -71,6 +74,51 @@ bool isNewLoadError(const String& path, const std::string& message) {
     last = state;
     return true;
 }
+
+// Prints the load error `e` of the description `path` once per state of the
+// file, naming the description: the trees read every listed description,
+// and the message has to say which one fails.
+void reportLoadError(const String& path, Exception* e) {
+    if (!isNewLoadError(path, str(e->toOneLine()))) return;
+    struct stat info;
+    auto& err = _jyx_telva_utl::SystemIO::err();
+    if (path.isEmpty() || ::stat(text(path), &info) != 0) {
+        err << "the description " << text(path) << " does not exist\n";
+    } else {
+        err << "the description " << text(path) << " cannot be loaded:\n";
+        e->print(err);
+    }
+}
+
+// The state of the file `path` as loading keys its outcome (its device,
+// inode, times, size and a hash of its text): empty when it cannot be read
+// as a script (such a file is run every time, and refused at once).
+std::string fileState(const String& path) {
+    struct stat info;
+    if (path.isEmpty() || ::stat(text(path), &info) != 0) return std::string();
+    std::string content;
+    if (!_jyx_telva_sandbox::readScriptFile(text(path), content).empty()) return std::string();
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
+           ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+           std::to_string(info.st_ctim.tv_nsec) + ":" + std::to_string(content.size()) + ":" +
+           std::to_string(std::hash<std::string>()(content));
+}
+
+// What the last run of a description file made of it: the state it
+// collected, or null when it failed (its error printed then).
+struct LoadOutcome {
+    std::string fileState;
+    std::unique_ptr<createvp::CreateVP> collected;
+};
+
+// One outcome per description path loaded in this process.
+std::map<std::string, LoadOutcome>& loadOutcomes() {
+    static auto* outcomes = new std::map<std::string, LoadOutcome>();
+    return *outcomes;
+}
+
+long descriptionRuns = 0;
 
 // The names of DataList, in order.
 const char* const kDataList[] = {"VirtualPrototypeUseExternalExecutable",
@@ -134,6 +182,8 @@ VirtualPrototype* VirtualPrototype::create(const String& file, const String& pro
     return document;
 }
 
+long VirtualPrototype::getDescriptionRuns() { return descriptionRuns; }
+
 String VirtualPrototype::read_VirtualPrototypeScMain(const String& file) {
     _jyx_telva_object::ObjRef<Document> document(create(file, String(), String()));
     return getStringFromModel(static_cast<Document*>(document), VirtualPrototypeScMain);
@@ -177,28 +227,38 @@ void VirtualPrototype::postBuild() {
     _jyx_telva_utl::Local<bool> off(createvp::CreateVP::dontActuallyGenerate, true);
     const String path =
         ShellUtilities::getProperPath(getStringFromModel(this, VirtualPrototypeFile));
-    try {
-        createvp::CreateVP::runDescription(path);
-        load(*createvp::CreateVP::singleton());
-    } catch (Exception* e) {
-        // The trees read every listed description: say which one fails.
-        if (isNewLoadError(path, str(e->toOneLine()))) {
-            struct stat info;
-            auto& err = _jyx_telva_utl::SystemIO::err();
-            if (path.isEmpty() || ::stat(text(path), &info) != 0) {
-                err << "the description " << text(path) << " does not exist\n";
-            } else {
-                err << "the description " << text(path) << " cannot be loaded:\n";
-                e->print(err);
-            }
+    const std::string state = fileState(path);
+    LoadOutcome& outcome = loadOutcomes()[str(path)];
+    if (state.empty() || outcome.fileState != state) {
+        outcome.fileState = state;
+        outcome.collected.reset();
+        ++descriptionRuns;
+        V2_DEBUG(document) << "Description run: " << _jyx_telva_utl::oneLine(str(path)).c_str()
+                           << "\n";
+        try {
+            createvp::CreateVP::runDescription(path);
+            outcome.collected.reset(new createvp::CreateVP(*createvp::CreateVP::singleton()));
+        } catch (Exception* e) {
+            reportLoadError(path, e);
         }
-        // Read as a plain document only when it is a file the reader would
-        // read (no FIFO, device or huge file).
-        if (_jyx_telva_sandbox::checkScriptFile(path.isNull() ? "" : path.c_str()).empty())
-            _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
-        setStringToModel(this, VirtualPrototypeProjectName, text(projectName));
-        setStringToModel(this, VirtualPrototypeScMain, text(topName));
+    } else if (outcome.collected) {
+        // The collected state as the run left it, for those who read it.
+        *createvp::CreateVP::singleton() = *outcome.collected;
     }
+    if (outcome.collected) {
+        try {
+            load(*outcome.collected);
+            return;
+        } catch (Exception* e) {
+            reportLoadError(path, e);
+        }
+    }
+    // Read as a plain document only when it is a file the reader would read
+    // (no FIFO, device or huge file).
+    if (_jyx_telva_sandbox::checkScriptFile(path.isNull() ? "" : path.c_str()).empty())
+        _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
+    setStringToModel(this, VirtualPrototypeProjectName, text(projectName));
+    setStringToModel(this, VirtualPrototypeScMain, text(topName));
 }
 
 void VirtualPrototype::load(const createvp::CreateVP& state) {
@@ -207,7 +267,7 @@ void VirtualPrototype::load(const createvp::CreateVP& state) {
     setStringToModel(this, VirtualPrototypeExternalExecutableFile, text(state.executable));
     setStringToModel(this, VirtualPrototypeProjectName, text(state.projectName));
     setStringToModel(this, VirtualPrototypeScMain, text(state.topName));
-    setStringToModel(this, VirtualPrototypeCommandLineArgs, text(state.commandLine));
+    setStringToModel(this, VirtualPrototypeCommandLineArgs, text(state.commandLine.toString()));
     setStringToModel(this, VirtualPrototypeWorkingDirectory, text(state.workingDirectory));
     setStringToModel(this, VirtualPrototypeParametersFilePath, text(state.parametersFile));
     setStringToModel(this, VirtualPrototypeDefaultBehavior, text(state.defaultBehavior));

@@ -66,7 +66,15 @@
 // invalid." and "Virtual Prototype file not specified.".
 //
 // Loading (at the end of the build, when a file was given): the file runs in
-// the script reader with generation off (CreateVP::runDescription); when it
+// the script reader with generation off (CreateVP::runDescription), once per
+// state of the file (its device, inode, modification and change times, size
+// and a hash of its text): the outcome, the collected state or the failure, is kept for the
+// path and used again until the file changes, so that listing a project's
+// descriptions, which loads each several times as a window opens, costs one
+// run of each (a looping description takes its whole 10 s bound). A
+// description that sources other files is not run again when only those
+// change. Each run writes "Description run: PATH" on the debug channel
+// `document`. When it
 // cannot run, the error is printed on standard error (once per state of the
 // file: the same error of an unchanged file, loaded again by every listing
 // of a tree, is not repeated), the file is read as a plain document file
@@ -128,6 +136,9 @@ class VirtualPrototype : public _jyx_telva_document::Document,
     // The top name of a description file: a document made, read and dropped
     // (destroyed at the next finalization pass).
     static String read_VirtualPrototypeScMain(const String& file);
+    // How many times loading ran a description file in this process: once
+    // per state of a file (see Loading above), however often it is loaded.
+    static long getDescriptionRuns();
 
     // The executable the description packages; null when not found.
     String getExecutable();

@@ -323,6 +323,49 @@ TEST_F(VirtualPrototypeTest, ALoadErrorIsSaidOncePerStateOfTheFile) {
     EXPECT_EQ(said(missing, 2), "the description " + missing + " does not exist\n");
 }
 
+// A description is run once per state of its file, whatever its outcome:
+// the window lists a project's descriptions several times as it opens, and
+// one that loops takes its whole bound each time it runs. A changed file is
+// run again.
+TEST_F(VirtualPrototypeTest, AFileIsRunOncePerState) {
+    // clang-format off
+    const struct { const char* name; const char* text; const char* top; const char* changed; const char* changedTop; } rows[] = {
+        {"good",    "top T\n",                 "T",  "top T2\n",              "T2"},
+        // A loop: its bound ends it; the names given at creation stay.
+        {"loop",    "top T\nwhile 1 {}\n",     "",   "top U\n",               "U"},
+        {"error",   "top T\nno_such_command\n", "", "top V\nwhile 0 {}\n",   "V"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.path(std::string(row.name) + ".vp");
+        writeText(file, row.text);
+        testing::internal::CaptureStderr();
+        const long before = VirtualPrototype::getDescriptionRuns();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))),
+                      row.top);
+        VirtualPrototype* opened = make(file, "P", "");
+        EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
+        EXPECT_EQ(value(opened, VP::VirtualPrototypeScMain), row.top);
+        if (std::string(row.top).empty()) {
+            EXPECT_EQ(value(opened, VP::VirtualPrototypeProjectName), "P");
+        } else {
+            EXPECT_EQ(value(opened, VP::VirtualPrototypeProjectName), "");
+        }
+        // The same file under another state: run again, once.
+        writeText(file, row.changed);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))),
+                      row.changedTop);
+        EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 2);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (std::string(row.top).empty()) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n') > 0, true) << said;
+        }
+    }
+}
+
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {
     const std::string file = dir.path("t.vp");
     writeText(file, "project P\ntop {$PRJDIR/designs/one.cpp}\nuse_top\n");

@@ -775,4 +775,36 @@ atTopLevel {
     EXPECT_EQ(run.out.find("$PRJDIR"), std::string::npos) << run.out;
 }
 
+// A description that loops, in a project the window opens with its
+// descriptions showing: run once while the window opens and its rows are
+// listed and opened, though the rows load it several times (a changed file
+// is run again: createvp/vp's VirtualPrototypeTest).
+TEST(TelvaEntryTest, ALoopingDescriptionIsRunOnceAsTheWindowOpens) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
+                                       "top {$PRJDIR/designs/one_initiator.cpp}\nwhile 1 {}\n"));
+    const std::string log = work.path("debug.log");
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc runs {} {
+    set in [open $::env(V2_DEBUG_STREAM)]
+    set count [regexp -all -line {^Description run: .*/loop\.vp$} [read $in]]
+    close $in
+    return $count
+}
+atTopLevel {
+    update
+    lassign [descriptionsFolder] projects folder
+    foreach design [[$projects component treeview] entry children $folder] {
+        open_row $projects $design
+    }
+    puts "opened [runs]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("opened 1\n"), std::string::npos) << run.out;
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
             .status,
         0);
     const std::string package = dir.path("out/router_vp.exe");
+    ASSERT_EQ(::mkdir(dir.path("out").c_str(), 0755), 0);
     writeText(dir.path("router.vp"),
               "project router\n"
               "top {$PRJDIR/designs/one_initiator.cpp}\n"
@@ -216,6 +217,10 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
         {"/proc/version",
          "v2_createvp: Cannot write the package /proc/version: its directory "
          "/proc takes no new file (No such file or directory)\n"},
+        {dir.path("no/such/vp.exe"),
+         "v2_createvp: Cannot write the package " + dir.path("no/such/vp.exe") +
+             ": its directory " + dir.path("no/such") +
+             " takes no new file (No such file or directory)\n"},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.target);
@@ -225,6 +230,7 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_EQ(run.output, place.message);
         expectNothingLeft(package);
+        EXPECT_FALSE(exists(dir.path("no")));
     }
 
     // A project name is never an option of the build program.
@@ -282,6 +288,8 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
     ASSERT_EQ(::mkfifo(fifoDescription.c_str(), 0600), 0);
     const std::string then = "generate " + shellWord(package) + "\n";
     const std::string memory = "its evaluation needed more than the 256 MiB of memory it may use (";
+    const std::string calls = "v2_createvp: Cannot run the description " + dir.path("d.vp") +
+                              ": it calls its commands more than 10000 times";
     struct Case {
         const char* what;
         std::string description;  // empty: the FIFO description
@@ -304,6 +312,11 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
         // 800 MB asked at once: the memory bound.
         {"at once", "set l [lrepeat 100000000 x]\n" + then,
          "v2_createvp: Cannot run the description " + dir.path("d.vp") + ": " + memory},
+        // Loops of calls: their time is the program's, their number bounded.
+        {"calls", "while 1 {use_top}\n" + then, calls},
+        {"command line", "set w [string repeat x 1000]\nwhile 1 {cmdline $w}\n" + then, calls},
+        {"generations", "while 1 {catch {generate " + shellWord(dir.path("no/dir/x.exe")) + "}}\n",
+         calls},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,6 +337,7 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
         // gigabytes the description asks for.
         EXPECT_LT(run.peakBytes, 768ll << 20);
         expectNothingLeft(package);
+        EXPECT_FALSE(exists(dir.path("no")));
     }
 }
 

@@ -327,5 +327,36 @@ TEST(LibraryTool, HostileBodiesAreNamedAndTheRestLists) {
               (std::vector<std::string>{"/TLM/hostile/~x/t\tesl::module::PortDecl"}));
 }
 
+// A standard library whose body takes over `set`, or breaks the commands
+// bodies use, costs the installation's own units nothing: their ports are
+// theirs alone, and no message is due.
+TEST(LibraryTool, ABodyOfOneLibraryChangesNoOtherLibrarysUnits) {
+    // clang-format off
+    const struct { const char* name; const char* body; } rows[] = {
+        {"inject",    "rename set __set; proc set {args} {add_port INJECTED sc_in<bool> slave; "
+                      "uplevel 1 [linsert $args 0 __set]}\n"},
+        {"no-if",     "rename if {}\n"},
+        {"no-global", "namespace delete ::\n"},
+        {"no-proc",   "rename proc {}\n"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TempDir dir;
+        std::string standard = dir.path("std");
+        ::mkdir(standard.c_str(), 0755);
+        testsupport::writeFile(standard + "/aaa.mb", row.body);
+        auto run = runProgram(tool() + " --standard " + quote("S=" + standard) +
+                              " find -unlimited -tree -kind port");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(sorted(lines(run.out)),
+                  sorted({"(library)example/(mbunit)cpu/(port)bus",
+                          "(library)example/(mbunit)cpu/(port)irq",
+                          "(library)example/(mbunit)cpu/(port)clk",
+                          "(library)example/(mbunit)memory/(port)bus"}));
+    }
+}
+
 }  // namespace
 }  // namespace library_tool_test
