@@ -250,12 +250,15 @@ bool runningUnderDebugger() {
 }
 
 void stopForDebugger(telva_v2_stop_reason reason) {
+    stopForDebugger(reason,
+                    sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle);
+}
+
+void stopForDebugger(telva_v2_stop_reason reason, sc_core::sc_process_b* process) {
     if (!runningUnderDebugger()) return;
     telva_v2_control_state.reason = reason;
     telva_v2_control_state.time = now();
     telva_v2_control_state.delta = sc_core::sc_delta_count();
-    sc_core::sc_process_b* process =
-        sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
     // An event stop is made by the library's own watching process: no
     // process of the design runs.
     telva_v2_control_state.actual_process =
