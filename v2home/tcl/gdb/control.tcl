@@ -151,6 +151,8 @@ namespace eval ::gdb::control {
     variable processBreaksWritten {{} {} 0}
     # Whether the program has the process block: 1, 0, or "" (not asked).
     variable processBlock ""
+    # The address of the program's state block; "" until read.
+    variable stateAddress ""
     # Whether the loaded program has the control: 1, 0, or "" (not asked).
     variable hasControl ""
     # What was last written into the request block: {TIMES MODEL}; empty
@@ -205,6 +207,7 @@ proc ::gdb::control::program_loaded {} {
     gdb_dispatch forget
     variable processBreaksWritten {{} {} 0}
     variable processBlock ""
+    variable stateAddress ""
     variable watchBlock ""
     variable breakSets [dict create time {} process {} event {} channel {}]
     variable waitingNames {}
@@ -743,24 +746,35 @@ proc ::gdb::control::last_stop {} {
 }
 
 # Reads the state block after a stop; empty when the stop is not in the
-# hook.
+# hook. Its first 32 bytes in one read (Control.h: 0 version, 4 reason, 8
+# time, 16 delta, 24 the actual process's name, 28 stops; little-endian),
+# then the name.
 proc ::gdb::control::ReadStop {} {
     variable reasons
     variable stopsSeen
+    variable stateAddress
+    if {![available]} {
+        return {}
+    }
+    if {$stateAddress eq ""} {
+        if {[catch {gdb_eval_silent {(unsigned long)&telva_v2_control_state}} stateAddress] ||
+            ![string is wideinteger -strict $stateAddress]} {
+            set stateAddress ""
+            return {}
+        }
+    }
     # The control counts its stops: a count that moved is a stop of its own
     # (gdb's stop in the hook lies past its prologue, not at its address).
-    if {![available] || [catch {gdb_eval_silent telva_v2_control_state.stops} stops] ||
+    if {[catch {gdb_read_mem $stateAddress 32} bytes] ||
+        [binary scan $bytes iuiuwuwuiuiu version reason time delta name stops] != 6 ||
         $stops == $stopsSeen} {
         return {}
     }
     set stopsSeen $stops
-    set reason [lindex $reasons [gdb_eval_silent telva_v2_control_state.reason]]
-    set time [gdb_eval_silent telva_v2_control_state.time]
-    set delta [gdb_eval_silent telva_v2_control_state.delta]
+    set reason [lindex $reasons $reason]
     set process ""
-    set address [gdb_eval_silent {(long)telva_v2_control_state.actual_process}]
-    if {$address != 0} {
-        catch {set process [ProcessName $address]}
+    if {$name != 0} {
+        catch {set process [gdb_c_string "(const char*)$name"]}
     }
     return [list $reason $time $delta $process]
 }
