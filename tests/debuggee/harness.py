@@ -1262,11 +1262,10 @@ def simulation_now():
 def check_dispatch(expect):
     """Where the stopped program stands (the host's gdb_dispatch, read by
     the run control's Tcl) against gdb's own reading of the simulation
-    context; then a step to the next process SystemC starts, written into
-    the program's process block by the run control, and the stop the
-    program makes for it in its hook: reason "process", at gdb's time and
-    delta, with the process gdb sees running. Runs the program on: the last
-    checks of the mode."""
+    context; then a step to the next process, which the run control writes
+    into the program's process block (its count of changes raised last).
+    The program runs without the run-time's control here (the stops it
+    makes for the block: runtime.process_breaks_gdb, simulation.fixture_control)."""
     def word(value):
         return gdb.execute("tcl list %s" % value, to_string=True).rstrip("\n")
 
@@ -1274,21 +1273,12 @@ def check_dispatch(expect):
     time, delta = simulation_now()
     expect("dispatch now", "::gdb::control::now", True,
            "%d %d %s" % (time, delta, word("{%s}" % process)))
+    changes = int(gdb.parse_and_eval("telva_v2_control_process_breaks.changes"))
     expect("process step", "::gdb::control::ArmProcessStep", True, "")
     expect("process step written", "gdb_eval_silent telva_v2_control_process_breaks.step",
            True, "1")
-    hook = gdb.Breakpoint("telva_v2_control_stop", internal=True)
-    gdb.execute("continue")
-    hook.delete()
-    process = gdb.execute("tcl gdb_current_process", to_string=True).rstrip("\n")
-    time, delta = simulation_now()
-    if not process:
-        raise HarnessError("the step to the next process stopped in no process")
-    expect("process stop", "::gdb::control::ReadStop", True,
-           "process %d %d %s" % (time, delta, word("{%s}" % process)))
-    # The program took the step: it stops no other process.
-    expect("process step taken", "gdb_eval_silent telva_v2_control_process_breaks.step",
-           True, "0")
+    expect("process block changed", "gdb_eval_silent telva_v2_control_process_breaks.changes",
+           True, str(changes + 1))
 
 
 # ---- The watch evaluator inside gdb ------------------------------------------
