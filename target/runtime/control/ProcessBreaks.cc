@@ -57,8 +57,7 @@ namespace {
 void* libraryFunction(const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
     if (found == nullptr) {
-        std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name,
-                     dlerror());
+        std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name, dlerror());
         std::abort();
     }
     return found;
@@ -103,8 +102,8 @@ bool stopsAt(const Wanted& state, sc_core::sc_process_b* process) {
     if (std::binary_search(state.addresses.begin(), state.addresses.end(),
                            static_cast<const void*>(process)))
         return true;
-    if (!state.keys.empty() &&
-        std::binary_search(state.keys.begin(), state.keys.end(), telva_v2_name_key(process->name())))
+    if (!state.keys.empty() && std::binary_search(state.keys.begin(), state.keys.end(),
+                                                  telva_v2_name_key(process->name())))
         return true;
     return telva_v2_control_process_breaks.step != 0 && !isOwnProcess(process->name());
 }
