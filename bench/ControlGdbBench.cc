@@ -9,17 +9,21 @@
 //                         in all, elaboration included; a run with other
 //                         than 2 fails (no stop per delta cycle or time
 //                         step). Goal: the run of 100 000 ns under 2 s
+//   BM_ArmedRun/ns:N/armed:A
+//                         N = 10000 ns (2 * 10^4 clock edges and about
+//                         33 000 activations of processes) run to a break
+//                         time, A 0 with nothing else, A 1 with a process
+//                         breakpoint armed on "late.run", which never runs
+//                         (the run-time's process block, as the debugger
+//                         side writes it: each activation is compared in
+//                         the program). Goal: A 1 within 1.5 times A 0
 //   BM_ProcessBreakpoint/N
 //                         a process breakpoint on "late.run", which runs
 //                         once after about N activations of the others
 //                         (the clock's two methods and clocked.tick each
 //                         nanosecond, cpu.run every 5, initiator.run every
-//                         10), each a hit of gdb's dispatch breakpoints that
-//                         goes on at once (v2home/tcl/gdb/dispatch.py; a
-//                         thread's return to the scheduler is one more);
-//                         timed from the continue to the stop there.
-//                         Counter "activations": the dispatches of the
-//                         others before it. Goal: 1000 activations under 5 s
+//                         10); timed from the continue to the stop there.
+//                         Goal: 1000 activations under 5 s
 //   BM_ProcessStops/stops:N/mode:M
 //                         N stops at a process breakpoint on
 //                         "clocked.tick" (run every nanosecond): M 0
@@ -28,10 +32,11 @@
 //                         shell, the debugger side; the document's
 //                         ContinueCommand and the wait until it heard of the
 //                         stop), M 1 plain gdb with the same breakpoint
-//                         (the dispatch breakpoints of dispatch.py), M 2
-//                         plain gdb with a breakpoint on Clocked::tick.
-//                         Counter "ms_per_stop". Goal: M 0 within 2 times
-//                         M 1
+//                         (the run-time's process block written by the
+//                         script, each stop one in its hook), M 2 plain gdb
+//                         with a breakpoint on Clocked::tick, as a user
+//                         would stop there. Counter "ms_per_stop". Goal: M 0
+//                         within 2 times M 2
 //
 //   build/bench/control_gdb_bench
 //   build/bench/control_gdb_bench --benchmark_filter=BM_ProcessStops/stops:1000
@@ -142,29 +147,65 @@ BENCHMARK(BM_RunToBreakTime)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// A run to a break time N ns ahead, with a process breakpoint armed on a
+// process that never runs (armed 1) or without (0).
+void BM_ArmedRun(benchmark::State& state) {
+    const long nanoseconds = state.range(0);
+    std::vector<std::string> settings = {"CONTROL_BREAK=" + std::to_string(nanoseconds * 1000)};
+    if (state.range(1) != 0) settings.push_back("CONTROL_PROCESS=late.run");
+    for (auto _ : state) {
+        std::string line = runScript(std::to_string(nanoseconds * 2), settings);
+        double elapsed = 0;
+        int count = 0;
+        int reason = 0;
+        unsigned long long time = 0;
+        if (std::sscanf(line.c_str(), "elapsed %lf stops %d time %llu reason %d", &elapsed, &count,
+                        &time, &reason) != 4) {
+            state.SkipWithError(("no answer from gdb: " + line).c_str());
+            return;
+        }
+        // The break time's stop (reason 2) and no other after elaboration.
+        if (count != 2 || reason != 2 || time != (unsigned long long)nanoseconds * 1000) {
+            state.SkipWithError(("stops " + std::to_string(count) + ", the last of reason " +
+                                 std::to_string(reason) + " at " + std::to_string(time) + " ticks")
+                                    .c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+    }
+}
+BENCHMARK(BM_ArmedRun)
+    ->ArgNames({"ns", "armed"})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // The others run about 3.3 times a nanosecond.
 void BM_ProcessBreakpoint(benchmark::State& state) {
     const long late = state.range(0) * 10 / 33;
-    double activations = 0;
     for (auto _ : state) {
         std::string line = runScript(std::to_string(late * 4) + " " + std::to_string(late),
                                      {"CONTROL_PROCESS=late.run"});
         double elapsed = 0;
         char name[64] = {};
-        int count = 0;
-        if (std::sscanf(line.c_str(), "elapsed %lf process %63s activations %d", &elapsed, name,
-                        &count) != 3) {
+        unsigned long long time = 0;
+        if (std::sscanf(line.c_str(), "elapsed %lf process %63s time %llu", &elapsed, name,
+                        &time) != 3) {
             state.SkipWithError(("no answer from gdb: " + line).c_str());
             return;
         }
-        if (std::string(name) != "late.run") {
-            state.SkipWithError(("stopped at " + std::string(name)).c_str());
+        if (std::string(name) != "late.run" || time != (unsigned long long)late * 1000) {
+            state.SkipWithError(
+                ("stopped at " + std::string(name) + " at " + std::to_string(time)).c_str());
             return;
         }
-        activations = count;
         state.SetIterationTime(elapsed);
     }
-    state.counters["activations"] = activations;
 }
 BENCHMARK(BM_ProcessBreakpoint)
     ->Arg(100)
@@ -276,9 +317,9 @@ double sessionStops(long count, std::string& problem) {
 }
 
 // The same stops under plain gdb (gdb -batch on qemu's gdbstub): with the
-// same breakpoint (the debugger side's dispatch breakpoints and their
-// condition on the process's name, mode 1), or with a breakpoint on the
-// method's own function (Clocked::tick, mode 2). Timed inside gdb.
+// same breakpoint (the run-time's process block, mode 1), or with a
+// breakpoint on the method's own function (Clocked::tick, mode 2). Timed
+// inside gdb.
 double plainStops(long count, int mode, std::string& problem) {
     std::vector<std::string> settings = {"CONTROL_STOPS=" + std::to_string(count)};
     settings.push_back(mode == 1 ? "CONTROL_PROCESS=clocked.tick"
@@ -295,8 +336,8 @@ double plainStops(long count, int mode, std::string& problem) {
 // clocked.tick (a method the 1 ns clock runs every nanosecond) of the
 // run-time's check program: MODE 0 through the session, 1 plain gdb with
 // the same breakpoint, 2 plain gdb on the method's function. Counter
-// "ms_per_stop". Goal: through the session within 2 times plain gdb with
-// the same breakpoint.
+// "ms_per_stop". Goal: through the session within 2 times plain gdb on the
+// method's function.
 void BM_ProcessStops(benchmark::State& state) {
     const long count = state.range(0);
     const int mode = int(state.range(1));

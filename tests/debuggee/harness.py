@@ -22,8 +22,8 @@
 #                    layouts and the memory the values lie in; "TCL": the
 #                    same stop, checking the Tcl host of the installation
 #                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
-#                    its memory writes, then its process dispatch on a
-#                    step to the next process, one "check NAME" record per
+#                    its memory writes, then the run control's step to the
+#                    next process, one "check NAME" record per
 #                    check passed; "WATCH": the same stop, with the watch
 #                    evaluator loaded into that host: batches the probe
 #                    tool made over the SC run's memory image evaluated
@@ -1260,11 +1260,12 @@ def simulation_now():
 
 
 def check_dispatch(expect):
-    """The host's process dispatch (gdb_dispatch) on the real program, its
-    answers read by the run control's Tcl: where the program stands, then a
-    step to the next process SystemC starts and the stop there, each against
-    gdb's own reading of the simulation context. Runs the program on: the
-    last checks of the mode."""
+    """Where the stopped program stands (the host's gdb_dispatch, read by
+    the run control's Tcl) against gdb's own reading of the simulation
+    context; then a step to the next process, which the run control writes
+    into the program's process block (its count of changes raised last).
+    The program runs without the run-time's control here (the stops it
+    makes for the block: runtime.process_breaks_gdb, simulation.fixture_control)."""
     def word(value):
         return gdb.execute("tcl list %s" % value, to_string=True).rstrip("\n")
 
@@ -1272,21 +1273,12 @@ def check_dispatch(expect):
     time, delta = simulation_now()
     expect("dispatch now", "::gdb::control::now", True,
            "%d %d %s" % (time, delta, word("{%s}" % process)))
-    expect("dispatch none", "gdb_dispatch last", True, "")
-    # SystemC's dispatch lies in its library, which qemu's gdbstub does not
-    # report: the host's link map gives it.
-    gdb.execute("load-link-map", to_string=True)
-    expect("dispatch step", "gdb_dispatch set {} 1 {}", True, "armed")
-    gdb.execute("continue")
-    process = gdb.execute("tcl gdb_current_process", to_string=True).rstrip("\n")
-    time, delta = simulation_now()
-    if not process:
-        raise HarnessError("the step to the next process stopped in no process")
-    expect("dispatch stop", "gdb_dispatch last", True,
-           "1 %d %d %s" % (time, delta, word("{%s}" % process)))
-    expect("dispatch stop read", "lrange [::gdb::control::now] 0 1", True,
-           "%d %d" % (time, delta))
-    expect("dispatch off", "gdb_dispatch set {} 0 {}", True, "disarmed")
+    changes = int(gdb.parse_and_eval("telva_v2_control_process_breaks.changes"))
+    expect("process step", "::gdb::control::ArmProcessStep", True, "")
+    expect("process step written", "gdb_eval_silent telva_v2_control_process_breaks.step",
+           True, "1")
+    expect("process block changed", "gdb_eval_silent telva_v2_control_process_breaks.changes",
+           True, str(changes + 1))
 
 
 # ---- The watch evaluator inside gdb ------------------------------------------

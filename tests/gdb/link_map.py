@@ -13,7 +13,8 @@
 #     lies in the mapping of libsystemc-2.3.4.so that qemu's
 #     /proc/PID/maps shows (guest addresses are host addresses less qemu's
 #     guest base, read from the program's own mapping), and
-#     'sc_core::sc_method_process::run_process()' can be broken on;
+#     'sc_core::sc_simcontext::crunch(bool)' (which the program does not
+#     define) can be broken on;
 #   - a second run loads nothing again;
 #   - a looping chain and an unreadable one each end in one message, and gdb
 #     stays up.
@@ -116,13 +117,12 @@ def main():
     check(offset + host - start == time_stamp - l_addr,
           "and at its own place in the library's file (offset 0x%x)" % (time_stamp - l_addr))
 
-    run_process = gdb.Breakpoint("'sc_core::sc_method_process::run_process()'")
-    check(not run_process.pending, "sc_core::sc_method_process::run_process() has a location")
+    crunch = gdb.Breakpoint("'sc_core::sc_simcontext::crunch(bool)'")
+    check(not crunch.pending, "sc_core::sc_simcontext::crunch(bool) has a location")
     gdb.execute("continue")
     frame = gdb.selected_frame().name()
-    check(frame == "sc_core::sc_method_process::run_process()",
-          "stopped in run_process (%s)" % frame)
-    run_process.delete()
+    check(frame == "sc_core::sc_simcontext::crunch(bool)", "stopped in crunch (%s)" % frame)
+    crunch.delete()
 
     link_map(r"^Loaded the symbols of 0 libraries\.$")
 

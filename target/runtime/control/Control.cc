@@ -250,12 +250,15 @@ bool runningUnderDebugger() {
 }
 
 void stopForDebugger(telva_v2_stop_reason reason) {
+    stopForDebugger(reason,
+                    sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle);
+}
+
+void stopForDebugger(telva_v2_stop_reason reason, sc_core::sc_process_b* process) {
     if (!runningUnderDebugger()) return;
     telva_v2_control_state.reason = reason;
     telva_v2_control_state.time = now();
     telva_v2_control_state.delta = sc_core::sc_delta_count();
-    sc_core::sc_process_b* process =
-        sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
     // An event stop is made by the library's own watching process: no
     // process of the design runs.
     telva_v2_control_state.actual_process =
@@ -277,7 +280,11 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     }
     ++telva_v2_control_state.stops;
     scanSpawnedProcesses();
-    refreshRunStates();
+    // A process stop comes as SystemC hands a process the processor, in the
+    // middle of a delta cycle: the run-state records stay as the last stop
+    // between processes left them, as at a stop of the debugger's own (the
+    // process's own state is read live through its record).
+    if (reason != TELVA_V2_STOP_PROCESS) refreshRunStates();
     telva_v2_control_state.recording_position = recording::flushRecords();
     telva_v2_control_stop();
     // Watches the debugger asked for at this stop, from now on (not while

@@ -61,8 +61,15 @@
 //
 // The stop at the start: when the debugger sets the watch block's start
 // stop, the next slice is preceded by one stop (reason Start), so that a
-// debugger that needs the program's libraries loaded (process breakpoints
-// on SystemC's dispatch) can set them up.
+// debugger that needs the program's libraries loaded can set up what it
+// needs there.
+//
+// Process breakpoints and the step to the next process
+// (ProcessBreaks.cc): the library sees each time SystemC hands the
+// processor to a process and compares the process with the process block
+// the debugger writes; only a process asked for stops (reason Process, that
+// process the actual one), so that an armed breakpoint costs a comparison
+// per activation, not a debugger stop.
 #ifndef RUNTIME_CONTROL_CONTROL_H
 #define RUNTIME_CONTROL_CONTROL_H
 
@@ -81,6 +88,7 @@ enum telva_v2_stop_reason {
     TELVA_V2_STOP_SOFTWARE = 6,
     TELVA_V2_STOP_EVENT = 7,
     TELVA_V2_STOP_START = 8,
+    TELVA_V2_STOP_PROCESS = 9,
 };
 
 // What the debugger reads at a stop. Layout fixed (32-bit program):
@@ -176,9 +184,33 @@ struct telva_v2_control_watch {
     uint64_t keys[TELVA_V2_MAX_WATCHES];
 };
 
+// The number of process addresses, and of process name keys, the process
+// block holds at most.
+enum { TELVA_V2_MAX_PROCESS_BREAKS = 256 };
+
+// What the debugger writes for process breakpoints and the step to the
+// next process. Layout fixed (32-bit program):
+//   0 changes (the debugger raises it after each write; the program reads
+//   the block again when it moved), 4 step (1: the next activation of a
+//   process of the design stops; the program sets it to 0 when taken),
+//   8 count of addresses, 12 count of name keys, 16 the addresses of the
+//   processes that stop (TELVA_V2_MAX_PROCESS_BREAKS words: the process
+//   object's address, that of its sc_process_b), 1040 the name keys
+//   (telva_v2_name_key) of the SystemC names of processes that stop
+//   (TELVA_V2_MAX_PROCESS_BREAKS words)
+struct telva_v2_control_process_breaks {
+    uint32_t changes;
+    int32_t step;
+    uint32_t address_count;
+    uint32_t name_count;
+    uint32_t addresses[TELVA_V2_MAX_PROCESS_BREAKS];
+    uint32_t name_keys[TELVA_V2_MAX_PROCESS_BREAKS];
+};
+
 extern struct telva_v2_control_state telva_v2_control_state;
 extern struct telva_v2_control_request telva_v2_control_request;
 extern struct telva_v2_control_watch telva_v2_control_watch;
+extern struct telva_v2_control_process_breaks telva_v2_control_process_breaks;
 
 // The name key of a SystemC name: its 32-bit FNV-1a hash (offset basis
 // 2166136261, prime 16777619) over its bytes.
@@ -195,6 +227,10 @@ void telva_v2_control_stop(void);
 void telva_v2_control_pause(void);
 }
 
+namespace sc_core {
+class sc_process_b;
+}
+
 namespace _jyx_telva_v2 {
 namespace runtime {
 
@@ -202,6 +238,9 @@ namespace runtime {
 bool runningUnderDebugger();
 // Fills the state and calls the hook (nothing when not under the debugger).
 void stopForDebugger(telva_v2_stop_reason reason);
+// The same, with `process` as the actual process (a process stop, made
+// as SystemC hands it the processor).
+void stopForDebugger(telva_v2_stop_reason reason, sc_core::sc_process_b* process);
 // "LT" or "AT".
 const char* timingModel();
 // See the top.
@@ -211,6 +250,10 @@ void softwareInstruction();
 // asks for that are not made yet. Called between slices and after each
 // stop of the library.
 void updateEventWatches();
+
+// Process breakpoints (ProcessBreaks.cc): `process` was seen for the first
+// time (Spawned.cc's look): a thread gets its first run watched.
+void noteProcess(sc_core::sc_process_b* process);
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2

@@ -5,7 +5,7 @@
 // word of a record is the address of a value; where SystemC 2.3.4 keeps the
 // value itself the word points at SystemC's member, otherwise at a value of
 // this library refreshed at each stop for the debugger (`refreshRunStates`,
-// called by `stopForDebugger`).
+// called by `stopForDebugger`, except at a process stop).
 //
 // Process record (nine words, 36 bytes). The wait is read live from
 // SystemC's own members (words 1 to 3 and 7), so that it holds at every

@@ -61,6 +61,7 @@ void visit(sc_core::sc_object* object, bool tell) {
         auto found = seen().find(dynamic_cast<const void*>(process));
         if (found == seen().end() || found->second != name) {
             seen()[dynamic_cast<const void*>(process)] = name;
+            noteProcess(process);
             if (tell && !isOwnProcess(name)) write(process, name);
         }
     }

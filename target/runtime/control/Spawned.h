@@ -6,9 +6,10 @@
 // it makes for the debugger and writes each new one into the table
 // telva_v2_spawned, which the debugger reads at the stop and empties
 // (count := 0, a plain memory write) once it has passed the processes on.
-// At a stop of the debugger's own (a process breakpoint on SystemC's
-// dispatch) the debugger only reads the table: a process spawned since the
-// library's last stop is written at its next one.
+// At a stop of the debugger's own (a breakpoint, an interrupt) the debugger
+// only reads the table: a process spawned since the library's last stop is
+// written at its next one. Each process seen for the first time is also
+// handed to the process breakpoints (noteProcess, ProcessBreaks.cc).
 //
 // A process is new when no earlier look saw an object at its address with
 // its name. The first look, made before any process runs (at the

@@ -101,8 +101,16 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(text(stop.getElement(3)), "top.initiator.tick");
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), before + 10000) << text(stop);
         EXPECT_STREQ(gdb->getActualCurrentProcessPath().c_str(), "top.initiator.tick");
-        EXPECT_EQ(std::string(gdb->getCurrentStack().getFrame(0).function.c_str()),
-                  "sc_core::sc_method_process::run_process()");
+        // The run-time's hook, called as SystemC hands the method the
+        // processor: its run_process is on the stack, the method's own code
+        // is not yet.
+        const auto& stack = gdb->getCurrentStack();
+        EXPECT_EQ(std::string(stack.getFrame(0).function.c_str()), "telva_v2_control_stop");
+        std::string functions;
+        for (int i = 0; i < stack.getFrameCount(); ++i)
+            functions += std::string(stack.getFrame(i).function.c_str()) + "\n";
+        EXPECT_NE(functions.find("run_process"), std::string::npos) << functions;
+        EXPECT_EQ(functions.find("tick"), std::string::npos) << functions;
         tickAddress = printed(
             gdb, "(unsigned long)sc_core::sc_curr_simcontext->m_curr_proc_info.process_handle");
         EXPECT_NE(tickAddress, "0");

@@ -384,9 +384,9 @@ TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
     EXPECT_NE(stops[5].find(" process cpu.run"), std::string::npos) << stops[5];
     EXPECT_TRUE(first >= 50000 && first <= 55000) << first;
     EXPECT_EQ(second, first + 5000);
-    EXPECT_NE(run.out.find("frame 0 sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*) "),
-              std::string::npos)
-        << run.out;
+    // The stop is the run-time's, on the thread's own stack as it comes back
+    // from its wait.
+    EXPECT_NE(run.out.find("frame 0 telva_v2_control_stop "), std::string::npos) << run.out;
     EXPECT_TRUE(leftInTmp().empty());
 }
 

@@ -25,10 +25,11 @@
 #   and a stop at one is reported.
 #   The enabled user-defined process breakpoints (procedure ending in
 #   process_breakpoint, shown name the process's SystemC name) stop the
-#   program when SystemC hands the processor to that process (the host's
-#   gdb_dispatch, telva_host/dispatch.py: two internal gdb breakpoints on
-#   SystemC's dispatch, there only while a process breakpoint or a process
-#   step needs them); the stop is reported
+#   program when SystemC hands the processor to that process: the program
+#   compares each activation with its process block
+#   (telva_v2_control_process_breaks: addresses, name keys and the step to
+#   the next process, written here when they change) and stops in the hook
+#   only for a process asked for (reason "process"); the stop is reported
 #   with that process current. The enabled event and primitive-channel ones
 #   (procedures ending in event_breakpoint and
 #   primitive_channel_breakpoint) are the program's event watches: data an
@@ -79,12 +80,12 @@
 #       ::gdb::control::last_stop
 #   ::gdb::control::last_stop
 #       {REASON TIME DELTA PROCESS} of the control's last stop (empty
-#       before one); REASON "process" for a stop at a process's dispatch,
+#       before one); REASON "process" for a stop as a process starts,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
 #   ::gdb::control::reported_stop
 #       the same of the stop the program last heard of, when it was the
-#       control's (or a dispatch's); empty when it was gdb's own (a
+#       control's; empty when it was gdb's own (a
 #       breakpoint, a step, an interrupt) or nothing was reported yet
 #   ::gdb::control::progress ?-again?
 #       the words of the program's progress report for the stop just
@@ -137,7 +138,7 @@ namespace eval ::gdb::control {
     # The control's count of its stops when it last stopped.
     variable stopsSeen 0
     # The reasons of the state block, by number.
-    variable reasons {none elaborated time delta timestep end software event start}
+    variable reasons {none elaborated time delta timestep end software event start process}
     # The most time breakpoints the request block holds.
     variable capacity 256
     # The most event watches the watch block holds.
@@ -146,13 +147,12 @@ namespace eval ::gdb::control {
     variable watchesWritten {}
     # 1 while a step to the next process is asked for.
     variable processStep 0
-    # What the dispatch breakpoints were last told ({NAMES STEP}); "off"
-    # when they are not there.
-    variable dispatchState off
-    # The count of dispatch stops seen.
-    variable dispatchStops 0
-    # 1 once the program made its stop at the start.
-    variable started 0
+    # What was last written into the process block: {ADDRESSES KEYS STEP}.
+    variable processBreaksWritten {{} {} 0}
+    # Whether the program has the process block: 1, 0, or "" (not asked).
+    variable processBlock ""
+    # The address of the program's state block; "" until read.
+    variable stateAddress ""
     # Whether the loaded program has the control: 1, 0, or "" (not asked).
     variable hasControl ""
     # What was last written into the request block: {TIMES MODEL}; empty
@@ -164,8 +164,7 @@ namespace eval ::gdb::control {
     variable pauseDue 0
     # Whether the program has the watch block: 1, 0, or "" (not asked yet).
     variable watchBlock ""
-    # The count of stops (the control's and the dispatch's) at the last
-    # progress report.
+    # The count of the control's stops at the last progress report.
     variable progressStops 0
     # The session's break sets: KIND -> dict NUMBER -> FLAG.
     variable breakSets [dict create time {} process {} event {} channel {}]
@@ -197,20 +196,19 @@ proc ::gdb::control::program_loaded {} {
     variable stopsSeen
     variable watchesWritten
     variable processStep
-    variable dispatchState
-    variable dispatchStops
     set lastStop {}
     variable reportedStop {}
     set stopsSeen 0
     variable progressStops 0
     set watchesWritten {}
     set processStep 0
-    # The new program's context and names are its own.
+    # The new program's context and names are its own; its process block
+    # starts empty.
     gdb_dispatch forget
-    set dispatchState off
-    set dispatchStops 0
-    variable started 0
-    variable watchBlock 
+    variable processBreaksWritten {{} {} 0}
+    variable processBlock ""
+    variable stateAddress ""
+    variable watchBlock ""
     variable breakSets [dict create time {} process {} event {} channel {}]
     variable waitingNames {}
     variable hasControl ""
@@ -365,9 +363,7 @@ proc ::gdb::control::Watch {shown data} {
 }
 
 # The watches of the enabled event and channel breakpoints and the process
-# breakpoints' dispatch, written when they changed; a process breakpoint
-# that cannot be set yet (the program's libraries are not loaded) asks the
-# program for a stop at its next slice.
+# block, each written when it changed.
 proc ::gdb::control::WriteWatches {} {
     variable watchesWritten
     set watches [Watches]
@@ -382,14 +378,7 @@ proc ::gdb::control::WriteWatches {} {
         gdb_execute "set var telva_v2_control_watch.count = $i"
         set watchesWritten $watches
     }
-    variable started
-    if {![Dispatch] && [WatchBlock]} {
-        if {$started} {
-            puts stderr "telva_gdb: process breakpoints cannot be set: SystemC's dispatch is not known"
-        } else {
-            gdb_execute "set var telva_v2_control_watch.start_stop = 1"
-        }
-    }
+    WriteProcessBreaks
     return
 }
 
@@ -429,31 +418,69 @@ proc ::gdb::control::WatchBlock {} {
     return $watchBlock
 }
 
-# Tells the dispatch breakpoints the processes and the step asked for; 0
-# when they are needed but cannot be set yet.
-proc ::gdb::control::Dispatch {} {
+# The process block's contents: {ADDRESSES KEYS STEP}, the enabled
+# process addresses of the session's set, the name keys of the names
+# waiting for their process and of the user's process breakpoints (each
+# list sorted, at most `capacity`), and 1 while a step to the next process
+# is asked for.
+proc ::gdb::control::ProcessBreaks {} {
     variable processStep
-    variable dispatchState
     variable waitingNames
+    variable capacity
     set names $waitingNames
     foreach breakpoint [UserBreakpoints process_breakpoint] {
         lappend names [lindex $breakpoint 0]
     }
-    set names [lsort -unique $names]
+    set keys [lsort -integer -unique [lmap name $names {NameKey $name}]]
     set addresses [lsort -integer -unique [Enabled process]]
-    set wanted [list $names $processStep $addresses]
-    if {$names eq {} && !$processStep && $addresses eq {}} {
-        set wanted off
+    foreach kind {addresses keys} {
+        if {[llength [set $kind]] > $capacity} {
+            puts stderr "telva_gdb: [llength [set $kind]] process breakpoints, only the first\
+                $capacity kept"
+            set $kind [lrange [set $kind] 0 [expr {$capacity - 1}]]
+        }
     }
-    if {$wanted eq $dispatchState} {
-        return 1
+    return [list $addresses $keys [expr {$processStep ? 1 : 0}]]
+}
+
+# Writes the process block when its contents changed; its count of changes
+# last, so that the program reads the whole of it.
+proc ::gdb::control::WriteProcessBreaks {} {
+    variable processBreaksWritten
+    set wanted [ProcessBreaks]
+    if {$wanted eq $processBreaksWritten || ![ProcessBlock]} {
+        return
     }
-    if {[catch {gdb_dispatch set $names [expr {$processStep ? 1 : 0}] $addresses}]} {
-        set dispatchState off
-        return 0
+    lassign $wanted addresses keys step
+    set block telva_v2_control_process_breaks
+    set i 0
+    foreach address $addresses {
+        gdb_execute "set var $block.addresses\[$i\] = $address"
+        incr i
     }
-    set dispatchState $wanted
-    return 1
+    gdb_execute "set var $block.address_count = $i"
+    set i 0
+    foreach key $keys {
+        gdb_execute "set var $block.name_keys\[$i\] = $key"
+        incr i
+    }
+    gdb_execute "set var $block.name_count = $i"
+    gdb_execute "set var $block.step = $step"
+    gdb_execute "set var $block.changes = $block.changes + 1"
+    set processBreaksWritten $wanted
+}
+
+# Whether the program has the process block (a program linked with an
+# older run-time has not: its process breakpoints stop nothing, said once).
+proc ::gdb::control::ProcessBlock {} {
+    variable processBlock
+    if {$processBlock eq ""} {
+        set processBlock [expr {![catch {gdb_eval_silent &telva_v2_control_process_breaks}]}]
+        if {!$processBlock} {
+            puts stderr "telva_gdb: the program's run-time has no process breakpoints"
+        }
+    }
+    return $processBlock
 }
 
 proc ::gdb::control::now {} {
@@ -576,7 +603,7 @@ proc ::gdb::control::resume {{step 0}} {
     variable pauseDue
     if {[available]} {
         # Nothing new for the program (a plain continue from a process's
-        # dispatch, say): its slice goes on as it was, without a pause.
+        # stop, say): its slice goes on as it was, without a pause.
         if {$step != 0 || $pauseDue || [RequestsChanged]} {
             Pause
         }
@@ -719,24 +746,35 @@ proc ::gdb::control::last_stop {} {
 }
 
 # Reads the state block after a stop; empty when the stop is not in the
-# hook.
+# hook. Its first 32 bytes in one read (Control.h: 0 version, 4 reason, 8
+# time, 16 delta, 24 the actual process's name, 28 stops; little-endian),
+# then the name.
 proc ::gdb::control::ReadStop {} {
     variable reasons
     variable stopsSeen
+    variable stateAddress
+    if {![available]} {
+        return {}
+    }
+    if {$stateAddress eq ""} {
+        if {[catch {gdb_eval_silent {(unsigned long)&telva_v2_control_state}} stateAddress] ||
+            ![string is wideinteger -strict $stateAddress]} {
+            set stateAddress ""
+            return {}
+        }
+    }
     # The control counts its stops: a count that moved is a stop of its own
     # (gdb's stop in the hook lies past its prologue, not at its address).
-    if {![available] || [catch {gdb_eval_silent telva_v2_control_state.stops} stops] ||
+    if {[catch {gdb_read_mem $stateAddress 32} bytes] ||
+        [binary scan $bytes iuiuwuwuiuiu version reason time delta name stops] != 6 ||
         $stops == $stopsSeen} {
         return {}
     }
     set stopsSeen $stops
-    set reason [lindex $reasons [gdb_eval_silent telva_v2_control_state.reason]]
-    set time [gdb_eval_silent telva_v2_control_state.time]
-    set delta [gdb_eval_silent telva_v2_control_state.delta]
+    set reason [lindex $reasons $reason]
     set process ""
-    set address [gdb_eval_silent {(long)telva_v2_control_state.actual_process}]
-    if {$address != 0} {
-        catch {set process [ProcessName $address]}
+    if {$name != 0} {
+        catch {set process [gdb_c_string "(const char*)$name"]}
     }
     return [list $reason $time $delta $process]
 }
@@ -751,40 +789,12 @@ proc ::gdb::control::ProcessName {address} {
     return $name
 }
 
-# The stop at a process's dispatch (gdb_dispatch), as {process TIME DELTA
-# NAME}; empty when the stop is not there.
-proc ::gdb::control::ReadDispatchStop {} {
-    variable dispatchState
-    variable dispatchStops
-    if {$dispatchState eq "off"} {
-        return {}
-    }
-    set last [gdb_dispatch last]
-    if {$last eq {} || [lindex $last 0] == $dispatchStops} {
-        return {}
-    }
-    lassign $last dispatchStops time delta name
-    return [list process $time $delta $name]
-}
-
 proc ::gdb::control::handle_stop {} {
     variable lastStop
     variable reportedStop
     variable actions
     variable times
     variable processStep
-    variable dispatchState
-    set stop [ReadDispatchStop]
-    if {$stop ne ""} {
-        # The step is taken (the dispatch forgot it too).
-        set processStep 0
-        if {$dispatchState ne "off"} {
-            lset dispatchState 1 0
-        }
-        set lastStop $stop
-        set reportedStop $stop
-        return 0
-    }
     set stop [ReadStop]
     set reporting [::gdb::intro::stopped [lindex $stop 0]]
     if {$stop eq ""} {
@@ -805,12 +815,13 @@ proc ::gdb::control::handle_stop {} {
         return 1
     }
     if {$reason eq "start"} {
-        variable started 1
-        # Asked for by a process breakpoint waiting for the program's
-        # libraries: set up now, the program goes on unseen.
+        # Asked for to set something up at the start: the program goes on
+        # unseen.
         after 0 ::gdb::control::resume
         return 1
     }
+    # A stop of the program ends a step to the next process (a process
+    # stop took it: the program cleared it in its block).
     set processStep 0
     if {$reason ne "time"} {
         set reportedStop $stop
@@ -893,10 +904,10 @@ proc ::gdb::control::progress {{again ""}} {
     variable stopsSeen
     variable progressStops
     # Only a stop of the control's since the last report (or again).
-    if {$lastStop eq "" || ($again ne "-again" && $progressStops == $stopsSeen + [DispatchStops])} {
+    if {$lastStop eq "" || ($again ne "-again" && $progressStops == $stopsSeen)} {
         return {}
     }
-    set progressStops [expr {$stopsSeen + [DispatchStops]}]
+    set progressStops $stopsSeen
     lassign $lastStop reason time delta
     variable timingModel
     # A run that records nothing has no position for the converter.
@@ -905,11 +916,6 @@ proc ::gdb::control::progress {{again ""}} {
         set position ""
     }
     return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $position]
-}
-
-proc ::gdb::control::DispatchStops {} {
-    variable dispatchStops
-    return $dispatchStops
 }
 
 # A request of the simulated program's scripts (package pelmar_sc:control,

@@ -3,11 +3,10 @@
 #
 # The run-time library keeps a table of the processes made since the
 # debugger last read it (target/runtime/control/Spawned.h, telva_v2_spawned),
-# filled before each of its own stops. A stop at a process's dispatch
-# (gdb:control's process breakpoints and process step, which the library
-# does not see) only reads the table: the program is never called there
-# (an inferior call from inside SystemC's coroutine switch can end gdb), so
-# a process spawned since the library's last stop is told at its next one.
+# filled before each of its own stops (a process breakpoint's stop is one
+# of them). The program is never called here: a stop of gdb's own (a
+# breakpoint, an interrupt) only reads the table, so a process spawned
+# since the library's last stop is told at its next one.
 # The table is read (the host's gdb_spawned, telva_host/spawned.py) and
 # emptied, and its processes go to the
 # program in one callback, before the stop's own report:

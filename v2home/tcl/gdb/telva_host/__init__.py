@@ -101,10 +101,8 @@
 #                                  variable objects (tcl/gdb/varobjs.tcl)
 #   gdb_link_map                   load-link-map's work; its message
 #   gdb_quit STATUS                kills the program (and qemu) and ends gdb
-#   gdb_dispatch set NAMES STEP ADDRESSES | forget | last | now
-#                                  process breakpoints and the step to the
-#                                  next process at SystemC's dispatch
-#                                  (dispatch.py describes them)
+#   gdb_dispatch forget | now      where the stopped program's simulation
+#                                  stands (dispatch.py describes it)
 #   gdb_spawned take               the run-time's table of spawned
 #                                  processes, read and emptied (spawned.py)
 # Their answers are Tcl values made by the interpreter (interp.py, obj):

@@ -162,18 +162,11 @@ class TclHost(Interpreter):
         lifetime.leave(status)
 
     def dispatch(self, words):
-        usage = ('wrong # args: should be "gdb_dispatch set NAMES STEP ADDRESSES | forget | '
-                 'last | now"')
+        usage = 'wrong # args: should be "gdb_dispatch forget | now"'
         verb = self.string(words[1]) if len(words) > 1 else ""
-        if verb == "set" and len(words) == 5:
-            names = [self.string(name) for name in self.elements(words[2])]
-            addresses = [self.integer(address) for address in self.elements(words[4])]
-            return self.obj(dispatch.set_processes(names, self.integer(words[3]), addresses))
         if verb == "forget" and len(words) == 2:
             dispatch.forget()
             return self.obj("")
-        if verb == "last" and len(words) == 2:
-            return self.obj(dispatch.last())
         if verb == "now" and len(words) == 2:
             return self.obj(dispatch.now())
         raise ValueError(usage)

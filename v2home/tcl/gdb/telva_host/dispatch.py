@@ -1,18 +1,10 @@
-# Process breakpoints and the step to the next process, in the debugger
-# (package gdb:control drives it with the host's Tcl command gdb_dispatch).
+# Where the stopped program's simulation stands, read in the debugger
+# (package gdb:control asks with the host's Tcl command gdb_dispatch).
 #
-# SystemC 2.3.4 hands the processor to a process in two places: a method
-# runs through sc_core::sc_method_process::run_process() (called by the
-# scheduler), a thread through sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*)
-# (the switch to its coroutine, called by the scheduler or by the thread
-# that waits). At both the simulation context already names the process
-# about to run (m_curr_proc_info.process_handle). While a process breakpoint
-# or a process step needs them, two internal gdb breakpoints sit there;
-# their condition (evaluated here, without a stop reaching the debugger's
-# Tcl) reads the process's name and stops only for a process asked for, or
-# for any process when a step is armed. A thread's stop lies in the switch,
-# on the stack of what gave the processor up, before the thread's own code
-# goes on.
+# Process breakpoints and the step to the next process are compared inside
+# the program (target/runtime/control/ProcessBreaks.cc); here only the
+# simulation context is read, at any stop: its time, its delta count and the
+# process running (m_curr_proc_info.process_handle).
 #
 # The offsets come from the program's debug information when it describes
 # SystemC's classes (-femit-class-debug-always), else are SystemC 2.3.4's
@@ -24,20 +16,8 @@
 #                                                   pointer, then its length)
 #
 # The Tcl command (commands.py), whose answers are Tcl lists:
-#   gdb_dispatch set NAMES STEP ADDRESSES
-#       the processes with a breakpoint, by SystemC name (NAMES) and by the
-#       address of the process object (ADDRESSES, unsigned numbers; the
-#       design's address: SystemC's process classes have sc_process_b
-#       first, so it is the scheduler's process pointer), and whether the
-#       next process stops (STEP); arms the breakpoints when any asks for
-#       them, else removes them. Answers "armed" or "disarmed"; an error
-#       when they cannot be armed (the library's symbols are not known)
 #   gdb_dispatch forget
-#       a new program: its breakpoints went with the old one's symbols
-#   gdb_dispatch last
-#       {STOPS TIME DELTA NAME} of the last stop made here (empty before
-#       one): STOPS counts them, TIME and DELTA the simulation's time in
-#       ticks and delta count there, NAME the process's SystemC name
+#       a new program: what was read of the old one goes
 #   gdb_dispatch now
 #       {TIME DELTA NAME} of the stopped program: the simulation's time and
 #       delta count and the process running ({0 0 {}} before SystemC made
@@ -45,11 +25,6 @@
 import gdb
 
 from .elf import read_word
-
-FUNCTIONS = (
-    "sc_core::sc_method_process::run_process()",
-    "sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*)",
-)
 
 DEFAULT_OFFSETS = {
     "process_handle": 32,
@@ -62,18 +37,10 @@ DEFAULT_OFFSETS = {
 MAX_NAME = 4096
 
 STATE = {
-    "names": frozenset(),
-    "addresses": frozenset(),
-    "step": False,
-    "breakpoints": [],
     "offsets": None,
     "context": None,
     "pointer": None,
     "named": {},
-    "stops": 0,
-    "last": None,
-    # How many times a process was dispatched while armed (its stops too).
-    "dispatched": 0,
 }
 
 
@@ -136,112 +103,16 @@ def process_name(process):
     return name
 
 
-def stops_here():
-    """Whether the process about to run stops the program."""
-    try:
-        context = simulation_context()
-        if context == 0:
-            return False
-        offsets = layout_offsets()
-        process = read_word(context + offsets["process_handle"], pointer_size())
-        if process == 0:
-            return False
-        STATE["dispatched"] += 1
-        by_address = process in STATE["addresses"]
-        if not STATE["step"] and not STATE["names"] and not by_address:
-            return False
-        name = process_name(process)
-        if name.startswith("telva_v2_"):
-            # The run-time's own processes (its event watches).
-            return False
-        if not STATE["step"] and not by_address and name not in STATE["names"]:
-            return False
-        STATE["step"] = False
-        STATE["stops"] += 1
-        STATE["last"] = (read_word(context + offsets["curr_time"], 8),
-                         read_word(context + offsets["delta_count"], 8), name)
-        return True
-    except (gdb.error, gdb.MemoryError, RuntimeError) as problem:
-        gdb.write("telva_gdb: the process dispatch cannot be read: %s\n" % problem, gdb.STDERR)
-        return False
-
-
-class DispatchBreakpoint(gdb.Breakpoint):
-    def stop(self):
-        return stops_here()
-
-
-def arm():
-    if STATE["breakpoints"]:
-        return
-    made = []
-    try:
-        for function in FUNCTIONS:
-            # Without the library's symbols gdb would leave it pending.
-            gdb.parse_and_eval("(unsigned long)&'%s'" % function)
-            made.append(DispatchBreakpoint("'%s'" % function, internal=True))
-    except gdb.error:
-        for breakpoint in made:
-            breakpoint.delete()
-        raise
-    STATE["breakpoints"] = made
-    # A hit that goes on costs fewer exchanges with the program when gdb
-    # leaves the breakpoints in it between stops (a quarter less time under
-    # qemu); gdb's own setting again once disarmed.
-    STATE["inserted"] = gdb.parameter("breakpoint always-inserted")
-    gdb.execute("set breakpoint always-inserted on", to_string=True)
-
-
-def disarm():
-    if not STATE["breakpoints"]:
-        return
-    for breakpoint in STATE["breakpoints"]:
-        if breakpoint.is_valid():
-            breakpoint.delete()
-    STATE["breakpoints"] = []
-    if not STATE.get("inserted"):
-        gdb.execute("set breakpoint always-inserted off", to_string=True)
-
-
 class DispatchError(Exception):
     pass
 
 
-def set_processes(names, step, addresses=()):
-    """gdb_dispatch set: "armed" or "disarmed"; DispatchError when the
-    breakpoints cannot be armed."""
-    STATE["names"] = frozenset(names)
-    STATE["addresses"] = frozenset(int(address) for address in addresses)
-    STATE["step"] = bool(step)
-    if not names and not step and not addresses:
-        disarm()
-        return "disarmed"
-    try:
-        arm()
-    except gdb.error as problem:
-        raise DispatchError(str(problem))
-    return "armed"
-
-
 def forget():
-    """A new program: its breakpoints went with the old one's symbols."""
-    disarm()
-    STATE["addresses"] = frozenset()
+    """A new program: what was read of the old one goes."""
     STATE["offsets"] = None
     STATE["context"] = None
     STATE["pointer"] = None
     STATE["named"] = {}
-    STATE["step"] = False
-    STATE["stops"] = 0
-    STATE["last"] = None
-
-
-def last():
-    """gdb_dispatch last: [STOPS, TIME, DELTA, NAME], [] before a stop."""
-    if STATE["last"] is None:
-        return []
-    time, delta, name = STATE["last"]
-    return [STATE["stops"], time, delta, name]
 
 
 def now():

@@ -1,0 +1,99 @@
+# Driven by process-breaks-under-gdb.sh: control_check stopped after
+# elaboration by qemu's gdbstub (socket CONTROL_SOCKET), then one way of
+# stopping (BREAKS_MODE):
+#   function: gdb's own breakpoint on BREAKS_WHERE (a function or a
+#   FILE:LINE), BREAKS_STOPS stops, each printed as "stop TIME DELTA" (the
+#   simulation context as gdb reads it)
+#   process: a process breakpoint on the process named BREAKS_WHERE, in the
+#   run-time's process block as the debugger side writes it (the name key),
+#   BREAKS_STOPS stops in the run-time's hook, each printed the same way
+#   after checking that the run-time's state says a process stop of that
+#   process at gdb's time and delta
+#   armed: the same breakpoint armed, no stop expected
+#   plain: nothing armed
+# then the breakpoints are taken away and the program runs to its end;
+# "ended" is printed when it exited by itself with no other stop. A broken
+# expectation prints "process_breaks_under_gdb: MESSAGE" and ends gdb.
+import os
+
+import gdb
+
+MODE = os.environ["BREAKS_MODE"]
+WHERE = os.environ.get("BREAKS_WHERE", "")
+STOPS = int(os.environ.get("BREAKS_STOPS", "0"))
+BLOCK = "telva_v2_control_process_breaks"
+
+
+def fail(message):
+    print("process_breaks_under_gdb: " + message)
+    gdb.execute("kill", to_string=True)
+    gdb.execute("quit")
+
+
+def value(expression):
+    return int(gdb.parse_and_eval(expression))
+
+
+def now():
+    context = "sc_core::sc_curr_simcontext"
+    return (value("%s->m_curr_time.m_value" % context), value("%s->m_delta_count" % context))
+
+
+def name_key(name):
+    """The run-time's telva_v2_name_key: 32-bit FNV-1a over the bytes."""
+    key = 2166136261
+    for byte in name.encode("utf-8"):
+        key = ((key ^ byte) * 16777619) & 0xFFFFFFFF
+    return key
+
+
+def arm(names):
+    for i, name in enumerate(names):
+        gdb.execute("set var %s.name_keys[%d] = %d" % (BLOCK, i, name_key(name)))
+    gdb.execute("set var %s.name_count = %d" % (BLOCK, len(names)))
+    gdb.execute("set var %s.changes = %s.changes + 1" % (BLOCK, BLOCK))
+
+
+def exited():
+    return not gdb.selected_inferior().is_valid() or gdb.selected_inferior().pid == 0
+
+
+gdb.execute("set pagination off")
+gdb.execute("target remote " + os.environ["CONTROL_SOCKET"], to_string=True)
+hook = gdb.Breakpoint("telva_v2_control_stop", internal=True)
+gdb.execute("continue", to_string=True)
+if value("telva_v2_control_state.reason") != 1:
+    fail("no stop after elaboration")
+stops_before = value("telva_v2_control_state.stops")
+
+if MODE == "function":
+    own = gdb.Breakpoint(WHERE)
+    for _ in range(STOPS):
+        gdb.execute("continue", to_string=True)
+        print("stop %d %d" % now())
+    own.delete()
+elif MODE == "process":
+    arm([WHERE])
+    for _ in range(STOPS):
+        gdb.execute("continue", to_string=True)
+        state = gdb.parse_and_eval("telva_v2_control_state")
+        if int(state["reason"]) != 9:
+            fail("a stop of reason %d, not a process stop" % int(state["reason"]))
+        name = state["actual_process"].string() if int(state["actual_process"]) else ""
+        if name != WHERE:
+            fail("a stop at process %r, not %s" % (name, WHERE))
+        if (int(state["time"]), int(state["delta"])) != now():
+            fail("the stop says %d %d, gdb reads %d %d" % (
+                (int(state["time"]), int(state["delta"])) + now()))
+        print("stop %d %d" % now())
+    arm([])
+elif MODE == "armed":
+    arm([WHERE])
+elif MODE != "plain":
+    fail("unknown mode " + MODE)
+stops_before = value("telva_v2_control_state.stops")
+gdb.execute("continue", to_string=True)
+if not exited():
+    fail("a stop at %d %d (reason %d) where the program should end" % (
+        now() + (value("telva_v2_control_state.reason"),)))
+print("ended")
