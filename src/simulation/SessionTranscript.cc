@@ -104,6 +104,11 @@ std::vector<TranscriptCommand> readTranscript(const std::string& path) {
     if (!file) refuse(path, 0, std::string("cannot be read: ") + std::strerror(errno));
 
     const std::string commandList = "trace, untrace, trace_transactions, untrace_transactions";
+    struct Utf8 {
+        Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, "utf-8");
+        ~Utf8() { Tcl_FreeEncoding(encoding); }
+        Tcl_Encoding get() const { return encoding; }
+    } encoding;
     std::string line;
     long number = 0;
     long long total = 0;
@@ -126,8 +131,7 @@ std::vector<TranscriptCommand> readTranscript(const std::string& path) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
 
         Tcl_DString utf;
-        Tcl_ExternalToUtfDString(Tcl_GetEncoding(nullptr, "utf-8"), line.data(), int(line.size()),
-                                 &utf);
+        Tcl_ExternalToUtfDString(encoding.get(), line.data(), int(line.size()), &utf);
         TclObject words(String(Tcl_DStringValue(&utf)));
         Tcl_DStringFree(&utf);
         int count = 0;
