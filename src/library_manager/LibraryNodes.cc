@@ -14,9 +14,11 @@
 #include "library_manager/MBUnit.h"
 #include "library_manager/Problems.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
+#include "sandbox/Sandbox.h"
 #include "shell/Shell.h"
 #include "utl/FileUtilities.h"
 #include "utl/HashMap.h"
+#include "utl/LineReader.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
 
@@ -165,6 +167,17 @@ void LibraryAFSNode::createMBUnits(const DirectoryListing& listing) const {
     for (const String& file : listing.names(DirectoryListing::REGULAR_FILE, "*.mb")) {
         addAFSChild(
             new MBUnitAFSNode(this, fileRootname(file), joinPath(listing.getDirectory(), file)));
+    }
+    // A body that is no regular file (a FIFO, a device, a link to one, a
+    // broken link or a link loop) makes no unit, and is told, not left out
+    // in silence.
+    for (const String& file : listing.names(DirectoryListing::OTHER, "*.mb")) {
+        String path = joinPath(listing.getDirectory(), file);
+        std::string reason = _jyx_telva_sandbox::checkScriptFile(path.c_str());
+        if (reason.empty()) continue;
+        reportProblem("Cannot read the model body " + _jyx_telva_utl::oneLine(path.c_str()) +
+                          ": " + reason,
+                      path);
     }
 }
 

@@ -159,7 +159,7 @@ std::vector<EscapedFile> escapeFiles(const std::vector<std::string>& files) {
 // The seven file lists of the make file, filled in one walk.
 struct FileLists {
     std::string sources, models, publicIncludes, schematicsIncludes, includes, linkedBinaries,
-        otherBinaries;
+        otherBinaries, designs;
     int linkedBinaryCount = 0;
 
     void add(const String& folder, const EscapedFile& file) {
@@ -172,6 +172,9 @@ struct FileLists {
             otherBinaries += kContinue + quoted(element);
         } else if (isOneOf(extension, {".c", ".cpp", ".C", ".cxx", ".cc"})) {
             sources += kContinue + quoted(oneLine(Shell::convertToUnix(element.c_str())));
+            // The designs are walked with no folder.
+            if (folder.isNull())
+                designs += kContinue + quoted(oneLine(Shell::convertToUnix(element.c_str())));
         } else if (isOneOf(extension, {".h", ".hpp", ".H", ".hxx", ".hh"})) {
             if (isOneOf(folder, {"Public Headers"}))
                 publicIncludes += kContinue + quoted(element);
@@ -331,6 +334,7 @@ void Project::createMakefile(OutputStream& out) const {
         walk(String(), designs.getElement(i).getString());
     escapeBatch();
     writeList(out, "V2_PROJECT_SOURCES =", files.sources);
+    writeList(out, "V2_PROJECT_DESIGNS =", files.designs);
     writeList(out, "V2_PROJECT_MODELS =", files.models);
     writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);
     writeList(out, "V2_PROJECT_SCHEMATICS_INCLUDES =", files.schematicsIncludes);

@@ -122,7 +122,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     }
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
-    if (runTranscript) run.eval_user_script(run.get_transcript_file_name());
+    if (runTranscript) run.replay_transcript(run.get_transcript_file_name());
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);

@@ -217,6 +217,35 @@ TEST_F(HostileTest, BodiesPastTheReadersBoundsAreNamedAndTheRestLists) {
     EXPECT_TRUE(takeReportedProblems().empty());
 }
 
+// Bodies that are no regular file make no unit and are each named once; the
+// reading never blocks on a FIFO nor reads a device.
+TEST_F(HostileTest, BodiesThatAreNoRegularFileAreNamed) {
+    write(library + "/fine.mb", "add_port f x slave\n");
+    ASSERT_EQ(::mkfifo((library + "/fifo.mb").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (library + "/zero.mb").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.mb", (library + "/loop.mb").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (library + "/broken.mb").c_str()), 0);
+    setLibraries({{"L", library}});
+    takeReportedProblems();
+    std::string text = tree();
+    EXPECT_NE(text.find("(library)L/(mbunit)fine/(port)f\n"), std::string::npos) << text;
+    std::vector<std::string> problems = takeReportedProblems();
+    std::sort(problems.begin(), problems.end());
+    const std::string prefix = "Cannot read the model body " + library + "/";
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            prefix + "broken.mb: No such file or directory",
+                            prefix + "fifo.mb: it is not a regular file",
+                            prefix + "loop.mb: Too many levels of symbolic links",
+                            prefix + "zero.mb: it is not a regular file",
+                        }));
+    for (const char* name : {"fifo", "zero", "loop", "broken"})
+        EXPECT_EQ(text.find("(mbunit)" + std::string(name)), std::string::npos) << name;
+    // Listed again: told once.
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    tree();
+    EXPECT_TRUE(takeReportedProblems().empty());
+}
+
 TEST_F(HostileTest, LibrariesThatCannotBeListed) {
     write(library + "/m.mb");
     std::string file = dir.path("a_file");

@@ -55,6 +55,7 @@ TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
                                "V2_PROJECT_MAKE_OPTIONS = \n") +
                            kEmptyLists +
                            "V2_PROJECT_SOURCES =\n\n"
+                           "V2_PROJECT_DESIGNS =\n\n"
                            "V2_PROJECT_MODELS =\n\n"
                            "V2_PROJECT_PUBLIC_INCLUDES =\n\n"
                            "V2_PROJECT_SCHEMATICS_INCLUDES =\n\n"
@@ -136,6 +137,7 @@ TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
         "\n"
         "V2_PROJECT_PATH_VARIABLES = \\\n\tLIBDIR \\\n\tTOOLS\n\n"
         "V2_PROJECT_SOURCES = \\\n\t\"src/a.cpp\" \\\n\t\"inc/q.cpp\" \\\n\t\"top/main.cc\"\n\n"
+        "V2_PROJECT_DESIGNS = \\\n\t\"top/main.cc\"\n\n"
         "V2_PROJECT_MODELS = \\\n\tm.mb\n\n"
         "V2_PROJECT_PUBLIC_INCLUDES = \\\n\t\"inc/p.h\"\n\n"
         "V2_PROJECT_SCHEMATICS_INCLUDES = \\\n\t\"s.hh\"\n\n"

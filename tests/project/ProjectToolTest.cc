@@ -116,6 +116,74 @@ TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
     EXPECT_FALSE(exists(project + "/build/one_initiator"));
 }
 
+// A build that ends with a design's program missing is a failure, however
+// make ended: a planted record saying a design's object has no entry point
+// is not taken (the program is linked again), a design that defines no
+// entry point is named, and a link that made nothing is found by the tool.
+TEST(ProjectToolTest, EveryDesignHasItsProgramAfterABuild) {
+    testsupport::TempDir dir;
+    const std::string project = dir.path("router");
+    ShellCommand copy;
+    copy << "cp"
+         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
+    ASSERT_EQ(copy.system(), 0);
+    const std::string program = project + "/build/one_initiator";
+    const std::string object = program + ".o";
+    const std::string log = dir.path("build.log");
+    // A stand-in compiler that compiles but links nothing, and a types
+    // tool that makes nothing.
+    const std::string noLink = dir.path("no-link");
+    writeText(noLink, "#!/bin/sh\ncase \" $* \" in *\" -c \"*) exec g++ \"$@\";; esac\nexit 0\n");
+    ASSERT_EQ(::chmod(noLink.c_str(), 0755), 0);
+    auto build = [&](const std::string& environment) {
+        ShellCommand command;
+        command << "sh"
+                << "-c"
+                << (environment + " exec \"$0\" build \"$1\" > \"$2\" 2>&1").c_str()
+                << V2_PROJECT_TOOL << (project + "/router.v2p").c_str() << log.c_str();
+        return command.system();
+    };
+    ASSERT_EQ(build(""), 0) << readText(log);
+    ASSERT_TRUE(exists(program));
+    const std::string original = readText(project + "/designs/one_initiator.cpp");
+
+    struct Case {
+        const char* what;
+        std::string environment;
+        int status;
+        std::string said;  // in the log; "" for nothing to say
+        bool programAfter;
+    };
+    const Case cases[] = {
+        {"a planted record of no entry point", "", 0, "", true},
+        {"a design that defines no entry point", "", 1 << 8,
+         "/build/one_initiator.o: it defines neither main nor sc_main", false},
+        {"a link that makes nothing", "V2_CXX='" + noLink + "' V2_TYPES_DB=true", 1 << 8,
+         "v2_project: the build made no program for the design " + project +
+             "/designs/one_initiator.cpp (no file " + program + ")",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(project + "/designs/one_initiator.cpp", original);
+        ASSERT_EQ(build(""), 0) << readText(log);
+        ::unlink(program.c_str());
+        if (std::strcmp(c.what, "a planted record of no entry point") == 0) {
+            // The record's answer turned to "none", the object unchanged.
+            std::string record = readText(object + ".entry");
+            ASSERT_EQ(record.substr(0, 2), "1 ");
+            writeText(object + ".entry", "0" + record.substr(1));
+        } else if (std::strcmp(c.what, "a design that defines no entry point") == 0) {
+            writeText(project + "/designs/one_initiator.cpp", "int helper() { return 1; }\n");
+        }
+        EXPECT_EQ(build(c.environment), c.status) << readText(log);
+        if (!c.said.empty()) {
+            EXPECT_NE(readText(log).find(c.said), std::string::npos) << readText(log);
+        }
+        EXPECT_EQ(exists(program), c.programAfter);
+    }
+}
+
 // Ended by SIGTERM or SIGINT while it waits for make, the tool takes its
 // workspace directory under TMPDIR with it, and is seen ended by that
 // signal. (make here is a stand-in first on PATH that says it started and

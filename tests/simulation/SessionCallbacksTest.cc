@@ -4,6 +4,7 @@
 // users' scripts and the requests the public commands send, also through
 // the plain names the installation gives them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,166 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
     callback("::gdb::ipc_busy_callback", connection, "");
     session->eval_user_script(String(bad.c_str()));
     EXPECT_TRUE(newRequests().empty());
+}
+
+// The transcript's commands, and `schedule`, noted in the public
+// interpreter's ::replayed and ::scheduled instead of run.
+void noteTranscriptCommands(SimulationSession* session) {
+    for (const char* command : {"trace", "untrace", "trace_transactions", "untrace_transactions"})
+        session->publicEval(listOf({(std::string("proc ") + command +
+                                     " {args} {lappend ::replayed [list " + command +
+                                     " {*}$args]; return}")
+                                        .c_str()}));
+    session->publicEval(listOf({"set ::replayed {}; set ::scheduled {}\n"
+                                "proc ::schedule {args} {lappend ::scheduled $args; return}"}));
+}
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The request that prints a refused or failed replay.
+std::string replayError(const std::string& message) {
+    std::string printed = "\nError replaying the transcript:\n" + message + "\n\n";
+    return call(listOf({"puts", "stderr", printed.c_str()}), 1);
+}
+
+const char kNotACommand[] =
+    " is not a command of a transcript (trace, untrace, trace_transactions, "
+    "untrace_transactions)";
+
+// A run directory's transcript is data: a file with any line but the
+// transcript's commands is refused by that line before any of it runs, and
+// nothing it names is made.
+TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    noteTranscriptCommands(session);
+    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string marker = dir.path("transcript_ran");
+    const std::string huge = "trace " + std::string((1 << 20) + 10, 'a');
+    // clang-format off
+    const struct {
+        std::string text;   // %M: the marker's path
+        long line;
+        std::string why;
+    } cases[] = {
+        {"trace top.a\nexec touch %M\n",        2, std::string("\"exec\"") + kNotACommand},
+        {"open %M w\n",                         1, std::string("\"open\"") + kNotACommand},
+        {"trace top.a\nfile mkdir %M\n",        2, std::string("\"file\"") + kNotACommand},
+        {"socket -server accept 0\n",           1, std::string("\"socket\"") + kNotACommand},
+        {"source %M\n",                         1, std::string("\"source\"") + kNotACommand},
+        {"[exec touch %M]\n",                   1, std::string("\"[exec\"") + kNotACommand},
+        {"trace top.a\n\n@5 [[exec touch %M]]", 3, std::string("\"[[exec\"") + kNotACommand},
+        {"set x [exec touch %M]; trace $x\n",   1, std::string("\"set\"") + kNotACommand},
+        {"frobnicate top.a\n",                  1, std::string("\"frobnicate\"") + kNotACommand},
+        {"::trace top.a\n",                     1, std::string("\"::trace\"") + kNotACommand},
+        {"@5 @6 trace top.a\n",                 1, std::string("\"@6\"") + kNotACommand},
+        {"trace {top.a\n[exec touch %M]}\n",    1, "not a list of words"},
+        {"trace top.a\ntrace \"b [exec touch %M]\n", 2, "not a list of words"},
+        {"@later trace top.a\n",                1, "\"@later\" is no time"},
+        {"@-5 trace top.a\n",                   1, "\"@-5\" is no time"},
+        {"@[exec touch %M] trace top.a\n",      1, "\"@[exec\" is no time"},
+        {"@5\n",                                1, "a time with no command"},
+        {"trace top.a\n" + huge + "\n",         2, "a line longer than 1 MiB"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        std::ofstream(transcript, std::ios::trunc) << replace(c.text, "%M", marker);
+        newRequests();
+        session->replay_transcript(String(transcript.c_str()));
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing ran";
+        EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "")
+            << "not even the lines before";
+        std::vector<std::string> requests = newRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], replayError(transcript + ":" + std::to_string(c.line) + ": " + c.why));
+    }
+
+    // Files that are no transcript at all, refused before they are read.
+    const std::string refusedWhole[][2] = {
+        {"directory", "not a regular file"},
+        {"fifo", "not a regular file"},
+        {"sparse", "larger than 64 MiB"},
+    };
+    for (const auto& c : refusedWhole) {
+        SCOPED_TRACE(c[0]);
+        std::filesystem::remove_all(transcript);
+        if (c[0] == "directory") std::filesystem::create_directory(transcript);
+        if (c[0] == "fifo") {
+            ASSERT_EQ(::mkfifo(transcript.c_str(), 0600), 0);
+        }
+        if (c[0] == "sparse") {
+            std::ofstream(transcript) << "trace top.a\n";
+            std::filesystem::resize_file(transcript, (64u << 20) + 1);
+        }
+        newRequests();
+        session->replay_transcript(String(transcript.c_str()));
+        EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "");
+        std::vector<std::string> requests = newRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], replayError(transcript + ": " + c[1]));
+    }
+    std::filesystem::remove_all(transcript);
+    newRequests();
+    session->replay_transcript(String(transcript.c_str()));
+    EXPECT_TRUE(newRequests().empty()) << "no transcript, nothing to replay";
+}
+
+// A good transcript replays word by word: what looks like a substitution
+// is a word, a timed command goes to `schedule` as a list that runs with
+// the transcript off, and a command's error stops the replay at its line.
+TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    noteTranscriptCommands(session);
+    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string marker = dir.path("transcript_ran");
+    std::ofstream(transcript) << "trace {$x} {[exec touch " << marker << "]}\n"
+                              << "trace top.a; exec touch " << marker << "\n"
+                              << "@12 untrace -tree -unlimited\n"
+                              << "\n"
+                              << "   \n"
+                              << "trace_transactions {top.b c}";
+    newRequests();
+    session->replay_transcript(String(transcript.c_str()));
+    EXPECT_TRUE(newRequests().empty()) << "no error";
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    auto publicText = [&](const std::string& script) {
+        return text(session->publicEval(listOf({script.c_str()})));
+    };
+    EXPECT_EQ(publicText("llength $::replayed"), "3");
+    EXPECT_EQ(publicText("lindex $::replayed 0 1"), "$x");
+    EXPECT_EQ(publicText("lindex $::replayed 0 2"), "[exec touch " + marker + "]");
+    EXPECT_EQ(publicText("lrange [lindex $::replayed 1] 0 2"), "trace {top.a;} exec");
+    EXPECT_EQ(publicText("lindex $::replayed 2 1"), "top.b c");
+    EXPECT_EQ(publicText("llength $::scheduled"), "1");
+    EXPECT_EQ(publicText("lindex $::scheduled 0 0"), "12");
+    {
+        SCOPED_TRACE("the timed command at its time");
+        session->publicEval(listOf({"set ::replayed {}\n"
+                                    "proc untrace {args} {lappend ::replayed [list $args "
+                                    "$::v2::simulation::public::impl::dontWriteTranscript]}\n"
+                                    "eval [lindex $::scheduled 0 1]"}));
+        EXPECT_EQ(publicText("set ::replayed"), "{{-tree -unlimited} 1}");
+        EXPECT_EQ(publicText("set ::v2::simulation::public::impl::dontWriteTranscript"), "0");
+    }
+    {
+        SCOPED_TRACE("an error stops the replay");
+        session->publicEval(listOf({"set ::replayed {}\n"
+                                    "proc untrace {args} {error {no such object}}"}));
+        std::ofstream(transcript, std::ios::trunc) << "trace a\nuntrace b\ntrace c\n";
+        newRequests();
+        session->replay_transcript(String(transcript.c_str()));
+        EXPECT_EQ(publicText("set ::replayed"), "{trace a}");
+        std::vector<std::string> requests = newRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], replayError(transcript + ":2: no such object"));
+        EXPECT_EQ(publicText("set ::v2::simulation::public::impl::dontWriteTranscript"), "0");
+    }
 }
 
 TEST_F(SessionCallbacksTest, RemotePutsAndConversations) {

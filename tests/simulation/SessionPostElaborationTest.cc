@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "design/DesignMemory.h"
 #include "document/tcl/StorableModels.h"
@@ -197,6 +199,27 @@ TEST_F(SessionPostElaborationTest, TheLastRunsTracesComeBackWhenAsked) {
     ASSERT_EQ(postElaboration(), "");
     EXPECT_TRUE(design("top.plain")->isTraced());
     EXPECT_TRUE(set(Interfaces::TraceList)->contains(TclObject(plain.c_str())));
+}
+
+// The run's transcript replays through the session's own trace commands;
+// one line that is no transcript command and nothing of it runs.
+TEST_F(SessionPostElaborationTest, TheTranscriptReplaysItsTracesAndNothingElse) {
+    writeDatabases();
+    ASSERT_EQ(postElaboration(), "");
+    setAll(document, {{"RunTranscript", "1"}, {"RestoreLastTracing", "0"}});
+    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string marker = dir.path("transcript_ran");
+    std::ofstream(transcript) << "trace top.plain\nexec touch " << marker << "\n";
+    ASSERT_EQ(postElaboration(), "");
+    EXPECT_FALSE(design("top.plain")->isTraced()) << "a refused file runs nothing";
+    EXPECT_FALSE(std::ifstream(marker).good());
+
+    std::ofstream(transcript) << "trace top.plain\n";
+    ASSERT_EQ(postElaboration(), "");
+    EXPECT_TRUE(design("top.plain")->isTraced());
+    std::ifstream in(transcript);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "trace top.plain\n") << "a replayed trace is not written again";
 }
 
 TEST_F(SessionPostElaborationTest, UnchangedFilesAreOnlyReadAgainWhenTheyChange) {

@@ -23,11 +23,14 @@
 // (one line "v2_createvp: ..." on standard error: the first failure, a
 // usage text of the language, "Build failed", "Compilation failed", ...) or
 // generates nothing; 2 for a wrong command line.
+#include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -46,6 +49,7 @@
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/ScratchDirectory.h"
 #include "utl/ShellUtilities.h"
 #include "utl/SystemIO.h"
 
@@ -96,21 +100,6 @@ std::string absolute(const std::string& path) {
     std::free(here);
     return result;
 }
-
-// A throw-away directory, removed with everything in it.
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_createvp-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr) path = pattern;
-    }
-    ~ScratchDirectory() {
-        if (!path.empty()) _jyx_telva_utl::ShellUtilities::rm_rf(String(path.c_str()));
-    }
-    std::string path;
-};
 
 void discharge() {
     auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
@@ -196,12 +185,21 @@ int run(int argc, char** argv) {
              (home + "/bin" + (path != nullptr && *path ? ":" + std::string(path) : "")).c_str(),
              1);
 
+    // The tool's own directory under TMPDIR, gone with the tool however it
+    // ends (SIGTERM and SIGINT too): the workspace, and the TMPDIR of the
+    // tool and what it starts, so that their temporary files go with it.
+    _jyx_telva_utl::ScratchDirectory scratch("v2_createvp");
+    if (scratch.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace directory: " + scratch.error);
+    const std::string workspace = scratch.path + "/workspace";
+    const std::string temporary = scratch.path + "/tmp";
+    if (::mkdir(workspace.c_str(), 0700) != 0 || ::mkdir(temporary.c_str(), 0700) != 0)
+        return tools::reportFailure(kTool, "cannot make a workspace directory: " +
+                                               std::string(std::strerror(errno)));
+    ::setenv("TMPDIR", temporary.c_str(), 1);
     if (!loadLibrary()) return tools::kExitFailure;
-    ScratchDirectory workspace;
-    if (workspace.path.empty())
-        return tools::reportFailure(kTool, "cannot make a workspace directory");
     Document* main = Document::getMainDocument();
-    _jyx_telva_v2::WorkspaceBuilder(main, workspace.path).doBuild(nullptr);
+    _jyx_telva_v2::WorkspaceBuilder(main, workspace).doBuild(nullptr);
     _jyx_telva_v2::project::installDesignTops();
     for (const std::string& project : projects) {
         using _jyx_telva_v2::project::builder::LoadProjectCommand;

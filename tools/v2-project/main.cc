@@ -238,6 +238,26 @@ void show(Document* document, Project* project) {
     }
 }
 
+// The first design of the project whose executable is not a file, as the
+// line that says so; "" when every design has its program.
+std::string designWithoutProgram(Document* document, Project* project) {
+    TclObject designs = Interfaces::getListFromModel(document, Interfaces::Designs);
+    auto* map = document->getModel(_jyx_telva_v2::project::DesignMapModel::ID);
+    for (int i = 0; i < designs.getElementCount(); ++i) {
+        String design(designs.getElement(i).getString());
+        Document* topDocument = map != nullptr ? map->getDesignDocument(design) : nullptr;
+        auto* top = _jyx_telva_v2::project::Top::getProjectTop(topDocument);
+        std::string executable = top != nullptr ? text(top->getExecutable()) : "";
+        struct stat status;
+        if (executable.empty() || ::stat(executable.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode))
+            return "the build made no program for the design " +
+                   text(project->expandString(design)) +
+                   (executable.empty() ? std::string() : " (no file " + executable + ")");
+    }
+    return std::string();
+}
+
 // The path made absolute against the current directory (a relative path
 // given on the command line is the user's shell's).
 // An empty path is the current directory.
@@ -467,6 +487,11 @@ int run(int argc, char** argv) {
     int status = std::system(line.c_str());
     if (status != 0)
         return tools::reportFailure(kTool, "the build failed: " + std::string(line.c_str()));
+    // A build that says it succeeded has linked every design's program.
+    if (std::strcmp(target, "all") == 0) {
+        std::string missing = designWithoutProgram(document, project);
+        if (!missing.empty()) return tools::reportFailure(kTool, missing);
+    }
     return tools::kExitSuccess;
 }
 

@@ -192,6 +192,8 @@
 // received signal SIGSEGV", "... exited with status 3", "... ended by
 // signal SIGSEGV"): one line "v2_simulate: ..." on standard error; 2 for a
 // wrong command line.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -342,7 +344,8 @@ const char kUsage[] =
     "and V2_TYPES_DB; the program's recorder is V2_RECORDER (this build's\n"
     "unless set). The converter is V2_CONVERTER_PROGRAM (this\n"
     "build's unless set). V2_SIMULATE_DIRECTORY, when set, is the run's\n"
-    "simulation directory, made when missing and kept.\n"
+    "simulation directory, made when missing and kept; one run at a time\n"
+    "uses it (another is refused while it runs).\n"
     "The program must be a SystemC program (sc_main) that links the run-time\n"
     "library whole: -Wl,--whole-archive libv2_runtime.a -Wl,--no-whole-archive.\n"
     "Exit status 0 when every command succeeded and the program neither\n"
@@ -1399,6 +1402,14 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
+    // The TMPDIR of the tool and what it starts (the debugger makes its
+    // folder of the program's start there): gone with the tool however it
+    // ends, also before the program elaborates.
+    const std::string temporary = scratch.path + "/tmp";
+    if (::mkdir(temporary.c_str(), 0700) != 0)
+        return tools::reportFailure(kTool, "cannot make " + temporary + ": " +
+                                               std::strerror(errno));
+    ::setenv("TMPDIR", temporary.c_str(), 1);
     // The debugger side writes the run's design and types databases at the
     // elaboration stop with these tools; the program records through its
     // recorder.
@@ -1420,6 +1431,21 @@ int simulate(Run& run, const std::string& commandsFile) {
     if (keep && ::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
         return tools::reportFailure(kTool,
                                     "cannot make " + directory + ": " + std::strerror(errno));
+    // One run at a time in a directory: the run holds a lock on the
+    // directory itself until the tool ends (a kept directory may be given
+    // to two runs at once).
+    if (keep) {
+        int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0)
+            return tools::reportFailure(kTool,
+                                        "cannot open " + directory + ": " + std::strerror(errno));
+        if (::flock(held, LOCK_EX | LOCK_NB) != 0)
+            return tools::reportFailure(
+                kTool, errno == EWOULDBLOCK
+                           ? "the simulation directory " + directory + " is in use by another run"
+                           : "cannot lock " + directory + ": " + std::strerror(errno));
+        // Held open for the rest of the process.
+    }
     // The document, by the script library's creator: the executable and the
     // directory, then the start options as given.
     _jyx_telva_object::ObjRef<Document> document;

@@ -1,7 +1,8 @@
 #!/usr/bin/perl
-# is_executable.pl OBJECT: prints "1" when the object file defines one of the
-# program entry points, "0" otherwise (also when it cannot be read); run
-# through bin/telva_invoke -v2-generic-perl-script make/is_executable.pl.
+# is_executable.pl [--design] OBJECT: prints "1" when the object file
+# defines one of the program entry points, "0" otherwise (also when it
+# cannot be read); run through bin/telva_invoke -v2-generic-perl-script
+# make/is_executable.pl.
 #
 # The entry points: "main", SystemC's "sc_main" (declared extern "C" by
 # SystemC 2.3.4) and the three C++ manglings of an sc_main written without
@@ -15,7 +16,8 @@
 # record good): asked again about the same object, the script answers from
 # there without nm, so that a build with nothing to do stays quick. An
 # object written anew is asked of nm again; a record that cannot be written
-# is left out.
+# is left out. --design: the object is a design's own, which is to hold an
+# entry point: a record saying it holds none is not taken (nm is asked).
 use strict;
 use warnings;
 use Time::HiRes ();
@@ -23,9 +25,11 @@ use Time::HiRes ();
 my %entries = map { $_ => 1 }
     qw(main sc_main _Z7sc_mainiPPc _Z7sc_mainiPPKc _Z7sc_mainiPKPKc);
 
+my $design = @ARGV && $ARGV[0] eq '--design';
+shift @ARGV if $design;
 my $object = shift @ARGV;
 if (!defined $object || @ARGV) {
-    print STDERR "is_executable.pl: usage: is_executable.pl OBJECT\n";
+    print STDERR "is_executable.pl: usage: is_executable.pl [--design] OBJECT\n";
     exit 2;
 }
 my @identity = Time::HiRes::stat($object);
@@ -34,7 +38,7 @@ my $record = "$object.entry";
 if (defined $key && open(my $in, '<', $record)) {
     my $line = <$in>;
     close $in;
-    if (defined $line && $line =~ /^([01]) (.*)$/ && $2 eq $key) {
+    if (defined $line && $line =~ /^([01]) (.*)$/ && $2 eq $key && !($design && $1 eq '0')) {
         print "$1\n";
         exit 0;
     }

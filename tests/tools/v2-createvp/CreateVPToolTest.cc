@@ -9,11 +9,16 @@
 //
 // The sample's build takes some twenty seconds: it is done once, here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -339,6 +344,82 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
         expectNothingLeft(package);
         EXPECT_FALSE(exists(dir.path("no")));
     }
+}
+
+// Ended by SIGTERM while the package's linker runs, the tool leaves nothing
+// in TMPDIR: neither its workspace nor the runner it was linking. (The
+// linker is a stand-in in a copy of the installation: it names its output
+// through a FIFO, which the test waits on, and waits until the tool is
+// gone.)
+TEST_F(CreateVPToolTest, ASignalLeavesNothingInTmpdir) {
+    const std::string home = dir.path("home");
+    ASSERT_EQ(
+        runShell("cp -a " + shellWord(sourceDir() + "/v2home") + " " + shellWord(home)).status, 0);
+    const std::string linker = home + "/bin/telva_link_assembly_input";
+    ASSERT_EQ(::unlink(linker.c_str()), 0);
+    writeText(linker,
+              "#!/bin/sh\nprintf '%s\\n' \"$2\" > \"$LINKING\"\n"
+              "while kill -0 $PPID 2>/dev/null; do sleep 0.1; done\nexit 1\n");
+    ASSERT_EQ(::chmod(linker.c_str(), 0755), 0);
+    const std::string fifo = dir.path("linking");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::mkdir(dir.path("out").c_str(), 0755);
+    writeText(dir.path("d.vp"),
+              "executable /bin/true\ngenerate " + shellWord(dir.path("out/vp.exe")) + "\n");
+    // (env execs the tool: the process the test ends is the tool's.)
+    const std::string command =
+        "exec " + environment + "V2_HOME=" + shellWord(home) + " TELVA_ROOT=" +
+        shellWord(sourceDir() + "/v2home") + " V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) +
+        " LINKING=" + shellWord(fifo) + " " + shellWord(V2_CREATEVP_TOOL) + " " +
+        shellWord(dir.path("d.vp")) + " 2>&1";
+    // The tool's output comes through a pipe, whose end tells when the tool
+    // ended before it linked.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    int named = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(named, 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::close(named);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(121);
+    }
+    ::close(pipeEnds[1]);
+    // Waits for the linker to name its output, or for the tool's end.
+    std::string output, said;
+    bool linking = false;
+    while (!linking) {
+        struct pollfd events[2] = {{named, POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+        ASSERT_GT(::poll(events, 2, -1), 0);
+        char buffer[512];
+        if (events[0].revents & POLLIN) {
+            ssize_t n = ::read(named, buffer, sizeof buffer);
+            if (n > 0) output.append(buffer, size_t(n));
+            linking = output.find('\n') != std::string::npos;
+        }
+        if (!linking && (events[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+            ASSERT_GT(n, 0) << "the tool ended before it linked: " << said;
+            said.append(buffer, size_t(n));
+        }
+    }
+    output.erase(output.find('\n'));
+    ::close(named);
+    EXPECT_EQ(output.rfind(dir.path("tmp") + "/v2_createvp-", 0), 0u)
+        << "the runner is linked in the tool's own directory: " << output;
+    EXPECT_NE(listTree(dir.path("tmp"), false), std::vector<std::string>{}) << "while it runs";
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipeEnds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(listTree(dir.path("tmp"), false), std::vector<std::string>{});
+    EXPECT_FALSE(exists(dir.path("out/vp.exe")));
 }
 
 TEST_F(CreateVPToolTest, WrongCommandLinesAndEmptyDescriptions) {

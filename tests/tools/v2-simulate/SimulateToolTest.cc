@@ -13,7 +13,10 @@
 // ended by SIGTERM or SIGINT, which takes its folder and its processes with
 // it.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -629,6 +632,92 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
         // The debugger's own folder went with it.
         EXPECT_TRUE(leftInTmp().empty());
     }
+}
+
+// A run ended by SIGTERM before its program reaches sc_main leaves nothing
+// in TMPDIR: the debugger's folder of the program's start goes with the
+// tool's. (The program writes a byte into a FIFO from its start-up and then
+// waits: the byte is the test's event that the program runs.)
+TEST_F(SimulateToolTest, ASignalBeforeElaborationLeavesNothingInTmpdir) {
+    const std::string hold = dir.path("hold");
+    ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::writeFile(
+        dir.path("holder.c"),
+        "#include <fcntl.h>\n#include <unistd.h>\n"
+        "__attribute__((constructor)) static void hold(void) {\n"
+        "    int fd = open(\"" + hold + "\", O_WRONLY);\n"
+        "    if (fd >= 0) write(fd, \"x\", 1);\n"
+        "    for (;;) pause();\n}\n"
+        "int main(void) { return 0; }\n"));
+    const std::string holder = dir.path("holder");
+    ASSERT_EQ(runProgram("gcc -m32 -g -o " + quote(holder) + " " + quote(dir.path("holder.c")))
+                  .status,
+              0);
+    const std::string file = commands("parameters\n");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    int held = ::open(hold.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    pid_t simulate = ::fork();
+    ASSERT_GE(simulate, 0);
+    if (simulate == 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        ::setenv("TMPDIR", tmp().c_str(), 1);
+        ::unsetenv("DISPLAY");
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(pipeEnds[1], 2);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::close(held);
+        ::execl(V2_SIMULATE, V2_SIMULATE, "run", holder.c_str(), file.c_str(), nullptr);
+        ::_exit(121);
+    }
+    ::close(pipeEnds[1]);
+    // Waits for the program's byte, or for the tool's end.
+    std::string said;
+    bool running = false;
+    while (!running) {
+        struct pollfd events[2] = {{held, POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+        ASSERT_GT(::poll(events, 2, -1), 0);
+        char buffer[512];
+        if (events[0].revents & POLLIN) running = ::read(held, buffer, 1) == 1;
+        if (!running && (events[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+            ASSERT_GT(n, 0) << "the tool ended before the program ran: " << said;
+            said.append(buffer, size_t(n));
+        }
+    }
+    EXPECT_EQ(leftInTmp().size(), 1u) << "the tool's folder while it runs";
+    ASSERT_EQ(::kill(simulate, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(simulate, &status, 0), simulate);
+    ::close(held);
+    ::close(pipeEnds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(leftInTmp(), std::vector<std::string>{}) << "nothing left, the debugger's folder too";
+}
+
+// A kept simulation directory is one run's at a time: while another run
+// holds it (its lock taken here), a run is refused with that said, and
+// leaves nothing in TMPDIR.
+TEST_F(SimulateToolTest, AKeptDirectoryInUseIsRefused) {
+    const std::string kept = dir.path("kept run");
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+    int lock = ::open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ProgramRun run = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) +
+                                " V2_SIMULATE_DIRECTORY=" + quote(kept) + " " + V2_SIMULATE +
+                                " run " + quote(V2_SC_FIXTURE) + " " + quote(commands("parameters\n")));
+    ::close(lock);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("v2_simulate: the simulation directory " + kept +
+                              " is in use by another run"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << "nothing written into it";
+    EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -14,11 +14,18 @@
 #   ::gdb::build_types::find EXECUTABLE
 #       the path of the build's database of EXECUTABLE; "" when none
 #   ::gdb::build_types::take EXECUTABLE TYPES
-#       copies that database to TYPES, through a file of its own
-#       (TYPES.tmp.PID) renamed onto TYPES: 1 when it did; 0 when there is
-#       none or the copy failed (then nothing of this call is left)
+#       copies that database's content (a symbolic link is followed, never
+#       copied as a link) to TYPES, through a file of its own (TYPES.tmp.PID)
+#       renamed onto TYPES: 1 when it did; 0 when there is none or the copy
+#       failed (then nothing of this call is left). Whether the copy can be
+#       read is for its reader to find: gdb:intro imports anew when not.
+#
+# A record is a path, not a file of any size: one larger than MaxRecordBytes
+# names nothing (it is never read whole).
 
-namespace eval ::gdb::build_types {}
+namespace eval ::gdb::build_types {
+    variable MaxRecordBytes 65536
+}
 
 proc ::gdb::build_types::find {executable} {
     if {![file isfile $executable]} {
@@ -44,7 +51,7 @@ proc ::gdb::build_types::take {executable types} {
     }
     set temporary $types.tmp.[pid]
     if {[catch {
-        file copy -force -- $database $temporary
+        CopyContent $database $temporary
         file rename -force -- $temporary $types
     }]} {
         catch {file delete -- $temporary}
@@ -53,12 +60,36 @@ proc ::gdb::build_types::take {executable types} {
     return 1
 }
 
-# The path a record holds: its first line.
+# The path a record holds: its first line; an error for a record larger
+# than MaxRecordBytes, of which no more than that is read.
 proc ::gdb::build_types::ReadRecord {record} {
+    variable MaxRecordBytes
+    if {[file size $record] > $MaxRecordBytes} {
+        return -code error "\"$record\" is larger than $MaxRecordBytes bytes"
+    }
     set channel [open $record r]
     try {
-        return [lindex [split [read $channel] \n] 0]
+        set text [read $channel [expr {$MaxRecordBytes + 1}]]
     } finally {
         close $channel
+    }
+    if {[string length $text] > $MaxRecordBytes} {
+        return -code error "\"$record\" is larger than $MaxRecordBytes bytes"
+    }
+    return [lindex [split $text \n] 0]
+}
+
+# Writes the bytes of `from` (a link followed) into a new file `to`.
+proc ::gdb::build_types::CopyContent {from to} {
+    set in [open $from rb]
+    try {
+        set out [open $to {WRONLY CREAT TRUNC BINARY}]
+        try {
+            fcopy $in $out
+        } finally {
+            close $out
+        }
+    } finally {
+        close $in
     }
 }

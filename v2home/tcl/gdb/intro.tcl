@@ -186,6 +186,21 @@ proc ::gdb::intro::RunInto {target args} {
     return
 }
 
+# Imports the types of `executable` into the types database `types`.
+proc ::gdb::intro::ImportTypes {types executable} {
+    RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
+        import $executable @OUT@
+}
+
+# Writes the run's design from `description` over the types database
+# `types` and opens both in the program's namespace.
+proc ::gdb::intro::OpenDesign {design types description} {
+    RunInto [ExecPath $design] [Tool $::gdb::intro::designTool V2_DESIGN_TOOL v2_design] \
+        write [ExecPath $description] @OUT@ --types [ExecPath $types]
+    LoadPackage
+    ::v2::intro::open [ExecPath $design] [ExecPath $types]
+}
+
 # Whether the types database is to be made: missing, or older than the
 # program it describes.
 proc ::gdb::intro::TypesOutdated {types executable} {
@@ -272,16 +287,22 @@ proc ::gdb::intro::Elaborated {} {
     if {[catch {
         set executable [ExecPath [Executable]]
         # The build's database of the program, when it made one, saves the
-        # import (gdb:build_types).
-        if {[TypesOutdated $types $executable]
-            && ![::gdb::build_types::take $executable [ExecPath $types]]} {
-            RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
-                import $executable @OUT@
+        # import (gdb:build_types); a copy that cannot be read is imported
+        # anew, once.
+        set fromBuild 0
+        if {[TypesOutdated $types $executable]} {
+            set fromBuild [::gdb::build_types::take $executable [ExecPath $types]]
+            if {!$fromBuild} {
+                ImportTypes $types $executable
+            }
         }
-        RunInto [ExecPath $design] [Tool $::gdb::intro::designTool V2_DESIGN_TOOL v2_design] \
-            write [ExecPath $description] @OUT@ --types [ExecPath $types]
-        LoadPackage
-        ::v2::intro::open [ExecPath $design] [ExecPath $types]
+        if {[catch {OpenDesign $design $types $description} message]} {
+            if {!$fromBuild} {
+                error $message
+            }
+            ImportTypes $types $executable
+            OpenDesign $design $types $description
+        }
     } message]} {
         Failed $design "the design of the run is not open: $message"
         return [ScheduleReport 0]

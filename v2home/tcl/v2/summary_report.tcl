@@ -27,6 +27,13 @@
 #                        any other name is shown as it is. A key given again
 #                        adds its pairs to those given before.
 #
+# Bounds, so that what a file costs stays a small multiple of its size
+# bound whatever its shape: a line or command is at most 1 MiB of text, a key has
+# at most 4096 pairs, and a file at most 262144 pairs in all and as many
+# keys. The file is
+# read a line at a time (never split whole: 64 MiB of line ends would be
+# 64 million values).
+#
 # The file comes from a directory the user opened, so it is never run as a
 # script of this interpreter: each command is evaluated, as a list, in a
 # safe child interpreter that has no command but the two above (all others
@@ -40,9 +47,9 @@
 #     file, cannot be read, is larger than 64 MiB, is not UTF-8, holds
 #     anything but the commands above, more than MAXKEYS keys (when given:
 #     a summary names objects of its run, so the caller gives the number of
-#     objects its database holds) or a number word longer than 64
-#     characters is an error naming it (and the line), and nothing of it is
-#     returned.
+#     objects its database holds), a number word longer than 64 characters
+#     or more than the bounds above is an error naming it (and the line),
+#     and nothing of it is returned.
 
 namespace eval ::v2::summary_data {
     # ::v2::summary_data::time_units: set by collect_summary_data when the
@@ -59,6 +66,14 @@ namespace eval ::v2::summary_data {
     # faster than its length).
     variable MaxFileBytes [expr {64 << 20}]
     variable MaxNumberLength 64
+    # The bounds of a command's text, of a key's pairs and of all pairs.
+    variable MaxCommandBytes [expr {1 << 20}]
+    variable MaxKeyPairs 4096
+    variable MaxPairs 262144
+    # The pairs taken so far.
+    variable PairCount 0
+    # The bytes read at a time.
+    variable BlockBytes 65536
     # The keys a file may give (collect_summary_data's MAXKEYS; -1: any).
     variable MaxKeys -1
 }
@@ -70,8 +85,11 @@ proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
     variable Unit
     variable Pairs
     variable MaxCommandLines
+    variable MaxCommandBytes
     variable MaxFileBytes
     variable MaxKeys
+    variable PairCount
+    variable BlockBytes
     unset -nocomplain time_units
     if {![file exists $file]} {
         return {}
@@ -86,56 +104,89 @@ proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
     if {[catch {open $file rb} channel]} {
         return -code error "Cannot read \"$file\": $channel"
     }
-    try {
-        # At most one byte more than the bound, should the file grow.
-        set bytes [read $channel [expr {$MaxFileBytes + 1}]]
-    } on error {message} {
-        return -code error "Cannot read \"$file\": $message"
-    } finally {
-        close $channel
-    }
-    if {[string length $bytes] > $MaxFileBytes} {
-        return -code error "\"$file\" is larger than [expr {$MaxFileBytes >> 20}] MiB"
-    }
-    set text [Decode $file $bytes]
     set MaxKeys $maxKeys
-
     unset -nocomplain Unit
     set Pairs [dict create]
+    set PairCount 0
     set child [MakeInterpreter]
     try {
         set number 0
+        set bytes 0
         set command ""
-        foreach line [split $text \n] {
-            incr number
-            if {$command eq ""} {
-                set trimmed [string trimleft $line]
-                if {$trimmed eq "" || [string index $trimmed 0] eq "#"} {
+        # Blocks of the file, split into lines; `pending` the start of a
+        # line the block did not end.
+        set pending ""
+        set more 1
+        while {$more} {
+            if {[catch {read $channel $BlockBytes} block]} {
+                return -code error "Cannot read \"$file\": $block"
+            }
+            # Should the file grow under the reader.
+            if {[incr bytes [string length $block]] > $MaxFileBytes} {
+                return -code error "\"$file\" is larger than [expr {$MaxFileBytes >> 20}] MiB"
+            }
+            if {$block eq ""} {
+                set more 0
+                set lines [list $pending]
+            } elseif {$command eq "" && [string is space $pending$block]
+                    && [string is ascii $block]} {
+                # A block of blank lines, counted at once.
+                incr number [expr {[string length $block]
+                    - [string length [string map {\n {}} $block]]}]
+                set pending [string range $block [string last \n $block]+1 end]
+                continue
+            } else {
+                set lines [split $pending$block \n]
+                set pending [lindex $lines end]
+                set lines [lrange $lines 0 end-1]
+                if {[string length $pending] > $MaxCommandBytes} {
+                    return -code error "$file:[expr {$number + [llength $lines] + 1}]: a\
+                        line longer than [expr {$MaxCommandBytes >> 20}] MiB"
+                }
+            }
+            foreach line $lines {
+                incr number
+                if {[string length $line] > $MaxCommandBytes} {
+                    return -code error "$file:$number: a line longer than\
+                        [expr {$MaxCommandBytes >> 20}] MiB"
+                }
+                if {![string is ascii $line]} {
+                    set line [Decode $file $number $line]
+                }
+                if {$command eq ""} {
+                    set trimmed [string trimleft $line]
+                    if {$trimmed eq "" || [string index $trimmed 0] eq "#"} {
+                        continue
+                    }
+                    set first $number
+                    set command $line
+                } else {
+                    append command \n $line
+                }
+                if {[string length $command] > $MaxCommandBytes} {
+                    return -code error "$file:$first: a command longer than\
+                        [expr {$MaxCommandBytes >> 20}] MiB"
+                }
+                if {![string is list $command]} {
+                    if {$number - $first + 1 >= $MaxCommandLines} {
+                        return -code error "$file:$first: not a list of words\
+                            (or open for more than $MaxCommandLines lines)"
+                    }
                     continue
                 }
-                set first $number
-                set command $line
-            } else {
-                append command \n $line
-            }
-            if {![string is list $command]} {
-                if {$number - $first + 1 >= $MaxCommandLines} {
-                    return -code error "$file:$first: not a list of words\
-                        (or open for more than $MaxCommandLines lines)"
+                # A new list without a text form: evaluated word by word,
+                # nothing substituted.
+                if {[catch {interp eval $child [lrange $command 0 end]} message]} {
+                    return -code error "$file:$first: $message"
                 }
-                continue
+                set command ""
             }
-            # A new list without a text form: evaluated word by word,
-            # nothing substituted.
-            if {[catch {interp eval $child [lrange $command 0 end]} message]} {
-                return -code error "$file:$first: $message"
-            }
-            set command ""
         }
         if {$command ne ""} {
             return -code error "$file:$first: not a list of words (or a brace or quote left open)"
         }
     } finally {
+        close $channel
         interp delete $child
     }
     if {[info exists Unit]} {
@@ -146,17 +197,13 @@ proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
     return $result
 }
 
-# The text of a file's bytes, which must be UTF-8: an error naming the file
-# and the first line that is not (Tcl's own decoder would take such bytes
-# as Latin-1 without a word).
-proc ::v2::summary_data::Decode {file bytes} {
+# The text of a line's bytes (line `number` of `file`), which must be
+# UTF-8: an error naming the file and the line when they are not (Tcl's own
+# decoder would take such bytes as Latin-1 without a word).
+proc ::v2::summary_data::Decode {file number bytes} {
     if {![string is ascii $bytes]} {
-        set number 0
-        foreach line [split $bytes \n] {
-            incr number
-            if {![string is ascii $line] && ![regexp {^(?:[\x00-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2})*$} $line]} {
-                return -code error "$file:$number: not UTF-8 text"
-            }
+        if {![regexp {^(?:[\x00-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2})*$} $bytes]} {
+            return -code error "$file:$number: not UTF-8 text"
         }
     }
     return [encoding convertfrom utf-8 $bytes]
@@ -209,6 +256,9 @@ proc ::v2::summary_data::SummaryCommand {args} {
     variable Pairs
     variable MaxKeys
     variable MaxNumberLength
+    variable MaxKeyPairs
+    variable MaxPairs
+    variable PairCount
     if {[llength $args] != 2} {
         return -code error "\"summary\" takes a design object's path and a list of {name value}"
     }
@@ -218,6 +268,17 @@ proc ::v2::summary_data::SummaryCommand {args} {
     }
     if {![string is list $pairs]} {
         return -code error "the pairs of [Quote $key] are not a list"
+    }
+    set count [llength $pairs]
+    set before [expr {[dict exists $Pairs $key] ? [llength [dict get $Pairs $key]] : 0}]
+    if {$before + $count > $MaxKeyPairs} {
+        return -code error "more than $MaxKeyPairs pairs for [Quote $key]"
+    }
+    if {$PairCount + $count > $MaxPairs} {
+        return -code error "more than $MaxPairs pairs in all"
+    }
+    if {$before == 0 && ![dict exists $Pairs $key] && [dict size $Pairs] >= $MaxPairs} {
+        return -code error "more than $MaxPairs design objects"
     }
     foreach pair $pairs {
         if {![string is list $pair] || [llength $pair] != 2} {
@@ -240,5 +301,6 @@ proc ::v2::summary_data::SummaryCommand {args} {
         return -code error "more design objects than the run has ($MaxKeys)"
     }
     dict lappend Pairs $key {*}$pairs
+    incr PairCount $count
     return
 }
