@@ -36,6 +36,7 @@
 #include "access/BigNumbers.h"
 #include "access/Light.h"
 #include "lambda/Lambda.h"
+#include "types/LambdaAndType.h"
 #include "utl/BitSet.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
@@ -422,6 +423,27 @@ class AcFixedAccess : public LambdaHolder {
   public:
     explicit AcFixedAccess(const lambda::Lambda* v, const AcFixedParameters& p = {})
         : LambdaHolder(v), W(p.W), I(p.I), S(p.S), Q(p.Q), O(p.O) {}
+
+    // Takes the lambda of the member "v" of `path` (the ac_fixed object's
+    // typed access path) and W, I, S, Q and O from its type's visible name
+    // (parseAcFixedName; the parameters after the first missing one keep
+    // their values). Nothing without a path or member "v"; only the lambda
+    // when the name has no "<". The factories call it once, on an accessor
+    // made with no lambda and all parameters 0.
+    void computeLambdasAndParameters(const types::LambdaAndType* path) {
+        if (path == nullptr) return;
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> v(path->accessField("v"));
+        if (v == nullptr) return;
+        lambda = v->getLambda();
+        path->getTypePointer().update();
+        const AcFixedParameters p = parseAcFixedName(
+            path->getTypePointer().getTypeVisibleName().c_str(), AcFixedParameters{W, I, S, Q, O});
+        W = p.W;
+        I = p.I;
+        S = p.S;
+        Q = p.Q;
+        O = p.O;
+    }
     _jyx_telva_utl::String read() const {
         if (W < 1 || W > maxAcWidth) badAddress();
         if (I < -maxAcWidth || I > maxAcWidth) badAddress();

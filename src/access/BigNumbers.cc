@@ -161,8 +161,8 @@ BitSet acIntShortest(const uint32_t* words, uint32_t count, bool isSigned) {
     return set;
 }
 
-void acShiftLeft(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
-                 int32_t* dst) {
+void shiftLeft(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
+               int32_t* dst) {
     uint64_t top = 32ull * srcWords + shift;  // first bit above the shifted source
     bool sign = srcWords > 0 && src[srcWords - 1] < 0;
     for (uint64_t j = 0; j < 32ull * dstWords; ++j) {
@@ -171,14 +171,14 @@ void acShiftLeft(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int
     }
 }
 
-void acShiftRight(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
-                  int32_t* dst) {
+void shiftRight(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
+                int32_t* dst) {
     for (uint64_t j = 0; j < 32ull * dstWords; ++j) {
         setWordBit(dst, j, wordBit(src, srcWords, j + shift));
     }
 }
 
-void acNegation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords, int32_t W) {
+void negation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords, int32_t W) {
     // The W-bit value, sign-extended, then 0 minus it across all words.
     for (uint32_t i = 0; i < dstWords; ++i)
         dst[i] = i < srcWords ? src[i] : (src[srcWords - 1] < 0 ? -1 : 0);
@@ -203,7 +203,7 @@ std::string acFixedText(const uint32_t* words, uint32_t count, int32_t W, int32_
     bool negative = S && top;
     std::vector<int32_t> magnitude(n, 0);
     if (negative) {
-        acNegation(n, value.data(), magnitude.data(), n, W);
+        negation(n, value.data(), magnitude.data(), n, W);
     } else {
         magnitude = value;
     }
@@ -213,9 +213,9 @@ std::string acFixedText(const uint32_t* words, uint32_t count, int32_t W, int32_
     uint32_t kWords = uint32_t((K + 31) / 32);
     std::vector<int32_t> integer(kWords, 0);
     if (W < I) {
-        acShiftLeft(n, kWords, uint32_t(I - W), magnitude.data(), integer.data());
+        shiftLeft(n, kWords, uint32_t(I - W), magnitude.data(), integer.data());
     } else {
-        acShiftRight(n, kWords, uint32_t(int64_t(W) - I), magnitude.data(), integer.data());
+        shiftRight(n, kWords, uint32_t(int64_t(W) - I), magnitude.data(), integer.data());
     }
     extendFrom(integer.data(), kWords, uint64_t(K - 1), false);
     std::vector<uint32_t> integerWords(integer.begin(), integer.end());

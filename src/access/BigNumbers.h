@@ -52,14 +52,14 @@ std::string acFixedText(const uint32_t* words, uint32_t count, int32_t W, int32_
 // significant first.
 // dst = src << shift; words above the last shifted source word get the sign
 // of that word.
-void acShiftLeft(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
-                 int32_t* dst);
+void shiftLeft(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
+               int32_t* dst);
 // dst = src >> shift arithmetically; positions beyond the source read as
 // its top bit.
-void acShiftRight(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
-                  int32_t* dst);
+void shiftRight(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const int32_t* src,
+                int32_t* dst);
 // dst = 0 - src in W + 1 bits, sign-extended from bit W into dstWords words.
-void acNegation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords, int32_t W);
+void negation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords, int32_t W);
 
 // The parameters parsed from visible type names.
 struct AcIntParameters {

@@ -680,12 +680,9 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             return new AcIntWatch(v->getLambda(), p.width, p.isSigned, radix);
         }
         case 41: {
-            const types::LambdaAndType* v = path->accessField("v");
-            if (v == nullptr) return new AcFixedWatch(nullptr);
-            _jyx_telva_object::ConstObjRef<types::LambdaAndType> hold(v);
-            AcFixedParameters p =
-                parseAcFixedName(path->getTypePointer().getTypeVisibleName().c_str());
-            return new AcFixedWatch(v->getLambda(), p);
+            AcFixedWatch* watch = new AcFixedWatch(nullptr);
+            watch->computeLambdasAndParameters(path);
+            return watch;
         }
         default:
             return nullptr;

@@ -214,7 +214,10 @@ void Generation::installationFiles() const {
 
     // The script library. The summary reader (package v2:summary_report) is
     // a file of tcl/v2 beside the folder of that name: the report tools and
-    // the analysis window read a run's summary with it.
+    // the analysis window read a run's summary with it. The converter's side
+    // of its protocol (package v2:wave_db:converter) is likewise a file
+    // beside its folder, and so are the packages Application and Net:Ipc it
+    // connects back with: the converter program item serves with them.
     const std::string packagedGeneric = sep(join({vr, "generic"}));
     for (const char* path : {"tcl/run.tcl",
                              "gif",
@@ -246,7 +249,10 @@ void Generation::installationFiles() const {
                              "tcl/Widgets",
                              "tcl/v2/ui",
                              "tcl/UI",
-                             "tcl/v2/wave_db/converter"}) {
+                             "tcl/v2/wave_db/converter",
+                             "tcl/v2/wave_db/converter.tcl",
+                             "tcl/Application.tcl",
+                             "tcl/Net/Ipc.tcl"}) {
         call({"files", sep(join({packagedGeneric, path})), join({hostGeneric, path})});
     }
 

@@ -434,14 +434,20 @@ bool DesignElementPointer::hasTLMInitiatorSockets() const {
 
 void DesignElementPointer::getTLMSocketPairs(ElementCollector& out) const {
     WithCorrectDesignMemory scope(*this);
-    if (ElementList* list = validate() ? socketList(record, true) : nullptr)
-        DesignElement::pushListElements(live(), *list, out);
+    if (!validate() || record == nullptr) return;
+    if (record->kind == DesignElementKinds::TLMInitiatorSocket)
+        static_cast<TLMInitiatorSocket*>(record)->getSocketPairs(live(), out);
+    else if (record->kind == DesignElementKinds::TLMTargetSocket)
+        static_cast<TLMTargetSocket*>(record)->getSocketPairs(live(), out);
 }
 
 void DesignElementPointer::getSocketAttributes(ElementCollector& out) const {
     WithCorrectDesignMemory scope(*this);
-    if (ElementList* list = validate() ? socketList(record, false) : nullptr)
-        DesignElement::pushListElements(live(), *list, out);
+    if (!validate() || record == nullptr) return;
+    if (record->kind == DesignElementKinds::TLMInitiatorSocket)
+        static_cast<TLMInitiatorSocket*>(record)->getScObjectAttributes(live(), out);
+    else if (record->kind == DesignElementKinds::TLMTargetSocket)
+        static_cast<TLMTargetSocket*>(record)->getScObjectAttributes(live(), out);
 }
 
 void DesignElementPointer::getInterfaceExports(ElementCollector& out) const {

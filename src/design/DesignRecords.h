@@ -231,6 +231,13 @@ struct TLMInitiatorSocket : Port {
     uint32_t initiatorSubKind;
     ElementList attributes;
     uint32_t parentSocket;
+
+    void getSocketPairs(DesignMemory* memory, ElementCollector& out) const {
+        pushListElements(memory, socketPairs, out);
+    }
+    void getScObjectAttributes(DesignMemory* memory, ElementCollector& out) const {
+        pushListElements(memory, attributes, out);
+    }
 };
 
 struct Export : DesignElement {
@@ -253,6 +260,13 @@ struct TLMTargetSocket : Export {
     uint32_t targetSubKind;
     ElementList attributes;
     uint32_t parentSocket;
+
+    void getSocketPairs(DesignMemory* memory, ElementCollector& out) const {
+        pushListElements(memory, socketPairs, out);
+    }
+    void getScObjectAttributes(DesignMemory* memory, ElementCollector& out) const {
+        pushListElements(memory, attributes, out);
+    }
 };
 
 struct Module : DesignElement {
@@ -370,7 +384,9 @@ struct TLMSocketPair : DesignElement {
 struct MbRegister : DesignElement {};
 
 // The socket-pair list (`pairs`) or the attribute list of a TLM initiator
-// or target socket; null for records of other kinds.
+// or target socket, for the linker to append to; null for records of other
+// kinds. Readers push them through the sockets' getSocketPairs and
+// getScObjectAttributes.
 ElementList* socketList(DesignElement* record, bool pairs);
 
 // The record of `handle` in the current indexed memory when its slot holds

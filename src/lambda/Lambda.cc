@@ -72,6 +72,13 @@ void Lambda::readMemoryInGDB(unsigned count, void* destination) const {
 
 int32_t Lambda::computePointedLongInGDB() const { return impl::pointedLongInGDB(computeInGDB()); }
 
+void Lambda::writeMemoryInGDB(const void* source, unsigned count) const {
+    const uint32_t address = computeInGDB();
+    if (address == 0)
+        Exception::throwException("Can not write the object: its address is not known");
+    impl::writeMemoryInGDB(address, source, count);
+}
+
 int32_t Lambda::computePointedIntegerInGDB() const {
     return impl::pointedIntegerInGDB(computeInGDB());
 }
@@ -170,6 +177,21 @@ void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
         readBlocks->read(address, count, destination))
         return;
     readMemoryDirectly(address, count, destination);
+}
+
+void writeMemoryInGDB(uint32_t address, const void* source, unsigned count) {
+    static TclObject* name = new TclObject("gdb_write_mem");
+    TclObject command;
+    command.makeEmptyList();
+    // The bytes as a byte array, which the debugger's command takes as it is.
+    command << *name << address << ByteBlock(static_cast<const uint8_t*>(source), count);
+    // Forgotten before the write: a write that fails half way has changed
+    // the program as much as one that succeeds.
+    if (readBlocks != nullptr) {
+        readBlocks->blocks.clear();
+        readBlocks->answers.clear();
+    }
+    command.eval_ex();
 }
 
 uint32_t keptDebuggerAnswer(const TclObject& command, uint32_t (*ask)(const TclObject&)) {

@@ -28,6 +28,8 @@
 //     installation's script library evaluated in the current interpreter:
 //       gdb_read_mem ADDRESS COUNT      the COUNT bytes at ADDRESS, as a
 //                                       byte array
+//       gdb_write_mem ADDRESS BYTES     writes the byte array BYTES at
+//                                       ADDRESS
 //       gdb_eval_silent TEXT x          the value of "*(long*)(ADDRESS)" or
 //                                       "*(int*)(ADDRESS)", an integer
 //       ::v2::compute_dwarf_expr_lambda INITIAL BYTES
@@ -101,6 +103,11 @@ class Lambda : public virtual _jyx_telva_object::DefaultObject,
     // through "gdb_read_mem". An answer of another length throws "Can not
     // read the whole object" and leaves `destination` untouched.
     void readMemoryInGDB(unsigned count, void* destination) const;
+    // Writes the `count` bytes at `source` at computeInGDB()'s address
+    // through "gdb_write_mem" (see impl::writeMemoryInGDB). An address of 0
+    // (not computable) throws "Can not write the object: its address is not
+    // known" and writes nothing.
+    void writeMemoryInGDB(const void* source, unsigned count) const;
     // The long / int at computeInGDB()'s address, through "gdb_eval_silent".
     int32_t computePointedLongInGDB() const;
     int32_t computePointedIntegerInGDB() const;
@@ -143,6 +150,12 @@ uint32_t readPointedWord(uint32_t address);
 // whole is not kept: reads in it go to the debugger as asked, so they
 // answer and fail exactly as without the batch.
 void readMemoryInGDB(uint32_t address, unsigned count, void* destination);
+// Writes `count` bytes from `source` at `address` of the program through
+// "gdb_write_mem"; the debugger's error is thrown (nothing written then).
+// The program's memory has changed: the thread's DebuggerReadBatch, if
+// any, forgets every block and answer it kept, so later reads see the
+// bytes written.
+void writeMemoryInGDB(uint32_t address, const void* source, unsigned count);
 uint32_t readWordInGDB(uint32_t address);
 int32_t pointedLongInGDB(uint32_t address);
 int32_t pointedIntegerInGDB(uint32_t address);

@@ -22,6 +22,19 @@ using _jyx_telva_utl::String;
 CurrentProcessListener::~CurrentProcessListener() {}
 CurrentProcessModelInterface::~CurrentProcessModelInterface() {}
 
+CurrentProcessModelWrapper::CurrentProcessModelWrapper() {}
+CurrentProcessModelWrapper::~CurrentProcessModelWrapper() {}
+
+String CurrentProcessModelWrapper::getLogicalCurrentProcessHierarchicalPath() const {
+    CurrentProcessModelInterface* inner = getCurrent();
+    return inner != nullptr ? inner->getLogicalCurrentProcessHierarchicalPath() : String();
+}
+
+String CurrentProcessModelWrapper::getActualCurrentProcessHierarchicalPath() const {
+    CurrentProcessModelInterface* inner = getCurrent();
+    return inner != nullptr ? inner->getActualCurrentProcessHierarchicalPath() : String();
+}
+
 namespace {
 
 // Two paths are equal when both are null or both are the same text.

@@ -33,11 +33,19 @@
 // Ownership: the document owns the model (registered under
 // Interfaces::CurrentProcess by the document's maker); the model holds the
 // session weakly and is held weakly by the GdbSession. Main thread only.
+//
+// CurrentProcessModelWrapper stands for whichever current-process model is
+// chosen (setCurrent; object/CompoundModel.h): its listeners hear that
+// model's changes and one change when another model is chosen, and its
+// getters answer for that model while it lives, null otherwise. Nothing in
+// the program makes one: a reader that follows another simulation's model
+// takes it from that document directly.
 #ifndef SIMULATION_CURRENTPROCESSMODEL_H
 #define SIMULATION_CURRENTPROCESSMODEL_H
 
 #include "document/ObjectLink.h"
 #include "gdb/GdbEvents.h"
+#include "object/CompoundModel.h"
 #include "object/Object.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationSession.h"
@@ -54,12 +62,31 @@ class CurrentProcessListener : public _jyx_telva_object::DefaultObject {
     virtual void fire(const CurrentProcessChangedEvent& event) = 0;
 };
 
-class CurrentProcessModelInterface : public _jyx_telva_object::Model<CurrentProcessListener> {
+// The listener list is a virtual base (DefaultModel), so that the wrapper
+// below, which reaches it as this interface and as a compound model, has one.
+class CurrentProcessModelInterface
+    : public _jyx_telva_object::DefaultModel<CurrentProcessListener> {
   public:
     ~CurrentProcessModelInterface() override;
     // Visible names; null when there is none.
     virtual _jyx_telva_utl::String getLogicalCurrentProcessHierarchicalPath() const = 0;
     virtual _jyx_telva_utl::String getActualCurrentProcessHierarchicalPath() const = 0;
+};
+
+// A current-process model that forwards to a replaceable inner one (see the
+// top). Held by its maker; holds the inner model weakly.
+class CurrentProcessModelWrapper
+    : public CurrentProcessModelInterface,
+      public _jyx_telva_object::CompoundModel<CurrentProcessModelInterface,
+                                              CurrentProcessChangedEvent> {
+  public:
+    // Detached: both paths null until setCurrent chooses a model.
+    CurrentProcessModelWrapper();
+    ~CurrentProcessModelWrapper() override;
+
+    // The inner model's paths; null when there is none or it was finalized.
+    _jyx_telva_utl::String getLogicalCurrentProcessHierarchicalPath() const override;
+    _jyx_telva_utl::String getActualCurrentProcessHierarchicalPath() const override;
 };
 
 class CurrentProcessModel

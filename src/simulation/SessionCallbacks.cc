@@ -117,7 +117,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"untrace_all_handles",                   &CS::onModel<TraceModel, &TraceModel::untraceAllHandles>, kNoAlias,
      "the console"},
-    {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceived>, kNoAlias,
+    {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceivedCallback>, kNoAlias,
      "gdb:watch, the evaluator's answer"},
     {"external_simulator_attached",           &CS::onModel<LifeCycle, &LifeCycle::externalSimulatorAttached>, kNoAlias,
      "an HDL simulator's front end attaching to the debugger (none attaches here)"},

@@ -11,7 +11,7 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
 // The answer's shapes are access/WatchMessages.h's.
-TclObject SimulationSession::watchResultsReceived(const TclObject& arguments) {
+TclObject SimulationSession::watchResultsReceivedCallback(const TclObject& arguments) {
     Document* document = getDocument();
     if (document == nullptr) return TclObject();
     auto* model = document->getModel(WatcherModel::ID);

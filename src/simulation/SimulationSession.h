@@ -840,7 +840,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // ::v2::simulation::watch_results_received_callback BATCH VALUES: to the
     // document's WatcherModel; "Introspection not found" without a design.
-    TclObject watchResultsReceived(const TclObject& arguments);
+    TclObject watchResultsReceivedCallback(const TclObject& arguments);
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).

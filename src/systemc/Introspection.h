@@ -196,6 +196,14 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     template <class T>
     const T* getOrCreateStlStandAloneHandle(const String& name, long address,
                                             const types::TypePointer& type) const;
+    // The same for the two deque classes (descriptor codes 's' and 'u'): a
+    // StlDequeStandAloneHandle and a StlDequeAdaptorStandAloneHandle
+    // (systemc/containers/StlDequeHandle.h, whose alias templates cannot be
+    // declared here, hence the Handle pointer).
+    const Handle* getOrCreateStlDequeStandAloneHandle(const String& name, long address,
+                                                      const types::TypePointer& type) const;
+    const Handle* getOrCreateStlDequeAdaptorStandAloneHandle(const String& name, long address,
+                                                             const types::TypePointer& type) const;
     void addHandleWithSize(const Handle* h) const { handlesWithSize.insert(h); }
     void removeHandleWithSize(const Handle* h) const { handlesWithSize.erase(h); }
     void addHandleWithRange(const Handle* h) const override { handlesWithRange.insert(h); }

@@ -108,6 +108,16 @@ StandAloneItems readStandAloneItems(const TclObject& element, types::TypesData* 
 
 }  // namespace
 
+const Handle* Introspection::getOrCreateStlDequeStandAloneHandle(
+    const String& name, long address, const types::TypePointer& type) const {
+    return getOrCreateStlStandAloneHandle<StlDequeStandAloneHandle>(name, address, type);
+}
+
+const Handle* Introspection::getOrCreateStlDequeAdaptorStandAloneHandle(
+    const String& name, long address, const types::TypePointer& type) const {
+    return getOrCreateStlStandAloneHandle<StlDequeAdaptorStandAloneHandle>(name, address, type);
+}
+
 const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
     StandAloneItems items = readStandAloneItems(element, getTypesData());
     const char code = element.getElement(0).getString()[0];
@@ -118,14 +128,12 @@ const Handle* Introspection::makeStandAloneHandle(const TclObject& element) cons
         return getOrCreateStlStandAloneHandle<StlBitVectorStandAloneHandle>(
             items.name, items.address, items.type);
     if (code == 's')
-        return getOrCreateStlStandAloneHandle<StlDequeStandAloneHandle>(items.name, items.address,
-                                                                        items.type);
+        return getOrCreateStlDequeStandAloneHandle(items.name, items.address, items.type);
     if (code == 't')
         return getOrCreateStlStandAloneHandle<StlListStandAloneHandle>(items.name, items.address,
                                                                        items.type);
     if (code == 'u')
-        return getOrCreateStlStandAloneHandle<StlDequeAdaptorStandAloneHandle>(
-            items.name, items.address, items.type);
+        return getOrCreateStlDequeAdaptorStandAloneHandle(items.name, items.address, items.type);
     return new StandAloneHandle(this, items.name, items.address, items.type, items.typeName);
 }
 

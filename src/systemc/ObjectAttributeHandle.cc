@@ -10,6 +10,7 @@
 #include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
 #include "types/TypePointer.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -51,6 +52,20 @@ int32_t ScObjectAttributeHandle::computePowerAttributeKind(const String& name) {
     for (int32_t kind = 0; kind < 4; ++kind)
         if (std::strcmp(name.c_str(), names[kind]) == 0) return kind;
     return NotPower;
+}
+
+void ScObjectAttributeHandle::setPowerAttributeValue(double value) const {
+    if (!isPowerAttribute()) return;
+    const types::LambdaAndType* path = getAccessPath();
+    if (path == nullptr || path->getLambda() == nullptr)
+        _jyx_telva_utl::Exception::throwException(
+            "Can not write the object: its address is not known");
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof value, "a double is 8 bytes");
+    std::memcpy(&bits, &value, sizeof bits);
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(bits >> (8 * i));
+    path->getLambda()->writeMemoryInGDB(bytes, sizeof bytes);
 }
 
 const types::LambdaAndType* ScObjectAttributeHandle::computeAttributeLambdaAndTypeParameter(

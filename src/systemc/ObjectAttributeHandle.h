@@ -49,9 +49,11 @@
 // A recorded bus width that does not fit a signed 32-bit number is no width
 // (0).
 //
-// Not built: writing a power value through the attribute's data address.
-// That address lies in the simulated program; written from here it would hit
-// this program's own memory. Nothing here needs it.
+// Writing a power value (setPowerAttributeValue) goes through the debugger,
+// as the reads of the program's memory do: the data address lies in the
+// simulated program, so the value is handed to the debugger's
+// "gdb_write_mem" (lambda/Lambda.h) and works where that command is, in the
+// debugger's interpreter. Nothing in the program calls it.
 #ifndef SYSTEMC_OBJECTATTRIBUTEHANDLE_H
 #define SYSTEMC_OBJECTATTRIBUTEHANDLE_H
 
@@ -88,6 +90,13 @@ class ScObjectAttributeHandle : public virtual DesignNodeHandle {
 
     int32_t getPowerAttributeKind() const { return powerKind; }
     bool isPowerAttribute() const { return powerKind != NotPower; }
+    // For a power attribute, writes `value` as an 8-byte IEEE double, least
+    // significant byte first (the target's order), at the attribute's data
+    // address in the simulated program, through the debugger (see the top);
+    // nothing for any other attribute. Throws an Exception when the address
+    // is not known (a summed attribute's 0 included) or the debugger cannot
+    // write there (its own message).
+    void setPowerAttributeValue(double value) const;
     bool isSocketAttribute() const;
     bool isCacheHitMissRatioAttribute() const;
     bool isBusContentionAttribute() const;

@@ -200,7 +200,10 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
                              "tcl/Widgets",
                              "tcl/v2/ui",
                              "tcl/UI",
-                             "tcl/v2/wave_db/converter"})
+                             "tcl/v2/wave_db/converter",
+                             "tcl/v2/wave_db/converter.tcl",
+                             "tcl/Application.tcl",
+                             "tcl/Net/Ipc.tcl"})
         expected.push_back(call({"files", PG + "/" + item, G + "/" + item}));
     for (const char* name : {"Telva_Users_Guide", "wwhelp", "wwhelp.htm"})
         expected.push_back(

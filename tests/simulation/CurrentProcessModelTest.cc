@@ -3,7 +3,8 @@
 // path that names no process, the tree rows of the processes that stop or
 // start being the current one redrawn alone, and the switch requests the model and
 // SetCurrentProcessCommand send (the process's addresses, 0 0 for a
-// module, nothing for the current one).
+// module, nothing for the current one); and the wrapper that stands for a
+// chosen current-process model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,24 @@ namespace {
 typedef std::vector<std::string> Lines;
 using _jyx_telva_v2::simulation::CurrentProcessListener;
 using _jyx_telva_v2::simulation::CurrentProcessModel;
+using _jyx_telva_v2::simulation::CurrentProcessModelInterface;
+using _jyx_telva_v2::simulation::CurrentProcessModelWrapper;
+
+// A current-process model with fixed paths, which tells its listeners when
+// asked.
+class FixedProcessModel : public CurrentProcessModelInterface {
+  public:
+    FixedProcessModel(const char* logical, const char* actual) : logical(logical), actual(actual) {}
+    String getLogicalCurrentProcessHierarchicalPath() const override { return logical; }
+    String getActualCurrentProcessHierarchicalPath() const override { return actual; }
+    void tell() { notifyListeners(_jyx_telva_v2::simulation::CurrentProcessChangedEvent()); }
+
+    String logical;
+    String actual;
+};
+
+std::vector<std::string> cycleReports;
+void recordCycleReport(const char* message) { cycleReports.push_back(message); }
 
 // A top module with a thread at 0x10001000 (its run-state record at 0x2000)
 // and a method.
@@ -200,6 +219,62 @@ TEST_F(CurrentProcessModelTest, FunctionCallsTakeTheirFrameNumbers) {
     gdb->idleCallback(listOf({1, frames, 0, 0, 1, "top.run", "top.nothing"}));
     EXPECT_EQ(frameOf("_ZN3Top3runEv"), -1);
     EXPECT_EQ(frameOf("_ZN3Top4stepEv"), -1);
+}
+
+// The wrapper follows the model it is given: a document's live model (its
+// reports and its paths), then another model (one change), then none; a
+// finalized inner model reads as none; the wrapper as its own inner model
+// is reported and taken as none.
+TEST_F(CurrentProcessModelTest, TheWrapperAnswersForTheLiveInnerModel) {
+    Document* document = documentWithDesign();
+    GdbSession* gdb = gdbOf(document);
+    CurrentProcessModel* model = modelOf(document);
+    ASSERT_NE(model, nullptr);
+    ObjRef<CurrentProcessModelWrapper> wrapper(new CurrentProcessModelWrapper);
+    ObjRef<CountingProcessListener> listener(new CountingProcessListener);
+    CurrentProcessListener* asListener = listener;
+    // Registered through the interface: the compound side tells the same list.
+    static_cast<CurrentProcessModelInterface*>(wrapper)->addListener(asListener);
+    auto paths = [&]() {
+        return path(wrapper->getLogicalCurrentProcessHierarchicalPath()) + " " +
+               path(wrapper->getActualCurrentProcessHierarchicalPath());
+    };
+    EXPECT_EQ(paths(), "<null> <null>");
+
+    wrapper->setCurrent(model);
+    EXPECT_EQ(listener->count, 1);
+    report(gdb, "top.run", "top.tick");
+    EXPECT_EQ(listener->count, 2) << "the document's report, passed on";
+    EXPECT_EQ(paths(), "top.tick top.run");
+    report(gdb, "top.run", "top.tick");
+    EXPECT_EQ(listener->count, 2) << "no change, nothing passed on";
+
+    ObjRef<FixedProcessModel> other(new FixedProcessModel("top.a", nullptr));
+    wrapper->setCurrent(other);
+    EXPECT_EQ(listener->count, 3);
+    EXPECT_EQ(paths(), "top.a <null>");
+    report(gdb, "top.tick", "top.tick");
+    EXPECT_EQ(listener->count, 3) << "the former model is no longer heard";
+    other->tell();
+    EXPECT_EQ(listener->count, 4);
+
+    // The inner model goes: the wrapper answers null and hears nothing.
+    other = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    EXPECT_EQ(paths(), "<null> <null>");
+    wrapper->setCurrent(nullptr);
+    EXPECT_EQ(listener->count, 4) << "a finalized model counts as none already";
+
+    wrapper->setCurrent(model);
+    EXPECT_EQ(paths(), "top.tick top.tick");
+    cycleReports.clear();
+    auto previous = _jyx_telva_utl::Debugger::setUserBreakpointHook(&recordCycleReport);
+    wrapper->setCurrent(wrapper);
+    _jyx_telva_utl::Debugger::setUserBreakpointHook(previous);
+    EXPECT_EQ(cycleReports, Lines{"Compound Model cycle"});
+    EXPECT_EQ(listener->count, 6);
+    EXPECT_EQ(paths(), "<null> <null>");
+    EXPECT_EQ(wrapper->getCurrent(), nullptr);
 }
 
 }  // namespace

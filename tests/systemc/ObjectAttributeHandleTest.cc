@@ -2,7 +2,8 @@
 // kinds, shown names and matching, IO directions, TLM kinds, access types
 // and creators; a socket's attribute children, bus width and signal-level
 // attribute (its own or its peer's); summed and zero-latency attributes with
-// their flush rules; hostile records.
+// their flush rules; power values written through the debugger's command;
+// hostile records.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +12,12 @@
 #include "NamespaceTestSupport.h"
 #include "access/SpecialAccessCreator.h"
 #include "afs/HandleAFSKinds.h"
+#include "lambda/Lambda.h"
 #include "systemc/ObjectAttributeHandle.h"
 #include "systemc/PortHandle.h"
 #include "systemc/SocketPairHandle.h"
 #include "types/build/TypesBuilder.h"
+#include "utl/Exception.h"
 
 namespace {
 
@@ -354,6 +357,94 @@ TEST_F(AttributeTest, HostileRecordsGiveCleanAnswers) {
     EXPECT_EQ(node("top.s")->getBusWidth(), 0);
     EXPECT_EQ(node("top.t")->getBusWidth(), 0);
     EXPECT_EQ(attribute("top.t", "last_ReadData")->getBitWidthForSignalProtocol(), 0xffffffffu);
+}
+
+// A power value goes to the debugger's "gdb_write_mem" at the attribute's
+// data address as the 8 bytes of a little-endian double; other attributes
+// write nothing; an address that is not known, and the debugger's refusal,
+// are errors; reads kept by a read batch see the bytes written.
+TEST_F(AttributeTest, PowerValuesAreWrittenThroughTheDebugger) {
+    loadTyped(kAttributes);
+    // The debugger's memory commands over the 256 bytes at 0x2000 (one
+    // block of a read batch), all 0xee at first.
+    run("set ::memory [binary format a256 [string repeat \\xee 256]]\n"
+        "set ::writes {}\n"
+        "proc gdb_write_mem {address bytes} {\n"
+        "    lappend ::writes [list $address [binary encode hex $bytes]]\n"
+        "    if {$address < 0x2000 || $address + [string length $bytes] > 0x2100} {\n"
+        "        error [format {Cannot access memory at address 0x%x} $address]\n"
+        "    }\n"
+        "    set first [expr {$address - 0x2000}]\n"
+        "    set ::memory [string replace $::memory $first \\\n"
+        "        [expr {$first + [string length $bytes] - 1}] $bytes]\n"
+        "    return {}\n"
+        "}\n"
+        "proc gdb_read_mem {address count} {\n"
+        "    set first [expr {$address - 0x2000}]\n"
+        "    string range $::memory $first [expr {$first + $count - 1}]\n"
+        "}\n");
+    struct Case {
+        const char* name;
+        double value;
+        const char* writes;  // what the debugger was asked
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"leakage_power", 1.5,    "{8192 000000000000f83f}"},
+        {"leakage_power", -0.125, "{8192 000000000000c0bf}"},
+        {"Leakage_power", 2.0,    ""},  // not a power attribute: nothing
+        {"ratio",         2.0,    ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScObjectAttributeHandle* a = attribute("top", c.name);
+        ASSERT_NE(a, nullptr);
+        run("set ::writes {}");
+        a->setPowerAttributeValue(c.value);
+        EXPECT_EQ(run("set ::writes"), c.writes);
+    }
+    // The bytes landed where the value is read from, also inside a read
+    // batch that had kept the old ones.
+    const _jyx_telva_v2::lambda::Lambda* at =
+        attribute("top", "leakage_power")->getAccessPath()->getLambda();
+    _jyx_telva_v2::lambda::impl::DebuggerReadBatch batch;
+    double read = 0;
+    at->readMemoryInGDB(sizeof read, &read);
+    EXPECT_EQ(read, -0.125);
+    attribute("top", "leakage_power")->setPowerAttributeValue(3.0);
+    at->readMemoryInGDB(sizeof read, &read);
+    EXPECT_EQ(read, 3.0);
+}
+
+TEST_F(AttributeTest, PowerValuesThatCannotBeWrittenAreErrors) {
+    loadTyped(
+        "design D separator .\n"
+        "module top top\n"
+        "attribute top.op overall_power parent top dtype d data 0x9000\n"
+        "attribute top.dp dynamic_power parent top dtype d\n");
+    run("proc gdb_write_mem {address bytes} {\n"
+        "    error [format {Cannot access memory at address 0x%x} $address]\n"
+        "}\n");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"overall_power", "Cannot access memory at address 0x9000"},
+        {"dynamic_power", "Can not write the object: its address is not known"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScObjectAttributeHandle* a = attribute("top", c.name);
+        ASSERT_NE(a, nullptr);
+        try {
+            a->setPowerAttributeValue(1.0);
+            ADD_FAILURE() << "written";
+        } catch (_jyx_telva_utl::Exception* e) {
+            EXPECT_EQ(std::string(e->front().c_str()), c.message);
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #  - every launcher answers a harmless command line with its status and its
 #    words (a usage, a refusal without its master's address) within 30 s;
 #  - those that start a program of the build (telva, analysis_viewer, the
-#    report tools, invoke.exe's converter) find it in the build tree beside
+#    report tools, the converter's launcher and invoke.exe's converter) find it in the build tree beside
 #    a copy of the installation; with their own folder first on PATH and
 #    the build's bin/ after it (never running themselves); and without it
 #    anywhere say that it is missing, with status 1;
@@ -121,11 +121,18 @@ analysis_viewer telva_analysis 0 Usage:* -help
 telva_dump_events telva_dump_events 0 Usage:*telva_dump_events* --help
 telva_summary_report telva_summary_report 0 Usage:*telva_summary_report* --help
 invoke.exe v2_converter 2 *v2_converter* -exename v2.wave_db.converter.main
+v2_converter v2_converter 0 usage:*v2_converter* --help
 EOF
 
 # A program variable naming a launcher is refused, not run.
 clean "$system" env TELVA_PROGRAM="$work/alone/v2home/bin/telva" "$work/alone/v2home/bin/telva" -help
 check "TELVA_PROGRAM naming the launcher" 1 "*TELVA_PROGRAM names a launcher*"
+# The converter's item names the converter's launcher, which refuses to run
+# itself (or any launcher) as the program.
+for item in linux64/bin/v2.wave_db.converter.main.exe bin/v2_converter; do
+    clean "$system" env V2_CONVERTER_PROGRAM="$source/v2home/$item" "$work/alone/v2home/bin/v2_converter"
+    check "V2_CONVERTER_PROGRAM naming $item" 1 "*V2_CONVERTER_PROGRAM names a launcher*"
+done
 
 # A program variable naming no program, a V2_HOME without the script
 # library and the viewer without a display: one line that says what to set,

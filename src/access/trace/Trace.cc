@@ -85,11 +85,6 @@ AcIntParameters acIntParameters(const MemberV& member) {
     return name.isNull() ? AcIntParameters() : parseAcIntName(name.c_str());
 }
 
-AcFixedParameters acFixedParameters(const MemberV& member) {
-    const String name = member.typeName();
-    return name.isNull() ? AcFixedParameters() : parseAcFixedName(name.c_str());
-}
-
 }  // namespace
 
 AcIntTrace::AcIntTrace(const Traceable& traceable)
@@ -106,15 +101,7 @@ AcIntTrace::~AcIntTrace() {}
 
 AcFixedTrace::AcFixedTrace(const Traceable& traceable)
     : TraceAccess(int32_t(traceable.getTlmKind()), nullptr) {
-    const MemberV member(traceable);
-    if (member.lambda() == nullptr) return;
-    const AcFixedParameters p = acFixedParameters(member);
-    lambda = member.lambda();
-    W = p.W;
-    I = p.I;
-    S = p.S;
-    Q = p.Q;
-    O = p.O;
+    computeLambdasAndParameters(traceable.getAccessPath());
 }
 
 AcFixedTrace::~AcFixedTrace() {}

@@ -7,18 +7,17 @@ namespace analog_db {
 // includes the header a second or two when they were computed there.
 constexpr std::array<uint16_t, 257> kRootNodePositions = [] {
     std::array<uint16_t, 257> t{};
-    for (unsigned n = 0; n <= 256; ++n) t[n] = impl::rootNodePosition(n);
+    Details::fillRootNodePositions(t);
     return t;
 }();
 constexpr std::array<uint8_t, 257> kRootHeightsInBlock = [] {
     std::array<uint8_t, 257> t{};
-    for (unsigned n = 0; n <= 256; ++n) t[n] = impl::rootNodeHeight(n);
+    Details::fillRootNodeHeightsInBlock(t);
     return t;
 }();
 constexpr std::array<std::array<uint8_t, 256>, 257> kIsActiveNode = [] {
     std::array<std::array<uint8_t, 256>, 257> t{};
-    for (unsigned n = 0; n <= 256; ++n)
-        for (unsigned p = 0; p < 256; ++p) t[n][p] = impl::isActiveNode(p, n) ? 1 : 0;
+    Details::fillIsActiveNode(t);
     return t;
 }();
 

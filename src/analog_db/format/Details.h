@@ -7,9 +7,9 @@
 // highest position whose subtree starts at leaf 256 and covers all n leaves,
 // and a position is active when its subtree holds at least one of them.
 //
-// The tables are computed at compile time, once (analog_db/format/Details.cc;
-// constant-initialized, so they are complete before any code runs) and are
-// only read afterwards, from any thread.
+// The tables are computed at compile time, once (the fill functions, run by
+// analog_db/format/Details.cc; constant-initialized, so they are complete
+// before any code runs) and are only read afterwards, from any thread.
 #ifndef ANALOG_DB_FORMAT_DETAILS_H
 #define ANALOG_DB_FORMAT_DETAILS_H
 
@@ -69,6 +69,19 @@ class Details {
     // used leaf 255 + n. False for n = 0.
     static constexpr bool isActiveNodeImpl(unsigned p, unsigned n) {
         return impl::isActiveNode(p, n);
+    }
+
+    // Fill the three tables below by the rules above, entry by entry. Run
+    // at compile time, once, in Details.cc (which defines the tables).
+    static constexpr void fillRootNodePositions(std::array<uint16_t, 257>& table) {
+        for (unsigned n = 0; n <= kMaxItems; ++n) table[n] = getRootNodePositionImpl(n);
+    }
+    static constexpr void fillRootNodeHeightsInBlock(std::array<uint8_t, 257>& table) {
+        for (unsigned n = 0; n <= kMaxItems; ++n) table[n] = getRootNodeHeightInBlockImpl(n);
+    }
+    static constexpr void fillIsActiveNode(std::array<std::array<uint8_t, 256>, 257>& table) {
+        for (unsigned n = 0; n <= kMaxItems; ++n)
+            for (unsigned p = 0; p < 256; ++p) table[n][p] = isActiveNodeImpl(p, n) ? 1 : 0;
     }
 
     // Entry n: the root of a block of n items (0 to 256).

@@ -2,7 +2,8 @@
 // description (the project built through the installation's build program,
 // its i386 libraries listed and packed) and the package run into a
 // throw-away root with the project's build moved away, its report-tool
-// items running the report tools; and the failures --
+// items running the report tools and its converter item the converter;
+// and the failures --
 // the build, the library lister, a missing installation item, a special
 // file, the linker, a full disk -- each named in one line, with nothing
 // half-made left behind.
@@ -158,6 +159,32 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     Outcome readerless = runShell(summary);
     EXPECT_EQ(readerless.status, 1) << readerless.output;
     EXPECT_NE(readerless.output.find("\"" + reader + "\""), std::string::npos) << readerless.output;
+
+    // The converter's item: a copy of its launcher, which runs the build's
+    // converter found through PATH with the package's script library. Run
+    // with no program to serve, the converter has loaded its side of the
+    // protocol and stops at the missing master; without the package's
+    // protocol script it names that file.
+    const std::string item = packaged + "/linux64/bin/v2.wave_db.converter.main.exe";
+    struct stat itemStatus;
+    ASSERT_EQ(::lstat(item.c_str(), &itemStatus), 0);
+    EXPECT_TRUE(S_ISREG(itemStatus.st_mode));
+    const std::string converter = std::string(V2_CONVERTER);
+    const std::string converting =
+        environment + "env -u V2_CONVERTER_PROGRAM -u MASTER_SERVER_PORT PATH=" +
+        shellWord(converter.substr(0, converter.rfind('/'))) + ":/usr/bin:/bin " + shellWord(item);
+    Outcome usage = runShell(converting + " --help");
+    EXPECT_EQ(usage.status, 0) << usage.output;
+    EXPECT_EQ(usage.output.find("usage: v2_converter\n"), 0u) << usage.output;
+    Outcome masterless = runShell(converting);
+    EXPECT_EQ(masterless.status, 1) << masterless.output;
+    EXPECT_EQ(masterless.output,
+              "v2_converter: MASTER_SERVER_PORT does not name the master's port.\n");
+    const std::string protocol = packaged + "/generic/tcl/v2/wave_db/converter.tcl";
+    ASSERT_EQ(::rename(protocol.c_str(), (protocol + ".moved").c_str()), 0);
+    Outcome protocolless = runShell(converting);
+    EXPECT_EQ(protocolless.status, 1) << protocolless.output;
+    EXPECT_NE(protocolless.output.find(protocol), std::string::npos) << protocolless.output;
 }
 
 TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
