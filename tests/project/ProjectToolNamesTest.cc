@@ -343,7 +343,9 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
          {"# telva project file\n", "\nProjectName demo\n", "\nFiles {}\n",
           "\nProjectWorkingDirectory {$PRJDIR/$PRJFILE_BASENAME/build}\n",
           "\nProjectComponentsLibraryPath {$PRJDIR/$PRJFILE_BASENAME/interfaces}\n",
-          "\nAlwaysCompileInCPPMode 1\n", "\nProjectLibraryType archive\n"})
+          "\nAlwaysCompileInCPPMode 1\n", "\nProjectLibraryType archive\n",
+          // The run-time library's control linked whole, as the sample does.
+          "\nLinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 
     // Its sources listed, it builds into its folder's demo/build.

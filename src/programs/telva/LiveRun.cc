@@ -26,6 +26,7 @@
 #include "sctime/SimTime.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/RuntimeControl.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationParameters.h"
@@ -391,6 +392,21 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             fail(work, "cannot make the simulation of " + designName(design));
             return;
         }
+        // A program without the run-time library's control would run on
+        // and never stop: refused before it starts.
+        if (auto* session =
+                simulation::SimulationSession::getSimulationSession(simulationDocument)) {
+            const std::string executable = str(session->getExecutable());
+            if (simulation::runtimeControlOf(executable) == simulation::RuntimeControl::Missing) {
+                const char* library = std::getenv("V2_RUNTIME_LIBRARY");
+                refuse(work, simulationDocument,
+                       simulation::missingRuntimeMessage(
+                           executable, library != nullptr && *library != '\0'
+                                           ? library
+                                           : V2_DEFAULT_RUNTIME_LIBRARY));
+                return;
+            }
+        }
         work->addName(String("DocumentTypeSimulation"),
                       SimulationInterfaces::DocumentTypeSimulation);
         work->addModel(SimulationInterfaces::DocumentTypeSimulation,
@@ -447,6 +463,14 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
     }
 
   private:
+    // A program refused before the work window held its simulation: one
+    // message, the simulation's shell ended.
+    static void refuse(Document* work, Document* simulationDocument, const std::string& text) {
+        problem(work, text);
+        quitRun(simulationDocument);
+        endShell(simulationDocument);
+        Interfaces::setStringToModel(work, RunState, "failed");
+    }
     // A start that failed: one message, nothing left running.
     static void fail(Document* work, const std::string& text) {
         problem(work, text);

@@ -43,7 +43,10 @@
 //      (ui/design/DesignBrowser.h) put into the view's design pane; then
 //      the simulation started by its own "ResimulateCommand" under the
 //      debugger (the program under qemu-i386), which stops after
-//      elaboration;
+//      elaboration. A program that does not link the run-time library's
+//      control (simulation/RuntimeControl.h) would never stop: it is
+//      refused before it starts, with v2_simulate's message, and nothing
+//      of the run stays (RunState "failed");
 //   3. the view drives the simulation document's commands directly
 //      (::Document::runCommand on the simulation document) and follows its
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,

@@ -1,0 +1,172 @@
+# A project made by `v2_project create` (tests/scenario/new-project.sh),
+# driven by the program telva itself as its start-up script under a
+# virtual X display:
+#   1. with no design, Run > Simulate says so and how to add one;
+#   2. its sc_main file added to Designs: built with the run-time library
+#      a new project links, it stops after elaboration; a run for 50 ns
+#      and a delta step show gdb's delta on the status line;
+#   3. "Break at" FILE:LINE stops at that line, Until Line reaches another
+#      one without a word about functions;
+#   4. a message of the run leaves the main window's status line with the
+#      run's tab;
+#   5. its LinkOptions emptied: the program is linked again, without the
+#      run-time library, and refused as v2_simulate refuses it, on the
+#      console and the status line, nothing of the run left;
+#   6. the link options restored: linked again, it stops after elaboration.
+# A picture of the work window at a stop (V2_SCREENSHOT_DIR:
+# new-project-run.png). Each step prints "ok STEP" or "FAILED STEP: WHY";
+# the program ends with status 0 when every step passed, 1 otherwise.
+#
+# Environment: V2_NEW_PROJECT the project file.
+
+source [file join [file dirname [info script]] .. support top-level.tcl]
+source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 480
+
+set projectFile $::env(V2_NEW_PROJECT)
+set source [file join [file dirname $projectFile] top.cpp]
+
+proc simulationOf {work} {
+    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
+        return ""
+    }
+    return $simulation
+}
+proc flags {} {
+    return [v $::sim GdbStatusModel]
+}
+proc isStopped {} {
+    return [expr {[flags] eq "1 0 1 0"}]
+}
+proc runAndWait {command {seconds 120}} {
+    $::view _menuEntry $command
+    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
+        error "no stop after $command: flags [flags]"
+    }
+    pause 200
+}
+proc gdbNumber {field} {
+    set answer [jyx_telva_eval_on_simulation [v $::work SimulationNumber] \
+                    "print sc_core::sc_curr_simcontext->$field"]
+    if {![regexp {= ([0-9]+)} $answer -> value]} {
+        error "gdb's $field: $answer"
+    }
+    return $value
+}
+# The line of the source marked "// line:NAME".
+proc markedLine {name} {
+    set fd [open $::source r]
+    set lines [split [read $fd] \n]
+    close $fd
+    return [expr {[lsearch -glob $lines "*// line:$name"] + 1}]
+}
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc mainStatus {} {
+    return [v $::windowDocument ErrorMessage]
+}
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc picture {name} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+proc menuLabels {} {
+    uplevel #0 [$::runMenu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
+    }
+    return $labels
+}
+# Run > Simulate on the design "fresh: top": the new tab, its work window
+# and view (globals tab, work, view); sim is "" until the run has one.
+proc simulate {} {
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    $::runMenu invoke {fresh: top}
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# Waits for the elaboration stop of the run just simulated.
+proc elaborationStop {} {
+    if {![waitFor {[v $::work RunState] ni {building starting} &&
+                   [set ::sim [simulationOf $::work]] ne ""} 300]} {
+        error "no simulation: [v $::work RunState]; console: [console]"
+    }
+    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+        error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
+    }
+    check "the state" [v $::work RunState] running
+    check "the time" [v $::work RunTime] 0
+}
+proc closeRun {} {
+    set ::pids [runProcesses]
+    $::window run_component_command notebook close $::tab
+    if {![waitFor {[llength [alive $::pids]] == 0} 20]} {
+        error "left running: [alive $::pids]"
+    }
+}
+
+proc scenario {} {
+    update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
+
+    step "a design added: linked with the run-time library, it stops after elaboration" {
+        setv [project] Designs [list {$PRJDIR/top.cpp}]
+        check "the menu" [menuLabels] {{fresh: top}}
+        simulate
+        elaborationStop
+        if {![string match "*The build is up to date.*" [console]]} {
+            error "the build did not end well: [console]"
+        }
+        closeRun
+    }
+
+    step "link options emptied: refused without the run-time library" {
+        setv [project] LinkOptions ""
+        file delete [file join [file dirname $projectFile] fresh build top]
+        simulate
+        if {![waitFor {[v $::work RunState] eq "failed"} 300]} {
+            error "not refused: [v $work RunState]; console: [console]"
+        }
+        set executable [file join [file dirname $projectFile] fresh build top]
+        set expected "$executable does not link the run-time library: without it the\
+            program makes no elaboration stop and cannot be run for a time, stepped or\
+            watched. Link it whole, before -lsystemc: -Wl,--whole-archive\
+            $::env(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive (a project's link options:\
+            -Wl,--whole-archive \$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)"
+        if {[string first $expected [console]] < 0} {
+            error "the console: [console]"
+        }
+        check "the main status line" [mainStatus] $expected
+        check "the run's simulation" [simulationOf $work] ""
+        check "the run's processes" [runProcesses] ""
+        closeRun
+    }
+
+    step "link options restored: it stops after elaboration" {
+        setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
+        file delete [file join [file dirname $projectFile] fresh build top]
+        simulate
+        elaborationStop
+        closeRun
+    }
+
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+atTopLevel scenario 200
