@@ -131,7 +131,35 @@ proc scenario {} {
         if {![string match "*The build is up to date.*" [console]]} {
             error "the build did not end well: [console]"
         }
+    }
+
+    step "run for 50 ns and a delta step: the status line shows gdb's delta" {
+        set tools [$view component tools]
+        $tools.runfor delete 0 end
+        $tools.runfor insert 0 50
+        $tools.unit set ns
+        runAndWait RunForCommand
+        set delta [gdbNumber m_delta_count]
+        if {$delta == 0} {
+            error "gdb's delta is 0 after 50 ns"
+        }
+        if {![string match "*Time: 50.000 ns    Delta: $delta*" [$view status]]} {
+            error "the status line after 50 ns (gdb: delta $delta): [$view status]"
+        }
+        runAndWait StepToNextDeltaCycleCommand
+        set delta [gdbNumber m_delta_count]
+        if {![string match "*Delta: $delta*" [$view status]]} {
+            error "the status line after a delta step (gdb: delta $delta): [$view status]"
+        }
+    }
+
+    step "the run's message leaves the status line with its tab" {
+        $view configure -breakLocation ""
+        $view _menuEntry AddGdbBreakpointCommand
+        check "the main status line" [mainStatus] \
+            "Type a location (FILE:LINE, or a function) in the Breakpoints tab first"
         closeRun
+        check "the main status line" [mainStatus] ""
     }
 
     step "link options emptied: refused without the run-time library" {

@@ -80,6 +80,7 @@ _jyx_telva_object::InterfaceID RunTime;
 _jyx_telva_object::InterfaceID RunDelta;
 _jyx_telva_object::InterfaceID RunSession;
 _jyx_telva_object::InterfaceID RunMarker;
+_jyx_telva_object::InterfaceID RunLastProblem;
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
@@ -146,7 +147,21 @@ void toConsole(Document* work, const std::string& text, bool isError) {
 // the console of its work window.
 void problem(Document* work, const std::string& text) {
     reportProblem(text);
-    if (work != nullptr) toConsole(work, text + "\n", true);
+    if (work != nullptr) {
+        Interfaces::setStringToModel(work, RunLastProblem, text.c_str());
+        toConsole(work, text + "\n", true);
+    }
+}
+
+// The work window closes: a message of its run goes from the main window's
+// status line (one of another's stays).
+void forgetProblem(Document* work) {
+    Document* window = MainWindow::current();
+    if (work == nullptr || window == nullptr) return;
+    const String last = Interfaces::getStringFromModel(work, RunLastProblem);
+    if (last.isEmpty()) return;
+    if (str(Interfaces::getStringFromModel(window, Interfaces::ErrorMessage)) == str(last))
+        MainWindow::showStatus("");
 }
 
 GdbSession* gdbOf(Document* simulationDocument) {
@@ -317,8 +332,10 @@ class RunTimeLink
             text << "0";
         else
             _jyx_telva_sctime::SimTime(ticks).print(text, session->getTimeParams());
-        setStringToModel(work, RunTime, String(text).c_str());
+        // The delta first: a view that redraws at the time's write reads
+        // both anew.
         setStringToModel(work, RunDelta, std::to_string(delta).c_str());
+        setStringToModel(work, RunTime, String(text).c_str());
     }
 
   private:
@@ -486,6 +503,7 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
     void run(Document* work) override {
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        forgetProblem(work);
         if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
     }
 };
@@ -637,6 +655,7 @@ struct RunContents : MainWindow::WorkWindowContents {
         builder.addTclStringVariable(RunDelta, "RunDelta", "");
         builder.addTclIntegerVariable(RunSession, "SimulationNumber", -1);
         builder.addTclStringVariable(RunMarker, "RunMarker", "");
+        builder.addTclStringVariable(RunLastProblem, "RunLastProblem", "");
     }
     void addCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
         builder.addTclCommand(StartRunCommand::singleton(), StartRunCommand::ID, "StartRunCommand");

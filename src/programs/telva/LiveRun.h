@@ -30,6 +30,10 @@
 //                          analysis window's Sync Time last gave the run
 //                          (the work window is a TLM client of the
 //                          session, SessionClients.h)
+//        RunLastProblem    the run's last message (RunProblemCommand, a
+//                          refused or failed start): closing the work window
+//                          takes it off the main window's status line when
+//                          it is still there
 //      and the view ::v2::ui::mainwindow::SimulationView fills it; the view
 //      runs the build line (sh -c, its output on the work window's console:
 //      make builds what is out of date, nothing when all is up to date);

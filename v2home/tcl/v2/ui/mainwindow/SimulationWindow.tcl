@@ -326,6 +326,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     eval itk_initialize $args
     Trace [WorkVar RunState] _statusChanged
     Trace [WorkVar RunTime] _statusChanged
+    Trace [WorkVar RunDelta] _statusChanged
     Trace [WorkVar RunMarker] _statusChanged
     Trace [WorkVar WatchValues] _watchesChanged
     _statusChanged
