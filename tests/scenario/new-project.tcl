@@ -153,6 +153,26 @@ proc scenario {} {
         }
     }
 
+    step "Break at FILE:LINE stops at that line; Until Line reaches another" {
+        set line [markedLine count]
+        $view configure -breakLocation "top.cpp:$line"
+        $view _menuEntry AddGdbBreakpointCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint: [v $sim BreakpointList]"
+        }
+        runAndWait ContinueCommand
+        check "the stop" [lindex [v $sim CurrentFileAndLine] 1] $line
+        check "the stop's file" [file tail [lindex [v $sim CurrentFileAndLine] 0]] top.cpp
+        set after [markedLine after]
+        $view configure -breakLocation "top.cpp:$after"
+        runAndWait UntilCommand
+        check "the stop after Until Line" [lindex [v $sim CurrentFileAndLine] 1] $after
+        if {[string match "*not defined*" [console]]} {
+            error "the console: [console]"
+        }
+        picture new-project-run.png
+    }
+
     step "the run's message leaves the status line with its tab" {
         $view configure -breakLocation ""
         $view _menuEntry AddGdbBreakpointCommand

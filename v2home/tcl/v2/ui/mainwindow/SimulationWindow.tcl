@@ -652,11 +652,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
             # FILE:LINE, or a function's name.
             set location [string trim $breakLocation]
             if {[regexp {^(.*):([0-9]+)$} $location -> file line]} {
-                if {$name eq "UntilCommand"} {
-                    command $name FileName $file LineNumber $line
-                } else {
-                    command $name FileName $file LineNumber $line FunctionName ""
-                }
+                command $name FileName $file LineNumber $line
             } elseif {$name eq "AddGdbBreakpointCommand" && $location ne ""} {
                 command $name FunctionName $location FileName "" LineNumber 0
             } else {
