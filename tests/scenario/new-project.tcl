@@ -182,9 +182,8 @@ proc scenario {} {
         check "the main status line" [mainStatus] ""
     }
 
-    step "link options emptied: refused without the run-time library" {
+    step "link options emptied: linked again, and refused without the run-time library" {
         setv [project] LinkOptions ""
-        file delete [file join [file dirname $projectFile] fresh build top]
         simulate
         if {![waitFor {[v $::work RunState] eq "failed"} 300]} {
             error "not refused: [v $work RunState]; console: [console]"
@@ -204,9 +203,8 @@ proc scenario {} {
         closeRun
     }
 
-    step "link options restored: it stops after elaboration" {
+    step "link options restored: linked again, it stops after elaboration" {
         setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
-        file delete [file join [file dirname $projectFile] fresh build top]
         simulate
         elaborationStop
         closeRun
