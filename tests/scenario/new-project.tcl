@@ -123,6 +123,12 @@ proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate
 
+    step "no design: Run > Simulate says how to add one" {
+        check "the menu" [menuLabels] [list "fresh: no design: add the source file that\
+            holds sc_main to Designs in fresh.v2p"]
+        check "its state" [$runMenu entrycget 0 -state] disabled
+    }
+
     step "a design added: linked with the run-time library, it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
         check "the menu" [menuLabels] {{fresh: top}}

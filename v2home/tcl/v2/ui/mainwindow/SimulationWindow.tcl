@@ -168,21 +168,36 @@ namespace eval ::v2::ui::mainwindow {
 # SimulateDesignCommand.
 proc ::v2::ui::mainwindow::fill_simulate_menu {menu window} {
     $menu delete 0 end
+    set empty {}
     foreach id [lsort -integer [::Document::getDocumentIDs]] {
         if {[::Document::getDocumentType $id] ne "DocumentTypeProject"} {
             continue
         }
         set file [set [::Document::getModelVariableName $id DocumentFile]]
         set name [set [::Document::getModelVariableName $id ProjectName]]
-        foreach design [set [::Document::getModelVariableName $id Designs]] {
+        set designs [set [::Document::getModelVariableName $id Designs]]
+        if {[llength $designs] == 0} {
+            lappend empty $name $file
+        }
+        foreach design $designs {
             $menu add command -label "$name: [file rootname [file tail $design]]" \
                 -command [list ::Document::runCommand $window SimulateDesignCommand \
                               ProjectFile $file Design $design]
         }
     }
+    # An open project without designs says how to give it one.
+    foreach {name file} $empty {
+        $menu add command -state disabled -label "$name: [no_design_text $file]"
+    }
     if {[$menu index end] eq "none"} {
         $menu add command -label "No design: open a project first" -state disabled
     }
+}
+
+# What Run > Simulate says of an open project (its file `file`) that has no
+# design.
+proc ::v2::ui::mainwindow::no_design_text {file} {
+    return "no design: add the source file that holds sc_main to Designs in [file tail $file]"
 }
 
 proc ::v2::ui::mainwindow::simulation_view {workWindow} {
