@@ -715,6 +715,9 @@ LiveRun::Document* LiveRun::simulationOf(Document* workWindow) {
 
 LiveRun::Document* LiveRun::simulate(const String& projectFile, const String& design) {
     using live::str;
+    // The project's make file follows its variables at the queue's
+    // discharge: a change just made (link options, files) reaches the build.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     project::Project* project = project::Project::getProjectByPath(projectFile);
     Document* projectDocument = project != nullptr ? project->getDocument() : nullptr;
     if (projectDocument == nullptr) {
