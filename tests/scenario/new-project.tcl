@@ -12,7 +12,10 @@
 #   5. its LinkOptions emptied: the program is linked again, without the
 #      run-time library, and refused as v2_simulate refuses it, on the
 #      console and the status line, nothing of the run left;
-#   6. the link options restored: linked again, it stops after elaboration.
+#   6. the link options restored: linked again, it stops after elaboration;
+#      Simulation > Quit ends the debugger, which the gdb shell collects
+#      while the tab stays (no zombie); a child the program started in the
+#      background (as a run's converter) is collected once it ends.
 # A picture of the work window at a stop (V2_SCREENSHOT_DIR:
 # new-project-run.png). Each step prints "ok STEP" or "FAILED STEP: WHY";
 # the program ends with status 0 when every step passed, 1 otherwise.
@@ -110,6 +113,22 @@ proc elaborationStop {} {
     }
     check "the state" [v $::work RunState] running
     check "the time" [v $::work RunTime] 0
+}
+# Those of the processes `pids` that ended and wait to be collected.
+proc zombies {pids} {
+    lmap pid $pids {
+        if {[catch {
+            set fd [open /proc/$pid/stat r]
+            set stat [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        if {[lindex [string range $stat [expr {[string last ")" $stat] + 1}] end] 0] ne "Z"} {
+            continue
+        }
+        set pid
+    }
 }
 proc closeRun {} {
     set ::pids [runProcesses]
@@ -213,7 +232,25 @@ proc scenario {} {
         setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
         simulate
         elaborationStop
+    }
+
+    step "Simulation > Quit: the debugger ends and is collected while the tab stays" {
+        [$view component menubar].simulation.menu invoke Quit
+        if {![waitFor {[lindex [flags] 0] == 0} 30]} {
+            error "the debugger did not end: flags [flags]"
+        }
+        if {![waitFor {[llength [zombies [runProcesses]]] == 0} 30]} {
+            error "zombies: [zombies [runProcesses]]"
+        }
         closeRun
+    }
+
+    step "a child started in the background is collected once it ends" {
+        # As the converter of a run is started (exec ... &).
+        set child [exec true &]
+        if {![waitFor {[llength [zombies [list $::child]]] == 0} 30]} {
+            error "the ended child $child stays a zombie"
+        }
     }
 
     puts "failures $::failures"

@@ -684,9 +684,18 @@ class SimulateDesignCommand : public _jyx_telva_document::CommandClass<SimulateD
 LocalVariable<String> SimulateDesignCommand::ProjectFile{String()};
 LocalVariable<String> SimulateDesignCommand::Design{String()};
 
+// The program's children started in the background (a run's converter,
+// Tcl's `exec ... &`) are collected once a second: Tcl collects them only
+// at its next exec, and an ended one would stay a zombie until then.
+void collectEndedChildren(ClientData) {
+    Tcl_ReapDetachedProcs();
+    Tcl_CreateTimerHandler(1000, collectEndedChildren, nullptr);
+}
+
 }  // namespace live
 
 void LiveRun::install() {
+    live::collectEndedChildren(nullptr);
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
     for (const auto& tool : {std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
                              std::make_pair("V2_DESIGN_TOOL", V2_DEFAULT_DESIGN_TOOL),
