@@ -302,7 +302,7 @@ proc scenario {} {
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $sim BreakpointList]"
         }
-        if {![string match "*cpu.run*" [$view breakpoints]]} {
+        if {[lsearch -glob [$view breakpoints] "* on  process cpu.run"] < 0} {
             error "the Breakpoints tab shows [$view breakpoints]"
         }
         runAndWait ContinueCommand

@@ -12,7 +12,9 @@
 #   5. its LinkOptions emptied: the program is linked again, without the
 #      run-time library, and refused as v2_simulate refuses it, on the
 #      console and the status line, nothing of the run left;
-#   6. the link options restored: linked again, it stops after elaboration;
+#   6. a failed build says why (the design, make's status) and Restart
+#      builds again; the source and the link options mended, Restart links
+#      again and it stops after elaboration;
 #      Simulation > Quit ends the debugger, which the gdb shell collects
 #      while the tab stays (no zombie); a child the program started in the
 #      background (as a run's converter) is collected once it ends.
@@ -185,6 +187,17 @@ proc scenario {} {
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $sim BreakpointList]"
         }
+        $view configure -breakTime 195 -breakTimeUnit ns -breakRelative 0
+        $view _menuEntry AddBreakOnTimeCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
+            error "no time breakpoint: [v $sim BreakpointList]"
+        }
+        # The Breakpoints tab shows what the user set.
+        set shown [$view breakpoints]
+        if {[lsearch -glob $shown "* on  top.cpp:$line"] < 0 ||
+            [lsearch -glob $shown "* on  time 195*ns"] < 0} {
+            error "the Breakpoints tab shows $shown"
+        }
         runAndWait ContinueCommand
         check "the stop" [lindex [v $sim CurrentFileAndLine] 1] $line
         check "the stop's file" [file tail [lindex [v $sim CurrentFileAndLine] 0]] top.cpp
@@ -225,12 +238,32 @@ proc scenario {} {
         check "the main status line" [mainStatus] $expected
         check "the run's simulation" [simulationOf $work] ""
         check "the run's processes" [runProcesses] ""
-        closeRun
+        check "Restart" [$view enabled ResimulateCommand] 1
     }
 
-    step "link options restored: linked again, it stops after elaboration" {
+    step "a failed build says why, and Restart builds again" {
+        set fd [open $::source a]
+        puts $fd "#error the source is broken"
+        close $fd
+        $view _menuEntry ResimulateCommand
+        if {![waitFor {[v $::work RunState] eq "failed" &&
+                       [string match "*the source is broken*" [console]]} 300]} {
+            error "the build did not fail: [v $work RunState]; console: [console]"
+        }
+        check "the main status line" [mainStatus] \
+            "the build of top failed: make ended with status 2 (its output is on the console)"
+        check "Restart" [$view enabled ResimulateCommand] 1
+    }
+
+    step "source and link options mended: Restart links again, and it stops after elaboration" {
+        set fd [open $::source r]
+        set text [read $fd]
+        close $fd
+        set fd [open $::source w]
+        puts -nonewline $fd [string map [list "#error the source is broken\n" ""] $text]
+        close $fd
         setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
-        simulate
+        $view _menuEntry ResimulateCommand
         elaborationStop
     }
 

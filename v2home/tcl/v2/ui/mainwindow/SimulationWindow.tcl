@@ -508,7 +508,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return [expr {$sim ne ""}]
     }
     if {$sim eq ""} {
-        return 0
+        # After a failed build or start, Restart builds and starts anew.
+        return [expr {$name eq "ResimulateCommand" && [set [WorkVar RunState]] eq "failed"}]
     }
     if {$name eq "view:reset"} {
         set flags [set [SimVar GdbStatusModel]]
@@ -610,8 +611,21 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     }
     set build ""
     fconfigure $channel -blocking 1
-    if {[catch {close $channel} message]} {
-        Problem "the build of [set [WorkVar RunDesign]] failed: [lindex [split $message \n] end]"
+    if {[catch {close $channel} message options]} {
+        set design [file rootname [file tail [set [WorkVar RunDesign]]]]
+        set code [dict get $options -errorcode]
+        switch -- [lindex $code 0] {
+            CHILDSTATUS {
+                set why "make ended with status [lindex $code 2] (its output is on the console)"
+            }
+            CHILDKILLED {
+                set why "make was ended by [lindex $code 2]"
+            }
+            default {
+                set why [lindex [split $message \n] end]
+            }
+        }
+        Problem "the build of $design failed: $why"
         set [WorkVar RunState] failed
         return
     }
@@ -629,6 +643,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 ::itcl::body ::v2::ui::mainwindow::SimulationView::command {name args} {
     if {![enabled $name]} {
         return 0
+    }
+    if {$sim eq "" && $name eq "ResimulateCommand"} {
+        # No run yet (its build or start failed): the build again.
+        set [WorkVar RunState] building
+        StartBuild
+        return 1
     }
     # A start makes the run's log anew: it is read again once the start is
     # answered.
@@ -781,6 +801,9 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::_statusChanged {args} {
     set state [set [WorkVar RunState]]
+    if {$sim eq ""} {
+        ApplyEnable ResimulateCommand
+    }
     if {$state in {building starting failed} || $sim eq ""} {
         set text "Run: $state"
     } else {
@@ -894,14 +917,39 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set shownBreakpoints $records
     $list delete 0 end
     foreach record $records {
-        # Record: number, ..., kind at 5, enabled at 6, ..., what at 13.
         set state [expr {[string is true -strict [lindex $record 6]] ? "on " : "off"}]
-        set what [lindex $record 13]
-        if {$what eq ""} {
-            set what [lindex $record 14]
-        }
-        $list insert end [format "%-3s %s %s" [lindex $record 0] $state $what]
+        $list insert end [format "%-3s %s %s" [lindex $record 0] $state \
+                              [::v2::ui::mainwindow::breakpoint_text $record]]
     }
+}
+
+# What a breakpoint record of the debugger (the positions are those of
+# src/gdb/GdbBreakpoint.h: number 0, file 1, line 3, type 5, enabled 6, the
+# location texts 13 and 14) shows of what the user set: "process cpu.run",
+# "time 100.0 ns", "event ...", "channel ..." for the program's own
+# breakpoints (13 is "@SHOWN@PROCEDURE@DATA"), "FILE:LINE" for one at a
+# place of the sources, else the location as typed.
+proc ::v2::ui::mainwindow::breakpoint_text {record} {
+    set where [lindex $record 13]
+    if {[lindex $record 5] eq "user defined" && [string index $where 0] eq "@"} {
+        lassign [split $where @] -> shown procedure
+        foreach {ending kind} {process_breakpoint process event_breakpoint event
+            primitive_channel_breakpoint channel time_breakpoint time} {
+            if {[string match *$ending $procedure]} {
+                return "$kind $shown"
+            }
+        }
+        return $shown
+    }
+    set file [lindex $record 1]
+    set line [lindex $record 3]
+    if {$file ne "" && [string is integer -strict $line] && $line > 0} {
+        return "[file tail $file]:$line"
+    }
+    if {$where eq ""} {
+        set where [lindex $record 14]
+    }
+    return $where
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::SelectedBreakpoints {} {
