@@ -337,6 +337,11 @@ proc scenario {} {
             error "no analysis window"
         }
         set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        # Chosen again: the same window comes to the front.
+        [$view component menubar].simulation.menu invoke Analysis
+        update
+        check "the analysis windows" [documentsOfType DocumentTypeNewAnalysisWindow] \
+            [concat $before $analysis]
         runAndWait ContinueCommand
         check "the program ended" [lindex [flags] 2] 0
         checkEnables ended

@@ -30,6 +30,8 @@
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
 #       analysis              the analysis window on the run's directory
+#                             (the one it opened before, raised, while that
+#                             one is open)
 #       follow_log            shows on the console what the run's log gets
 #                             from now on (from its start: the program
 #                             calls it once the run's start is answered)
@@ -289,6 +291,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public variable typed ""
     # The row of the row menu.
     private variable menuRow -1
+    # The analysis window the view opened on the run (its document; -1).
+    private variable analysisWindow -1
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::constructor {args} {
@@ -769,9 +773,26 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$sim eq ""} {
         return
     }
+    # The run's window, when it is still open, comes to the front.
+    if {$analysisWindow in [::Document::getDocumentIDs] &&
+        [::Document::getDocumentType $analysisWindow] eq "DocumentTypeNewAnalysisWindow"} {
+        set top [set [::Document::getModelVariableName $analysisWindow WidgetName]]
+        if {$top ne "" && [winfo exists $top]} {
+            wm deiconify $top
+            raise $top
+            return
+        }
+    }
+    set before [::Document::getDocumentIDs]
     ::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
         SimulationDirectory [set [WorkVar SimulationDirectory]] SecondSimulationDirectory "" \
         SavedSessionPath "" IsStandAloneArg 0
+    foreach id [::Document::getDocumentIDs] {
+        if {$id ni $before &&
+            [::Document::getDocumentType $id] eq "DocumentTypeNewAnalysisWindow"} {
+            set analysisWindow $id
+        }
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::console_command {line} {
