@@ -327,6 +327,16 @@ proc scenario {} {
         if {![waitFor {[$::view watches] eq {{ram0.count = 8}}} 30]} {
             error "the watches show [$view watches]"
         }
+        # Its radix from the row's menu: the row and the watch follow at once.
+        foreach {letter value} {x 0x8 b 1000 d 8} {
+            $view row_action $row radix-$letter
+            if {![waitFor "\[\$::view watches\] eq {{ram0.count = $value}}" 30]} {
+                error "radix $letter: the watches show [$view watches]"
+            }
+            if {![waitFor "\[string match {*$value*} \[rowLabel $row\]\]" 30]} {
+                error "radix $letter: the row shows [rowLabel $row]"
+            }
+        }
     }
 
     step "the analysis window on the live run, refreshed to its end" {

@@ -604,7 +604,13 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             if (options == nullptr || path.empty())
                 throwText("the row's object takes no view option");
             options->addOption(path.c_str(), "radix", action.substr(6).c_str(), nullptr, nullptr);
-            // The rows and the watches read their radix anew.
+            // The row asks for its value again in the new radix (its request
+            // was made in the old one), with every value in view; the
+            // watches read their radix anew.
+            design->radix = action[6];
+            if (auto* watches = dynamic_cast<simulation::WatcherModel*>(
+                    simulationDocument->getModel(simulation::WatcherModel::ID)))
+                watches->clearResults();
             TclObject roots =
                 Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
             Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots,
