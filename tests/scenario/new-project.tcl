@@ -200,6 +200,14 @@ proc scenario {} {
         }
         runAndWait ContinueCommand
         check "the stop" [lindex [v $sim CurrentFileAndLine] 1] $line
+        # Its source in a tab beside the run's, which stays in front.
+        if {![waitFor {[lsearch -glob [lmap t [$::window run_component_command notebook \
+                            get_tab_ids] {[winfo parent $t] tab $t -text}] top.cpp] >= 0} 30]} {
+            error "no source tab"
+        }
+        if {![waitFor {[$::window run_component_command notebook current] eq $::tab} 10]} {
+            error "the tab in front: [$window run_component_command notebook current]"
+        }
         check "the stop's file" [file tail [lindex [v $sim CurrentFileAndLine] 0]] top.cpp
         set after [markedLine after]
         $view configure -breakLocation "top.cpp:$after"

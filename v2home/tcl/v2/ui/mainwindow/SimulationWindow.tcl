@@ -247,6 +247,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method _rowMenu {x y rootX rootY}
     public method _typed {}
     public method _unwatchSelected {}
+    public method _keepShown {}
 
     private method MakeMenus {}
     private method MakeTools {}
@@ -916,6 +917,20 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return
     }
     ShowSource $file $line
+    # The source's tab opens or follows beside the run's, which stays in
+    # front with its tool bar (the source tab is made at the next idle).
+    after idle [list after idle [list $this _keepShown]]
+}
+
+# The run's tab in front again (after a stop showed its source).
+::itcl::body ::v2::ui::mainwindow::SimulationView::_keepShown {} {
+    set notebook [winfo parent $workWindow]
+    while {$notebook ne "" && [catch {$notebook get_tab_ids}]} {
+        set notebook [winfo parent $notebook]
+    }
+    if {$notebook ne "" && $workWindow in [$notebook get_tab_ids]} {
+        $notebook select $workWindow
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::ShowSource {file line} {
