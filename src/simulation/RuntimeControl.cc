@@ -51,7 +51,10 @@ RuntimeControl runtimeControlOf(const std::string& executable) {
     ElfFile file(executable);
     std::vector<unsigned char> header;
     if (!file.read(0, 64, header) && !file.read(0, 52, header)) return RuntimeControl::Unreadable;
-    if (std::memcmp(header.data(), "\x7f" "ELF", 4) != 0) return RuntimeControl::Unreadable;
+    // e_ident: 0x7f "ELF", then the class (1: 32-bit, 2: 64-bit) and the
+    // byte order (1: little, 2: big endian).
+    const unsigned char magic[] = {0x7f, 'E', 'L', 'F'};
+    if (std::memcmp(header.data(), magic, sizeof magic) != 0) return RuntimeControl::Unreadable;
     const bool wide = header[4] == 2;
     const bool big = header[5] == 2;
     if ((header[4] != 1 && header[4] != 2) || (header[5] != 1 && header[5] != 2))

@@ -259,15 +259,15 @@ TEST_F(ProjectToolNamesTest, CleanRemovesOnlyWhatTheRulesMade) {
     writeText(folder + "/help", "the user's notes\n");
     NamesToolRun built = tool({"build", "tiny.v2p"}, folder);
     ASSERT_EQ(built.status, 0) << built.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
-                             "help.o.entry", "tiny.tdb.program", "tiny.compile-options",
-                             "tiny.link-options"})
+    for (const char* made :
+         {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry", "help.o.entry",
+          "tiny.tdb.program", "tiny.compile-options", "tiny.link-options"})
         EXPECT_TRUE(exists(folder + "/" + made)) << made;
     NamesToolRun cleaned = tool({"build", "tiny.v2p", "clean"}, folder);
     EXPECT_EQ(cleaned.status, 0) << cleaned.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
-                             "help.o.entry", "tiny.tdb.program", "tiny.compile-options",
-                             "tiny.link-options"})
+    for (const char* made :
+         {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry", "help.o.entry",
+          "tiny.tdb.program", "tiny.compile-options", "tiny.link-options"})
         EXPECT_FALSE(exists(folder + "/" + made)) << made;
     EXPECT_EQ(readText(folder + "/help"), "the user's notes\n");
     for (const char* kept : {"tiny.v2p", "main.cc", "help.cc"})
@@ -336,9 +336,11 @@ TEST_F(ProjectToolNamesTest, ChangedOptionsRebuildWhatTheyReach) {
         NamesToolRun built = tool({"build", "tiny.v2p"}, folder);
         ASSERT_EQ(built.status, 0) << "round " << round << "\n" << built.out;
         EXPECT_EQ(built.out.find(compiled) != std::string::npos, c.compiles)
-            << "round " << round << "\n" << built.out;
+            << "round " << round << "\n"
+            << built.out;
         EXPECT_EQ(built.out.find(program) != std::string::npos, c.links)
-            << "round " << round << "\n" << built.out;
+            << "round " << round << "\n"
+            << built.out;
     }
     expectNothingRanOrDeleted("options");
 }

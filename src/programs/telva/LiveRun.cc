@@ -417,10 +417,10 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             if (simulation::runtimeControlOf(executable) == simulation::RuntimeControl::Missing) {
                 const char* library = std::getenv("V2_RUNTIME_LIBRARY");
                 refuse(work, simulationDocument,
-                       simulation::missingRuntimeMessage(
-                           executable, library != nullptr && *library != '\0'
-                                           ? library
-                                           : V2_DEFAULT_RUNTIME_LIBRARY));
+                       simulation::missingRuntimeMessage(executable,
+                                                         library != nullptr && *library != '\0'
+                                                             ? library
+                                                             : V2_DEFAULT_RUNTIME_LIBRARY));
                 return;
             }
         }
