@@ -304,6 +304,9 @@ void ProjectBuilderBase::postBuild() {
 
 // ---- New project documents ----------------------------------------------------
 
+const char* const kNewProjectLinkOptions =
+    "-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive";
+
 namespace builder {
 
 void ProjectBuilder::createLinks() {
@@ -355,6 +358,9 @@ String ProjectBuilder::createProject(const char* name, const char* directory) {
     setStringToModel(document, EnvProjectName, unique);
     setStringToModel(document, PlatformName, unique);
     setStringToModel(document, ProjectWorkingDirectory, "$PRJDIR/$PRJFILE_BASENAME/build");
+    // Linked with the run-time library's control, as the sample is: a live
+    // run of the project's designs stops after elaboration and runs by time.
+    setStringToModel(document, LinkOptions, kNewProjectLinkOptions);
     setStringToModel(document, ProjectComponentsLibraryPath,
                      Project::getDefaultFormalComponetsLibraryPath());
     String formal = getStringFromModel(document, FormalDocumentFile);

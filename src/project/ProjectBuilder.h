@@ -63,6 +63,10 @@ namespace project {
 
 class DesignMapModel;
 
+// The link options of a new project: the run-time library's control linked
+// whole, through the build rules' make variable (the sample's way).
+extern const char* const kNewProjectLinkOptions;
+
 class ProjectBuilderBase : public _jyx_telva_document::tcl::DocumentBuilder, public Interfaces {
   public:
     typedef _jyx_telva_utl::String String;
@@ -98,7 +102,9 @@ class ProjectBuilder : public ProjectBuilderBase {
     // no main document, workspace or project map. Throws "The file already
     // exists FILE" and "The project already exists FILE". The project is
     // registered under FormalDocumentFile, which is set first (the file
-    // relative to PWD, as loading does).
+    // relative to PWD, as loading does). It builds into
+    // $PRJDIR/NAME/build and its LinkOptions link the run-time library whole
+    // (kNewProjectLinkOptions).
     static String createProject(const char* name, const char* directory);
 
     // A new empty project document under `parent` (its creation recorded,

@@ -155,8 +155,9 @@ LocalVariable<int>* AddGdbBreakpointCommand::getIntegerArgumentVariable(const St
 void AddGdbBreakpointCommand::run(SimulationSession* session) {
     GdbSession* gdb = debuggerOf(session);
     if (gdb == nullptr) return;
+    // An empty name is no name: the file and line are the location.
     const String function = FunctionName.get();
-    if (!function.isNull()) {
+    if (!function.isNull() && !function.isEmpty()) {
         gdb->setBreakpointOnFunction(function, false);
         return;
     }

@@ -117,8 +117,14 @@ LocalVariable<int>* UntilCommand::getIntegerArgumentVariable(const String& name)
 void UntilCommand::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
-    String file = FileName.get();
-    gdb->until(file.isNull() ? String("") : file, LineNumber.get());
+    // The file and line as one location of the debugger's ("FILE:LINE"),
+    // reached once: the file alone would be read as a function's name.
+    const std::string file = FileName.get().isNull() ? "" : FileName.get().c_str();
+    const int line = LineNumber.get();
+    if (!file.empty() && line > 0)
+        gdb->until(String((file + ":" + std::to_string(line)).c_str()), 1);
+    else
+        gdb->until(String(file.c_str()), line);
 }
 
 // ---- GoToNextSoftwareInstructionCommand ---------------------------------------------

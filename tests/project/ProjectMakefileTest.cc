@@ -62,7 +62,9 @@ TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
                            "V2_PROJECT_INCLUDES =\n\n"
                            "V2_PROJECT_LINKED_BINARIES =\n\n"
                            "V2_PROJECT_OTHER_BINARIES =\n\n"
-                           "V2_PROJECT_LINK_OPTIONS =\n\n"
+                           // A new project links the run-time library.
+                           "V2_PROJECT_LINK_OPTIONS = \\\n\t-Wl,--whole-archive "
+                           "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive\n\n"
                            "V2_PROJECT_LINK_TYPE = static\n"
                            "V2_PROJECT_LINKED_PACKAGES =\n\n"
                            "V2_PROJECT_LINK_DEPENDENCIES =\n\n"

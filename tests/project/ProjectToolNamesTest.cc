@@ -259,13 +259,15 @@ TEST_F(ProjectToolNamesTest, CleanRemovesOnlyWhatTheRulesMade) {
     writeText(folder + "/help", "the user's notes\n");
     NamesToolRun built = tool({"build", "tiny.v2p"}, folder);
     ASSERT_EQ(built.status, 0) << built.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
-                             "help.o.entry", "tiny.tdb.program"})
+    for (const char* made :
+         {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry", "help.o.entry",
+          "tiny.tdb.program", "tiny.compile-options", "tiny.link-options"})
         EXPECT_TRUE(exists(folder + "/" + made)) << made;
     NamesToolRun cleaned = tool({"build", "tiny.v2p", "clean"}, folder);
     EXPECT_EQ(cleaned.status, 0) << cleaned.out;
-    for (const char* made : {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry",
-                             "help.o.entry", "tiny.tdb.program"})
+    for (const char* made :
+         {"main.o", "help.o", "libtiny.a", "tiny.tdb", "main", "main.o.entry", "help.o.entry",
+          "tiny.tdb.program", "tiny.compile-options", "tiny.link-options"})
         EXPECT_FALSE(exists(folder + "/" + made)) << made;
     EXPECT_EQ(readText(folder + "/help"), "the user's notes\n");
     for (const char* kept : {"tiny.v2p", "main.cc", "help.cc"})
@@ -299,6 +301,48 @@ TEST_F(ProjectToolNamesTest, TheReadmeLayoutBuildsThreeTimes) {
     int status = -1;
     output(simulate, &status);
     EXPECT_EQ(status, 0);
+}
+
+// A changed option record rebuilds what it reaches, and only that: the link
+// options relink the program, the compilation options compile every object
+// again, and a build with nothing changed runs no compiler.
+TEST_F(ProjectToolNamesTest, ChangedOptionsRebuildWhatTheyReach) {
+    const std::string folder = root("opt ions$(x)");
+    writeProject(folder);
+    const std::string base = readText(folder + "/tiny.v2p");
+    const std::string program = "-o '" + folder + "/build/main'";
+    const std::string compiled = "-c -o '" + folder + "/build/";
+    // clang-format off
+    const struct {
+        const char* records;  // appended to the project file
+        bool compiles;        // the objects are compiled again
+        bool links;           // the program is linked again
+    } cases[] = {
+        {"",                                              true,  true},
+        {"",                                              false, false},
+        {"LinkOptions -Wl,--gc-sections\n",               false, true},
+        {"LinkOptions -Wl,--gc-sections\n",               false, false},
+        {"LinkOptions {}\n",                              false, true},
+        {"GeneralCompilationOptions -O1\n",               true,  true},
+        {"GeneralCompilationOptions -O1\n",               false, false},
+        {"PreProcessorDefinitions {SIZE 4}\n"
+         "GeneralCompilationOptions -O1\n",               true,  true},
+    };
+    // clang-format on
+    int round = 0;
+    for (const auto& c : cases) {
+        ++round;
+        writeText(folder + "/tiny.v2p", base + c.records);
+        NamesToolRun built = tool({"build", "tiny.v2p"}, folder);
+        ASSERT_EQ(built.status, 0) << "round " << round << "\n" << built.out;
+        EXPECT_EQ(built.out.find(compiled) != std::string::npos, c.compiles)
+            << "round " << round << "\n"
+            << built.out;
+        EXPECT_EQ(built.out.find(program) != std::string::npos, c.links)
+            << "round " << round << "\n"
+            << built.out;
+    }
+    expectNothingRanOrDeleted("options");
 }
 
 // Three builds of one project at once: one waits for the other (the lock of
@@ -343,7 +387,9 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
          {"# telva project file\n", "\nProjectName demo\n", "\nFiles {}\n",
           "\nProjectWorkingDirectory {$PRJDIR/$PRJFILE_BASENAME/build}\n",
           "\nProjectComponentsLibraryPath {$PRJDIR/$PRJFILE_BASENAME/interfaces}\n",
-          "\nAlwaysCompileInCPPMode 1\n", "\nProjectLibraryType archive\n"})
+          "\nAlwaysCompileInCPPMode 1\n", "\nProjectLibraryType archive\n",
+          // The run-time library's control linked whole, as the sample does.
+          "\nLinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 
     // Its sources listed, it builds into its folder's demo/build.

@@ -334,7 +334,7 @@ proc scenario {} {
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $sim BreakpointList]"
         }
-        if {![string match "*cpu.run*" [$view breakpoints]]} {
+        if {[lsearch -glob [$view breakpoints] "* on  process cpu.run"] < 0} {
             error "the Breakpoints tab shows [$view breakpoints]"
         }
         runAndWait ContinueCommand
@@ -359,6 +359,16 @@ proc scenario {} {
         if {![waitFor {[$::view watches] eq {{ram0.count = 8}}} 30]} {
             error "the watches show [$view watches]"
         }
+        # Its radix from the row's menu: the row and the watch follow at once.
+        foreach {letter value} {x 0x8 b 1000 d 8} {
+            $view row_action $row radix-$letter
+            if {![waitFor "\[\$::view watches\] eq {{ram0.count = $value}}" 30]} {
+                error "radix $letter: the watches show [$view watches]"
+            }
+            if {![waitFor "\[string match {*$value*} \[rowLabel $row\]\]" 30]} {
+                error "radix $letter: the row shows [rowLabel $row]"
+            }
+        }
     }
 
     step "the analysis window on the live run, refreshed to its end" {
@@ -369,6 +379,11 @@ proc scenario {} {
             error "no analysis window"
         }
         set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        # Chosen again: the same window comes to the front.
+        [$view component menubar].simulation.menu invoke Analysis
+        update
+        check "the analysis windows" [documentsOfType DocumentTypeNewAnalysisWindow] \
+            [concat $before $analysis]
         runAndWait ContinueCommand
         check "the program ended" [lindex [flags] 2] 0
         checkEnables ended

@@ -210,6 +210,8 @@ TEST_F(BreakpointCommandsTest, FunctionOrLineBreakpoints) {
         {"FunctionName Top::run FileName a.cc LineNumber 3",
             "::v2::gdb::gui_tcl_call {::gdb_immediate {break Top::run}} 1"},
         {"FileName {my dir/a.cc} LineNumber 12", deferred("break \"my dir/a.cc:12\"")},
+        // An empty function name names no function: the line is the place.
+        {"FileName a.cc LineNumber 7 FunctionName {}", deferred("break \"a.cc:7\"")},
         {"LineNumber 4",                         deferred("break \":4\"")},
     };
     // clang-format on

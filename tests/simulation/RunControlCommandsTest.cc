@@ -75,9 +75,11 @@ TEST_F(RunControlCommandsTest, EachCommandSendsItsExactRequest) {
     }
     setDebuggerState(gdbOf(document), false, true);
     newRequests();
+    // A file and a line are one location, reached once (the file alone
+    // would be taken for a function).
     runCommand(document, "UntilCommand", "FileName {my file.cc} LineNumber 12");
     EXPECT_EQ(newRequests(),
-              Lines{"::v2::gdb::gui_tcl_call {::v2::gdb::v2_entry::until {my file.cc} 12} 1"});
+              Lines{"::v2::gdb::gui_tcl_call {::v2::gdb::v2_entry::until {my file.cc:12} 1} 1"});
 }
 
 TEST_F(RunControlCommandsTest, RunForPlacesOneTemporaryTimeBreakpoint) {

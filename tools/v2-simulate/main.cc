@@ -234,6 +234,7 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/RuntimeControl.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -764,14 +765,8 @@ void checkStartedProgram(simulation::SimulationSession* session, const std::stri
                 .c_str()));
     }
     if (gdb->call_ex(listOf({"::gdb::control::available"}), true).getLong(0) != 1)
-        Exception::throwException(
-            String((executable +
-                    " does not link the run-time library: without it the program makes no "
-                    "elaboration stop and cannot be run for a time, stepped or watched. Link it "
-                    "whole, before -lsystemc: -Wl,--whole-archive " V2_DEFAULT_RUNTIME_LIBRARY
-                    " -Wl,--no-whole-archive (a project's link options: -Wl,--whole-archive "
-                    "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)")
-                       .c_str()));
+        Exception::throwException(String(
+            simulation::missingRuntimeMessage(executable, V2_DEFAULT_RUNTIME_LIBRARY).c_str()));
 }
 
 // The debugger side resets the run: a new program in the same debugger,

@@ -69,6 +69,13 @@ proc ::v2::analysis_viewer::start {} {
         }
     }
     pelmar_package_require v2:ui:analysis:window:AnalysisWindow
+    # The stand-alone viewer's look: the flat theme where there is one (a
+    # theme is the whole program's, so an analysis window inside telva keeps
+    # telva's).
+    if {"clam" in [ttk::style theme names]} {
+        ttk::style theme use clam
+        ttk::style configure Bar.TButton -padding {3 1}
+    }
     if {[catch {
         ::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
             SimulationDirectory $first SecondSimulationDirectory $second \

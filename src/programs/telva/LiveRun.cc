@@ -26,6 +26,7 @@
 #include "sctime/SimTime.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/RuntimeControl.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationParameters.h"
@@ -79,6 +80,7 @@ _jyx_telva_object::InterfaceID RunTime;
 _jyx_telva_object::InterfaceID RunDelta;
 _jyx_telva_object::InterfaceID RunSession;
 _jyx_telva_object::InterfaceID RunMarker;
+_jyx_telva_object::InterfaceID RunLastProblem;
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
@@ -145,7 +147,21 @@ void toConsole(Document* work, const std::string& text, bool isError) {
 // the console of its work window.
 void problem(Document* work, const std::string& text) {
     reportProblem(text);
-    if (work != nullptr) toConsole(work, text + "\n", true);
+    if (work != nullptr) {
+        Interfaces::setStringToModel(work, RunLastProblem, text.c_str());
+        toConsole(work, text + "\n", true);
+    }
+}
+
+// The work window closes: a message of its run goes from the main window's
+// status line (one of another's stays).
+void forgetProblem(Document* work) {
+    Document* window = MainWindow::current();
+    if (work == nullptr || window == nullptr) return;
+    const String last = Interfaces::getStringFromModel(work, RunLastProblem);
+    if (last.isEmpty()) return;
+    if (str(Interfaces::getStringFromModel(window, Interfaces::ErrorMessage)) == str(last))
+        MainWindow::showStatus("");
 }
 
 GdbSession* gdbOf(Document* simulationDocument) {
@@ -316,8 +332,10 @@ class RunTimeLink
             text << "0";
         else
             _jyx_telva_sctime::SimTime(ticks).print(text, session->getTimeParams());
-        setStringToModel(work, RunTime, String(text).c_str());
+        // The delta first: a view that redraws at the time's write reads
+        // both anew.
         setStringToModel(work, RunDelta, std::to_string(delta).c_str());
+        setStringToModel(work, RunTime, String(text).c_str());
     }
 
   private:
@@ -391,6 +409,21 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             fail(work, "cannot make the simulation of " + designName(design));
             return;
         }
+        // A program without the run-time library's control would run on
+        // and never stop: refused before it starts.
+        if (auto* session =
+                simulation::SimulationSession::getSimulationSession(simulationDocument)) {
+            const std::string executable = str(session->getExecutable());
+            if (simulation::runtimeControlOf(executable) == simulation::RuntimeControl::Missing) {
+                const char* library = std::getenv("V2_RUNTIME_LIBRARY");
+                refuse(work, simulationDocument,
+                       simulation::missingRuntimeMessage(executable,
+                                                         library != nullptr && *library != '\0'
+                                                             ? library
+                                                             : V2_DEFAULT_RUNTIME_LIBRARY));
+                return;
+            }
+        }
         work->addName(String("DocumentTypeSimulation"),
                       SimulationInterfaces::DocumentTypeSimulation);
         work->addModel(SimulationInterfaces::DocumentTypeSimulation,
@@ -447,6 +480,14 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
     }
 
   private:
+    // A program refused before the work window held its simulation: one
+    // message, the simulation's shell ended.
+    static void refuse(Document* work, Document* simulationDocument, const std::string& text) {
+        problem(work, text);
+        quitRun(simulationDocument);
+        endShell(simulationDocument);
+        Interfaces::setStringToModel(work, RunState, "failed");
+    }
     // A start that failed: one message, nothing left running.
     static void fail(Document* work, const std::string& text) {
         problem(work, text);
@@ -462,6 +503,7 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
     void run(Document* work) override {
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        forgetProblem(work);
         if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
     }
 };
@@ -562,7 +604,13 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             if (options == nullptr || path.empty())
                 throwText("the row's object takes no view option");
             options->addOption(path.c_str(), "radix", action.substr(6).c_str(), nullptr, nullptr);
-            // The rows and the watches read their radix anew.
+            // The row asks for its value again in the new radix (its request
+            // was made in the old one), with every value in view; the
+            // watches read their radix anew.
+            design->radix = action[6];
+            if (auto* watches = dynamic_cast<simulation::WatcherModel*>(
+                    simulationDocument->getModel(simulation::WatcherModel::ID)))
+                watches->clearResults();
             TclObject roots =
                 Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
             Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots,
@@ -613,6 +661,7 @@ struct RunContents : MainWindow::WorkWindowContents {
         builder.addTclStringVariable(RunDelta, "RunDelta", "");
         builder.addTclIntegerVariable(RunSession, "SimulationNumber", -1);
         builder.addTclStringVariable(RunMarker, "RunMarker", "");
+        builder.addTclStringVariable(RunLastProblem, "RunLastProblem", "");
     }
     void addCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
         builder.addTclCommand(StartRunCommand::singleton(), StartRunCommand::ID, "StartRunCommand");
@@ -641,9 +690,18 @@ class SimulateDesignCommand : public _jyx_telva_document::CommandClass<SimulateD
 LocalVariable<String> SimulateDesignCommand::ProjectFile{String()};
 LocalVariable<String> SimulateDesignCommand::Design{String()};
 
+// The program's children started in the background (a run's converter,
+// Tcl's `exec ... &`) are collected once a second: Tcl collects them only
+// at its next exec, and an ended one would stay a zombie until then.
+void collectEndedChildren(ClientData) {
+    Tcl_ReapDetachedProcs();
+    Tcl_CreateTimerHandler(1000, collectEndedChildren, nullptr);
+}
+
 }  // namespace live
 
 void LiveRun::install() {
+    live::collectEndedChildren(nullptr);
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
     for (const auto& tool : {std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
                              std::make_pair("V2_DESIGN_TOOL", V2_DEFAULT_DESIGN_TOOL),
@@ -672,6 +730,9 @@ LiveRun::Document* LiveRun::simulationOf(Document* workWindow) {
 
 LiveRun::Document* LiveRun::simulate(const String& projectFile, const String& design) {
     using live::str;
+    // The project's make file follows its variables at the queue's
+    // discharge: a change just made (link options, files) reaches the build.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     project::Project* project = project::Project::getProjectByPath(projectFile);
     Document* projectDocument = project != nullptr ? project->getDocument() : nullptr;
     if (projectDocument == nullptr) {

@@ -30,6 +30,10 @@
 //                          analysis window's Sync Time last gave the run
 //                          (the work window is a TLM client of the
 //                          session, SessionClients.h)
+//        RunLastProblem    the run's last message (RunProblemCommand, a
+//                          refused or failed start): closing the work window
+//                          takes it off the main window's status line when
+//                          it is still there
 //      and the view ::v2::ui::mainwindow::SimulationView fills it; the view
 //      runs the build line (sh -c, its output on the work window's console:
 //      make builds what is out of date, nothing when all is up to date);
@@ -43,7 +47,10 @@
 //      (ui/design/DesignBrowser.h) put into the view's design pane; then
 //      the simulation started by its own "ResimulateCommand" under the
 //      debugger (the program under qemu-i386), which stops after
-//      elaboration;
+//      elaboration. A program that does not link the run-time library's
+//      control (simulation/RuntimeControl.h) would never stop: it is
+//      refused before it starts, with v2_simulate's message, and nothing
+//      of the run stays (RunState "failed");
 //   3. the view drives the simulation document's commands directly
 //      (::Document::runCommand on the simulation document) and follows its
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,

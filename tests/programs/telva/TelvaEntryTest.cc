@@ -464,6 +464,7 @@ proc designViews {} {
 }
 atTopLevel {
     update
+    set theme [ttk::style theme use]
     # From the menu's directory.
     ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
         SimulationDirectory $::env(RUN)
@@ -510,6 +511,22 @@ atTopLevel {
     # Its File > Reports... has the reports dialog.
     set analysisDocument [[lindex $analysis 0] cget -docID]
     puts "reports [::Document::isOwnCommandName $analysisDocument OpenAnalysisReportsCommand]"
+    # The analysis window keeps the program's look.
+    puts "theme kept [expr {[ttk::style theme use] eq $theme}]"
+    # Control-a in a text field is the field's own key (line start); on
+    # another widget of the window it opens an analysis window.
+    set field [ttk::entry $window.field]
+    place $field -x 0 -y 0
+    update
+    foreach widget [list $field $tv] {
+        focus -force $widget
+        update
+        event generate $widget <Control-a>
+        update
+        puts "Control-a in [winfo class $widget]:\
+            [llength [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]]"
+    }
+    destroy $field
     # Closing the tab through the notebook ends its work window.
     $window run_component_command notebook close [lindex [$window run_component_command notebook get_tab_ids] end]
     update
@@ -528,6 +545,9 @@ atTopLevel {
     EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("analysis windows 1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("reports 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("theme kept 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Control-a in TEntry: 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Control-a in TreeView: 2\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 

@@ -19,7 +19,9 @@
 #       environment that is no list of pairs. The attach form starts the
 #       debugger the same way (the debugger side refuses to attach).
 #
-# When the shell ends, every debugger it started that still runs is ended
+# A debugger that ends while the shell stays (the run's Quit) is collected
+# within half a second, so that no zombie waits for the shell's end. When
+# the shell ends, every debugger it started that still runs is ended
 # (SIGTERM) and collected, so that none outlives the program's side of the
 # run.
 
@@ -101,7 +103,49 @@ proc ::v2::gdb::shell::Start {executable arguments directory environment} {
         }
     }
     lappend started $pid
+    ::v2::gdb::shell::Collect
     return $pid
+}
+
+# Collects the debuggers that ended (a zombie is still the shell's child),
+# and looks again every half second while one runs.
+proc ::v2::gdb::shell::Collect {} {
+    variable started
+    variable collecting
+    if {[info exists collecting]} {
+        after cancel $collecting
+        unset collecting
+    }
+    if {[lsearch -exact [lmap pid $started {::v2::gdb::shell::State $pid}] Z] >= 0} {
+        # Every exec collects the ended background processes.
+        catch {exec true}
+    }
+    set started [lmap pid $started {
+        if {![::v2::gdb::shell::IsOwnChild $pid]} continue
+        set pid
+    }]
+    if {[llength $started] > 0} {
+        set collecting [after 500 ::v2::gdb::shell::Collect]
+    }
+}
+
+# The state letter of the shell's child `pid` ("Z": it ended, uncollected);
+# empty when it is not the shell's child.
+proc ::v2::gdb::shell::State {pid} {
+    if {![::v2::gdb::shell::IsOwnChild $pid]} {
+        return ""
+    }
+    if {[catch {
+        set channel [open /proc/$pid/stat r]
+        try {
+            set stat [read $channel]
+        } finally {
+            close $channel
+        }
+    }]} {
+        return ""
+    }
+    return [lindex [string range $stat [expr {[string last ")" $stat] + 1}] end] 0]
 }
 
 # Ends the debuggers still running and collects them (for at most a

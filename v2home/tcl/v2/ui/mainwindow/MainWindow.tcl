@@ -43,8 +43,8 @@
 #     (the one already showing it when there is one).
 #
 # Keys: Control-o open project, Control-d open simulation directory,
-# Control-a the analysis viewer, Control-w close the current work window,
-# Control-q quit. Closing the window ends the program.
+# Control-a the analysis viewer (these three not in a text field, whose own
+# keys they are), Control-w close the current work window, Control-q quit. Closing the window ends the program.
 
 package require Itk
 pelmar_package_require v2:ui:mainwindow:Notebook
@@ -106,6 +106,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method _openProject {}
     public method _openSimulationDirectory {}
     public method _analysisViewer {}
+    public method _key {widget method}
     public method _designBrowser {}
     public method _generatePackage {}
     public method _closeWorkWindow {}
@@ -177,9 +178,11 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     set counterVariable [::Document::getModelVariableName $main FileToShowCounter]
     trace add variable $counterVariable write [list $this _showFile]
 
-    bind $itk_component(hull) <Control-o> [list $this _openProject]
-    bind $itk_component(hull) <Control-d> [list $this _openSimulationDirectory]
-    bind $itk_component(hull) <Control-a> [list $this _analysisViewer]
+    # The keys a text field uses itself (line start, delete, open line)
+    # stay the field's there.
+    bind $itk_component(hull) <Control-o> [list $this _key %W _openProject]
+    bind $itk_component(hull) <Control-d> [list $this _key %W _openSimulationDirectory]
+    bind $itk_component(hull) <Control-a> [list $this _key %W _analysisViewer]
     bind $itk_component(hull) <Control-w> [list $this _closeWorkWindow]
     bind $itk_component(hull) <Control-q> [list $this _quit]
     eval itk_initialize $args
@@ -327,6 +330,16 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
 
 # The live run of the work window shown, else the selected run in the
 # analysis viewer; without one an empty analysis window.
+# A key of the window pressed in `widget`: `method`, unless the widget is a
+# text field (whose own binding of the key has run).
+::itcl::body ::v2::ui::mainwindow::MainWindow::_key {widget method} {
+    if {[winfo exists $widget] &&
+        [winfo class $widget] in {Entry TEntry Text TCombobox Spinbox TSpinbox}} {
+        return
+    }
+    $method
+}
+
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_analysisViewer {} {
     # The live run shown in the notebook (SimulationWindow.tcl) first.
     set current [$itk_component(notebook) current]

@@ -30,6 +30,8 @@
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
 #       analysis              the analysis window on the run's directory
+#                             (the one it opened before, raised, while that
+#                             one is open)
 #       follow_log            shows on the console what the run's log gets
 #                             from now on (from its start: the program
 #                             calls it once the run's start is answered)
@@ -168,21 +170,36 @@ namespace eval ::v2::ui::mainwindow {
 # SimulateDesignCommand.
 proc ::v2::ui::mainwindow::fill_simulate_menu {menu window} {
     $menu delete 0 end
+    set empty {}
     foreach id [lsort -integer [::Document::getDocumentIDs]] {
         if {[::Document::getDocumentType $id] ne "DocumentTypeProject"} {
             continue
         }
         set file [set [::Document::getModelVariableName $id DocumentFile]]
         set name [set [::Document::getModelVariableName $id ProjectName]]
-        foreach design [set [::Document::getModelVariableName $id Designs]] {
+        set designs [set [::Document::getModelVariableName $id Designs]]
+        if {[llength $designs] == 0} {
+            lappend empty $name $file
+        }
+        foreach design $designs {
             $menu add command -label "$name: [file rootname [file tail $design]]" \
                 -command [list ::Document::runCommand $window SimulateDesignCommand \
                               ProjectFile $file Design $design]
         }
     }
+    # An open project without designs says how to give it one.
+    foreach {name file} $empty {
+        $menu add command -state disabled -label "$name: [no_design_text $file]"
+    }
     if {[$menu index end] eq "none"} {
         $menu add command -label "No design: open a project first" -state disabled
     }
+}
+
+# What Run > Simulate says of an open project (its file `file`) that has no
+# design.
+proc ::v2::ui::mainwindow::no_design_text {file} {
+    return "no design: add the source file that holds sc_main to Designs in [file tail $file]"
 }
 
 proc ::v2::ui::mainwindow::simulation_view {workWindow} {
@@ -230,6 +247,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method _rowMenu {x y rootX rootY}
     public method _typed {}
     public method _unwatchSelected {}
+    public method _keepShown {}
 
     private method MakeMenus {}
     private method MakeTools {}
@@ -274,6 +292,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public variable typed ""
     # The row of the row menu.
     private variable menuRow -1
+    # The analysis window the view opened on the run (its document; -1).
+    private variable analysisWindow -1
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::constructor {args} {
@@ -326,6 +346,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     eval itk_initialize $args
     Trace [WorkVar RunState] _statusChanged
     Trace [WorkVar RunTime] _statusChanged
+    Trace [WorkVar RunDelta] _statusChanged
     Trace [WorkVar RunMarker] _statusChanged
     Trace [WorkVar WatchValues] _watchesChanged
     _statusChanged
@@ -492,7 +513,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return [expr {$sim ne ""}]
     }
     if {$sim eq ""} {
-        return 0
+        # After a failed build or start, Restart builds and starts anew.
+        return [expr {$name eq "ResimulateCommand" && [set [WorkVar RunState]] eq "failed"}]
     }
     if {$name eq "view:reset"} {
         set flags [set [SimVar GdbStatusModel]]
@@ -594,8 +616,21 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     }
     set build ""
     fconfigure $channel -blocking 1
-    if {[catch {close $channel} message]} {
-        Problem "the build of [set [WorkVar RunDesign]] failed: [lindex [split $message \n] end]"
+    if {[catch {close $channel} message options]} {
+        set design [file rootname [file tail [set [WorkVar RunDesign]]]]
+        set code [dict get $options -errorcode]
+        switch -- [lindex $code 0] {
+            CHILDSTATUS {
+                set why "make ended with status [lindex $code 2] (its output is on the console)"
+            }
+            CHILDKILLED {
+                set why "make was ended by [lindex $code 2]"
+            }
+            default {
+                set why [lindex [split $message \n] end]
+            }
+        }
+        Problem "the build of $design failed: $why"
         set [WorkVar RunState] failed
         return
     }
@@ -613,6 +648,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 ::itcl::body ::v2::ui::mainwindow::SimulationView::command {name args} {
     if {![enabled $name]} {
         return 0
+    }
+    if {$sim eq "" && $name eq "ResimulateCommand"} {
+        # No run yet (its build or start failed): the build again.
+        set [WorkVar RunState] building
+        StartBuild
+        return 1
     }
     # A start makes the run's log anew: it is read again once the start is
     # answered.
@@ -651,11 +692,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
             # FILE:LINE, or a function's name.
             set location [string trim $breakLocation]
             if {[regexp {^(.*):([0-9]+)$} $location -> file line]} {
-                if {$name eq "UntilCommand"} {
-                    command $name FileName $file LineNumber $line
-                } else {
-                    command $name FileName $file LineNumber $line FunctionName ""
-                }
+                command $name FileName $file LineNumber $line
             } elseif {$name eq "AddGdbBreakpointCommand" && $location ne ""} {
                 command $name FunctionName $location FileName "" LineNumber 0
             } else {
@@ -737,9 +774,26 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$sim eq ""} {
         return
     }
+    # The run's window, when it is still open, comes to the front.
+    if {$analysisWindow in [::Document::getDocumentIDs] &&
+        [::Document::getDocumentType $analysisWindow] eq "DocumentTypeNewAnalysisWindow"} {
+        set top [set [::Document::getModelVariableName $analysisWindow WidgetName]]
+        if {$top ne "" && [winfo exists $top]} {
+            wm deiconify $top
+            raise $top
+            return
+        }
+    }
+    set before [::Document::getDocumentIDs]
     ::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
         SimulationDirectory [set [WorkVar SimulationDirectory]] SecondSimulationDirectory "" \
         SavedSessionPath "" IsStandAloneArg 0
+    foreach id [::Document::getDocumentIDs] {
+        if {$id ni $before &&
+            [::Document::getDocumentType $id] eq "DocumentTypeNewAnalysisWindow"} {
+            set analysisWindow $id
+        }
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::console_command {line} {
@@ -769,6 +823,9 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::_statusChanged {args} {
     set state [set [WorkVar RunState]]
+    if {$sim eq ""} {
+        ApplyEnable ResimulateCommand
+    }
     if {$state in {building starting failed} || $sim eq ""} {
         set text "Run: $state"
     } else {
@@ -860,6 +917,20 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return
     }
     ShowSource $file $line
+    # The source's tab opens or follows beside the run's, which stays in
+    # front with its tool bar (the source tab is made at the next idle).
+    after idle [list after idle [list $this _keepShown]]
+}
+
+# The run's tab in front again (after a stop showed its source).
+::itcl::body ::v2::ui::mainwindow::SimulationView::_keepShown {} {
+    set notebook [winfo parent $workWindow]
+    while {$notebook ne "" && [catch {$notebook get_tab_ids}]} {
+        set notebook [winfo parent $notebook]
+    }
+    if {$notebook ne "" && $workWindow in [$notebook get_tab_ids]} {
+        $notebook select $workWindow
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::ShowSource {file line} {
@@ -882,14 +953,39 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set shownBreakpoints $records
     $list delete 0 end
     foreach record $records {
-        # Record: number, ..., kind at 5, enabled at 6, ..., what at 13.
         set state [expr {[string is true -strict [lindex $record 6]] ? "on " : "off"}]
-        set what [lindex $record 13]
-        if {$what eq ""} {
-            set what [lindex $record 14]
-        }
-        $list insert end [format "%-3s %s %s" [lindex $record 0] $state $what]
+        $list insert end [format "%-3s %s %s" [lindex $record 0] $state \
+                              [::v2::ui::mainwindow::breakpoint_text $record]]
     }
+}
+
+# What a breakpoint record of the debugger (the positions are those of
+# src/gdb/GdbBreakpoint.h: number 0, file 1, line 3, type 5, enabled 6, the
+# location texts 13 and 14) shows of what the user set: "process cpu.run",
+# "time 100.0 ns", "event ...", "channel ..." for the program's own
+# breakpoints (13 is "@SHOWN@PROCEDURE@DATA"), "FILE:LINE" for one at a
+# place of the sources, else the location as typed.
+proc ::v2::ui::mainwindow::breakpoint_text {record} {
+    set where [lindex $record 13]
+    if {[lindex $record 5] eq "user defined" && [string index $where 0] eq "@"} {
+        lassign [split $where @] -> shown procedure
+        foreach {ending kind} {process_breakpoint process event_breakpoint event
+            primitive_channel_breakpoint channel time_breakpoint time} {
+            if {[string match *$ending $procedure]} {
+                return "$kind $shown"
+            }
+        }
+        return $shown
+    }
+    set file [lindex $record 1]
+    set line [lindex $record 3]
+    if {$file ne "" && [string is integer -strict $line] && $line > 0} {
+        return "[file tail $file]:$line"
+    }
+    if {$where eq ""} {
+        set where [lindex $record 14]
+    }
+    return $where
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::SelectedBreakpoints {} {

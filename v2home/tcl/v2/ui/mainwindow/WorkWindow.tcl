@@ -21,8 +21,9 @@
 #     console_shown                  whether the compilation view is shown
 #
 #     The console keeps its last -consolelines lines (5000 by default):
-#     older lines are dropped as new ones come. It follows new text while
-#     its end is in view. Texts are inserted as data, never evaluated.
+#     older lines are dropped as new ones come. It follows new text until
+#     the user scrolls away from its end (hidden or shrunk, it still
+#     follows), and again once its end is in view. Texts are inserted as data, never evaluated.
 #
 #     The compilation view follows the document's "ShowCompilationView"
 #     (shown while it is 1) and "CurrentCompilationTab" (the tab shown, one
@@ -72,6 +73,10 @@ namespace eval ::v2::ui::mainwindow {}
     private variable tabVariable ""
     # Whether the compilation view is in the pane.
     private variable viewShown 0
+    # Whether the console follows new text: until the user scrolls away from
+    # its end (its view moved since the console last showed its end), and
+    # again once its end is in view.
+    private variable following 1
 }
 
 ::itcl::body ::v2::ui::mainwindow::WorkWindow::constructor {args} {
@@ -175,8 +180,15 @@ namespace eval ::v2::ui::mainwindow {}
 
 ::itcl::body ::v2::ui::mainwindow::WorkWindow::Append {text tags} {
     set console $itk_component(console)
-    # Follows the text only when its end was in view.
-    set following [expr {[lindex [$console yview] 1] >= 1.0}]
+    # Follows the text unless the user scrolled away from its end: hidden or
+    # shrunk, the console's end is out of view but its view did not move
+    # (the mark "shown" is its first line when it last showed its end).
+    if {[lindex [$console yview] 1] >= 1.0} {
+        set following 1
+    } elseif {[lsearch -exact [$console mark names] shown] >= 0 &&
+              [$console index @0,0] ne [$console index shown]} {
+        set following 0
+    }
     $console configure -state normal
     $console insert end $text $tags
     set limit $itk_option(-consolelines)
@@ -193,6 +205,8 @@ namespace eval ::v2::ui::mainwindow {}
     $console configure -state disabled
     if {$following} {
         $console see end
+        $console mark set shown @0,0
+        $console mark gravity shown left
     }
     return
 }

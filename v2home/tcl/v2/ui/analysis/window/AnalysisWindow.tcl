@@ -108,10 +108,6 @@ pelmar_package_require v2:ui:analysis:window:Help
 pelmar_package_require UI:Window
 
 namespace eval ::v2::ui::analysis::window {
-    # The application's look: the flat theme where there is one.
-    if {"clam" in [ttk::style theme names]} {
-        ttk::style theme use clam
-    }
     # The compact buttons of the view bar.
     ttk::style configure Bar.TButton -padding {3 1}
     # The BLT area pattern of unused monitors in the detailed graphs.

@@ -1,0 +1,57 @@
+#!/bin/sh
+# A scenario on a project made the tool's own way: `v2_project create` (on
+# PATH), one SystemC source listed in its Files and no design yet, opened
+# by telva and driven by tests/scenario/new-project.tcl under the display
+# given (a virtual one in the suite).
+#   new-project.sh OUTDIR
+# OUTDIR (made anew) holds the project (OUTDIR/fresh/fresh.v2p, given to the
+# script as V2_NEW_PROJECT), the program's TMPDIR and its output. After the
+# program: nothing may be left in its TMPDIR and no process of a run may
+# live. Status 0 when every step passed.
+set -eu
+out=$1
+script=$(dirname "$0")/new-project.tcl
+rm -rf -- "$out"
+mkdir -p -- "$out/tmp" "$out/fresh"
+project=$(v2_project create fresh "$out/fresh")
+[ "$project" = "$out/fresh/fresh.v2p" ] || { echo "new-project: create printed $project" >&2; exit 1; }
+# The lines the script breaks at are marked "// line:NAME".
+cat >"$out/fresh/top.cpp" <<'SOURCE'
+#include <cstdio>
+#include <systemc>
+
+struct Counter : sc_core::sc_module {
+    int count = 0;
+    SC_HAS_PROCESS(Counter);
+    explicit Counter(sc_core::sc_module_name name) : sc_core::sc_module(name) {
+        SC_THREAD(run);
+    }
+    void run() {
+        for (;;) {
+            ++count;  // line:count
+            wait(10, sc_core::SC_NS);
+            count += 2;  // line:after
+        }
+    }
+};
+
+int sc_main(int, char*[]) {
+    Counter counter("counter");
+    sc_core::sc_start(200, sc_core::SC_NS);
+    std::printf("counted %d\n", counter.count);
+    return 0;
+}
+SOURCE
+sed -i 's|^Files {}$|Files {Sources {{$PRJDIR/top.cpp}}}|' "$project"
+grep -q '^Files {Sources' "$project" || { echo "new-project: no Files record in $project" >&2; exit 1; }
+status=0
+TMPDIR=$out/tmp TELVA_WORKSPACE_DIRECTORY=$out/workspace V2_NEW_PROJECT=$project \
+    V2_TCL_STARTUP_FILE=$script \
+    "$(dirname "$0")/../../v2home/bin/telva" "$project" >"$out/output.txt" 2>&1 || status=$?
+cat -- "$out/output.txt"
+[ "$status" -eq 0 ] || { echo "new-project: telva ended with status $status" >&2; exit 1; }
+left=$(ls -A -- "$out/tmp")
+if [ -n "$left" ]; then
+    echo "new-project: left in TMPDIR: $left" >&2
+    exit 1
+fi

@@ -1,0 +1,302 @@
+# A project made by `v2_project create` (tests/scenario/new-project.sh),
+# driven by the program telva itself as its start-up script under a
+# virtual X display:
+#   1. with no design, Run > Simulate says so and how to add one;
+#   2. its sc_main file added to Designs: built with the run-time library
+#      a new project links, it stops after elaboration; a run for 50 ns
+#      and a delta step show gdb's delta on the status line;
+#   3. "Break at" FILE:LINE stops at that line, Until Line reaches another
+#      one without a word about functions;
+#   4. a message of the run leaves the main window's status line with the
+#      run's tab;
+#   5. its LinkOptions emptied: the program is linked again, without the
+#      run-time library, and refused as v2_simulate refuses it, on the
+#      console and the status line, nothing of the run left;
+#   6. a failed build says why (the design, make's status) and Restart
+#      builds again; the source and the link options mended, Restart links
+#      again and it stops after elaboration;
+#      Simulation > Quit ends the debugger, which the gdb shell collects
+#      while the tab stays (no zombie); a child the program started in the
+#      background (as a run's converter) is collected once it ends.
+# A picture of the work window at a stop (V2_SCREENSHOT_DIR:
+# new-project-run.png). Each step prints "ok STEP" or "FAILED STEP: WHY";
+# the program ends with status 0 when every step passed, 1 otherwise.
+#
+# Environment: V2_NEW_PROJECT the project file.
+
+source [file join [file dirname [info script]] .. support top-level.tcl]
+source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 480
+
+set projectFile $::env(V2_NEW_PROJECT)
+set source [file join [file dirname $projectFile] top.cpp]
+
+proc simulationOf {work} {
+    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
+        return ""
+    }
+    return $simulation
+}
+proc flags {} {
+    return [v $::sim GdbStatusModel]
+}
+proc isStopped {} {
+    return [expr {[flags] eq "1 0 1 0"}]
+}
+proc runAndWait {command {seconds 120}} {
+    $::view _menuEntry $command
+    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
+        error "no stop after $command: flags [flags]"
+    }
+    pause 200
+}
+proc gdbNumber {field} {
+    set answer [jyx_telva_eval_on_simulation [v $::work SimulationNumber] \
+                    "print sc_core::sc_curr_simcontext->$field"]
+    if {![regexp {= ([0-9]+)} $answer -> value]} {
+        error "gdb's $field: $answer"
+    }
+    return $value
+}
+# The line of the source marked "// line:NAME".
+proc markedLine {name} {
+    set fd [open $::source r]
+    set lines [split [read $fd] \n]
+    close $fd
+    return [expr {[lsearch -glob $lines "*// line:$name"] + 1}]
+}
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc mainStatus {} {
+    return [v $::windowDocument ErrorMessage]
+}
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc picture {name} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+proc menuLabels {} {
+    uplevel #0 [$::runMenu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
+    }
+    return $labels
+}
+# Run > Simulate on the design "fresh: top": the new tab, its work window
+# and view (globals tab, work, view); sim is "" until the run has one.
+proc simulate {} {
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    $::runMenu invoke {fresh: top}
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# Waits for the elaboration stop of the run just simulated.
+proc elaborationStop {} {
+    if {![waitFor {[v $::work RunState] ni {building starting} &&
+                   [set ::sim [simulationOf $::work]] ne ""} 300]} {
+        error "no simulation: [v $::work RunState]; console: [console]"
+    }
+    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+        error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
+    }
+    check "the state" [v $::work RunState] running
+    check "the time" [v $::work RunTime] 0
+}
+# Those of the processes `pids` that ended and wait to be collected.
+proc zombies {pids} {
+    lmap pid $pids {
+        if {[catch {
+            set fd [open /proc/$pid/stat r]
+            set stat [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        if {[lindex [string range $stat [expr {[string last ")" $stat] + 1}] end] 0] ne "Z"} {
+            continue
+        }
+        set pid
+    }
+}
+proc closeRun {} {
+    set ::pids [runProcesses]
+    $::window run_component_command notebook close $::tab
+    if {![waitFor {[llength [alive $::pids]] == 0} 20]} {
+        error "left running: [alive $::pids]"
+    }
+}
+
+proc scenario {} {
+    update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
+
+    step "no design: Run > Simulate says how to add one" {
+        check "the menu" [menuLabels] [list "fresh: no design: add the source file that\
+            holds sc_main to Designs in fresh.v2p"]
+        check "its state" [$runMenu entrycget 0 -state] disabled
+    }
+
+    step "a design added: linked with the run-time library, it stops after elaboration" {
+        setv [project] Designs [list {$PRJDIR/top.cpp}]
+        check "the menu" [menuLabels] {{fresh: top}}
+        simulate
+        elaborationStop
+        if {![string match "*The build is up to date.*" [console]]} {
+            error "the build did not end well: [console]"
+        }
+    }
+
+    step "run for 50 ns and a delta step: the status line shows gdb's delta" {
+        set tools [$view component tools]
+        $tools.runfor delete 0 end
+        $tools.runfor insert 0 50
+        $tools.unit set ns
+        runAndWait RunForCommand
+        set delta [gdbNumber m_delta_count]
+        if {$delta == 0} {
+            error "gdb's delta is 0 after 50 ns"
+        }
+        if {![string match "*Time: 50.000 ns    Delta: $delta*" [$view status]]} {
+            error "the status line after 50 ns (gdb: delta $delta): [$view status]"
+        }
+        runAndWait StepToNextDeltaCycleCommand
+        set delta [gdbNumber m_delta_count]
+        if {![string match "*Delta: $delta*" [$view status]]} {
+            error "the status line after a delta step (gdb: delta $delta): [$view status]"
+        }
+    }
+
+    step "Break at FILE:LINE stops at that line; Until Line reaches another" {
+        set line [markedLine count]
+        $view configure -breakLocation "top.cpp:$line"
+        $view _menuEntry AddGdbBreakpointCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint: [v $sim BreakpointList]"
+        }
+        $view configure -breakTime 195 -breakTimeUnit ns -breakRelative 0
+        $view _menuEntry AddBreakOnTimeCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
+            error "no time breakpoint: [v $sim BreakpointList]"
+        }
+        # The Breakpoints tab shows what the user set.
+        set shown [$view breakpoints]
+        if {[lsearch -glob $shown "* on  top.cpp:$line"] < 0 ||
+            [lsearch -glob $shown "* on  time 195*ns"] < 0} {
+            error "the Breakpoints tab shows $shown"
+        }
+        runAndWait ContinueCommand
+        check "the stop" [lindex [v $sim CurrentFileAndLine] 1] $line
+        # Its source in a tab beside the run's, which stays in front.
+        if {![waitFor {[lsearch -glob [lmap t [$::window run_component_command notebook \
+                            get_tab_ids] {[winfo parent $t] tab $t -text}] top.cpp] >= 0} 30]} {
+            error "no source tab"
+        }
+        if {![waitFor {[$::window run_component_command notebook current] eq $::tab} 10]} {
+            error "the tab in front: [$window run_component_command notebook current]"
+        }
+        check "the stop's file" [file tail [lindex [v $sim CurrentFileAndLine] 0]] top.cpp
+        set after [markedLine after]
+        $view configure -breakLocation "top.cpp:$after"
+        runAndWait UntilCommand
+        check "the stop after Until Line" [lindex [v $sim CurrentFileAndLine] 1] $after
+        if {[string match "*not defined*" [console]]} {
+            error "the console: [console]"
+        }
+        picture new-project-run.png
+    }
+
+    step "the run's message leaves the status line with its tab" {
+        $view configure -breakLocation ""
+        $view _menuEntry AddGdbBreakpointCommand
+        check "the main status line" [mainStatus] \
+            "Type a location (FILE:LINE, or a function) in the Breakpoints tab first"
+        closeRun
+        check "the main status line" [mainStatus] ""
+    }
+
+    step "link options emptied: linked again, and refused without the run-time library" {
+        setv [project] LinkOptions ""
+        simulate
+        if {![waitFor {[v $::work RunState] eq "failed"} 300]} {
+            error "not refused: [v $work RunState]; console: [console]"
+        }
+        set executable [file join [file dirname $projectFile] fresh build top]
+        set expected "$executable does not link the run-time library: without it the\
+            program makes no elaboration stop and cannot be run for a time, stepped or\
+            watched. Link it whole, before -lsystemc: -Wl,--whole-archive\
+            $::env(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive (a project's link options:\
+            -Wl,--whole-archive \$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)"
+        if {[string first $expected [console]] < 0} {
+            error "the console: [console]"
+        }
+        check "the main status line" [mainStatus] $expected
+        check "the run's simulation" [simulationOf $work] ""
+        check "the run's processes" [runProcesses] ""
+        check "Restart" [$view enabled ResimulateCommand] 1
+    }
+
+    step "a failed build says why, and Restart builds again" {
+        set fd [open $::source a]
+        puts $fd "#error the source is broken"
+        close $fd
+        $view _menuEntry ResimulateCommand
+        if {![waitFor {[v $::work RunState] eq "failed" &&
+                       [string match "*the source is broken*" [console]]} 300]} {
+            error "the build did not fail: [v $work RunState]; console: [console]"
+        }
+        check "the main status line" [mainStatus] \
+            "the build of top failed: make ended with status 2 (its output is on the console)"
+        check "Restart" [$view enabled ResimulateCommand] 1
+    }
+
+    step "source and link options mended: Restart links again, and it stops after elaboration" {
+        set fd [open $::source r]
+        set text [read $fd]
+        close $fd
+        set fd [open $::source w]
+        puts -nonewline $fd [string map [list "#error the source is broken\n" ""] $text]
+        close $fd
+        setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
+        $view _menuEntry ResimulateCommand
+        elaborationStop
+    }
+
+    step "Simulation > Quit: the debugger ends and is collected while the tab stays" {
+        [$view component menubar].simulation.menu invoke Quit
+        if {![waitFor {[lindex [flags] 0] == 0} 30]} {
+            error "the debugger did not end: flags [flags]"
+        }
+        if {![waitFor {[llength [zombies [runProcesses]]] == 0} 30]} {
+            error "zombies: [zombies [runProcesses]]"
+        }
+        closeRun
+    }
+
+    step "a child started in the background is collected once it ends" {
+        # As the converter of a run is started (exec ... &).
+        set child [exec true &]
+        if {![waitFor {[llength [zombies [list $::child]]] == 0} 30]} {
+            error "the ended child $child stays a zombie"
+        }
+    }
+
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+atTopLevel scenario 200
