@@ -141,8 +141,9 @@
 #                     l_addr; qemu's gdbstub reports no shared library. Says
 #                     "not yet" before the loader has run.
 #   run [ARGUMENTS]   for i386 programs (defined once one is loaded): starts
-#                     it under qemu-i386 and continues; native programs go
-#                     through gdb's starti
+#                     it under qemu-i386 with gdb's arguments and
+#                     environment, as gdb's run, and continues; native
+#                     programs go through gdb's starti
 #   telva REQUEST [ARGUMENT...]
 #                     a request of the simulated program's console to the
 #                     simulation that drives this debugger
