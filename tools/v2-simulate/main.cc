@@ -42,7 +42,10 @@
 //                   and the words: one command of the session's public
 //                   interpreter, its result printed on a line of its own.
 //                   A command the public interpreter does not know goes to
-//                   gdb: "eval {info sharedlibrary}" prints gdb's answer
+//                   gdb: "eval {info sharedlibrary}" prints gdb's answer. A
+//                   line that sets the program going in gdb ("eval c",
+//                   "eval finish"): gdb reports the stop on the output, and
+//                   the tool prints it as the run-control commands do
 //   run-for N UNIT  the document's RunForCommand (N a number, UNIT fs to s)
 //   step-delta      StepToNextDeltaCycleCommand
 //   step-time       StepToNextTimeCommand
@@ -50,6 +53,8 @@
 //   step, next, finish
 //                   StepCommand, NextCommand, FinishCommand: gdb's step into,
 //                   step over and finish of the selected frame's function
+//   until FILE LINE UntilCommand: runs until the program reaches LINE of the
+//                   source file FILE (the window's "run to this line")
 //   interrupt MS    ContinueCommand, and when the program has not stopped
 //                   within MS milliseconds the window's Stop
 //                   (SendSIGINTCommand): the program stops where it runs,
@@ -69,6 +74,18 @@
 //                   run's design as the session's break_on_process reads
 //                   it: one naming nothing there, or a design object that
 //                   is no process, is refused
+//   break PATH      a breakpoint on the design object at PATH (a process,
+//                   a method, an event or a primitive channel) as the
+//                   windows set one on a selected row
+//                   (AddProcessMethodEventBreakpointsCommand)
+//   break-function NAME, break-line FILE LINE
+//                   a debugger breakpoint on a function or a source line
+//                   (AddGdbBreakpointCommand)
+//   delete-breakpoints
+//                   every breakpoint deleted (DeleteAllGdbBreakpointsCommand)
+//                   Each of these four prints "breakpoints N" (the run's
+//                   breakpoints then) once the session heard of the change
+//                   and sent the program its watches
 //   load-breakpoints FILE
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
@@ -135,8 +152,9 @@
 // run-time's control, target/runtime/README.md; REASON "debugger" for a stop of
 // gdb's own, a breakpoint, a step or an interrupt, with the simulation's
 // time and delta then and the process running, "-" for none; "stop signal
-// NAME" where the program received a signal, as gdb stops it: "stop signal
-// SIGSEGV"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
+// NAME time TICKS delta COUNT process NAME" where the program received a
+// signal, as gdb stops it: "stop signal SIGSEGV time 50000 delta 3 process
+// top.run"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
 // the program's end, as the session heard it (its at-exit report): "end
 // status N" when it exited, "end signal NAME" when a signal ended it ("end"
 // when the report tells neither). Until the program reports its time
@@ -154,7 +172,7 @@
 // V2_CONVERTER_PROGRAM, this build's v2_converter unless set).
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
-// ends with the document, and the simulation directory is removed when the
+// is ended and reaped, and the simulation directory is removed when the
 // commands are done or one fails, unless V2_SIMULATE_DIRECTORY names the
 // directory the run is to use: it is made when missing and kept (the
 // recording and the databases stay there for the viewers).
@@ -287,11 +305,13 @@ const char kUsage[] =
     "                     (jyx_telva_eval_on_simulation), its result on a\n"
     "                     line; a command it does not know goes to gdb:\n"
     "                     eval {info sharedlibrary}\n"
-    "       run-for N UNIT, step-delta, step-time, continue, step, next, finish\n"
+    "       run-for N UNIT, step-delta, step-time, continue, step, next, finish,\n"
+    "       until FILE LINE\n"
     "                     run control; each prints the next stop (reason,\n"
-    "                     time, delta, process; \"stop signal SIGSEGV\" for\n"
-    "                     a signal) and its frames, or the program's end\n"
-    "                     (\"end status N\", \"end signal NAME\")\n"
+    "                     time, delta, process; \"stop signal SIGSEGV ...\"\n"
+    "                     for a signal) and its frames, or the program's end\n"
+    "                     (\"end status N\", \"end signal NAME\"); so does an\n"
+    "                     eval of a gdb line that sets the program going\n"
     "       interrupt MS  continues, and presses Stop when the program has\n"
     "                     not stopped within MS milliseconds\n"
     "       break-time N UNIT\n"
@@ -301,6 +321,11 @@ const char kUsage[] =
     "                     stops the program when the process of that\n"
     "                     SystemC path runs (a stop \"process\"); a path\n"
     "                     that names no process of the design is refused\n"
+    "       break PATH    a breakpoint on the process, method, event or\n"
+    "                     primitive channel PATH, as the windows set one\n"
+    "       break-function NAME, break-line FILE LINE, delete-breakpoints\n"
+    "                     a function or line breakpoint, or none left; these\n"
+    "                     print \"breakpoints N\"\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
     "       trace PATH    traces the design object at PATH (the transcript\n"

@@ -149,6 +149,12 @@
 #                     simulation that drives this debugger
 #                     (tcl/gdb/console.tcl lists them); prints its answer
 #
+# Ctrl-C. gdb hands a SIGINT to Python while Python code runs (a
+# foreground run of an i386 program is the Python command run): as gdb does,
+# the running program is interrupted where it is and its stop reported; a
+# second SIGINT before it stopped ends gdb (status 130); no KeyboardInterrupt
+# is raised in the host's code (lifetime.py, pump.py).
+#
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
 # stops, the program (and qemu) is killed and the process ends at once
@@ -215,6 +221,7 @@ def start():
         # up to that long for it back each time.
         sys.setswitchinterval(PUMP_SWITCH_INTERVAL)
         lifetime.PUMP = Pump(HOST)
+        lifetime.take_sigints()
         lifetime.PUMP.start()
         HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
     TclCommand(HOST)

@@ -409,4 +409,9 @@ class RunCommand(gdb.Command):
             gdb.execute("continue")
         except ProgramError as e:
             raise gdb.GdbError(str(e))
+        except KeyboardInterrupt:
+            # gdb gave up waiting for a SIGINT that Python took: the program
+            # is interrupted, and its stop is reported when it comes.
+            from . import lifetime
+            lifetime.interrupt_taken()
 
