@@ -42,7 +42,10 @@
 //                   and the words: one command of the session's public
 //                   interpreter, its result printed on a line of its own.
 //                   A command the public interpreter does not know goes to
-//                   gdb: "eval {info sharedlibrary}" prints gdb's answer
+//                   gdb: "eval {info sharedlibrary}" prints gdb's answer. A
+//                   line that sets the program going in gdb ("eval c",
+//                   "eval finish"): gdb reports the stop on the output, and
+//                   the tool prints it as the run-control commands do
 //   run-for N UNIT  the document's RunForCommand (N a number, UNIT fs to s)
 //   step-delta      StepToNextDeltaCycleCommand
 //   step-time       StepToNextTimeCommand
@@ -50,6 +53,8 @@
 //   step, next, finish
 //                   StepCommand, NextCommand, FinishCommand: gdb's step into,
 //                   step over and finish of the selected frame's function
+//   until FILE LINE UntilCommand: runs until the program reaches LINE of the
+//                   source file FILE (the window's "run to this line")
 //   interrupt MS    ContinueCommand, and when the program has not stopped
 //                   within MS milliseconds the window's Stop
 //                   (SendSIGINTCommand): the program stops where it runs,
@@ -69,6 +74,18 @@
 //                   run's design as the session's break_on_process reads
 //                   it: one naming nothing there, or a design object that
 //                   is no process, is refused
+//   break PATH      a breakpoint on the design object at PATH (a process,
+//                   a method, an event or a primitive channel) as the
+//                   windows set one on a selected row
+//                   (AddProcessMethodEventBreakpointsCommand)
+//   break-function NAME, break-line FILE LINE
+//                   a debugger breakpoint on a function or a source line
+//                   (AddGdbBreakpointCommand)
+//   delete-breakpoints
+//                   every breakpoint deleted (DeleteAllGdbBreakpointsCommand)
+//                   Each of these four prints "breakpoints N" (the run's
+//                   breakpoints then) once the session heard of the change
+//                   and sent the program its watches
 //   load-breakpoints FILE
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
@@ -135,8 +152,9 @@
 // run-time's control, target/runtime/README.md; REASON "debugger" for a stop of
 // gdb's own, a breakpoint, a step or an interrupt, with the simulation's
 // time and delta then and the process running, "-" for none; "stop signal
-// NAME" where the program received a signal, as gdb stops it: "stop signal
-// SIGSEGV"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
+// NAME time TICKS delta COUNT process NAME" where the program received a
+// signal, as gdb stops it: "stop signal SIGSEGV time 50000 delta 3 process
+// top.run"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
 // the program's end, as the session heard it (its at-exit report): "end
 // status N" when it exited, "end signal NAME" when a signal ended it ("end"
 // when the report tells neither). Until the program reports its time
@@ -154,7 +172,7 @@
 // V2_CONVERTER_PROGRAM, this build's v2_converter unless set).
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
-// ends with the document, and the simulation directory is removed when the
+// is ended and reaped, and the simulation directory is removed when the
 // commands are done or one fails, unless V2_SIMULATE_DIRECTORY names the
 // directory the run is to use: it is made when missing and kept (the
 // recording and the databases stay there for the viewers).
@@ -193,6 +211,7 @@
 // signal SIGSEGV"): one line "v2_simulate: ..." on standard error; 2 for a
 // wrong command line.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <tcl.h>
@@ -233,6 +252,7 @@
 #include "project/Workspace.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/InstallationGdbRunner.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/RuntimeControl.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -288,11 +308,13 @@ const char kUsage[] =
     "                     (jyx_telva_eval_on_simulation), its result on a\n"
     "                     line; a command it does not know goes to gdb:\n"
     "                     eval {info sharedlibrary}\n"
-    "       run-for N UNIT, step-delta, step-time, continue, step, next, finish\n"
+    "       run-for N UNIT, step-delta, step-time, continue, step, next, finish,\n"
+    "       until FILE LINE\n"
     "                     run control; each prints the next stop (reason,\n"
-    "                     time, delta, process; \"stop signal SIGSEGV\" for\n"
-    "                     a signal) and its frames, or the program's end\n"
-    "                     (\"end status N\", \"end signal NAME\")\n"
+    "                     time, delta, process; \"stop signal SIGSEGV ...\"\n"
+    "                     for a signal) and its frames, or the program's end\n"
+    "                     (\"end status N\", \"end signal NAME\"); so does an\n"
+    "                     eval of a gdb line that sets the program going\n"
     "       interrupt MS  continues, and presses Stop when the program has\n"
     "                     not stopped within MS milliseconds\n"
     "       break-time N UNIT\n"
@@ -302,6 +324,11 @@ const char kUsage[] =
     "                     stops the program when the process of that\n"
     "                     SystemC path runs (a stop \"process\"); a path\n"
     "                     that names no process of the design is refused\n"
+    "       break PATH    a breakpoint on the process, method, event or\n"
+    "                     primitive channel PATH, as the windows set one\n"
+    "       break-function NAME, break-line FILE LINE, delete-breakpoints\n"
+    "                     a function or line breakpoint, or none left; these\n"
+    "                     print \"breakpoints N\"\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
     "       trace PATH    traces the design object at PATH (the transcript\n"
@@ -463,6 +490,19 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
             (count != 2 || TclObject(command.words[1].c_str()).getLong(-1) < 0))
             Exception::throwException(
                 String((where + "interrupt takes a number of milliseconds").c_str()));
+        if (verb == "until" && (count != 3 || TclObject(command.words[2].c_str()).getLong(-1) <= 0))
+            Exception::throwException(
+                String((where + "until takes a source file and a line number").c_str()));
+        if (verb == "break" && count != 2)
+            Exception::throwException(
+                String((where + "break takes a design object's path").c_str()));
+        if (verb == "break-function" && count != 2)
+            Exception::throwException(
+                String((where + "break-function takes a function's name").c_str()));
+        if (verb == "break-line" &&
+            (count != 3 || TclObject(command.words[2].c_str()).getLong(-1) <= 0))
+            Exception::throwException(
+                String((where + "break-line takes a source file and a line number").c_str()));
         if (verb == "break-process" && count != 2)
             Exception::throwException(
                 String((where + "break-process takes a process's path").c_str()));
@@ -493,17 +533,20 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
                 String((where + "close takes no words, and only browse has a window").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "step" || verb == "next" || verb == "finish" || verb == "save" ||
-                    verb == "reset" || verb == "quit";
+                    verb == "reset" || verb == "quit" || verb == "delete-breakpoints";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
             verb != "break-process" && verb != "break-time" && verb != "interrupt" &&
             verb != "load-breakpoints" && verb != "trace" && verb != "watch" && verb != "acquire" &&
-            verb != "set" && verb != "open" && verb != "label" && verb != "close" && !bare)
+            verb != "set" && verb != "open" && verb != "label" && verb != "close" &&
+            verb != "until" && verb != "break" && verb != "break-function" &&
+            verb != "break-line" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
-                                              "step-time, continue, step, next, finish, "
-                                              "interrupt, break-process, break-time, "
+                                              "step-time, continue, step, next, finish, until, "
+                                              "interrupt, break-process, break, break-function, "
+                                              "break-line, break-time, delete-breakpoints, "
                                               "load-breakpoints, trace, watch, acquire, set, "
                                               "open, label, close, save, reset, quit)")
                                                  .c_str()));
@@ -635,7 +678,17 @@ void printStop(Document* document, GdbSession* gdb) {
     const std::string signal =
         gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true).getString("");
     if (!signal.empty() && signal != "SIGINT" && signal != "SIGTRAP") {
-        std::cout << "stop signal " << signal << "\n";
+        // With the simulation's time and delta where the program received
+        // it (none before SystemC made its simulation).
+        const TclObject now = gdb->call_ex(listOf({"::gdb::control::now"}), true);
+        std::cout << "stop signal " << signal;
+        if (now.getElementCount() >= 3) {
+            const std::string process = now.getElement(2).getString("");
+            std::cout << " time " << now.getElement(0).getString("") << " delta "
+                      << now.getElement(1).getString("") << " process "
+                      << (process.empty() ? "-" : process);
+        }
+        std::cout << "\n";
         programFault = "the program received signal " + signal;
     } else {
         printTimedStop(document, gdb);
@@ -805,6 +858,61 @@ void loadBreakpoints(simulation::SimulationSession* session, const std::string& 
     std::cout << "breakpoints " << after << "\n";
 }
 
+void loadRunDesign(simulation::SimulationSession* session);
+
+// The document's breakpoint command `name` with its arguments (key value
+// ...); prints how many breakpoints the run has once the debugger's list
+// changed ("breakpoints N"). A command that changes nothing fails.
+void changeBreakpoints(simulation::SimulationSession* session, const char* name,
+                       const std::vector<std::string>& arguments) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    TclObject records = listOf({"::gdb::breakpoints::records"});
+    const std::string before = gdb->call_ex(records, true).getString("");
+    runDocumentCommand(document, name, arguments);
+    TclObject after;
+    if (!waitUntil(
+            [&] {
+                after = gdb->call_ex(records, true);
+                return after.getString("") != before;
+            },
+            kStartMilliseconds))
+        Exception::throwException(String("the debugger's breakpoints did not change"));
+    // The debugger reports the new list to the session, which takes it at
+    // the queue's discharge and sends the program the changes of its event,
+    // channel and process watches then: the next command finds them made.
+    typedef simulation::Interfaces I;
+    if (!waitUntil(
+            [&] {
+                _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+                return I::getListFromModel(document, I::BreakpointList).getElementCount() ==
+                       after.getElementCount();
+            },
+            kStartMilliseconds))
+        Exception::throwException(String("the session did not hear of the breakpoints"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    if (!waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                   kStartMilliseconds))
+        Exception::throwException(String("the debugger did not answer"));
+    std::cout << "breakpoints " << after.getElementCount() << "\n";
+}
+
+// A breakpoint on the design object at `path` (a process, a method, an
+// event or a primitive channel) as the windows set one on a selected row:
+// the document's AddProcessMethodEventBreakpointsCommand with its
+// descriptor.
+void breakOnObject(simulation::SimulationSession* session, const std::string& path) {
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
+    changeBreakpoints(session, "AddProcessMethodEventBreakpointsCommand",
+                      {"Descriptors", listOf({handle->getDescriptor()}).getString("")});
+}
+
 // The document's QuitCommand; waits until the debugger is gone.
 void quitRun(simulation::SimulationSession* session) {
     Document* document = simulation::SimulationSession::getDocument(session);
@@ -938,6 +1046,22 @@ std::vector<String> watchTexts(simulation::SimulationSession* session,
     return texts;
 }
 
+// How many values the FIFO `fifo` holds: its child "num_available" read.
+long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::systemc::Handle* fifo) {
+    TclObject descriptor = fifo != nullptr ? fifo->getDescriptor() : TclObject();
+    descriptor << listOf({"c", "num_available"});
+    if (fifo == nullptr || session->getIntrospection()->getHandle(nullptr, descriptor) == nullptr)
+        Exception::throwException(String("the FIFO has no num_available"));
+    const String fill = watchTexts(session, {descriptor}, 'd').front();
+    char* end = nullptr;
+    const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
+    if (count < 0 || *end != 0)
+        Exception::throwException(String(("the FIFO's fill does not read: " +
+                                          std::string(fill.isNull() ? "no value" : fill.c_str()))
+                                             .c_str()));
+    return count;
+}
+
 // The values a FIFO holds, oldest first, as a Tcl list of their texts in
 // the radix `letter`: its child "num_available" read first, then that many
 // of its children "element[i]".
@@ -951,13 +1075,7 @@ std::string fifoValues(simulation::SimulationSession* session,
             Exception::throwException(String(("the FIFO has no " + name).c_str()));
         return descriptor;
     };
-    const String fill = watchTexts(session, {child("num_available")}, 'd').front();
-    char* end = nullptr;
-    const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
-    if (count < 0 || *end != 0)
-        Exception::throwException(String(("the FIFO's fill does not read: " +
-                                          std::string(fill.isNull() ? "no value" : fill.c_str()))
-                                             .c_str()));
+    const long count = fifoFill(session, fifo);
     std::vector<TclObject> elements;
     for (long i = 0; i < count; ++i)
         elements.push_back(child("element[" + std::to_string(i) + "]"));
@@ -984,6 +1102,18 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(handle) != nullptr) {
         std::cout << fifoValues(session, handle, letter) << "\n";
         return;
+    }
+    if (auto* element = dynamic_cast<const _jyx_telva_v2::systemc::FifoElementHandle*>(handle)) {
+        // A slot past the values the FIFO holds has no value: refused with
+        // the fill, as a watch of the FIFO would show it.
+        const long fill = fifoFill(session, handle->getParentHandle());
+        if (long(element->getElementIndex()) >= fill)
+            Exception::throwException(
+                String((path + ": the FIFO holds " + std::to_string(fill) +
+                        (fill == 1 ? " value" : " values") +
+                        (fill > 0 ? " (element[0] to element[" + std::to_string(fill - 1) + "])"
+                                  : std::string()))
+                           .c_str()));
     }
     const String value = watchTexts(session, {handle->getDescriptor()}, letter).front();
     if (value.isNull()) Exception::throwException(String(("no value for " + path).c_str()));
@@ -1253,6 +1383,44 @@ void closeBrowser() {
     std::cout << "closed\n";
 }
 
+// Whether the words of an eval make a line that sets the program going in
+// gdb (continue, step, finish, ...: the debugger side's own list of them).
+bool resumesInGdb(GdbSession* gdb, const std::vector<std::string>& words) {
+    if (gdb == nullptr || !gdb->isAlive() || words.size() < 2) return false;
+    // The line gdb is given: the words joined with blanks; its first word.
+    std::string line;
+    for (size_t i = 1; i < words.size(); ++i) line += words[i] + " ";
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const std::string word = line.substr(first, line.find_first_of(" \t", first) - first);
+    const TclObject resuming = gdb->call_ex(listOf({"set", "::gdb::commands::resuming"}), true);
+    for (int i = 0; i < resuming.getElementCount(); ++i)
+        if (word == resuming.getElement(i).getString("")) return true;
+    return false;
+}
+
+// eval WORD...: one command of the session's public interpreter (a command
+// it does not know goes to gdb), its result printed on a line of its own.
+// A line that sets the program going in gdb answers with what gdb says of
+// the stop, which gdb's console has printed already on the same output:
+// the stop is printed as the run control prints it instead.
+void evalOnSimulation(simulation::SimulationSession* session,
+                      const std::vector<std::string>& words) {
+    GdbSession* gdb = session->getGdbSession();
+    const bool resumes = resumesInGdb(gdb, words);
+    TclObject call = listOf({"jyx_telva_eval_on_simulation", session->getSessionNumber()});
+    for (size_t i = 1; i < words.size(); ++i) call << words[i].c_str();
+    const std::string answer = call.eval_ex().getString("");
+    if (!resumes) {
+        std::cout << answer << "\n";
+        return;
+    }
+    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+        Exception::throwException(String("the program did not stop"));
+    printStop(simulation::SimulationSession::getDocument(session), gdb);
+    convertRecording(session);
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -1282,6 +1450,19 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         } else if (verb == "interrupt") {
             runControl(session, "ContinueCommand", {},
                        TclObject(command.words[1].c_str()).getLong(0));
+        } else if (verb == "until") {
+            runControl(session, "UntilCommand",
+                       {"FileName", command.words[1], "LineNumber", command.words[2]});
+        } else if (verb == "break") {
+            breakOnObject(session, command.words[1]);
+        } else if (verb == "break-function") {
+            changeBreakpoints(session, "AddGdbBreakpointCommand",
+                              {"FunctionName", command.words[1]});
+        } else if (verb == "break-line") {
+            changeBreakpoints(session, "AddGdbBreakpointCommand",
+                              {"FileName", command.words[1], "LineNumber", command.words[2]});
+        } else if (verb == "delete-breakpoints") {
+            changeBreakpoints(session, "DeleteAllGdbBreakpointsCommand", {});
         } else if (verb == "break-time") {
             breakOnTime(session, command.words[1], command.words[2]);
         } else if (verb == "save") {
@@ -1311,9 +1492,7 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
                       << session->getSimulationVisibleName(false).c_str() << "\n";
         } else {
-            TclObject call = listOf({"jyx_telva_eval_on_simulation", session->getSessionNumber()});
-            for (size_t i = 1; i < command.words.size(); ++i) call << command.words[i].c_str();
-            std::cout << call.eval_ex().getString("") << "\n";
+            evalOnSimulation(session, command.words);
         }
         std::cout.flush();
     }
@@ -1385,6 +1564,30 @@ int browseFinishedRun(const std::string& directory) {
     document = nullptr;
     _jyx_telva_object::Finalizer::run();
     return status;
+}
+
+// How long the gdb shell may take to leave once its connection closed (it
+// ends its debugger first), before it is sent SIGTERM.
+const int kShellEndMilliseconds = 10000;
+
+// Ends the gdb shell of the run once its debugger ended: its connection
+// closed (the shell leaves when it goes), the shell ended when it stays, and
+// reaped, so that no zombie of it is left while this process ends.
+void endShell(Document* document) {
+    auto* runner = document != nullptr ? dynamic_cast<simulation::InstallationGdbRunner*>(
+                                             document->getModel(simulation::GdbRunner::ID))
+                                       : nullptr;
+    if (runner == nullptr) return;
+    if (runner->getConnection() != nullptr) runner->getConnection()->close();
+    const pid_t shell = pid_t(runner->getShellPid());
+    if (shell <= 0) return;
+    auto gone = [shell] {
+        Tcl_ReapDetachedProcs();
+        return ::kill(shell, 0) != 0;
+    };
+    if (waitUntil(gone, kShellEndMilliseconds)) return;
+    ::kill(shell, SIGTERM);
+    waitUntil(gone, kShellEndMilliseconds);
 }
 
 // The session: made, opened, driven, closed. Returns the exit status.
@@ -1500,6 +1703,7 @@ int simulate(Run& run, const std::string& commandsFile) {
     if (status == tools::kExitSuccess && !programFault.empty())
         status = tools::reportFailure(kTool, programFault);
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
+    endShell(document);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;
     browsing = nullptr;

@@ -6,7 +6,10 @@
 // signal, whose sc_prim_channel part does not start the object: it is
 // watched by the object's address (as the design shows it) and by that
 // part's; the event by its address; an address of something else watches
-// nothing.
+// nothing. No process waits on the signal, so SystemC never makes its
+// value-changed event: a watch must not make it either, nor add a delta
+// cycle, so every phase runs as many delta cycles as the one without
+// watches, and a signal's stop names no event.
 //
 // Prints "watch_check: ok" when every phase stopped as often as its
 // watches ask, else "watch_check: FAULT ..." and the phase.
@@ -81,7 +84,8 @@ int sc_main(int, char*[]) {
         std::printf("watch_check: FAULT the signal's channel part starts the object\n");
         return 1;
     }
-    const void* sigEvent = &top.sig.default_event();
+    // The signal's value-changed event is never made: its stops name none.
+    const void* sigEvent = nullptr;
     struct Phase {
         const char* name;
         Watches watches;
@@ -102,15 +106,29 @@ int sc_main(int, char*[]) {
          6,
          &top.ev},
     };
-    sc_core::sc_start(sc_core::SC_ZERO_TIME);
+    // The first period also runs the start's delta cycles: the phases
+    // begin after it.
+    sc_core::sc_start(30, sc_core::SC_NS);
     counter.take();
+    // The delta cycles of a phase without watches (each phase repeats the
+    // same 30 ns).
+    uint64_t deltas = 0;
     for (const Phase& phase : phases) {
         setWatches(phase.watches);
+        const uint64_t before = sc_core::sc_delta_count();
         sc_core::sc_start(30, sc_core::SC_NS);
+        const uint64_t ran = sc_core::sc_delta_count() - before;
+        if (deltas == 0) deltas = ran;
         const unsigned stops = counter.take();
         if (stops != phase.stops || (stops != 0 && counter.lastEvent != phase.lastEvent)) {
             std::printf("watch_check: FAULT %s: %u stops, expected %u\n", phase.name, stops,
                         phase.stops);
+            return 1;
+        }
+        if (ran != deltas) {
+            std::printf("watch_check: FAULT %s: %llu delta cycles, %llu without watches\n",
+                        phase.name, static_cast<unsigned long long>(ran),
+                        static_cast<unsigned long long>(deltas));
             return 1;
         }
     }

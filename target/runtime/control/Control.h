@@ -48,16 +48,19 @@
 // each instruction it runs; when V2_IO_DEBUG_ENABLED is "1" and the debugger
 // armed the step, the call stops (reason Software) and disarms it.
 //
-// Event and channel breakpoints: for each event the watch block names (by
-// address, by the address of a primitive channel, or by the SystemC name of
-// the event or of a primitive channel; a channel's default event is
-// watched), the library spawns one method process,
-// sensitive to that event and not initialized, named
-// "telva_v2_event_watch_N". Each time the event is notified and the watch
-// is still in the block, the process stops (reason Event, the event's
-// address in the state, no actual process). Watches written while the
-// program is stopped take effect at the next slice or stop of the library;
-// a removed watch stops nothing from then on (the process stays, idle).
+// Event and channel breakpoints: the watch block names events (by address,
+// or by the SystemC name of the event) and primitive channels (by the
+// address of the channel, or by its SystemC name). The library's
+// sc_event::trigger() and sc_signal_channel::do_update() land in this
+// library first (Watches.cc): a watched event stops when it triggers, a
+// watched signal when its value changes in the update phase (reason Event,
+// the event in the state: the signal's value-changed event when SystemC
+// made it, else null; no actual process), and another primitive channel
+// when its default event triggers. Nothing is added to the design, so a
+// watch changes neither the program's processes nor its delta cycles.
+// Watches written while the program is stopped take effect at the next
+// slice or stop of the library; a removed watch stops nothing from then
+// on.
 //
 // The stop at the start: when the debugger sets the watch block's start
 // stop, the next slice is preceded by one stop (reason Start), so that a
@@ -228,8 +231,10 @@ void telva_v2_control_pause(void);
 }
 
 namespace sc_core {
+class sc_event;
 class sc_process_b;
-}
+class sc_signal_channel;
+}  // namespace sc_core
 
 namespace _jyx_telva_v2 {
 namespace runtime {
@@ -246,9 +251,22 @@ const char* timingModel();
 // See the top.
 void softwareInstruction();
 
-// Event watches (Watches.cc): makes the watching processes the watch block
-// asks for that are not made yet. Called between slices and after each
-// stop of the library.
+// Observers of the library's signal updates and event triggers
+// (Watches.cc), which add nothing to the design (no process, no event, no
+// delta cycle). `observer` is called with `data` after the library's own
+// sc_signal_channel::do_update() of `signal`, in the update phase where its
+// value changed (the signal's current value is written just after: its new
+// value is the one that follows the current one in the object), or after
+// the library's own sc_event::trigger() of `event`. Each registration
+// stays for the run.
+void observeSignalUpdates(const sc_core::sc_signal_channel* signal,
+                          void (*observer)(const sc_core::sc_signal_channel*, void*),
+                          void* data);
+void observeEventTriggers(const sc_core::sc_event* event,
+                          void (*observer)(const sc_core::sc_event*, void*), void* data);
+
+// Event watches (Watches.cc): resolves the entries of the watch block not
+// seen yet. Called between slices and after each stop of the library.
 void updateEventWatches();
 
 // Process breakpoints (ProcessBreaks.cc): `process` was seen for the first

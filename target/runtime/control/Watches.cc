@@ -1,6 +1,14 @@
-// Event watches of the run control (see Control.h).
-#define SC_INCLUDE_DYNAMIC_PROCESSES
+// Event and channel watches of the run control (see Control.h): the
+// library's sc_event::trigger() and sc_signal_channel::do_update() land
+// here first (the library calls both through its procedure linkage, and the
+// program's signals call the second), go on to the library's own (found
+// with dlsym(RTLD_NEXT)), then stop when a watch asks for that event or
+// signal. Nothing is added to the design: no process, no event, no delta
+// cycle.
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <systemc>
@@ -27,72 +35,74 @@ namespace _jyx_telva_v2 {
 namespace runtime {
 namespace {
 
-// The entries of the block one watching process answers to: its event's
-// address, and the name and channel entries ({kind, key}) that led to it.
-struct WatchedEvent {
+// The entries of the block that led to one watched event or signal: the
+// name and channel entries ({kind, key}); an event watched by its address
+// needs none.
+struct Watched {
     std::vector<std::pair<uint32_t, uint64_t>> entries;
 };
 
-// Event -> what it is watched for; an event has one process at most.
-std::map<const sc_core::sc_event*, WatchedEvent>& watchedEvents() {
-    static std::map<const sc_core::sc_event*, WatchedEvent> events;
+// Event -> what it is watched for.
+std::map<const sc_core::sc_event*, Watched>& watchedEvents() {
+    static std::map<const sc_core::sc_event*, Watched> events;
     return events;
 }
+
+// Signal (its sc_signal_channel part) -> what it is watched for.
+std::map<const sc_core::sc_signal_channel*, Watched>& watchedSignals() {
+    static std::map<const sc_core::sc_signal_channel*, Watched> signals;
+    return signals;
+}
+
+// Whether anything was ever resolved: the library's triggers and updates
+// look no further while nothing was.
+bool watching = false;
 
 uint32_t watchCount() {
     uint32_t count = telva_v2_control_watch.count;
     return count > uint32_t(TELVA_V2_MAX_WATCHES) ? uint32_t(TELVA_V2_MAX_WATCHES) : count;
 }
 
-// Whether the block still asks for `event`.
-bool stillWatched(const sc_core::sc_event* event) {
-    auto found = watchedEvents().find(event);
-    if (found == watchedEvents().end()) return false;
-    const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event));
+// Whether the block still asks for what `watched` was resolved from, or
+// for `address` as an event's address.
+bool stillWatched(const Watched& watched, uint64_t address) {
     for (uint32_t i = 0; i < watchCount(); ++i) {
         const uint64_t key = telva_v2_control_watch.keys[i];
         const uint32_t kind = telva_v2_control_watch.kinds[i];
-        if (kind == TELVA_V2_WATCH_EVENT && key == address) return true;
-        for (const auto& entry : found->second.entries)
+        if (kind == TELVA_V2_WATCH_EVENT && key == address && address != 0) return true;
+        for (const auto& entry : watched.entries)
             if (entry.first == kind && entry.second == key) return true;
     }
     return false;
 }
 
-void stopAtEvent(const sc_core::sc_event* event) {
-    telva_v2_control_state.event = event;
-    stopForDebugger(TELVA_V2_STOP_EVENT);
+void addEntry(Watched& watched, uint32_t kind, uint64_t key) {
+    if (kind == TELVA_V2_WATCH_EVENT) return;
+    for (const auto& known : watched.entries)
+        if (known.first == kind && known.second == key) return;
+    watched.entries.emplace_back(kind, key);
 }
 
-// The body of a watching process.
-struct EventWatcher {
-    const sc_core::sc_event* event;
-    void operator()() const {
-        if (stillWatched(event)) stopAtEvent(event);
-    }
-};
-
-// Adds the entry {kind, key} to those of `event` (none for the kind
-// TELVA_V2_WATCH_EVENT), spawning its watching process first when it has
-// none.
+// Adds the entry {kind, key} to those of `event`.
 void watch(const sc_core::sc_event* event, uint32_t kind, uint64_t key) {
-    auto& events = watchedEvents();
-    auto found = events.find(event);
-    if (found == events.end()) {
-        static unsigned made = 0;
-        sc_core::sc_spawn_options options;
-        options.spawn_method();
-        options.dont_initialize();
-        options.set_sensitivity(event);
-        const std::string name = "telva_v2_event_watch_" + std::to_string(made++);
-        found = events.emplace(event, WatchedEvent()).first;
-        sc_core::sc_spawn(EventWatcher{event}, name.c_str(), &options);
+    addEntry(watchedEvents()[event], kind, key);
+    watching = true;
+}
+
+// The primitive channel `object` watched for the entry {kind, key}. A
+// signal is watched at its update (a change of its value): asking for its
+// default event would make the value-changed event SystemC makes only when
+// someone waits on it, and every later change of the value would then
+// notify it, a delta cycle more wherever nothing else runs. Another
+// channel's default event is its own member, made with it.
+void watchChannel(const sc_core::sc_object* object, uint32_t kind, uint64_t key) {
+    if (auto* signal = dynamic_cast<const sc_core::sc_signal_channel*>(object)) {
+        addEntry(watchedSignals()[signal], kind, key);
+        watching = true;
+        return;
     }
-    if (kind != TELVA_V2_WATCH_EVENT) {
-        for (const auto& known : found->second.entries)
-            if (known.first == kind && known.second == key) return;
-        found->second.entries.emplace_back(kind, key);
-    }
+    if (auto* channel = dynamic_cast<const sc_core::sc_interface*>(object))
+        watch(&channel->default_event(), kind, key);
 }
 
 // The events and objects of the design whose name has `key`.
@@ -105,13 +115,9 @@ void watchName(uint32_t key) {
     while (!pending.empty()) {
         const sc_core::sc_object* object = pending.back();
         pending.pop_back();
-        if (telva_v2_name_key(object->name()) == key) {
-            const sc_core::sc_interface* channel =
-                dynamic_cast<const sc_core::sc_interface*>(object);
-            if (channel != nullptr &&
-                dynamic_cast<const sc_core::sc_prim_channel*>(object) != nullptr)
-                watch(&channel->default_event(), TELVA_V2_WATCH_NAME, key);
-        }
+        if (telva_v2_name_key(object->name()) == key &&
+            dynamic_cast<const sc_core::sc_prim_channel*>(object) != nullptr)
+            watchChannel(object, TELVA_V2_WATCH_NAME, key);
         for (const sc_core::sc_event* event : object->get_child_events())
             if (telva_v2_name_key(event->name()) == key) watch(event, TELVA_V2_WATCH_NAME, key);
         for (const sc_core::sc_object* child : object->get_child_objects())
@@ -120,8 +126,8 @@ void watchName(uint32_t key) {
 }
 
 // The primitive channel at `address` (the whole object or its
-// sc_prim_channel part): its default event is watched.
-void watchChannel(uint64_t address) {
+// sc_prim_channel part).
+void watchChannelAt(uint64_t address) {
     std::vector<const sc_core::sc_object*> pending;
     for (const sc_core::sc_object* object : sc_core::sc_get_top_level_objects())
         pending.push_back(object);
@@ -129,11 +135,10 @@ void watchChannel(uint64_t address) {
         const sc_core::sc_object* object = pending.back();
         pending.pop_back();
         auto* primitive = dynamic_cast<const sc_core::sc_prim_channel*>(object);
-        auto* channel = dynamic_cast<const sc_core::sc_interface*>(object);
-        if (primitive != nullptr && channel != nullptr &&
+        if (primitive != nullptr && dynamic_cast<const sc_core::sc_interface*>(object) != nullptr &&
             (reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(object)) == address ||
              reinterpret_cast<uintptr_t>(primitive) == address)) {
-            watch(&channel->default_event(), TELVA_V2_WATCH_CHANNEL, address);
+            watchChannel(object, TELVA_V2_WATCH_CHANNEL, address);
             return;
         }
         for (const sc_core::sc_object* child : object->get_child_objects())
@@ -141,7 +146,87 @@ void watchChannel(uint64_t address) {
     }
 }
 
+// The observers of signals' updates and events' triggers.
+template <class Subject>
+struct Observer {
+    void (*call)(const Subject*, void*);
+    void* data;
+};
+std::map<const sc_core::sc_signal_channel*, std::vector<Observer<sc_core::sc_signal_channel>>>&
+signalObservers() {
+    static auto* observers = new std::map<const sc_core::sc_signal_channel*,
+                                          std::vector<Observer<sc_core::sc_signal_channel>>>;
+    return *observers;
+}
+std::map<const sc_core::sc_event*, std::vector<Observer<sc_core::sc_event>>>& eventObservers() {
+    static auto* observers =
+        new std::map<const sc_core::sc_event*, std::vector<Observer<sc_core::sc_event>>>;
+    return *observers;
+}
+
+template <class Subject, class Map>
+void callObservers(Map& observers, const Subject* subject) {
+    if (observers.empty()) return;
+    auto found = observers.find(subject);
+    if (found == observers.end()) return;
+    for (const auto& observer : found->second) observer.call(subject, observer.data);
+}
+
+// The value-changed event of `signal` when SystemC made it (someone waits on
+// it), else null; read without making it.
+struct SignalPeek : sc_core::sc_signal_channel {
+    static const sc_core::sc_event* changeEvent(const sc_core::sc_signal_channel* signal) {
+        return static_cast<const SignalPeek*>(signal)->m_change_event_p;
+    }
+};
+
+// The library's function `name` (its mangled name), found once.
+template <class Function>
+Function libraryOwn(Function& cached, const char* name) {
+    if (cached == nullptr) {
+        void* found = dlsym(RTLD_NEXT, name);
+        if (found == nullptr) {
+            std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name,
+                         dlerror());
+            std::abort();
+        }
+        cached = reinterpret_cast<Function>(found);
+    }
+    return cached;
+}
+
+void eventTriggered(const sc_core::sc_event* event) {
+    callObservers(eventObservers(), event);
+    if (!watching || !runningUnderDebugger()) return;
+    auto found = watchedEvents().find(event);
+    if (found == watchedEvents().end() ||
+        !stillWatched(found->second, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event))))
+        return;
+    telva_v2_control_state.event = event;
+    stopForDebugger(TELVA_V2_STOP_EVENT);
+}
+
+void signalUpdated(const sc_core::sc_signal_channel* signal) {
+    callObservers(signalObservers(), signal);
+    if (!watching || !runningUnderDebugger()) return;
+    auto found = watchedSignals().find(signal);
+    if (found == watchedSignals().end() || !stillWatched(found->second, 0)) return;
+    telva_v2_control_state.event = SignalPeek::changeEvent(signal);
+    stopForDebugger(TELVA_V2_STOP_EVENT);
+}
+
 }  // namespace
+
+void observeSignalUpdates(const sc_core::sc_signal_channel* signal,
+                          void (*observer)(const sc_core::sc_signal_channel*, void*),
+                          void* data) {
+    signalObservers()[signal].push_back({observer, data});
+}
+
+void observeEventTriggers(const sc_core::sc_event* event,
+                          void (*observer)(const sc_core::sc_event*, void*), void* data) {
+    eventObservers()[event].push_back({observer, data});
+}
 
 void updateEventWatches() {
     if (!runningUnderDebugger()) return;
@@ -160,10 +245,27 @@ void updateEventWatches() {
         else if (entry.first == TELVA_V2_WATCH_NAME)
             watchName(static_cast<uint32_t>(entry.second));
         else if (entry.first == TELVA_V2_WATCH_CHANNEL && entry.second != 0)
-            watchChannel(entry.second);
+            watchChannelAt(entry.second);
     }
     resolved = now;
 }
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2
+
+namespace sc_core {
+
+// The library's own, then the watch.
+void sc_event::trigger() {
+    static void (*own)(sc_event*);
+    _jyx_telva_v2::runtime::libraryOwn(own, "_ZN7sc_core8sc_event7triggerEv")(this);
+    _jyx_telva_v2::runtime::eventTriggered(this);
+}
+
+void sc_signal_channel::do_update() {
+    static void (*own)(sc_signal_channel*);
+    _jyx_telva_v2::runtime::libraryOwn(own, "_ZN7sc_core17sc_signal_channel9do_updateEv")(this);
+    _jyx_telva_v2::runtime::signalUpdated(this);
+}
+
+}  // namespace sc_core

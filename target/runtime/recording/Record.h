@@ -159,6 +159,10 @@ int32_t declareTrack(const void* object, uint32_t size, uint32_t code, int32_t t
 
 // The object of `track` changed: its `size` bytes at `object` now.
 void recordChange(int32_t track, const void* object, uint32_t size);
+// The same, with the `size` bytes the object holds now given at `bytes`
+// (a signal recorded in its update, before its new value is its current
+// one).
+void recordChangeOf(int32_t track, const void* object, const void* bytes, uint32_t size);
 
 // Bytes that a trace reads beside its object (a buffer behind a pointer).
 void recordMemory(const void* address, uint32_t size);

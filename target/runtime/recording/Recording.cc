@@ -368,6 +368,11 @@ void recordChange(int32_t track, const void* object, uint32_t size) {
     queueAt(TELVA_V2_RECORD_CHANGE, uint32_t(track), object, object, size);
 }
 
+void recordChangeOf(int32_t track, const void* object, const void* bytes, uint32_t size) {
+    if (track < 0) return;
+    queueAt(TELVA_V2_RECORD_CHANGE, uint32_t(track), object, bytes, size);
+}
+
 void recordMemory(const void* address, uint32_t size) {
     queue(TELVA_V2_RECORD_MEMORY, 0, uint32_t(reinterpret_cast<uintptr_t>(address)), 0, 0, address,
           size);

@@ -10,10 +10,14 @@
 // bytes as its first value: the mark's size of them when the mark names
 // the channel, and at least through the end of a signal's current value
 // (the mark may name the value, as the debugger's handles of a signal
-// trace it), and a method process is spawned
-// ("telva_v2_record_N", not initialized) on its value_changed_event (the
-// signal's default event) or data_written_event, which records the
-// channel's bytes at each notification while the mark stays traced. A mark
+// trace it), and the channel's bytes are recorded at each change while the
+// mark stays traced: a signal's in the update that changes its value (its
+// new value in place of the current one), a FIFO's when its
+// data_written_event triggers (the run control's observers, Control.h: no
+// process or event is added to the design, so a trace changes neither its
+// processes nor its delta cycles; a signal's value-changed event is made
+// by SystemC only when someone waits on it). A signal of an element type
+// no reader knows is not recorded (one line on standard error). A mark
 // cleared and set again records the value again when set. Other marked
 // objects are left to their own recorders (the TLM tracers).
 //

@@ -1,5 +1,4 @@
 // The signal and FIFO recorders (Recording.h).
-#define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "control/Control.h"
 #include "design/ElementTypes.h"
 #include "recording/Record.h"
 #include "recording/Recording.h"
@@ -34,17 +34,37 @@ std::map<const void*, Recorded>& recordedChannels() {
     return *channels;
 }
 
-// The body of a recording process: the channel's bytes while its mark is
-// traced.
+// The recording of one channel: what each change records.
 struct ChannelRecorder {
     const void* mark;
     const void* channel;
     int32_t track;
     uint32_t size;
-    void operator()() const {
-        if (isTraced(mark)) recordChange(track, channel, size);
-    }
+    // A signal's current value within the recorded bytes (its offset and
+    // size; size 0 for another channel): in the update the new value is the
+    // one that follows it in the object.
+    uint32_t valueOffset;
+    uint32_t valueSize;
 };
+
+// A signal's value changed (in its update, before the library writes the
+// new value into the current one): its bytes with the new value in place of
+// the current one, while its mark is traced.
+void signalChanged(const sc_core::sc_signal_channel*, void* data) {
+    const auto* recorder = static_cast<const ChannelRecorder*>(data);
+    if (!isTraced(recorder->mark)) return;
+    const auto* start = static_cast<const unsigned char*>(recorder->channel);
+    std::vector<unsigned char> bytes(start, start + recorder->size);
+    std::memcpy(&bytes[recorder->valueOffset],
+                start + recorder->valueOffset + recorder->valueSize, recorder->valueSize);
+    recordChangeOf(recorder->track, recorder->channel, bytes.data(), recorder->size);
+}
+
+// A FIFO was written (its written event triggers, after its update).
+void fifoWritten(const sc_core::sc_event*, void* data) {
+    const auto* recorder = static_cast<const ChannelRecorder*>(data);
+    if (isTraced(recorder->mark)) recordChange(recorder->track, recorder->channel, recorder->size);
+}
 
 bool isSignalKind(const char* kind) {
     static const char* const kinds[] = {"sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved",
@@ -91,43 +111,54 @@ uint32_t recordedSize(const void* mark, const telva_v2_trace_mark& entry,
     return size;
 }
 
-// The event that tells a change of `channel`; null when none is known.
-const sc_core::sc_event* changeEventOf(sc_core::sc_prim_channel& channel) {
-    if (isSignalKind(channel.kind())) {
-        auto* signal = dynamic_cast<sc_core::sc_interface*>(&channel);
-        return signal != nullptr ? &signal->default_event() : nullptr;
-    }
-    if (std::strcmp(channel.kind(), "sc_fifo") == 0) {
-        const sc_core::sc_event* event = fifoWrittenEventOf(channel);
-        if (event == nullptr)
-            std::fprintf(stderr, "telva: %s: a FIFO of an element type not known; not recorded\n",
-                         channel.name());
-        return event;
-    }
-    return nullptr;
-}
-
-// Starts recording the channel of a traced mark at `address`.
+// Starts recording the channel of a traced mark at `address`: a signal at
+// each update that changes its value, a FIFO each time its written event
+// triggers (Control.h's observers: nothing is added to the design, so the
+// recording changes neither its processes nor its delta cycles).
 void startRecording(const void* address, const telva_v2_trace_mark& mark,
                     sc_core::sc_prim_channel& channel) {
     Recorded& recorded = recordedChannels()[address];
     recorded.traced = true;
     recorded.channel = dynamic_cast<const void*>(&channel);
-    const sc_core::sc_event* event = changeEventOf(channel);
-    if (event == nullptr) return;
+    auto* signal = isSignalKind(channel.kind())
+                       ? dynamic_cast<const sc_core::sc_signal_channel*>(&channel)
+                       : nullptr;
+    uint32_t valueSize = 0;
+    const auto* value = signal != nullptr
+                            ? static_cast<const char*>(signalValueOf(channel, valueSize))
+                            : nullptr;
+    const sc_core::sc_event* written = nullptr;
+    if (signal == nullptr) {
+        if (std::strcmp(channel.kind(), "sc_fifo") != 0) return;
+        written = fifoWrittenEventOf(channel);
+        if (written == nullptr) {
+            std::fprintf(stderr, "telva: %s: a FIFO of an element type not known; not recorded\n",
+                         channel.name());
+            return;
+        }
+    }
     recorded.size = recordedSize(address, mark, channel);
+    const auto* start = static_cast<const char*>(recorded.channel);
+    if (signal != nullptr &&
+        (value == nullptr || value < start || uint32_t(value - start) + valueSize > recorded.size)) {
+        std::fprintf(stderr, "telva: %s: a signal of an element type not known; not recorded\n",
+                     channel.name());
+        return;
+    }
     recorded.track = declareTrack(recorded.channel, recorded.size, mark.code, 4, channel.name(),
                                   typeid(channel).name());
     if (recorded.track < 0) return;
     recordChange(recorded.track, recorded.channel, recorded.size);
-    static unsigned made = 0;
-    sc_core::sc_spawn_options options;
-    options.spawn_method();
-    options.dont_initialize();
-    options.set_sensitivity(event);
-    const std::string name = "telva_v2_record_" + std::to_string(made++);
-    sc_core::sc_spawn(ChannelRecorder{address, recorded.channel, recorded.track, recorded.size},
-                      name.c_str(), &options);
+    // Lives as long as the run: the observers keep it.
+    auto* recorder = new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size,
+                                         0, 0};
+    if (signal != nullptr) {
+        recorder->valueOffset = uint32_t(value - start);
+        recorder->valueSize = valueSize;
+        observeSignalUpdates(signal, signalChanged, recorder);
+    } else {
+        observeEventTriggers(written, fifoWritten, recorder);
+    }
 }
 
 }  // namespace
@@ -145,7 +176,7 @@ void updateSignalRecorders() {
                     ? marks.capacity
                     : uint32_t(TELVA_V2_MAX_TRACE_MARKS);
     auto& recorded = recordedChannels();
-    // Marks cleared since stop their recording (the processes look at the
+    // Marks cleared since stop their recording (the observers look at the
     // mark); marks set again record the value they find.
     for (auto& entry : recorded) {
         const bool traced = isTraced(entry.first);

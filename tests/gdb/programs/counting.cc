@@ -6,11 +6,14 @@
 //                         millisecond apart
 //
 // The tests find lines by the "line-mark:" comments. With COUNTING_GREETING
-// in its environment it prints that text first.
+// in its environment it prints that text first, with its number of
+// arguments (argc) and of environment variables.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+extern char** environ;
 
 struct Pair {
     int first;
@@ -40,7 +43,12 @@ void step(Record& record, int i) {
 
 int main(int argc, char** argv) {
     const char* greeting = std::getenv("COUNTING_GREETING");
-    if (greeting != nullptr) std::printf("greeting %s\n", greeting);
+    if (greeting != nullptr) {
+        int variables = 0;
+        for (char** variable = environ; *variable != nullptr; ++variable) ++variables;
+        std::printf("greeting %s argc %d env %d\n", greeting, argc, variables);
+        std::fflush(stdout);
+    }
     long rounds = argc > 1 ? std::atol(argv[1]) : 10;
     for (long i = 0; rounds == 0 || i < rounds; ++i) {
         step(gRecord, int(i % 1000));

@@ -152,11 +152,14 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
         EXPECT_EQ(
             printed(gdb, "(unsigned long)telva_v2_control_state.event"),
-            printed(gdb, "(unsigned long)&sc_main::top.initiator.counter.value_changed_event()"));
+            printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
         send("::pelmar_sc::update_breakpoints_on_primitive_channel", counter, "", false);
     }
     {
-        SCOPED_TRACE("a primitive-channel breakpoint on counter: its default event stops");
+        // A signal stops at the change of its value; the stop names its
+        // value-changed event only when SystemC made it (someone waits on
+        // it): the watch makes none.
+        SCOPED_TRACE("a primitive-channel breakpoint on counter: a change of its value stops");
         gdb->setUserDefinedBreakpoint("top.initiator.counter", kChannelBreakpoint,
                                       "{a Design} {a top} {a initiator} {a counter}");
         ASSERT_TRUE(waitStopped(gdb)) << log();
@@ -167,7 +170,7 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), before + 10000) << text(stop);
         EXPECT_EQ(
             printed(gdb, "(unsigned long)telva_v2_control_state.event"),
-            printed(gdb, "(unsigned long)&sc_main::top.initiator.counter.value_changed_event()"));
+            printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.counter"), "delete");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }

@@ -176,6 +176,27 @@ TEST_F(ValuesTest, UnnamedEventsAreCounted) {
 }
 
 // In batch mode no wave opens: each acquire adds to the wave's names file.
+TEST_F(ValuesTest, AFifoSlotPastItsFillIsRefusedWithTheFill) {
+    // The FIFO holds 7 values in 8 places: element[6] is its last value,
+    // element[7] holds none.
+    const std::string file = commands(
+        "run-for 55 ns\n"
+        "watch top.fifo.element[6] d\n"
+        "watch top.fifo.element[7] d\n"
+        "quit\n");
+    ProgramRun result = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) + " timeout 900 " +
+                                   V2_SIMULATE + " run " + quote(V2_VALUES_CHECK) + " " +
+                                   quote(file));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("\n77\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("v2_simulate: " + file +
+                              ":3: top.fifo.element[7]: the FIFO holds 7 values (element[0] to "
+                              "element[6])\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("Cannot access memory"), std::string::npos) << result.out;
+}
+
 TEST_F(ValuesTest, AcquiresIntoOneWaveInBatchModeKeepEachOther) {
     const std::string run = dir.path("run");
     const std::string file = commands(

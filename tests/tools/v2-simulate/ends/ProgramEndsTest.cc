@@ -14,8 +14,14 @@
 //   and a socket that no TLM tracer records are refused, while a process
 //   and a traced socket still work.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,11 +85,13 @@ TEST_F(ProgramEndsTest, TheProgramsEndIsALineOfItsOwnAndTheToolsStatus) {
     } cases[] = {
         // Stopped where the fault is, as gdb stops it; the next run ends it.
         {"segv-sc-main", "run-for 10 ns\nquit\n",
-         {"stop signal SIGSEGV", "frame 0 sc_main", "end signal SIGSEGV", "quit"},
+         {"stop signal SIGSEGV time 0 delta 0 process -", "frame 0 sc_main", "end signal SIGSEGV",
+          "quit"},
          1, "v2_simulate: the program ended by signal SIGSEGV"},
         {"segv-50ns", "run-for 100 ns\nquit\n",
          {"stop elaborated time 0 delta 0 process -", "frame 0 telva_v2_control_stop",
-          "stop signal SIGSEGV", "frame 0 (anonymous namespace)::Top::run", "quit"},
+          "stop signal SIGSEGV time 50000 delta ", "frame 0 (anonymous namespace)::Top::run",
+          "quit"},
          1, "v2_simulate: the program received signal SIGSEGV"},
         {"exit-3", "run-for 100 ns\nquit\n",
          {"stop elaborated time 0 delta 0 process -", "frame 0 telva_v2_control_stop",
@@ -112,6 +120,80 @@ TEST_F(ProgramEndsTest, TheProgramsEndIsALineOfItsOwnAndTheToolsStatus) {
         EXPECT_FALSE(has(run.out + run.err, "W571")) << "no sc_start() without activity";
         EXPECT_TRUE(leftInTmp().empty());
     }
+}
+
+TEST_F(ProgramEndsTest, AFaultStopsWithTheProcessThatReceivedIt) {
+    ProgramRun run = simulate(kEnds, "run-for 100 ns\nquit\n", "segv-50ns");
+    std::vector<std::string> stops;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("stop signal ") == 0) stops.push_back(line);
+    ASSERT_EQ(stops.size(), 1u) << run.out;
+    const std::string end = " process top.run";
+    ASSERT_GT(stops[0].size(), end.size());
+    EXPECT_EQ(stops[0].substr(stops[0].size() - end.size()), end) << stops[0];
+}
+
+// The line of ends.cc that holds `text`.
+int endsLine(const std::string& text) {
+    const std::string source =
+        std::string(std::getenv("V2_TEST_SOURCE_DIR")) + "/tests/tools/v2-simulate/ends/programs/ends.cc";
+    std::vector<std::string> all = testsupport::lines(testsupport::readFile(source));
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].find(text) != std::string::npos) return int(i + 1);
+    return 0;
+}
+
+TEST_F(ProgramEndsTest, UntilALineAndAGdbRunLineEachStopOnce) {
+    const int waitLine = endsLine("wait(100, sc_core::SC_NS);");
+    const int printLine = endsLine("std::printf(\"ends: end time");
+    ASSERT_GT(waitLine, 0);
+    ASSERT_GT(printLine, 0);
+    ProgramRun run = simulate(kEnds, "until ends.cc " + std::to_string(waitLine) +
+                                         "\neval {tbreak ends.cc:" + std::to_string(printLine) +
+                                         "}\neval c\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 7u) << run.out;
+    EXPECT_EQ(lines[2], "stop debugger time 0 delta 0 process top.run") << run.out;
+    EXPECT_EQ(lines[3], "frame 0 (anonymous namespace)::Top::run " +
+                            std::string(std::getenv("V2_TEST_SOURCE_DIR")) +
+                            "/tests/tools/v2-simulate/ends/programs/ends.cc:" +
+                            std::to_string(waitLine));
+    EXPECT_EQ(lines[4].find("stop debugger time 100000 delta "), 0u) << lines[4];
+    EXPECT_EQ(lines[5].find("frame 0 sc_main "), 0u) << lines[5];
+    EXPECT_EQ(lines[6], "quit");
+    // gdb's own report of the stop, once.
+    size_t reports = 0;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("Temporary breakpoint 2, sc_main") == 0) ++reports;
+    EXPECT_EQ(reports, 1u) << run.out;
+}
+
+TEST_F(ProgramEndsTest, TheGdbShellIsGoneWhenTheToolEnds) {
+    // This process adopts what the tool's processes leave behind: a gdb
+    // shell (tclsh) that outlived the tool, or that the tool never reaped,
+    // becomes a child of this test.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    ProgramRun run = simulate(kEnds, "run-for 1 us\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> left;
+    for (;;) {
+        const std::string children =
+            testsupport::readFile("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+        std::istringstream in(children);
+        std::vector<pid_t> pids;
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+        if (pids.empty()) break;
+        for (pid_t pid : pids) {
+            std::string name = testsupport::readFile("/proc/" + std::to_string(pid) + "/comm");
+            if (name.compare(0, 5, "tclsh") == 0) left.push_back(name);
+            // Whatever it is (qemu, which dies with its gdb, included), it
+            // ends and is collected here.
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " gdb shell(s) left behind";
 }
 
 TEST_F(ProgramEndsTest, TheRunForStopsBeforeTheStarvationAndNotBeyond) {

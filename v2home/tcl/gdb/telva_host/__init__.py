@@ -139,12 +139,19 @@
 #                     l_addr; qemu's gdbstub reports no shared library. Says
 #                     "not yet" before the loader has run.
 #   run [ARGUMENTS]   for i386 programs (defined once one is loaded): starts
-#                     it under qemu-i386 and continues; native programs go
-#                     through gdb's starti
+#                     it under qemu-i386 with gdb's arguments and
+#                     environment, as gdb's run, and continues; native
+#                     programs go through gdb's starti
 #   telva REQUEST [ARGUMENT...]
 #                     a request of the simulated program's console to the
 #                     simulation that drives this debugger
 #                     (tcl/gdb/console.tcl lists them); prints its answer
+#
+# Ctrl-C. gdb hands a SIGINT to Python while Python code runs (a
+# foreground run of an i386 program is the Python command run): as gdb does,
+# the running program is interrupted where it is and its stop reported; a
+# second SIGINT before it stopped ends gdb (status 130); no KeyboardInterrupt
+# is raised in the host's code (lifetime.py, pump.py).
 #
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
@@ -212,6 +219,7 @@ def start():
         # up to that long for it back each time.
         sys.setswitchinterval(PUMP_SWITCH_INTERVAL)
         lifetime.PUMP = Pump(HOST)
+        lifetime.take_sigints()
         lifetime.PUMP.start()
         HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
     TclCommand(HOST)

@@ -4,6 +4,7 @@ import signal
 
 import gdb
 
+from . import lifetime
 from .elf import ElfProgram, ProgramError
 from .process import forget_process_layout
 from .target import TARGET, RunCommand
@@ -14,6 +15,7 @@ HOST = None
 
 def on_stop(event):
     TARGET.attaching = False
+    lifetime.program_stopped()
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
@@ -45,6 +47,7 @@ def exit_signal():
 
 def on_exit(event):
     TARGET.attaching = False
+    lifetime.program_stopped()
     code = getattr(event, "exit_code", None)
     if code is not None:
         HOST.notify("::gdb::session::exited", code)

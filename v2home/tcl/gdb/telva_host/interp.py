@@ -4,6 +4,8 @@ import ctypes
 
 import gdb
 
+from . import lifetime
+
 TCL_OK = 0
 TCL_ERROR = 1
 TCL_EVAL_GLOBAL = 0x20000
@@ -80,6 +82,11 @@ class Interpreter:
             except Exception as e:  # gdb's errors and our own
                 self.set_error(str(e) or type(e).__name__)
                 return TCL_ERROR
+            except KeyboardInterrupt:
+                # A SIGINT while the command ran (lifetime.interrupted).
+                lifetime.interrupt_taken()
+                self.set_error("interrupted")
+                return TCL_ERROR
         callback = ObjCmdProc(command)
         self.commands.append(callback)
         self.tcl.Tcl_CreateObjCommand(self.interp, name.encode(), callback, None, None)
@@ -141,7 +148,12 @@ class Interpreter:
         defined; its error goes to gdb's error stream."""
         if not self.tcl.Tcl_FindCommand(self.interp, command.encode(), None, 0):
             return
-        ok, text = self.call(command, *arguments)
+        try:
+            ok, text = self.call(command, *arguments)
+        except KeyboardInterrupt:
+            # A SIGINT while the report ran (lifetime.interrupted).
+            lifetime.interrupt_taken()
+            return
         if not ok:
             gdb.write("telva_gdb: %s: %s\n" % (command, text), gdb.STDERR)
 

@@ -1,5 +1,6 @@
 # The event pump: Tcl's events served from gdb's event loop (see
 # __init__.py), and the signals only gdb's main thread may take.
+import os
 import select
 import signal
 import threading
@@ -7,6 +8,7 @@ import time
 
 import gdb
 
+from . import lifetime
 from .interp import TCL_ALL_EVENTS, TCL_DONT_WAIT
 
 PUMP_PERIOD = 0.005
@@ -49,6 +51,12 @@ class Pump:
     def __init__(self, host):
         self.host = host
         self.descriptors = []
+        # SIGINTs gdb hands to Python (see interrupts_seen): one byte each on
+        # this pipe, written by Python's own signal machinery.
+        self.interrupts, writing = os.pipe()
+        os.set_blocking(writing, False)
+        signal.set_wakeup_fd(writing)
+        self.interrupted = 0
         self.served = 0
         self.ran = threading.Event()
         self.stopping = False
@@ -66,17 +74,20 @@ class Pump:
     def loop(self):
         signal.pthread_sigmask(signal.SIG_BLOCK, MAIN_THREAD_SIGNALS)
         while not self.stopping:
-            descriptors = self.descriptors
+            descriptors = self.descriptors + [self.interrupts]
             readable = []
             try:
-                if descriptors:
-                    readable = select.select(descriptors, [], [], PUMP_PERIOD)[0]
-                else:
-                    time.sleep(PUMP_PERIOD)
+                readable = select.select(descriptors, [], [], PUMP_PERIOD)[0]
             except (OSError, ValueError):
                 time.sleep(PUMP_PERIOD)
             if self.stopping:
                 return
+            if self.interrupts in readable:
+                readable.remove(self.interrupts)
+                try:
+                    self.interrupted += len(os.read(self.interrupts, 64))
+                except OSError:
+                    pass
             self.ran.clear()
             gdb.post_event(self.pump)
             while not self.ran.wait(0.1):
@@ -90,10 +101,24 @@ class Pump:
     def pump(self):
         served = 0
         try:
+            self.interrupts_seen()
             while served < PUMP_EVENTS and \
                     self.host.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS):
                 served += 1
             self.descriptors = self.host.socket_descriptors()
+        except KeyboardInterrupt:
+            # A SIGINT while the pump ran: gdb's, handed to Python.
+            lifetime.interrupt_taken()
         finally:
             self.served = served
             self.ran.set()
+
+    def interrupts_seen(self):
+        """The SIGINTs that reached Python since the last pump, each passed
+        on (lifetime.interrupts_reached). gdb hands a SIGINT to Python while
+        Python runs (a foreground run of the qemu target is a Python
+        command): Python's signal machinery writes a byte to the wakeup
+        descriptor for each, whoever then takes the interrupt."""
+        count, self.interrupted = self.interrupted, 0
+        for _ in range(count):
+            lifetime.interrupt_reached()

@@ -41,6 +41,9 @@ QEMU_ATTACH_REFUSAL = ("Cannot attach to process %d: it runs under qemu-i386, an
                        "cannot be attached to (its gdbstub exists only when qemu is started "
                        "with it); start the program from the debugger instead.")
 ENVIRONMENT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+# A variable's name as show environment begins its line: anything but "="
+# and white space (the environment gdb inherited may hold any name).
+ENVIRONMENT_LINE = re.compile(r"^[^=\s]+$")
 # How long qemu may take to open its gdbstub, in seconds.
 QEMU_START_TIME = 10.0
 
@@ -339,12 +342,42 @@ class Target:
 TARGET = Target()
 
 
+def gdb_arguments():
+    """The program's arguments as gdb keeps them (set args, or gdb's
+    --args), one text with gdb's quoting. gdb 13 tells them only through
+    show args (its Python parameter "args" reads empty)."""
+    shown = gdb.execute("show args", to_string=True)
+    first, last = shown.find('"'), shown.rfind('"')
+    return shown[first + 1:last] if 0 <= first < last else ""
+
+
+def gdb_environment():
+    """The environment gdb gives the programs it starts: its own as gdb
+    was started, with set environment and unset environment applied;
+    [(name, value), ...]. gdb 13 tells it only through show environment,
+    one NAME=VALUE a line: a line that names no variable continues the
+    value before it (a value holding a newline)."""
+    environment = []
+    for line in gdb.execute("show environment", to_string=True).split("\n"):
+        name, equals, value = line.partition("=")
+        if equals and ENVIRONMENT_LINE.match(name):
+            environment.append((name, value))
+        elif environment:
+            environment[-1] = (environment[-1][0], environment[-1][1] + "\n" + line)
+    if environment and environment[-1][1].endswith("\n"):
+        # show environment ends its last line.
+        environment[-1] = (environment[-1][0], environment[-1][1][:-1])
+    return environment
+
+
 class RunCommand(gdb.Command):
-    """run [ARGUMENTS]: starts the debugged program. An i386 program runs
-    under qemu-i386 (the kernel here runs no 32-bit program) with gdb
-    attached to its gdbstub; its libraries are loaded at its first stop
-    after the loader. A native program starts as with gdb's starti, then
-    continues."""
+    """run [ARGUMENTS]: starts the debugged program, as gdb's run does,
+    with ARGUMENTS (kept for the next run) or else the arguments gdb holds
+    (--args, set args), and gdb's environment (set environment and unset
+    environment applied). An i386 program runs under qemu-i386 (the kernel
+    here runs no 32-bit program) with gdb attached to its gdbstub; its
+    libraries are loaded at its first stop after the loader. A native
+    program starts as with gdb's starti, then continues."""
 
     defined = None
 
@@ -361,7 +394,10 @@ class RunCommand(gdb.Command):
         path = gdb.current_progspace().filename
         if not path:
             raise gdb.GdbError("No executable file specified.")
-        arguments = argument if argument else gdb.parameter("args") or ""
+        if argument:
+            # As gdb's run: the arguments given are kept for the next run.
+            gdb.execute("set args " + argument, to_string=True)
+        arguments = argument if argument else gdb_arguments()
         try:
             if TARGET.executable != path:
                 TARGET.load(path)
@@ -369,8 +405,13 @@ class RunCommand(gdb.Command):
                 without_confirmation("starti " + arguments)
                 gdb.execute("continue")
                 return
-            TARGET.launch(arguments, [])
+            TARGET.launch(arguments, gdb_environment())
             gdb.execute("continue")
         except ProgramError as e:
             raise gdb.GdbError(str(e))
+        except KeyboardInterrupt:
+            # gdb gave up waiting for a SIGINT that Python took: the program
+            # is interrupted, and its stop is reported when it comes.
+            from . import lifetime
+            lifetime.interrupt_taken()
 

@@ -1,0 +1,206 @@
+// telva_gdb used as gdb is used, typed at: the counting program
+// (tests/gdb/programs) natively and for i386 under qemu-i386.
+// - run gives the program the arguments of the command line (or of run
+//   itself) and gdb's environment, with set environment and unset
+//   environment honoured, as plain gdb gives them;
+// - SIGINT, as Ctrl-C sends it, stops the running program where it is (the
+//   stop printed with its frame) and the next command runs; no Python
+//   traceback ever reaches the user.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::quote;
+
+const std::string kTelvaGdb = std::string(V2_SOURCE_DIR) + "/v2home/bin/telva_gdb";
+// The environment both debuggers start with: telva_gdb exports these two,
+// so plain gdb is given them too.
+const std::string kEnvironment = "V2_HOME=" + quote(std::string(V2_SOURCE_DIR) + "/v2home") +
+                                 " DEBUGINFOD_URLS= COUNTING_GREETING=first";
+
+// The lines of `text` that the counting program printed.
+std::vector<std::string> programLines(const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : testsupport::lines(text)) {
+        const size_t greeting = line.find("greeting ");
+        const size_t counted = line.find("counted ");
+        if (greeting != std::string::npos) found.push_back(line.substr(greeting));
+        if (counted != std::string::npos) found.push_back(line.substr(counted));
+    }
+    return found;
+}
+
+TEST(GdbShellTest, RunGivesTheProgramTheArgumentsAndGdbsEnvironment) {
+    testsupport::TempDir dir;
+    const std::string commands = dir.path("commands");
+    ASSERT_TRUE(testsupport::writeFile(commands,
+                                       "run\n"
+                                       "set environment COUNTING_GREETING=second run\n"
+                                       "run\n"
+                                       "unset environment COUNTING_GREETING\n"
+                                       "run 1\n"
+                                       "run\n"
+                                       "quit\n"));
+    // Plain gdb on the native program is what both must give.
+    const testsupport::ProgramRun plain = testsupport::runProgram(
+        kEnvironment + " timeout 120 gdb -q -nx -iex 'set debuginfod enabled off' --args " +
+        quote(V2_COUNTING_NATIVE) + " 2 'two words' < " + quote(commands));
+    const std::vector<std::string> expected = programLines(plain.out);
+    ASSERT_EQ(expected.size(), 6u) << plain.out << plain.err;
+    EXPECT_EQ(expected[0].find("greeting first argc 3 env "), 0u) << expected[0];
+    EXPECT_EQ(expected[1], "counted 2");
+    EXPECT_EQ(expected[2].find("greeting second run argc 3 env "), 0u) << expected[2];
+    EXPECT_EQ(expected[3], "counted 2");
+    EXPECT_EQ(expected[4], "counted 1") << "no greeting: unset, and run's arguments";
+    EXPECT_EQ(expected[5], "counted 1") << "run's arguments are kept for the next run";
+    for (const char* program : {V2_COUNTING_NATIVE, V2_COUNTING_I386}) {
+        SCOPED_TRACE(program);
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            kEnvironment + " timeout 120 " + quote(kTelvaGdb) + " " + quote(program) +
+            " 2 'two words' < " + quote(commands));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(programLines(run.out), expected) << run.out << run.err;
+        EXPECT_EQ(run.out.find("Traceback"), std::string::npos) << run.out;
+    }
+}
+
+// telva_gdb typed at through pipes: its output read as it comes, lines
+// sent, signals sent to it alone (gdb, as telva_gdb runs it).
+class TypedGdb {
+  public:
+    TypedGdb(const std::string& program, const std::vector<std::string>& environment) {
+        int input[2], output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::dup2(output[1], 2);
+            for (const std::string& variable : environment) ::putenv(::strdup(variable.c_str()));
+            ::execl(kTelvaGdb.c_str(), kTelvaGdb.c_str(), program.c_str(), "0",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        in = input[1];
+        out = output[0];
+    }
+    ~TypedGdb() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0) ::close(in);
+        if (out >= 0) ::close(out);
+    }
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        EXPECT_EQ(::write(in, text.data(), text.size()), ssize_t(text.size()));
+    }
+    void interrupt() { ::kill(pid, SIGINT); }
+    // Reads until `text` was printed `times` times, or gdb's output ends
+    // (a bound of 120 s turns a hang into a failure).
+    bool waitFor(const std::string& text, size_t times = 1) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (count(text) < times) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(int(left.count()))) return false;
+        }
+        return true;
+    }
+    // Closes gdb's input and reads the rest; gdb's status (its exit code,
+    // or 128 + the signal that ended it).
+    int finish() {
+        ::close(in);
+        in = -1;
+        while (readSome(120000)) {
+        }
+        // Output closed, or none for 120 s: gdb is given as long again to
+        // end, then killed (a failure, not a hang).
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            ::poll(nullptr, 0, 10);
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    size_t count(const std::string& text) const {
+        size_t found = 0;
+        for (size_t at = seen.find(text); at != std::string::npos; at = seen.find(text, at + 1))
+            ++found;
+        return found;
+    }
+    std::string seen;
+
+  private:
+    bool readSome(int milliseconds) {
+        pollfd ready = {out, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen.append(buffer, size_t(n));
+        return true;
+    }
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+};
+
+const char kStop[] = "Program received signal SIGINT, Interrupt.";
+
+TEST(GdbShellTest, SigintStopsTheRunningProgramAndTheNextCommandRuns) {
+    for (const char* program : {V2_COUNTING_NATIVE, V2_COUNTING_I386}) {
+        SCOPED_TRACE(program);
+        TypedGdb gdb(program, {"COUNTING_GREETING=first"});
+        gdb.send("run");
+        ASSERT_TRUE(gdb.waitFor("greeting first")) << gdb.seen;
+        gdb.interrupt();
+        ASSERT_TRUE(gdb.waitFor(kStop)) << gdb.seen;
+        // Stopped where it ran, then the next commands.
+        gdb.send("frame");
+        ASSERT_TRUE(gdb.waitFor("#0  ")) << gdb.seen;
+        gdb.send("print 6 * 7");
+        ASSERT_TRUE(gdb.waitFor("= 42")) << gdb.seen;
+        size_t stops = 1;
+        if (program == std::string(V2_COUNTING_NATIVE)) {
+            // A continue typed at gdb's prompt: gdb's own interrupt.
+            gdb.send("continue");
+            ASSERT_TRUE(gdb.waitFor("Continuing.")) << gdb.seen;
+            gdb.interrupt();
+            ASSERT_TRUE(gdb.waitFor(kStop, 2)) << gdb.seen;
+            gdb.send("print 6 * 7");
+            ASSERT_TRUE(gdb.waitFor("= 42", 2)) << gdb.seen;
+            stops = 2;
+        }
+        gdb.send("quit");
+        EXPECT_EQ(gdb.finish(), 0) << gdb.seen;
+        EXPECT_EQ(gdb.count(kStop), stops) << "no interrupt left for later:\n" << gdb.seen;
+        for (const char* trace : {"Traceback", "KeyboardInterrupt", "Python Exception"})
+            EXPECT_EQ(gdb.count(trace), 0u) << gdb.seen;
+    }
+}
+
+}  // namespace
