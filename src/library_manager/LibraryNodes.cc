@@ -175,9 +175,9 @@ void LibraryAFSNode::createMBUnits(const DirectoryListing& listing) const {
         String path = joinPath(listing.getDirectory(), file);
         std::string reason = _jyx_telva_sandbox::checkScriptFile(path.c_str());
         if (reason.empty()) continue;
-        reportProblem("Cannot read the model body " + _jyx_telva_utl::oneLine(path.c_str()) +
-                          ": " + reason,
-                      path);
+        reportProblem(
+            "Cannot read the model body " + _jyx_telva_utl::oneLine(path.c_str()) + ": " + reason,
+            path);
     }
 }
 

@@ -48,8 +48,8 @@ std::string readingKey(const char* path) {
     std::string text;
     if (!_jyx_telva_sandbox::readScriptFile(path, text).empty()) return std::string();
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-           ":" + std::to_string(text.size()) + ":" + std::to_string(std::hash<std::string>()(text)) +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
+           std::to_string(text.size()) + ":" + std::to_string(std::hash<std::string>()(text)) +
            ":" + (scanning ? "scan" : "evaluate") + ":" + std::to_string(commandTimeLimit);
 }
 
@@ -81,8 +81,8 @@ void MBFileBody::createChildren(bool makeNodes, const String& file,
         kept.reading = _jyx_telva_sandbox::readBody(path, scanning, commandTimeLimit);
         // A reader that could not start says nothing of the body: read it
         // again next time.
-        const bool noReader = kept.reading.problem.find(": its reader cannot be started: ") !=
-                              std::string::npos;
+        const bool noReader =
+            kept.reading.problem.find(": its reader cannot be started: ") != std::string::npos;
         kept.key = noReader ? std::string() : key;
     }
     const _jyx_telva_sandbox::BodyReading& reading = kept.reading;

@@ -147,8 +147,8 @@ class Project : public MakeBasedObject, public Interfaces {
     String getListedFile(const String& listed) const;
     String getMakefileName() const override;
     // Throws "The projects "A" and "B" would share the make file NAME: rename
-    // one of them" (A before B in byte order) when another project of the workspace has the same make
-    // file (their names differ only in characters the make name replaces).
+    // one of them" (A before B in byte order) when another project of the workspace has the same
+    // make file (their names differ only in characters the make name replaces).
     void checkMakefileOwner() const override;
     String getMakefileDirectory() const override;
 

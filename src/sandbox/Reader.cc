@@ -204,15 +204,13 @@ std::vector<CarriedVariable> globalsOf(Tcl_Interp* child) {
     for (int i = 0; i < count; ++i) {
         CarriedVariable variable;
         variable.name = names.getElement(i).getString("");
-        Tcl_Obj* value =
-            Tcl_GetVar2Ex(child, variable.name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+        Tcl_Obj* value = Tcl_GetVar2Ex(child, variable.name.c_str(), nullptr, TCL_GLOBAL_ONLY);
         if (value != nullptr) {
             variable.value = TclObject(value);
         } else {
             Tcl_ResetResult(child);
             std::string global = "::" + variable.name;
-            Tcl_Obj* words[] = {Tcl_NewStringObj("get", -1),
-                                Tcl_NewStringObj(global.c_str(), -1)};
+            Tcl_Obj* words[] = {Tcl_NewStringObj("get", -1), Tcl_NewStringObj(global.c_str(), -1)};
             variable.value = callBuiltin(child, arrayGet, 2, words);
             if (variable.value.isNull()) continue;
             variable.array = true;

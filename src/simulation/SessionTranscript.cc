@@ -118,9 +118,9 @@ std::vector<TranscriptCommand> readTranscript(const std::string& path) {
         int c;
         while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
             if (line.size() >= kMaxTranscriptLineBytes)
-                refuse(path, number + 1,
-                       "a line longer than " + std::to_string(kMaxTranscriptLineBytes >> 20) +
-                           " MiB");
+                refuse(
+                    path, number + 1,
+                    "a line longer than " + std::to_string(kMaxTranscriptLineBytes >> 20) + " MiB");
             line += char(c);
         }
         more = c != EOF;
@@ -143,9 +143,8 @@ std::vector<TranscriptCommand> readTranscript(const std::string& path) {
         if (count > 0 && words.getElement(0).getString("")[0] == '@') {
             const char* time = words.getElement(0).getString("") + 1;
             double value = 0;
-            if (std::strlen(time) > 64 ||
-                Tcl_GetDouble(nullptr, time, &value) != TCL_OK || !std::isfinite(value) ||
-                value < 0)
+            if (std::strlen(time) > 64 || Tcl_GetDouble(nullptr, time, &value) != TCL_OK ||
+                !std::isfinite(value) || value < 0)
                 refuse(path, number, quote(words.getElement(0).getString("")) + " is no time");
             command.time = time;
             first = 1;
@@ -237,8 +236,7 @@ void SimulationSession::replay_transcript(const String& path) {
                 {"try", command.words, "finally", TclObject::listOf({"set", kTranscriptOff, "0"})});
             StringBuffer text(256, true);
             text << "set " << kTranscriptOff << " 1\n" << script.getString("");
-            evalWords(parent,
-                      TclObject::listOf({"::schedule", command.time.c_str(), String(text)}),
+            evalWords(parent, TclObject::listOf({"::schedule", command.time.c_str(), String(text)}),
                       file, command.number);
         }
     } catch (Exception* e) {

@@ -69,9 +69,9 @@ TEST(GdbShellTest, RunGivesTheProgramTheArgumentsAndGdbsEnvironment) {
     EXPECT_EQ(expected[5], "counted 1") << "run's arguments are kept for the next run";
     for (const char* program : {V2_COUNTING_NATIVE, V2_COUNTING_I386}) {
         SCOPED_TRACE(program);
-        const testsupport::ProgramRun run = testsupport::runProgram(
-            kEnvironment + " timeout 120 " + quote(kTelvaGdb) + " " + quote(program) +
-            " 2 'two words' < " + quote(commands));
+        const testsupport::ProgramRun run =
+            testsupport::runProgram(kEnvironment + " timeout 120 " + quote(kTelvaGdb) + " " +
+                                    quote(program) + " 2 'two words' < " + quote(commands));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(programLines(run.out), expected) << run.out << run.err;
         EXPECT_EQ(run.out.find("Traceback"), std::string::npos) << run.out;

@@ -126,8 +126,9 @@ TEST_F(MBUnitTest, ABodyIsReadOncePerStateOfItsFile) {
         // the 16 MiB of port words instead.
         std::string body = row.body;
         if (row.problem)
-            body = "set w [string repeat x 1000000]\n"
-                   "for {set i 0} {$i < 20} {incr i} {add_port $w x m}\n";
+            body =
+                "set w [string repeat x 1000000]\n"
+                "for {set i 0} {$i < 20} {incr i} {add_port $w x m}\n";
         ConstObjRef<MBUnitAFSNode> u(unit(body, row.name));
         ASSERT_NE(u, nullptr);
         const long before = MBFileBody::getBodyReadings();

@@ -312,12 +312,15 @@ TEST_F(ProjectMakefileTest, ProjectsThatWouldShareAMakeFileAreRefused) {
         }
     }
     // Every make file left names the folder of the project that keeps it.
-    EXPECT_NE(readText(dir.path("work/a_b.gmake")).find("\nPRJDIR = " + dir.path("projects/p0") + "\n"),
-              std::string::npos);
-    EXPECT_NE(readText(dir.path("work/_.gmake")).find("\nPRJDIR = " + dir.path("projects/p3") + "\n"),
-              std::string::npos);
-    EXPECT_NE(readText(dir.path("work/___.gmake")).find("\nPRJDIR = " + dir.path("projects/p5") + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readText(dir.path("work/a_b.gmake")).find("\nPRJDIR = " + dir.path("projects/p0") + "\n"),
+        std::string::npos);
+    EXPECT_NE(
+        readText(dir.path("work/_.gmake")).find("\nPRJDIR = " + dir.path("projects/p3") + "\n"),
+        std::string::npos);
+    EXPECT_NE(
+        readText(dir.path("work/___.gmake")).find("\nPRJDIR = " + dir.path("projects/p5") + "\n"),
+        std::string::npos);
 }
 
 }  // namespace

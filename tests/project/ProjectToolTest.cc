@@ -138,8 +138,7 @@ TEST(ProjectToolTest, EveryDesignHasItsProgramAfterABuild) {
     auto build = [&](const std::string& environment) {
         ShellCommand command;
         command << "sh"
-                << "-c"
-                << (environment + " exec \"$0\" build \"$1\" > \"$2\" 2>&1").c_str()
+                << "-c" << (environment + " exec \"$0\" build \"$1\" > \"$2\" 2>&1").c_str()
                 << V2_PROJECT_TOOL << (project + "/router.v2p").c_str() << log.c_str();
         return command.system();
     };

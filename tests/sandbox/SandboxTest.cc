@@ -271,8 +271,8 @@ TEST_F(SandboxTest, ABodyChangesNoOtherBodysPorts) {
     const std::string expected = "{bus x master -width 32 -line 3} {irq y slave -line 6}";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string hostile = write(std::string(row.name) + ".mb",
-                                    std::string(row.body) + "add_port own z slave\n");
+        std::string hostile =
+            write(std::string(row.name) + ".mb", std::string(row.body) + "add_port own z slave\n");
         sandbox::BodyReading own = sandbox::readBody(hostile.c_str(), true, 1000);
         EXPECT_EQ(own.problem, "");
         sandbox::BodyReading after = sandbox::readBody(victim.c_str(), true, 1000);
@@ -420,8 +420,7 @@ TEST_F(SandboxTest, ADescriptionsWholeRunIsBounded) {
     fakeNow = 0;
     sandbox::setRunClock(fakeClock);
     const std::string forever = write("forever.tcl", "while 1 {top x}\n");
-    const std::string hundred =
-        write("hundred.tcl", "for {set i 0} {$i < 100} {incr i} {top x}\n");
+    const std::string hundred = write("hundred.tcl", "for {set i 0} {$i < 100} {incr i} {top x}\n");
     // clang-format off
     const struct { const char* name; std::string path; int slow; std::string error; size_t calls; } rows[] = {
         // 31 calls reach 62 s: the 32nd is refused.

@@ -200,12 +200,13 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
 // interpreter's ::replayed and ::scheduled instead of run.
 void noteTranscriptCommands(SimulationSession* session) {
     for (const char* command : {"trace", "untrace", "trace_transactions", "untrace_transactions"})
-        session->publicEval(listOf({(std::string("proc ") + command +
-                                     " {args} {lappend ::replayed [list " + command +
-                                     " {*}$args]; return}")
-                                        .c_str()}));
-    session->publicEval(listOf({"set ::replayed {}; set ::scheduled {}\n"
-                                "proc ::schedule {args} {lappend ::scheduled $args; return}"}));
+        session->publicEval(
+            listOf({(std::string("proc ") + command + " {args} {lappend ::replayed [list " +
+                     command + " {*}$args]; return}")
+                        .c_str()}));
+    session->publicEval(
+        listOf({"set ::replayed {}; set ::scheduled {}\n"
+                "proc ::schedule {args} {lappend ::scheduled $args; return}"}));
 }
 
 std::string replace(std::string text, const std::string& from, const std::string& to) {
@@ -270,7 +271,8 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
             << "not even the lines before";
         std::vector<std::string> requests = newRequests();
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0], replayError(transcript + ":" + std::to_string(c.line) + ": " + c.why));
+        EXPECT_EQ(requests[0],
+                  replayError(transcript + ":" + std::to_string(c.line) + ": " + c.why));
     }
 
     // Files that are no transcript at all, refused before they are read.
@@ -334,17 +336,19 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     EXPECT_EQ(publicText("lindex $::scheduled 0 0"), "12");
     {
         SCOPED_TRACE("the timed command at its time");
-        session->publicEval(listOf({"set ::replayed {}\n"
-                                    "proc untrace {args} {lappend ::replayed [list $args "
-                                    "$::v2::simulation::public::impl::dontWriteTranscript]}\n"
-                                    "eval [lindex $::scheduled 0 1]"}));
+        session->publicEval(
+            listOf({"set ::replayed {}\n"
+                    "proc untrace {args} {lappend ::replayed [list $args "
+                    "$::v2::simulation::public::impl::dontWriteTranscript]}\n"
+                    "eval [lindex $::scheduled 0 1]"}));
         EXPECT_EQ(publicText("set ::replayed"), "{{-tree -unlimited} 1}");
         EXPECT_EQ(publicText("set ::v2::simulation::public::impl::dontWriteTranscript"), "0");
     }
     {
         SCOPED_TRACE("an error stops the replay");
-        session->publicEval(listOf({"set ::replayed {}\n"
-                                    "proc untrace {args} {error {no such object}}"}));
+        session->publicEval(
+            listOf({"set ::replayed {}\n"
+                    "proc untrace {args} {error {no such object}}"}));
         std::ofstream(transcript, std::ios::trunc) << "trace a\nuntrace b\ntrace c\n";
         newRequests();
         session->replay_transcript(String(transcript.c_str()));

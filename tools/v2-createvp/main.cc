@@ -194,8 +194,8 @@ int run(int argc, char** argv) {
     const std::string workspace = scratch.path + "/workspace";
     const std::string temporary = scratch.path + "/tmp";
     if (::mkdir(workspace.c_str(), 0700) != 0 || ::mkdir(temporary.c_str(), 0700) != 0)
-        return tools::reportFailure(kTool, "cannot make a workspace directory: " +
-                                               std::string(std::strerror(errno)));
+        return tools::reportFailure(
+            kTool, "cannot make a workspace directory: " + std::string(std::strerror(errno)));
     ::setenv("TMPDIR", temporary.c_str(), 1);
     if (!loadLibrary()) return tools::kExitFailure;
     Document* main = Document::getMainDocument();

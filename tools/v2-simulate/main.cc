@@ -1605,8 +1605,8 @@ int simulate(Run& run, const std::string& commandsFile) {
     // ends, also before the program elaborates.
     const std::string temporary = scratch.path + "/tmp";
     if (::mkdir(temporary.c_str(), 0700) != 0)
-        return tools::reportFailure(kTool, "cannot make " + temporary + ": " +
-                                               std::strerror(errno));
+        return tools::reportFailure(kTool,
+                                    "cannot make " + temporary + ": " + std::strerror(errno));
     ::setenv("TMPDIR", temporary.c_str(), 1);
     // The debugger side writes the run's design and types databases at the
     // elaboration stop with these tools; the program records through its

@@ -99,10 +99,9 @@ std::string fileState(const String& path) {
     std::string content;
     if (!_jyx_telva_sandbox::readScriptFile(text(path), content).empty()) return std::string();
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-           ":" + std::to_string(info.st_ctim.tv_sec) + "." +
-           std::to_string(info.st_ctim.tv_nsec) + ":" + std::to_string(content.size()) + ":" +
-           std::to_string(std::hash<std::string>()(content));
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
+           std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec) + ":" +
+           std::to_string(content.size()) + ":" + std::to_string(std::hash<std::string>()(content));
 }
 
 // What the last run of a description file made of it: the state it

@@ -260,8 +260,7 @@ void softwareInstruction();
 // the library's own sc_event::trigger() of `event`. Each registration
 // stays for the run.
 void observeSignalUpdates(const sc_core::sc_signal_channel* signal,
-                          void (*observer)(const sc_core::sc_signal_channel*, void*),
-                          void* data);
+                          void (*observer)(const sc_core::sc_signal_channel*, void*), void* data);
 void observeEventTriggers(const sc_core::sc_event* event,
                           void (*observer)(const sc_core::sc_event*, void*), void* data);
 

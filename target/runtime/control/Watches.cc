@@ -218,8 +218,7 @@ void signalUpdated(const sc_core::sc_signal_channel* signal) {
 }  // namespace
 
 void observeSignalUpdates(const sc_core::sc_signal_channel* signal,
-                          void (*observer)(const sc_core::sc_signal_channel*, void*),
-                          void* data) {
+                          void (*observer)(const sc_core::sc_signal_channel*, void*), void* data) {
     signalObservers()[signal].push_back({observer, data});
 }
 

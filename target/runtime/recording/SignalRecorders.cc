@@ -55,8 +55,8 @@ void signalChanged(const sc_core::sc_signal_channel*, void* data) {
     if (!isTraced(recorder->mark)) return;
     const auto* start = static_cast<const unsigned char*>(recorder->channel);
     std::vector<unsigned char> bytes(start, start + recorder->size);
-    std::memcpy(&bytes[recorder->valueOffset],
-                start + recorder->valueOffset + recorder->valueSize, recorder->valueSize);
+    std::memcpy(&bytes[recorder->valueOffset], start + recorder->valueOffset + recorder->valueSize,
+                recorder->valueSize);
     recordChangeOf(recorder->track, recorder->channel, bytes.data(), recorder->size);
 }
 
@@ -124,9 +124,8 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
                        ? dynamic_cast<const sc_core::sc_signal_channel*>(&channel)
                        : nullptr;
     uint32_t valueSize = 0;
-    const auto* value = signal != nullptr
-                            ? static_cast<const char*>(signalValueOf(channel, valueSize))
-                            : nullptr;
+    const auto* value =
+        signal != nullptr ? static_cast<const char*>(signalValueOf(channel, valueSize)) : nullptr;
     const sc_core::sc_event* written = nullptr;
     if (signal == nullptr) {
         if (std::strcmp(channel.kind(), "sc_fifo") != 0) return;
@@ -139,8 +138,8 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
     }
     recorded.size = recordedSize(address, mark, channel);
     const auto* start = static_cast<const char*>(recorded.channel);
-    if (signal != nullptr &&
-        (value == nullptr || value < start || uint32_t(value - start) + valueSize > recorded.size)) {
+    if (signal != nullptr && (value == nullptr || value < start ||
+                              uint32_t(value - start) + valueSize > recorded.size)) {
         std::fprintf(stderr, "telva: %s: a signal of an element type not known; not recorded\n",
                      channel.name());
         return;
@@ -150,8 +149,8 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
     if (recorded.track < 0) return;
     recordChange(recorded.track, recorded.channel, recorded.size);
     // Lives as long as the run: the observers keep it.
-    auto* recorder = new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size,
-                                         0, 0};
+    auto* recorder =
+        new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size, 0, 0};
     if (signal != nullptr) {
         recorder->valueOffset = uint32_t(value - start);
         recorder->valueSize = valueSize;

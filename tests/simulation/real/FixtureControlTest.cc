@@ -150,9 +150,8 @@ TEST_F(FixtureControlTest, Scenario) {
         continueAndWait(document, gdb, "ContinueCommand");
         stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
-        EXPECT_EQ(
-            printed(gdb, "(unsigned long)telva_v2_control_state.event"),
-            printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
+        EXPECT_EQ(printed(gdb, "(unsigned long)telva_v2_control_state.event"),
+                  printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
         send("::pelmar_sc::update_breakpoints_on_primitive_channel", counter, "", false);
     }
     {
@@ -168,9 +167,8 @@ TEST_F(FixtureControlTest, Scenario) {
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), before + 10000) << text(stop);
-        EXPECT_EQ(
-            printed(gdb, "(unsigned long)telva_v2_control_state.event"),
-            printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
+        EXPECT_EQ(printed(gdb, "(unsigned long)telva_v2_control_state.event"),
+                  printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.counter"), "delete");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }

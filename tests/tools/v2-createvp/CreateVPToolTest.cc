@@ -9,8 +9,8 @@
 // half-made left behind.
 //
 // The sample's build takes some twenty seconds: it is done once, here.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -249,10 +249,10 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
         {"/proc/version",
          "v2_createvp: Cannot write the package /proc/version: its directory "
          "/proc takes no new file (No such file or directory)\n"},
-        {dir.path("no/such/vp.exe"),
-         "v2_createvp: Cannot write the package " + dir.path("no/such/vp.exe") +
-             ": its directory " + dir.path("no/such") +
-             " takes no new file (No such file or directory)\n"},
+        {dir.path("no/such/vp.exe"), "v2_createvp: Cannot write the package " +
+                                         dir.path("no/such/vp.exe") + ": its directory " +
+                                         dir.path("no/such") +
+                                         " takes no new file (No such file or directory)\n"},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.target);
@@ -394,11 +394,11 @@ TEST_F(CreateVPToolTest, ASignalLeavesNothingInTmpdir) {
     writeText(dir.path("d.vp"),
               "executable /bin/true\ngenerate " + shellWord(dir.path("out/vp.exe")) + "\n");
     // (env execs the tool: the process the test ends is the tool's.)
-    const std::string command =
-        "exec " + environment + "V2_HOME=" + shellWord(home) + " TELVA_ROOT=" +
-        shellWord(sourceDir() + "/v2home") + " V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) +
-        " LINKING=" + shellWord(fifo) + " " + shellWord(V2_CREATEVP_TOOL) + " " +
-        shellWord(dir.path("d.vp")) + " 2>&1";
+    const std::string command = "exec " + environment + "V2_HOME=" + shellWord(home) +
+                                " TELVA_ROOT=" + shellWord(sourceDir() + "/v2home") +
+                                " V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) +
+                                " LINKING=" + shellWord(fifo) + " " + shellWord(V2_CREATEVP_TOOL) +
+                                " " + shellWord(dir.path("d.vp")) + " 2>&1";
     // The tool's output comes through a pipe, whose end tells when the tool
     // ended before it linked.
     int pipeEnds[2];

@@ -350,11 +350,10 @@ TEST(LibraryTool, ABodyOfOneLibraryChangesNoOtherLibrarysUnits) {
                               " find -unlimited -tree -kind port");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(sorted(lines(run.out)),
-                  sorted({"(library)example/(mbunit)cpu/(port)bus",
-                          "(library)example/(mbunit)cpu/(port)irq",
-                          "(library)example/(mbunit)cpu/(port)clk",
-                          "(library)example/(mbunit)memory/(port)bus"}));
+        EXPECT_EQ(sorted(lines(run.out)), sorted({"(library)example/(mbunit)cpu/(port)bus",
+                                                  "(library)example/(mbunit)cpu/(port)irq",
+                                                  "(library)example/(mbunit)cpu/(port)clk",
+                                                  "(library)example/(mbunit)memory/(port)bus"}));
     }
 }
 

@@ -641,18 +641,19 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
 TEST_F(SimulateToolTest, ASignalBeforeElaborationLeavesNothingInTmpdir) {
     const std::string hold = dir.path("hold");
     ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
-    ASSERT_TRUE(testsupport::writeFile(
-        dir.path("holder.c"),
-        "#include <fcntl.h>\n#include <unistd.h>\n"
-        "__attribute__((constructor)) static void hold(void) {\n"
-        "    int fd = open(\"" + hold + "\", O_WRONLY);\n"
-        "    if (fd >= 0) write(fd, \"x\", 1);\n"
-        "    for (;;) pause();\n}\n"
-        "int main(void) { return 0; }\n"));
+    ASSERT_TRUE(testsupport::writeFile(dir.path("holder.c"),
+                                       "#include <fcntl.h>\n#include <unistd.h>\n"
+                                       "__attribute__((constructor)) static void hold(void) {\n"
+                                       "    int fd = open(\"" +
+                                           hold +
+                                           "\", O_WRONLY);\n"
+                                           "    if (fd >= 0) write(fd, \"x\", 1);\n"
+                                           "    for (;;) pause();\n}\n"
+                                           "int main(void) { return 0; }\n"));
     const std::string holder = dir.path("holder");
-    ASSERT_EQ(runProgram("gcc -m32 -g -o " + quote(holder) + " " + quote(dir.path("holder.c")))
-                  .status,
-              0);
+    ASSERT_EQ(
+        runProgram("gcc -m32 -g -o " + quote(holder) + " " + quote(dir.path("holder.c"))).status,
+        0);
     const std::string file = commands("parameters\n");
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -707,14 +708,14 @@ TEST_F(SimulateToolTest, AKeptDirectoryInUseIsRefused) {
     int lock = ::open(kept.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    ProgramRun run = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) +
-                                " V2_SIMULATE_DIRECTORY=" + quote(kept) + " " + V2_SIMULATE +
-                                " run " + quote(V2_SC_FIXTURE) + " " + quote(commands("parameters\n")));
+    ProgramRun run = runProgram(
+        "env -u DISPLAY TMPDIR=" + quote(tmp()) + " V2_SIMULATE_DIRECTORY=" + quote(kept) + " " +
+        V2_SIMULATE + " run " + quote(V2_SC_FIXTURE) + " " + quote(commands("parameters\n")));
     ::close(lock);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("v2_simulate: the simulation directory " + kept +
-                              " is in use by another run"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("v2_simulate: the simulation directory " + kept + " is in use by another run"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << "nothing written into it";
     EXPECT_EQ(leftInTmp(), std::vector<std::string>{});

@@ -184,9 +184,9 @@ TEST_F(ValuesTest, AFifoSlotPastItsFillIsRefusedWithTheFill) {
         "watch top.fifo.element[6] d\n"
         "watch top.fifo.element[7] d\n"
         "quit\n");
-    ProgramRun result = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) + " timeout 900 " +
-                                   V2_SIMULATE + " run " + quote(V2_VALUES_CHECK) + " " +
-                                   quote(file));
+    ProgramRun result =
+        runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) + " timeout 900 " + V2_SIMULATE +
+                   " run " + quote(V2_VALUES_CHECK) + " " + quote(file));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("\n77\n"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("v2_simulate: " + file +

@@ -235,6 +235,7 @@ called ::v2::gdb::start_external_resimulating                   gdb:simulator   
 
 # ---- A simulation's public interpreter (src/simulation/): its start ----------------
 
+called ::schedule                                             v2:simulation:public:init public
 called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:public:init public
 called ::v2::simulation::public::impl::set_current_wave        v2:simulation:public:init public
 # The hook of the public trace command (src/simulation/SessionTracing.cc):

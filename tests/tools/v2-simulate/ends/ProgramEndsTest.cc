@@ -135,8 +135,8 @@ TEST_F(ProgramEndsTest, AFaultStopsWithTheProcessThatReceivedIt) {
 
 // The line of ends.cc that holds `text`.
 int endsLine(const std::string& text) {
-    const std::string source =
-        std::string(std::getenv("V2_TEST_SOURCE_DIR")) + "/tests/tools/v2-simulate/ends/programs/ends.cc";
+    const std::string source = std::string(std::getenv("V2_TEST_SOURCE_DIR")) +
+                               "/tests/tools/v2-simulate/ends/programs/ends.cc";
     std::vector<std::string> all = testsupport::lines(testsupport::readFile(source));
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i].find(text) != std::string::npos) return int(i + 1);
@@ -155,10 +155,10 @@ TEST_F(ProgramEndsTest, UntilALineAndAGdbRunLineEachStopOnce) {
     std::vector<std::string> lines = toolLines(run.out);
     ASSERT_EQ(lines.size(), 7u) << run.out;
     EXPECT_EQ(lines[2], "stop debugger time 0 delta 0 process top.run") << run.out;
-    EXPECT_EQ(lines[3], "frame 0 (anonymous namespace)::Top::run " +
-                            std::string(std::getenv("V2_TEST_SOURCE_DIR")) +
-                            "/tests/tools/v2-simulate/ends/programs/ends.cc:" +
-                            std::to_string(waitLine));
+    EXPECT_EQ(lines[3],
+              "frame 0 (anonymous namespace)::Top::run " +
+                  std::string(std::getenv("V2_TEST_SOURCE_DIR")) +
+                  "/tests/tools/v2-simulate/ends/programs/ends.cc:" + std::to_string(waitLine));
     EXPECT_EQ(lines[4].find("stop debugger time 100000 delta "), 0u) << lines[4];
     EXPECT_EQ(lines[5].find("frame 0 sc_main "), 0u) << lines[5];
     EXPECT_EQ(lines[6], "quit");

@@ -94,9 +94,9 @@ class UnchangedRunTest : public ::testing::Test {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
-                          quote(dir.path("tmp")) + " timeout -k 10 400 " + V2_SIMULATE + " run " +
-                          quote(program) + " " + quote(file));
+        return runProgram(
+            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
+            " timeout -k 10 400 " + V2_SIMULATE + " run " + quote(program) + " " + quote(file));
     }
     // The program run alone under qemu-i386.
     ProgramRun alone(const std::string& program) {
@@ -142,7 +142,8 @@ TEST_F(UnchangedRunTest, EveryKindLeavesTheWritersRunAsItIs) {
         EXPECT_EQ(linesWith(run.out, "end status 0").size(), 1u) << run.out;
         EXPECT_EQ(linesWith(run.out, "writer: "), expected) << run.out;
         if (std::string(kind.name) == "channel")
-            for (size_t i = 1; i < stops.size(); ++i) channelStops.push_back(timeAndDelta(stops[i]));
+            for (size_t i = 1; i < stops.size(); ++i)
+                channelStops.push_back(timeAndDelta(stops[i]));
     }
     {
         SCOPED_TRACE("plain gdb's stops at the signal's update");
@@ -152,17 +153,18 @@ TEST_F(UnchangedRunTest, EveryKindLeavesTheWritersRunAsItIs) {
                            "\nbreak sc_core::sc_signal_t<int, (sc_core::sc_writer_policy)0>::update"
                            "\n";
         for (int i = 0; i < 3; ++i)
-            text += "continue\nprintf \"update %llu delta %llu\\n\", "
-                    "this->m_simc->m_curr_time.m_value, this->m_simc->m_delta_count\n";
+            text +=
+                "continue\nprintf \"update %llu delta %llu\\n\", "
+                "this->m_simc->m_curr_time.m_value, this->m_simc->m_delta_count\n";
         text += "kill\nquit\n";
         ASSERT_TRUE(testsupport::writeFile(script, text));
         // qemu waits for gdb on its socket: gdb starts once the socket is there.
-        const ProgramRun gdb = runProgram(
-            "SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 200 qemu-i386 -L / -g " + quote(socket) +
-            " " + quote(V2_WRITER) + " & while [ ! -S " + quote(socket) +
-            " ]; do sleep 0.01; done; timeout -k 10 200 gdb -batch -nx -iex "
-            "'set debuginfod enabled off' " +
-            quote(V2_WRITER) + " -x " + quote(script) + "; wait");
+        const ProgramRun gdb =
+            runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 200 qemu-i386 -L / -g " +
+                       quote(socket) + " " + quote(V2_WRITER) + " & while [ ! -S " + quote(socket) +
+                       " ]; do sleep 0.01; done; timeout -k 10 200 gdb -batch -nx -iex "
+                       "'set debuginfod enabled off' " +
+                       quote(V2_WRITER) + " -x " + quote(script) + "; wait");
         std::vector<std::string> updates;
         for (const std::string& line : linesWith(gdb.out, "update "))
             updates.push_back(line.substr(7));

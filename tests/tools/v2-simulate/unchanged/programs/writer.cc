@@ -24,7 +24,9 @@ struct Top : sc_core::sc_module {
 
     SC_HAS_PROCESS(Top);
     explicit Top(const sc_core::sc_module_name& name)
-        : sc_core::sc_module(name), clock("clock", 10, sc_core::SC_NS), level("level"),
+        : sc_core::sc_module(name),
+          clock("clock", 10, sc_core::SC_NS),
+          level("level"),
           pulse("pulse") {
         SC_METHOD(tick);
         sensitive << clock.posedge_event();
