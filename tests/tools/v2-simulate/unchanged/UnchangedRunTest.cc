@@ -185,10 +185,11 @@ TEST_F(UnchangedRunTest, EveryKindLeavesTheSamplesRunAsItIs) {
     ASSERT_GT(endLine, 0);
     ASSERT_GT(transportLine, 0);
     // After the kind's stops: the line after sc_start, where gdb reads the
-    // delta count, then the program's end.
+    // delta count, then the program's end. sc_delta_count() is inline and
+    // the sample has no copy of its own: gdb reads the library's context.
     const std::string atEnd = "break-line one_initiator.cpp " + std::to_string(endLine) +
                               "\ncontinue\neval {print (unsigned long long)"
-                              "sc_core::sc_delta_count()}\ncontinue\nquit\n";
+                              "sc_core::sc_curr_simcontext->m_delta_count}\ncontinue\nquit\n";
     const ProgramRun base = simulate(kSample, atEnd);
     ASSERT_EQ(base.status, 0) << base.out << base.err;
     const std::vector<std::string> deltas = printedValues(base.out);
