@@ -1067,6 +1067,8 @@ long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::syste
 // of its children "element[i]".
 std::string fifoValues(simulation::SimulationSession* session,
                        const _jyx_telva_v2::systemc::Handle* fifo, char letter) {
+    // Held across the reads, which run Tcl's collector.
+    const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> held(fifo);
     const _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
     auto child = [&](const std::string& name) {
         TclObject descriptor = fifo->getDescriptor();
@@ -1096,18 +1098,23 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
     loadRunDesign(session);
-    const _jyx_telva_v2::systemc::Handle* handle =
-        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    // Held: a read goes through the debugger, where Tcl runs the collector
+    // that frees the handles nothing refers to.
+    const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str())));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
-    if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(handle) != nullptr) {
+    if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(&*handle) != nullptr) {
         std::cout << fifoValues(session, handle, letter) << "\n";
         return;
     }
-    if (auto* element = dynamic_cast<const _jyx_telva_v2::systemc::FifoElementHandle*>(handle)) {
+    if (auto* element = dynamic_cast<const _jyx_telva_v2::systemc::FifoElementHandle*>(&*handle)) {
         // A slot past the values the FIFO holds has no value: refused with
         // the fill, as a watch of the FIFO would show it.
-        const long fill = fifoFill(session, handle->getParentHandle());
-        if (long(element->getElementIndex()) >= fill)
+        const long index = long(element->getElementIndex());
+        const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> fifo(
+            handle->getParentHandle());
+        const long fill = fifoFill(session, fifo);
+        if (index >= fill)
             Exception::throwException(
                 String((path + ": the FIFO holds " + std::to_string(fill) +
                         (fill == 1 ? " value" : " values") +
@@ -1171,8 +1178,9 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
     loadRunDesign(session);
-    const _jyx_telva_v2::systemc::Handle* handle =
-        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    // Held across the trace, which may run Tcl's collector.
+    const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str())));
     if (handle == nullptr)
         Exception::throwException(String(("cannot find the design object " + path).c_str()));
     if (!recordable(handle))
