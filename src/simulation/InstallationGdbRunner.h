@@ -33,6 +33,12 @@ class InstallationGdbRunner : public GdbRunner {
     // The process id of the latest shell started; -1 before.
     long getShellPid() const { return shellPid; }
 
+    // Ends the latest shell once its debugger ended: its connection closed
+    // (the shell leaves when it goes), then, when it stays `milliseconds`
+    // longer, SIGTERM; each wait runs the event loop and reaps, so that no
+    // zombie of it is left.
+    void endShell(int milliseconds);
+
   private:
     long shellPid = -1;
 };

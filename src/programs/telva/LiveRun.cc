@@ -197,17 +197,7 @@ void endShell(Document* simulationDocument) {
                        ? dynamic_cast<simulation::InstallationGdbRunner*>(
                              simulationDocument->getModel(simulation::GdbRunner::ID))
                        : nullptr;
-    if (runner == nullptr) return;
-    if (runner->getConnection() != nullptr) runner->getConnection()->close();
-    const pid_t shell = pid_t(runner->getShellPid());
-    if (shell <= 0) return;
-    auto gone = [shell] {
-        Tcl_ReapDetachedProcs();
-        return ::kill(shell, 0) != 0;
-    };
-    if (waitUntil(gone, kShellEndMilliseconds)) return;
-    ::kill(shell, SIGTERM);
-    waitUntil(gone, kShellEndMilliseconds);
+    if (runner != nullptr) runner->endShell(kShellEndMilliseconds);
 }
 
 // ---- The watches of a run ------------------------------------------------------------
