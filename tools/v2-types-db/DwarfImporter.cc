@@ -56,6 +56,33 @@ std::string demangled(const char* mangled) {
     return result;
 }
 
+// `path` with its "." components, empty components and "NAME/.." pairs
+// folded away; ".." at the root of an absolute path stays at the root, and a
+// relative path keeps the ".." it starts with.
+std::string foldedPath(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> kept;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!kept.empty() && kept.back() != "..") {
+                kept.pop_back();
+                continue;
+            }
+            if (absolute) continue;
+        }
+        kept.push_back(component);
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) result += (i == 0 ? "" : "/") + kept[i];
+    return result.empty() ? std::string(".") : result;
+}
+
 bool isTypeTag(int tag) {
     switch (tag) {
         case DW_TAG_base_type:
@@ -211,6 +238,7 @@ class Importer {
     Bytes location(Dwarf_Die* die, unsigned attribute);
     Bytes locationList(Dwarf_Word offset);
     uint32_t text(const char* value) { return writer.text(value); }
+    const char* declFile(Dwarf_Die* die);
     uint32_t lineOf(Dwarf_Die* die) {
         int line = 0;
         return dwarf_decl_line(die, &line) == 0 && line > 0 ? uint32_t(line) : 0;
@@ -258,6 +286,9 @@ class Importer {
     std::unordered_set<Dwarf_Off> naming;                   // class names being made (cycles)
     std::vector<Dwarf_Off> pending;                         // type DIEs referenced before made
     std::unique_ptr<TypeMangler> mangler;
+    // Declaration files as recorded, by compile directory and the name the
+    // line table gives ("DIR\0NAME").
+    std::unordered_map<std::string, std::string> declFiles;
 };
 
 // ------------------------------------------------------------------- setup
@@ -923,9 +954,37 @@ uint32_t Importer::referenceTo(Dwarf_Die* target, unsigned depth) {
 
 // ---------------------------------------------------------------- records
 
+// The line table names a file relative to its unit's compile directory when
+// the compiler was given a relative name; gdb joins the two, and so do the
+// records (folding the "../" the join leaves), so that a program's own files
+// are named alike however it was built. Absolute names stay as written.
+const char* Importer::declFile(Dwarf_Die* die) {
+    const char* name = dwarf_decl_file(die);
+    if (name == nullptr) return nullptr;
+    const char* directory = nullptr;
+    Dwarf_Die unit;
+    if (name[0] != '/' && dwarf_diecu(die, &unit, nullptr, nullptr) != nullptr) {
+        Dwarf_Attribute attribute;
+        if (dwarf_attr(&unit, DW_AT_comp_dir, &attribute) != nullptr) {
+            directory = dwarf_formstring(&attribute);
+        }
+    }
+    std::string key = directory == nullptr ? std::string() : directory;
+    key += '\0';
+    key += name;
+    auto found = declFiles.find(key);
+    if (found == declFiles.end()) {
+        const std::string recorded = directory == nullptr || directory[0] == '\0'
+                                         ? std::string(name)
+                                         : foldedPath(std::string(directory) + "/" + name);
+        found = declFiles.emplace(std::move(key), recorded).first;
+    }
+    return found->second.c_str();
+}
+
 void Importer::addTypeName(const char* name, uint32_t type, Dwarf_Die* die, uint8_t kind) {
     if (name == nullptr) return;
-    writer.newTypeName(name, type, dwarf_decl_file(die), lineOf(die), kind);
+    writer.newTypeName(name, type, declFile(die), lineOf(die), kind);
     ++report.typeNames;
 }
 
@@ -1313,7 +1372,7 @@ void Importer::makeFunction(Dwarf_Die* die) {
     fields.mangledName = mangled;
     fields.demangledName = readable.c_str();
     fields.returnType = build::byWord(typeReference(die));
-    fields.file = dwarf_decl_file(die);
+    fields.file = declFile(die);
     fields.line = lineOf(die);
     fields.start = uint32_t(low);
     fields.end = uint32_t(high);
@@ -1325,7 +1384,7 @@ void Importer::makeFunction(Dwarf_Die* die) {
         if (dwarf_tag(&parameter) != DW_TAG_formal_parameter) continue;
         writer.records().addParameter(
             handle, dwarf_diename(&parameter), build::byWord(typeReference(&parameter)),
-            dwarf_decl_file(&parameter), lineOf(&parameter), location(&parameter, DW_AT_location),
+            declFile(&parameter), lineOf(&parameter), location(&parameter, DW_AT_location),
             flag(&parameter, DW_AT_artificial) ? 1 : 0);
     }
     fillBlock(handle, 0, die, 0);
@@ -1349,7 +1408,7 @@ void Importer::fillBlock(uint32_t function, uint32_t block, Dwarf_Die* scope, un
                     local.location[0] == _jyx_telva_dwarf2::calculator::DW_OP_addr;
                 local.name = dwarf_diename(&child);
                 local.type = build::byWord(typeReference(&child));
-                local.file = dwarf_decl_file(&child);
+                local.file = declFile(&child);
                 local.line = lineOf(&child);
                 local.kind = isStatic ? Variable::kLocalStatic : Variable::kAutomatic;
                 writer.records().addLocal(block, local);
@@ -1396,7 +1455,7 @@ void Importer::makeGlobal(Dwarf_Die* die) {
     variable.name = mangled;
     variable.demangledName = readable.c_str();
     variable.type = build::byWord(typeReference(die));
-    variable.file = dwarf_decl_file(die);
+    variable.file = declFile(die);
     variable.line = lineOf(die);
     variable.location = where;
     variable.kind = Variable::kGlobal;

@@ -318,6 +318,32 @@ TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     EXPECT_TRUE(exists(path("fixture.tdb")));
 }
 
+// A program compiled from a relative source name records its files as one
+// compiled from the absolute name does: joined to the compile directory, as
+// gdb names them, with the "../" of the join folded away.
+TEST_F(TypesDbToolTest, FilesAreNamedAlikeHoweverTheProgramWasCompiled) {
+    std::vector<std::string> named[2];
+    const char* programs[2] = {V2_NAMED_ABSOLUTE, V2_NAMED_RELATIVE};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = path("named" + std::to_string(i) + ".tdb");
+        const Outcome imported = run(std::string("import ") + programs[i] + " " + out);
+        ASSERT_EQ(0, imported.status) << imported.err;
+        const Outcome dumped = run("dump " + out);
+        ASSERT_EQ(0, dumped.status) << dumped.err;
+        std::istringstream lines(dumped.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("programs/named") != std::string::npos) named[i].push_back(line);
+        }
+    }
+    EXPECT_EQ(named[0], named[1]);
+    const std::string directory = V2_SOURCE_DIR "/tests/tools/v2-types-db/programs/";
+    for (const char* file : {"named.cpp", "named.h"}) {
+        EXPECT_TRUE(std::any_of(named[1].begin(), named[1].end(), [&](const std::string& line) {
+            return line.find(" " + directory + file + " ") != std::string::npos;
+        })) << file;
+    }
+}
+
 // Classes keyed by ABI names in a description; a second, different type
 // under a name taken is reported and skipped, the same type described again
 // (another method) is merged silently; references by name find the first.
