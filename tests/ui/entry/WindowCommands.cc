@@ -58,36 +58,9 @@ TclObject textOf(const String& value) { return TclObject(value.isNull() ? "" : v
 // second kind).
 TclObject graphUnitRows() {
     namespace w = _jyx_telva_v2::ui::analysis::window;
-    auto trackName = [](w::GraphTrack track) {
-        switch (track) {
-            case w::GraphTrack::Sockets:
-                return "sockets";
-            case w::GraphTrack::Instances:
-                return "instances";
-            case w::GraphTrack::Attributes:
-                return "attributes";
-            case w::GraphTrack::SocketMonitors:
-                return "monitors";
-            case w::GraphTrack::SubInstances:
-                return "subinstances";
-        }
-        return "?";
-    };
-    auto linesName = [](w::GraphLines lines) {
-        switch (lines) {
-            case w::GraphLines::Monitors:
-                return "monitors";
-            case w::GraphLines::ArbitrationMonitors:
-                return "arbitration";
-            case w::GraphLines::PlainAttributes:
-                return "attributes";
-            case w::GraphLines::ContentionAttributes:
-                return "contention";
-            case w::GraphLines::RatioAttributes:
-                return "ratio";
-        }
-        return "?";
-    };
+    // By the enumerations' values, in their order.
+    const char* trackNames[] = {"sockets", "instances", "attributes", "monitors", "subinstances"};
+    const char* linesNames[] = {"monitors", "arbitration", "attributes", "contention", "ratio"};
     const char* sourceNames[] = {"many", "A", "B"};
     TclObject rows;
     rows.makeEmptyList();
@@ -97,8 +70,8 @@ TclObject graphUnitRows() {
         if (row.secondLineKind != 0) kinds << TclObject(int(row.secondLineKind));
         TclList dict;
         dict << "document" << row.documentName << "show" << row.visibilityName << "track"
-             << trackName(row.track) << "source" << sourceNames[int(row.source)] << "lines"
-             << linesName(row.lines) << "kinds" << kinds << "maximum"
+             << trackNames[int(row.track)] << "source" << sourceNames[int(row.source)] << "lines"
+             << linesNames[int(row.lines)] << "kinds" << kinds << "maximum"
              << TclObject(int(row.maximumKind)) << "maximumWithLinesOnly"
              << TclObject(row.maximumWithLinesOnly ? 1 : 0) << "minimum"
              << TclObject(int(row.minimumKind)) << "report" << w::reportTableName(row.reportGroup)
