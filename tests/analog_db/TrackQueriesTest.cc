@@ -6,6 +6,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/FileTable.h"
+#include "analog_db/read/LineKind.h"
 #include "analog_db/read/LineQueries.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
@@ -257,6 +258,22 @@ TEST_F(TrackQueriesTest, LineTracks) {
     LineTracks all = findLineTracks(*db, "", LineAttributeAverage);
     EXPECT_EQ("", std::string(all.target.c_str()));
     EXPECT_LT(10u, all.tracks.size());
+}
+
+// The families derived from the per-kind table: every kind read by exactly
+// one (LineNone by none), the same kinds as stored lines have always been
+// read with, and numbers that are no kind by none.
+TEST(LineKindFamilies, EachKindInOneFamily) {
+    EXPECT_EQ(0x7801feu, lineFamilyMask(LineFamily::Attribute));
+    EXPECT_EQ(0x7fe00u, lineFamilyMask(LineFamily::Socket));
+    for (int32_t kind = -1; kind <= kLastLineKind + 10; ++kind) {
+        SCOPED_TRACE(kind);
+        bool isKind = kind > LineNone && kind <= kLastLineKind;
+        EXPECT_EQ(isKind ? 1 : 0, int(isAttributeLineKind(kind)) + int(isSocketLineKind(kind)));
+        if (isKind) {
+            EXPECT_EQ(kLineKinds[kind].family == LineFamily::Socket, isSocketLineKind(kind));
+        }
+    }
 }
 
 }  // namespace

@@ -52,6 +52,35 @@ TclObject segment(const TimeSegment& s) {
 
 TclObject textOf(const String& value) { return TclObject(value.isNull() ? "" : value.c_str()); }
 
+// The rows of the window's table of graph units (GraphUnitTable.h), each a
+// dictionary of its columns; enumerations by name, line kinds as numbers
+// (the line kinds of a unit: the line's kind and, when there is one, the
+// second kind).
+TclObject graphUnitRows() {
+    namespace w = _jyx_telva_v2::ui::analysis::window;
+    // By the enumerations' values, in their order.
+    const char* trackNames[] = {"sockets", "instances", "attributes", "monitors", "subinstances"};
+    const char* linesNames[] = {"monitors", "arbitration", "attributes", "contention", "ratio"};
+    const char* sourceNames[] = {"many", "A", "B"};
+    TclObject rows;
+    rows.makeEmptyList();
+    for (const w::GraphUnit& row : w::kGraphUnits) {
+        TclList kinds;
+        kinds << TclObject(int(row.lineKind));
+        if (row.secondLineKind != 0) kinds << TclObject(int(row.secondLineKind));
+        TclList dict;
+        dict << "document" << row.documentName << "show" << row.visibilityName << "track"
+             << trackNames[int(row.track)] << "source" << sourceNames[int(row.source)] << "lines"
+             << linesNames[int(row.lines)] << "kinds" << kinds << "maximum"
+             << TclObject(int(row.maximumKind)) << "maximumWithLinesOnly"
+             << TclObject(row.maximumWithLinesOnly ? 1 : 0) << "minimum"
+             << TclObject(int(row.minimumKind)) << "report" << w::reportTableName(row.reportGroup)
+             << "label" << row.label << "unit" << row.unit << "style" << row.valueStyle;
+        rows << dict;
+    }
+    return rows;
+}
+
 AnalysisAnalogWave* unitNamed(AnalysisWindow& window, const std::string& name) {
     for (AnalysisAnalogWave* unit : window.getGraphUnits())
         if (name == unit->typeName.c_str()) return unit;
@@ -70,6 +99,7 @@ TclObject windowCommand(const TclObject& arguments) {
     if (operation == "normalize")
         return textOf(AnalysisWindow::normalizeDatabaseSpecification(text(arguments, 1)));
     if (operation == "index") return TclObject(AnalysisWindow::m_windowIndex);
+    if (operation == "graphUnits") return graphUnitRows();
     AnalysisWindow& window = windowArgument(arguments, 1);
     if (operation == "history") {
         TclObject list;

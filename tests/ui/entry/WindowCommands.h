@@ -7,6 +7,11 @@
 //   test::window runList FIRST SECOND the run list that command makes
 //   test::window normalize PATH       normalizeDatabaseSpecification
 //   test::window index                the count of windows constructed
+//   test::window graphUnits           the rows of the table of graph units
+//                                     (GraphUnitTable.h), each a dictionary:
+//                                     document show track source lines kinds
+//                                     maximum maximumWithLinesOnly minimum
+//                                     report label unit style
 //   test::window history WINDOW       the zoom history, oldest first, as
 //                                     {start end interval} lists
 //   test::window current WINDOW       the current segment

@@ -13,6 +13,7 @@
 #include "tcl/TclList.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/Commands.h"
+#include "ui/analysis/window/GraphUnitTable.h"
 #include "ui/analysis/window/GraphUnits.h"
 
 namespace _jyx_telva_v2 {
@@ -106,30 +107,15 @@ void AnalysisWindow::createOwnVariables() {
             std::strcmp(only.getString(), whole) != 0)
             setStringToModel(this, A_SimPath, only.getString());
     }
+    for (const GraphUnit& row : kGraphUnits)
+        addStorableTclBooleanVariable(row.visibility, row.visibilityName, false);
     const struct {
         const ModelID<BooleanVariableModel>& id;
         const char* name;
         bool initial;
     } flags[] = {
-        {ShowPower, "ShowPower", false},
-        {ShowPowerDetailed1, "ShowPowerDetailed1", false},
-        {ShowPowerDetailed2, "ShowPowerDetailed2", false},
-        {ShowThroughputData, "ShowThroughputData", false},
-        {ShowThroughputDataDetailed1, "ShowThroughputDataDetailed1", false},
-        {ShowThroughputDataDetailed2, "ShowThroughputDataDetailed2", false},
-        {ShowThroughputTransactions, "ShowThroughputTransactions", false},
-        {ShowThroughputTransactionsDetailed1, "ShowThroughputTransactionsDetailed1", false},
-        {ShowThroughputTransactionsDetailed2, "ShowThroughputTransactionsDetailed2", false},
-        {ShowLatency, "ShowLatency", false},
-        {ShowArbitration, "ShowArbitration", false},
-        {ShowContention, "ShowContention", false},
-        {ShowHitMissRatio, "ShowHitMissRatio", false},
-        {ShowUtilization, "ShowUtilization", false},
-        {ShowAttribute, "ShowAttribute", false},
-        {ShowMaxValues, "ShowMaxValues", false},
-        {ShowMinValues, "ShowMinValues", false},
-        {ShowDesignTree, "ShowDesignTree", true},
-        {ShowGraphsView, "ShowGraphsView", true},
+        {ShowMaxValues, "ShowMaxValues", false},  {ShowMinValues, "ShowMinValues", false},
+        {ShowDesignTree, "ShowDesignTree", true}, {ShowGraphsView, "ShowGraphsView", true},
         {ShowReportView, "ShowReportView", true},
     };
     for (const auto& flag : flags) addStorableTclBooleanVariable(flag.id, flag.name, flag.initial);
@@ -147,6 +133,7 @@ void AnalysisWindow::createOwnVariables() {
 void AnalysisWindow::createConstants() {
     BaseDocumentBuilder::createConstants();
     setStringToModel(this, HelpTopic, "TELVA_HELP_ANALYSIS");
+    addTclListVariable(GraphUnitList, "GraphUnitList", getGraphUnitList());
 }
 
 void AnalysisWindow::postBuild() {

@@ -15,7 +15,8 @@
 //                       window's own variables ("A_SimPath" ... "IsDirty";
 //                       a run list of two elements fills sides A
 //                       and B), then the fifteen graph units (GraphUnits.h)
-//   createConstants     "HelpTopic" = "TELVA_HELP_ANALYSIS"
+//   createConstants     "HelpTopic" = "TELVA_HELP_ANALYSIS", "GraphUnitList"
+//                       (GraphUnitTable.h)
 //   createCommands      the commands of Commands.h, in the registration order
 //   createLinks         the twenty links, in creation order; each variable
 //                       link runs once as it is made, so the databases open,
@@ -79,7 +80,6 @@
 #include "object/Object.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
-#include "ui/analog_wave/GraphSource.h"
 #include "ui/analysis/window/Interfaces.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
@@ -95,7 +95,7 @@ namespace analysis {
 namespace window {
 
 class AnalysisAnalogWave;
-struct AnalogWaveDescription;
+struct GraphUnit;
 
 // One view: start, end and interval in view ticks.
 struct TimeSegment {
@@ -313,10 +313,14 @@ class AnalysisWindow : public _jyx_telva_document::Document,
 
     // ---- Graph units and line display (GraphUnits.cc) ----------------------------------------
 
+    // One unit per row of kGraphUnits (GraphUnitTable.h), in its order.
     void createGraphicalUnits();
-    AnalysisAnalogWave* createAnalogWave(const AnalogWaveDescription& description,
-                                         _jyx_telva_document::tcl::BooleanVariableModel* visibility,
-                                         analog_wave::HasSource hasSource);
+    // Builds the unit of `row` under this window, shown while the row's
+    // Show flag is 1, and adds it to the list.
+    AnalysisAnalogWave* createAnalogWave(const GraphUnit& row);
+    // The constant "GraphUnitList": per row of kGraphUnits, {document type
+    // name, Show flag name, label, unit, value style}.
+    static TclList getGraphUnitList();
     // refreshGraphs(unit) for every live unit, in list order.
     void refreshGraphs();
     // What RefreshGraphsLink runs: when nothing the units' lines are made

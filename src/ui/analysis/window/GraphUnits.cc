@@ -17,12 +17,10 @@ namespace window {
 
 using _jyx_telva_document::DocumentHolder;
 using _jyx_telva_document::DocumentManager;
-using _jyx_telva_document::tcl::BooleanVariableModel;
 using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using analog_db::AnalogDatabase;
-using analog_db::AnalogDatabaseLineKind;
 using analog_db::AnalogLineDescriptor;
 using analog_wave::DescriptorDatabaseStyleAndColor;
 
@@ -31,47 +29,40 @@ namespace {
 // The BLT area pattern of an unused monitor's line in a detailed graph.
 const char kUnusedPattern[] = "::v2::ui::analysis::window::unused_pattern";
 
-// One row of the table of units (GraphUnits.h).
-struct UnitRow {
-    const AnalysisWindow::DocumentTypeID& documentType;
-    const char* name;
-    const _jyx_telva_object::ModelID<BooleanVariableModel>& visibility;
-    unsigned type;
-    unsigned lineKind;
-    unsigned secondLineKind;
-    AnalysisWindow::AnalogWave::HasSource hasSource;
-};
-
-bool is(const AnalysisAnalogWave* unit, const AnalysisWindow::DocumentTypeID& type) {
-    return &unit->getType() == &type;
-}
-
 // The unit's line of one track: {run path, descriptor, kind[, second kind]}.
 AnalogLineDescriptor lineOf(const AnalysisAnalogWave* unit, const String& specification,
                             const TclObject& descriptor) {
-    return AnalogLineDescriptor(specification, descriptor, AnalogDatabaseLineKind(unit->lineKind),
-                                AnalogDatabaseLineKind(unit->secondLineKind));
+    const GraphUnit& row = unit->getRow();
+    return AnalogLineDescriptor(specification, descriptor, row.lineKind, row.secondLineKind);
 }
 
-// Whether the unit's type takes the track at all (the first test of both
-// the line display and the highlight): socket tracks for the overviews of
-// sockets, instances for power, attributes for the attribute overview,
+// Whether the unit's track type takes the track at all (the first test of
+// both the line display and the highlight): socket tracks for the overviews
+// of sockets, instances for power, attributes for the attribute overviews,
 // sockets that are no arbitration monitor for the detailed throughputs.
 bool takesTrack(const AnalysisAnalogWave* unit, AnalogDatabase* database,
                 const TclObject& descriptor) {
-    switch (unit->type) {
-        case 0:
+    switch (unit->getRow().track) {
+        case GraphTrack::Sockets:
             return database->isSocketDescriptor(descriptor);
-        case 1:
-        case 2:
-        case 3:
+        case GraphTrack::Instances:
+        case GraphTrack::SubInstances:
             return database->isInstanceDescriptor(descriptor);
-        case 4:
+        case GraphTrack::Attributes:
             return database->isAttributeDescriptor(descriptor);
-        default:
-            return database->isSocketDescriptor(descriptor) &&
-                   !AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
+        case GraphTrack::SocketMonitors:
+            break;
     }
+    return database->isSocketDescriptor(descriptor) &&
+           !AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
+}
+
+// Which attributes an attribute track's descriptor is: contention first.
+GraphLines attributeLinesOf(const TclObject& descriptor) {
+    if (AnalogDatabase::matchContentionAttributeDescriptor(descriptor))
+        return GraphLines::ContentionAttributes;
+    return AnalogDatabase::matchHitMissRatioDescriptor(descriptor) ? GraphLines::RatioAttributes
+                                                                   : GraphLines::PlainAttributes;
 }
 
 String textOf(const TclObject& value) { return String(value.getString("")); }
@@ -81,59 +72,26 @@ String textOf(const TclObject& value) { return String(value.getString("")); }
 // ---- Creation -----------------------------------------------------------------------------------
 
 void AnalysisWindow::createGraphicalUnits() {
-    const AnalogWave::HasSource with = AnalogWave::WithSource;
-    const AnalogWave::HasSource without = AnalogWave::WithoutSource;
-    const UnitRow rows[] = {
-        {DocumentTypeAnalysisThroughputData, "DocumentTypeAnalysisThroughputData",
-         ShowThroughputData, 0, 10, 0, without},
-        {DocumentTypeAnalysisThroughputDataDetailed1, "DocumentTypeAnalysisThroughputDataDetailed1",
-         ShowThroughputDataDetailed1, 6, 10, 0, with},
-        {DocumentTypeAnalysisThroughputDataDetailed2, "DocumentTypeAnalysisThroughputDataDetailed2",
-         ShowThroughputDataDetailed2, 8, 10, 0, with},
-        {DocumentTypeAnalysisThroughputTransactions, "DocumentTypeAnalysisThroughputTransactions",
-         ShowThroughputTransactions, 0, 11, 0, without},
-        {DocumentTypeAnalysisThroughputTransactionsDetailed1,
-         "DocumentTypeAnalysisThroughputTransactionsDetailed1", ShowThroughputTransactionsDetailed1,
-         5, 11, 0, with},
-        {DocumentTypeAnalysisThroughputTransactionsDetailed2,
-         "DocumentTypeAnalysisThroughputTransactionsDetailed2", ShowThroughputTransactionsDetailed2,
-         7, 11, 0, with},
-        {DocumentTypeAnalysisLatency, "DocumentTypeAnalysisLatency", ShowLatency, 0, 12, 0,
-         without},
-        {DocumentTypeAnalysisUtilization, "DocumentTypeAnalysisUtilization", ShowUtilization, 0, 14,
-         0, without},
-        {DocumentTypeAnalysisArbitration, "DocumentTypeAnalysisArbitration", ShowArbitration, 0, 12,
-         0, without},
-        {DocumentTypeAnalysisPower, "DocumentTypeAnalysisPower", ShowPower, 1, 1, 2, without},
-        {DocumentTypeAnalysisPowerDetailed1, "DocumentTypeAnalysisPowerDetailed1",
-         ShowPowerDetailed1, 2, 1, 2, with},
-        {DocumentTypeAnalysisPowerDetailed2, "DocumentTypeAnalysisPowerDetailed2",
-         ShowPowerDetailed2, 3, 1, 2, with},
-        {DocumentTypeAnalysisAttribute, "DocumentTypeAnalysisAttribute", ShowAttribute, 4, 6, 0,
-         without},
-        {DocumentTypeAnalysisContention, "DocumentTypeAnalysisContention", ShowContention, 4, 6, 0,
-         without},
-        {DocumentTypeAnalysisRatio, "DocumentTypeAnalysisRatio", ShowHitMissRatio, 4, 19, 0,
-         without},
-    };
-    for (const UnitRow& row : rows) {
-        String name(row.name);
-        AnalogWaveDescription description(row.documentType, name, row.type, row.lineKind,
-                                          row.secondLineKind);
-        createAnalogWave(description, getModel(row.visibility), row.hasSource);
-    }
+    for (const GraphUnit& row : kGraphUnits) createAnalogWave(row);
 }
 
-AnalysisAnalogWave* AnalysisWindow::createAnalogWave(const AnalogWaveDescription& description,
-                                                     BooleanVariableModel* visibility,
-                                                     AnalogWave::HasSource hasSource) {
+AnalysisAnalogWave* AnalysisWindow::createAnalogWave(const GraphUnit& row) {
     _jyx_telva_object::ObjRef<AnalysisAnalogWave> unit(
-        new AnalysisAnalogWave(description, visibility, hasSource));
+        new AnalysisAnalogWave(row, getModel(row.visibility)));
     unit->doBuild(this);
-    addName(description.name, description.documentType);
-    addModel(description.documentType, new DocumentHolder(unit));
+    addName(String(row.documentName), row.documentType);
+    addModel(row.documentType, new DocumentHolder(unit));
     graphUnits.emplace_back(static_cast<AnalysisAnalogWave*>(unit));
     return unit;
+}
+
+TclList AnalysisWindow::getGraphUnitList() {
+    TclList list;
+    list.makeEmptyList();
+    for (const GraphUnit& row : kGraphUnits)
+        list << (TclList() << row.documentName << row.visibilityName << row.label << row.unit
+                           << row.valueStyle);
+    return list;
 }
 
 std::vector<AnalysisAnalogWave*> AnalysisWindow::getGraphUnits() const {
@@ -184,6 +142,7 @@ void AnalysisWindow::refreshGraphsForView() {
 
 void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
     if (unit == nullptr) return;
+    const GraphUnit& row = unit->getRow();
     TclObject styled = getListFromModel(this, DescriptorDatabaseStyleAndColorList);
     const int count = styled.getElementCount();
     LineSet stale = unit->getCreatedLines();
@@ -192,12 +151,12 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
     // has socket monitors (throughput) or sub-instances (power).
     String sourceSpecification;
     TclObjectSet children;
-    if (unit->isDetailed()) {
-        bool sideB = unit->getSide() == 1;
+    if (row.isDetailed()) {
+        bool sideB = row.getSide() == 1;
         String sidePath =
             normalizeDatabaseSpecification(getStringFromModel(this, sideB ? B_SimPath : A_SimPath));
         bool sideOn = getBooleanFromModel(this, sideB ? B_SimOn : A_SimOn);
-        bool throughput = unit->type >= 5;
+        bool throughput = row.track == GraphTrack::SocketMonitors;
         TclObject source;
         source.makeEmptyList();
         for (int i = count - 1; i >= 0 && sideOn; --i) {
@@ -236,20 +195,14 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         AnalogDatabase* database = databaseSet->getDatabase(specification);
         if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
         bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
-        if (unit->type == 0) arbitrationSeen = arbitrationSeen || arbitration;
-        if (unit->type == 4) {
-            if (AnalogDatabase::matchContentionAttributeDescriptor(descriptor)) {
-                if (!is(unit, DocumentTypeAnalysisContention)) continue;
-                contentionSeen = true;
-            } else {
-                bool ratio = AnalogDatabase::matchHitMissRatioDescriptor(descriptor);
-                bool taken = ratio ? is(unit, DocumentTypeAnalysisRatio)
-                                   : is(unit, DocumentTypeAnalysisAttribute);
-                if (!taken) continue;
-            }
+        if (row.track == GraphTrack::Sockets) arbitrationSeen = arbitrationSeen || arbitration;
+        if (row.track == GraphTrack::Attributes) {
+            GraphLines lines = attributeLinesOf(descriptor);
+            if (lines != row.lines) continue;
+            if (lines == GraphLines::ContentionAttributes) contentionSeen = true;
         }
         bool unused = AnalogDatabase::matchUnusedMonitorDescriptor(descriptor);
-        if (unit->isDetailed()) {
+        if (row.isDetailed()) {
             if (sourceSpecification.isNull() || specification != sourceSpecification ||
                 children.find(descriptor) == children.end())
                 continue;
@@ -270,14 +223,11 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         // Side B's lines dashed: the runs differ even in one colour.
         if (styled.isSecondSide())
             style << "-dashes" << DescriptorDatabaseStyleAndColor::kSecondSideDashes;
-        if (unit->isDetailed())
+        if (row.isDetailed())
             style << "-areapattern" << (unused ? kUnusedPattern : "solid") << "-areaforeground"
                   << color.c_str();
         AnalogLineDescriptor line = lineOf(unit, specification, descriptor);
-        bool add = is(unit, DocumentTypeAnalysisArbitration)
-                       ? arbitration && (unit->lineKind == 12 || unit->lineKind == 16)
-                       : !arbitration;
-        if (add) unit->addLine(*databaseSet, line, style);
+        if (row.drawsTrack(arbitration)) unit->addLine(*databaseSet, line, style);
         stale.erase(line);
         if (showMax) showMaxValues(unit, specification, descriptor, color, label, stale);
         if (showMin) showMinValues(unit, specification, descriptor, color, label, stale);
@@ -290,29 +240,18 @@ void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& speci
                                    const TclObject& descriptor, const String& color,
                                    const String& label, LineSet& stale) {
     if (unit == nullptr) return;
-    int kind = 0;
-    bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
-    if (unit->type == 1) {
-        kind = 3;
-    } else if (unit->type == 4) {
-        kind = is(unit, DocumentTypeAnalysisRatio) ? 0 : 8;
-    } else if (unit->type == 0) {
-        if (is(unit, DocumentTypeAnalysisThroughputData))
-            kind = 17;
-        else if (is(unit, DocumentTypeAnalysisThroughputTransactions))
-            kind = 18;
-        else if ((is(unit, DocumentTypeAnalysisLatency) && !arbitration) ||
-                 (is(unit, DocumentTypeAnalysisArbitration) && arbitration))
-            kind = 16;
-    }
-    if (kind == 0) return;
+    const GraphUnit& row = unit->getRow();
+    if (row.maximumKind == analog_db::LineNone) return;
+    if (row.maximumWithLinesOnly &&
+        !row.drawsTrack(AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor)))
+        return;
     TclList style;
     style << "-symbol"
           << "none"
           << "-color" << color.c_str() << "-dashes"
           << "5"
           << "-label" << (label + " max").c_str();
-    AnalogLineDescriptor line(specification, descriptor, AnalogDatabaseLineKind(kind));
+    AnalogLineDescriptor line(specification, descriptor, row.maximumKind);
     unit->addLine(*databaseSet, line, style);
     stale.erase(line);
 }
@@ -320,14 +259,14 @@ void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& speci
 void AnalysisWindow::showMinValues(AnalysisAnalogWave* unit, const String& specification,
                                    const TclObject& descriptor, const String& color,
                                    const String& label, LineSet& stale) {
-    if (unit == nullptr || unit->type != 4 || is(unit, DocumentTypeAnalysisRatio)) return;
+    if (unit == nullptr || unit->getRow().minimumKind == analog_db::LineNone) return;
     TclList style;
     style << "-symbol"
           << "diamond"
           << "-color" << color.c_str() << "-dashes"
           << "8"
           << "-label" << (label + " min").c_str();
-    AnalogLineDescriptor line(specification, descriptor, analog_db::LineAttributeMinimum);
+    AnalogLineDescriptor line(specification, descriptor, unit->getRow().minimumKind);
     unit->addLine(*databaseSet, line, style);
     stale.erase(line);
 }

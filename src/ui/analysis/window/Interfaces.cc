@@ -13,6 +13,7 @@ _jyx_telva_object::ModelID<Interfaces::ListVariableModel> Interfaces::Descriptor
 _jyx_telva_object::ModelID<Interfaces::ListVariableModel>
     Interfaces::DescriptorDatabaseStyleAndColorList;
 _jyx_telva_object::ModelID<Interfaces::ListVariableModel> Interfaces::AddedObjectsAccumulated;
+_jyx_telva_object::ModelID<Interfaces::ListVariableModel> Interfaces::GraphUnitList;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::CurrentTree;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::CurrentSummaryTable;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::CurrentReportTable;

@@ -15,6 +15,9 @@
 //                                      tables, or the line values to follow
 //   "DescriptorList", "DescriptorDatabaseStyleAndColorList",
 //   "AddedObjectsAccumulated" list
+//   "GraphUnitList"           list     constant: the graph units, one
+//                                      {document Show label unit style} each
+//                                      (GraphUnitTable.h)
 //   "CurrentTree", "CurrentSummaryTable", "CurrentReportTable",
 //   "SessionPath"             string
 //   the twenty view flags "ShowPower" ... "ShowReportView"    boolean
@@ -64,6 +67,7 @@ class Interfaces : public _jyx_telva_v2::ui::analog_wave::Interfaces {
     static ModelID<ListVariableModel> DescriptorList;
     static ModelID<ListVariableModel> DescriptorDatabaseStyleAndColorList;
     static ModelID<ListVariableModel> AddedObjectsAccumulated;
+    static ModelID<ListVariableModel> GraphUnitList;
     static ModelID<StringVariableModel> CurrentTree;
     static ModelID<StringVariableModel> CurrentSummaryTable;
     static ModelID<StringVariableModel> CurrentReportTable;

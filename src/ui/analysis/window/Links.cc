@@ -36,10 +36,11 @@
 //   14 AnalysisDataChangedLink          event     data changed
 //   15 SyncTimeLink                     event     time synchronisation
 //   16 UpdateZoomParametersLink         deferred  the three view texts, ViewNumberOfPoints
-//   17 UpdateIsDirtyLink                immediate the 33 variables listed in createLinks
+//   17 UpdateIsDirtyLink                immediate the 18 variables listed in createLinks
+//                                                 and each graph unit's Show flag
 //   18 UpdateStatusTextLink             deferred  SessionPath
 //   19 UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution
-//   20 UpdateShownReportTableLink       deferred  the fifteen result-kind flags
+//   20 UpdateShownReportTableLink       deferred  each graph unit's Show flag
 // clang-format on
 //
 // The colour pass (1) and the line requests (2) are the window's
@@ -61,6 +62,7 @@
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/GraphUnitTable.h"
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
@@ -286,27 +288,28 @@ class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
     void run(Document* document) override {
         AnalysisWindow* window = windowOf(document);
         if (window == nullptr) return;
-        auto anyOf = [&](std::initializer_list<const ModelID<BooleanVariableModel>*> flags) {
-            for (const auto* flag : flags)
-                if (getBooleanFromModel(window, *flag)) return true;
+        // Whether a unit of the group is shown.
+        auto anyOf = [&](ReportGroup group) {
+            for (const GraphUnit& row : kGraphUnits)
+                if (row.reportGroup == group && getBooleanFromModel(window, row.visibility))
+                    return true;
             return false;
         };
-        bool sockets =
-            anyOf({&ShowThroughputData, &ShowThroughputDataDetailed1, &ShowThroughputDataDetailed2,
-                   &ShowThroughputTransactions, &ShowThroughputTransactionsDetailed1,
-                   &ShowThroughputTransactionsDetailed2, &ShowLatency, &ShowArbitration,
-                   &ShowContention, &ShowUtilization});
-        bool power = anyOf({&ShowPower, &ShowPowerDetailed1, &ShowPowerDetailed2});
-        bool attributes = anyOf({&ShowAttribute, &ShowHitMissRatio});
+        bool sockets = anyOf(ReportGroup::Sockets);
+        bool power = anyOf(ReportGroup::Power);
+        bool attributes = anyOf(ReportGroup::Attributes);
         if (!sockets && !power && !attributes) return;
         String current = getStringFromModel(window, CurrentReportTable);
         const char* next = nullptr;
-        if (current == "attributes" && !attributes) {
-            next = power ? "power" : "sockets";
-        } else if (current == "sockets" && !sockets) {
-            next = power ? "power" : "attributes";
-        } else if (current == "power" && !power) {
-            next = sockets ? "sockets" : "attributes";
+        const char* socketTable = reportTableName(ReportGroup::Sockets);
+        const char* powerTable = reportTableName(ReportGroup::Power);
+        const char* attributeTable = reportTableName(ReportGroup::Attributes);
+        if (current == attributeTable && !attributes) {
+            next = power ? powerTable : socketTable;
+        } else if (current == socketTable && !sockets) {
+            next = power ? powerTable : attributeTable;
+        } else if (current == powerTable && !power) {
+            next = sockets ? socketTable : attributeTable;
         }
         if (next != nullptr) setStringToModel(window, CurrentReportTable, next);
     }
@@ -509,23 +512,21 @@ void AnalysisWindow::createLinks() {
     _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewIntervalTimeStr);
     _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewNumberOfPoints);
     static_cast<_jyx_telva_document::Command*>(zoomParameters)->execute(this);
-    addLinkByID(new UpdateIsDirtyLink(this), ViewStartTimeStr, ViewEndTimeStr, ViewIntervalTimeStr,
+    // The window's stored state, with every unit's Show flag.
+    UpdateIsDirtyLink* dirty = new UpdateIsDirtyLink(this);
+    addLinkByID(dirty, ViewStartTimeStr, ViewEndTimeStr, ViewIntervalTimeStr,
                 TotalRuntimeInViewResolution, SimulationDirectoryWithLineStyleList, DescriptorList,
                 DescriptorDatabaseStyleAndColorList, ShowDesignTree, ShowGraphsView, ShowReportView,
                 A_SimPath, B_SimPath, A_SimOn, B_SimOn, CurrentReportTable, CurrentSummaryTable,
-                ShowThroughputData, ShowThroughputTransactions, ShowThroughputDataDetailed1,
-                ShowThroughputTransactionsDetailed1, ShowThroughputDataDetailed2,
-                ShowThroughputTransactionsDetailed2, ShowLatency, ShowUtilization, ShowPower,
-                ShowPowerDetailed1, ShowPowerDetailed2, ShowAttribute, ShowMaxValues, ShowMinValues,
-                ShowArbitration, ShowContention, ShowHitMissRatio);
+                ShowMaxValues, ShowMinValues);
+    for (const GraphUnit& row : kGraphUnits)
+        _jyx_telva_document::impl::registerLink(this, dirty, row.visibility);
     addLinkByID(new UpdateStatusTextLink(this), SessionPath);
     addLinkByID(new UpdateTotalRuntimeStrLink(this), TotalRuntimeInViewResolution);
-    addLinkByID(new UpdateShownReportTableLink(this), ShowThroughputData,
-                ShowThroughputDataDetailed1, ShowThroughputDataDetailed2,
-                ShowThroughputTransactions, ShowThroughputTransactionsDetailed1,
-                ShowThroughputTransactionsDetailed2, ShowLatency, ShowArbitration, ShowContention,
-                ShowHitMissRatio, ShowUtilization, ShowPower, ShowPowerDetailed1,
-                ShowPowerDetailed2, ShowAttribute);
+    UpdateShownReportTableLink* shownReport = new UpdateShownReportTableLink(this);
+    addLinkByID(shownReport);
+    for (const GraphUnit& row : kGraphUnits)
+        _jyx_telva_document::impl::registerLink(this, shownReport, row.visibility);
 }
 
 }  // namespace window

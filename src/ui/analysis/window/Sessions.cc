@@ -18,7 +18,8 @@
 //   strings   A_SimPath B_SimPath SessionPath CurrentTree CurrentReportTable
 //             CurrentSummaryTable ViewStartTimeStr ViewEndTimeStr
 //             ViewIntervalTimeStr
-//   booleans  A_SimOn B_SimOn and the twenty view flags ShowPower ...
+//   booleans  A_SimOn B_SimOn, the graph units' Show flags (GraphUnitTable.h),
+//             ShowMaxValues ShowMinValues ShowDesignTree ShowGraphsView
 //             ShowReportView
 //   integer   ColorIndex
 //   lists     SimulationDirectoryWithLineStyleList DescriptorList
@@ -77,6 +78,7 @@
 #include "shell/Shell.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
+#include "ui/analysis/window/GraphUnitTable.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"
 #include "utl/FileWrites.h"
@@ -411,26 +413,9 @@ void AnalysisWindow::DuplicateWindowCommand::run(Document* document) {
     for (const auto* list : {&SimulationDirectoryWithLineStyleList, &DescriptorList,
                              &DescriptorDatabaseStyleAndColorList, &AddedObjectsAccumulated})
         copyList(*list);
-    for (const auto* flag : {&ShowThroughputData,
-                             &ShowThroughputDataDetailed1,
-                             &ShowThroughputDataDetailed2,
-                             &ShowThroughputTransactions,
-                             &ShowThroughputTransactionsDetailed1,
-                             &ShowThroughputTransactionsDetailed2,
-                             &ShowLatency,
-                             &ShowArbitration,
-                             &ShowContention,
-                             &ShowHitMissRatio,
-                             &ShowUtilization,
-                             &ShowPower,
-                             &ShowPowerDetailed1,
-                             &ShowPowerDetailed2,
-                             &ShowAttribute,
-                             &ShowMaxValues,
-                             &ShowMinValues,
-                             &ShowDesignTree,
-                             &ShowGraphsView,
-                             &ShowReportView})
+    for (const GraphUnit& row : kGraphUnits) copyBoolean(row.visibility);
+    for (const auto* flag :
+         {&ShowMaxValues, &ShowMinValues, &ShowDesignTree, &ShowGraphsView, &ShowReportView})
         copyBoolean(*flag);
     copyString(SessionPath);
     setIntegerToModel(copy, ColorIndex, getIntegerFromModel(source, ColorIndex));

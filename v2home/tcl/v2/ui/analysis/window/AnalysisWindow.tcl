@@ -122,30 +122,9 @@ namespace eval ::v2::ui::analysis::window {
     array set timeFields {ViewStartTimeStr Start ViewEndTimeStr End ViewIntervalTimeStr Interval}
     # The graph units in the window's order: the unit's interface name, its
     # Show variable, its title, the unit of its values and how its value
-    # labels are formatted.
-    variable units {
-        {DocumentTypeAnalysisThroughputData ShowThroughputData
-            "Data throughput" "bytes/\u00b5s" bytes}
-        {DocumentTypeAnalysisThroughputDataDetailed1 ShowThroughputDataDetailed1
-            "Data throughput, detail A" "bytes/\u00b5s" bytes}
-        {DocumentTypeAnalysisThroughputDataDetailed2 ShowThroughputDataDetailed2
-            "Data throughput, detail B" "bytes/\u00b5s" bytes}
-        {DocumentTypeAnalysisThroughputTransactions ShowThroughputTransactions
-            "Transaction throughput" "trans/\u00b5s" transactions}
-        {DocumentTypeAnalysisThroughputTransactionsDetailed1 ShowThroughputTransactionsDetailed1
-            "Transaction throughput, detail A" "trans/\u00b5s" transactions}
-        {DocumentTypeAnalysisThroughputTransactionsDetailed2 ShowThroughputTransactionsDetailed2
-            "Transaction throughput, detail B" "trans/\u00b5s" transactions}
-        {DocumentTypeAnalysisLatency ShowLatency "Latency" "ns" plain}
-        {DocumentTypeAnalysisUtilization ShowUtilization "Utilization" "%" plain}
-        {DocumentTypeAnalysisArbitration ShowArbitration "Arbitration" "ns" plain}
-        {DocumentTypeAnalysisPower ShowPower "Power" "mW" plain}
-        {DocumentTypeAnalysisPowerDetailed1 ShowPowerDetailed1 "Power, detail A" "mW" plain}
-        {DocumentTypeAnalysisPowerDetailed2 ShowPowerDetailed2 "Power, detail B" "mW" plain}
-        {DocumentTypeAnalysisAttribute ShowAttribute "Attributes" "" plain}
-        {DocumentTypeAnalysisContention ShowContention "Contention" "" plain}
-        {DocumentTypeAnalysisRatio ShowHitMissRatio "Cache hit/miss ratio" "%" plain}
-    }
+    # labels are formatted. The program's table of units gives them (the
+    # window's constant "GraphUnitList"); each view sets them as it is made.
+    variable units {}
     # The lowest a graph's plot is made when the graphs share the area.
     variable minGraphHeight 80
     # How a graph's plot (or the blank standing for it) is packed in its box.
@@ -229,6 +208,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # to stderr and raised.
     constructor {id} {
         set docID $id
+        set ::v2::ui::analysis::window::units \
+            [set [::Document::getModelVariableName $docID GraphUnitList]]
         foreach name {Title WidgetName StatusText TotalRuntimeStr A_SimOn A_SimPath B_SimOn
                 B_SimPath ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr ShowMaxValues
                 ShowMinValues LongViewStartTime LongViewEndTime TotalRuntimeInViewResolution
