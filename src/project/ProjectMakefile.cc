@@ -8,6 +8,7 @@
 
 #include "document/Document.h"
 #include "project/Project.h"
+#include "project/ProjectFields.h"
 #include "project/Workspace.h"
 #include "shell/Shell.h"
 #include "utl/Exception.h"
@@ -199,6 +200,34 @@ void writeExport(OutputStream& out, const char* name, const String& value) {
             << MakeBasedObject::makeLiteral(oneLine(value).c_str()).c_str() << "\n";
 }
 
+// The scalar fields whose make lines are `first` to `last`
+// (ProjectFields.h), in the order of their lines.
+void writeFields(OutputStream& out, _jyx_telva_document::Document* document, int first, int last) {
+    for (int line = first; line <= last; ++line) {
+        for (size_t i = 0; i < kProjectFieldCount; ++i) {
+            const ProjectField& field = kProjectFields[i];
+            if (field.makeLine != line || field.id == nullptr) continue;
+            const char* variable = field.makeVariable;
+            String value = Interfaces::getStringFromModel(document, *field.id);
+            switch (field.writer) {
+                case MakeWriter::None: break;
+                case MakeWriter::Export: writeExport(out, variable, value); break;
+                case MakeWriter::Flag:
+                    out << variable << " = "
+                        << (Interfaces::getBooleanFromModel(document, *field.id) ? "1" : "0")
+                        << "\n";
+                    break;
+                case MakeWriter::Escaped:
+                    out << variable << " = " << escaped(value).c_str() << "\n";
+                    break;
+                case MakeWriter::OneLine:
+                    out << variable << " = " << oneLine(value).c_str() << "\n";
+                    break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void Project::createMakefile(OutputStream& out) const {
@@ -207,10 +236,7 @@ void Project::createMakefile(OutputStream& out) const {
     std::string home = MakeBasedObject::makeIncludePath(std::getenv("V2_HOME"));
     out << "include " << home.c_str() << "/make/preMakefile\n";
     out << "v2_makefile := " << MakeBasedObject::makeLiteral(getMakefilePath()).c_str() << "\n\n";
-    writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
-    writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
-    writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
-    writeExport(out, "TELVA_PROJECT_NAME", getString(EnvProjectName));
+    writeFields(out, document, 1, 9);
     out << "v2_project_name = " << oneLine(getProjectNameForMake()).c_str() << "\n";
     // Without a working directory of its own the project builds in $PWD, a
     // path taken literally; one written in the project is an expression.
@@ -240,13 +266,7 @@ void Project::createMakefile(OutputStream& out) const {
         << MakeBasedObject::makeLiteral(oneLine(getString(EnvProjectName)).c_str()).c_str()
         << "\n\n";
 
-    out << "V2_PROJECT_SUPPORTS_TSV = "
-        << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
-    out << "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = "
-        << (getBooleanFromModel(document, AlwaysCompileInCPPMode) ? "1" : "0") << "\n";
-    out << "V2_PROJECT_COMPILATION_OPTIONS = "
-        << escaped(getString(GeneralCompilationOptions)).c_str() << "\n";
-    out << "V2_PROJECT_MAKE_OPTIONS = " << oneLine(getString(MakeOptions)).c_str() << "\n";
+    writeFields(out, document, 10, 19);
 
     std::string list;
     TclObject includePaths = getList(IncludePaths);
