@@ -117,19 +117,18 @@ void ProjectBuilderBase::createOwnVariables() {
     String file(formal);
     Workspace* workspace = Workspace::getWorkspace(getParent());
     if (workspace != nullptr && *formal != '\0') file = workspace->expandString(file);
+    const char* expanded = file.isNull() ? "" : file.c_str();
     for (size_t i = 0; i < kProjectFieldCount; ++i) {
         const ProjectField& field = kProjectFields[i];
         if (field.id == nullptr) continue;
-        const char* value = field.value;
-        switch (field.from) {
-            case FieldDefault::Literal: break;
-            case FieldDefault::BuilderName: value = name; break;
-            case FieldDefault::FormalFile: value = formal; break;
-            case FieldDefault::ExpandedFile: value = file.isNull() ? "" : file.c_str(); break;
-            case FieldDefault::DefaultFolders: break;
-        }
+        const char* value = field.from == FieldDefault::BuilderName    ? name
+                            : field.from == FieldDefault::FormalFile   ? formal
+                            : field.from == FieldDefault::ExpandedFile ? expanded
+                                                                       : field.value;
         switch (field.kind) {
-            case FieldKind::String: addTclStringVariable(*field.id, field.key, value); break;
+            case FieldKind::String:
+                addTclStringVariable(*field.id, field.key, value);
+                break;
             case FieldKind::Boolean:
                 addTclBooleanVariable(*field.id, field.key, *value == '1');
                 break;

@@ -104,10 +104,9 @@ TEST_F(ProjectLinksTest, EverySavedFieldChangedAloneIsWritten) {
         TclObject entry = entries.getElement(i);
         std::string name = entry.getElement(0).getString();
         std::string kind = entry.getElementCount() > 1 ? entry.getElement(1).getString() : "";
-        std::string variable =
-            run(("if {[catch {::Document::getModelVariableName " + id + " " + name +
-                 "} v]} {set v {}} else {set v}")
-                    .c_str());
+        std::string variable = run(("if {[catch {::Document::getModelVariableName " + id + " " +
+                                    name + "} v]} {set v {}} else {set v}")
+                                       .c_str());
         if (variable.empty() || run(("info exists " + variable).c_str()) != "1") continue;
         ++walked;
         std::string old = run(("set " + variable).c_str());
@@ -119,9 +118,9 @@ TEST_F(ProjectLinksTest, EverySavedFieldChangedAloneIsWritten) {
         run(("set " + variable + " {" + value + "}").c_str());
         discharge();
         EXPECT_EQ(writes(), ++expected) << name;
-        EXPECT_EQ(run(("dict get [::records {" + dir.path("projects/links.v2p") + "}] " + name)
-                          .c_str()),
-                  value)
+        EXPECT_EQ(
+            run(("dict get [::records {" + dir.path("projects/links.v2p") + "}] " + name).c_str()),
+            value)
             << name;
     }
     EXPECT_EQ(walked, entries.getElementCount() - 1);  // all but IsUseDefaultLibraryPath
