@@ -235,7 +235,7 @@ namespace light {
 
 // The run-state records of processes and events: nine and three 32-bit
 // words of the simulated program, each an address there (their meaning is
-// in WatchTexts.cc).
+// in Watch.cc, valueText).
 // A process's current stack as the simulated program reports it: two words.
 struct CurrentStackInfo {
     enum { words = 2, bytes = 8 };

@@ -4,7 +4,7 @@
 // watch.
 //
 // Tcl commands (V2watch_Init defines them in the interpreter that loads the
-// package; the script library's gdb/Watch.tcl loads it):
+// package; the script library's gdb/watch.tcl loads it):
 //
 //   ::v2::watch FLAG BATCH WATCHES
 //       Rebuilds and reads every element of the list WATCHES, then calls

@@ -279,7 +279,7 @@ class DesignElementPointer {
     // Whether `ancestor` is this element or one of its parents.
     bool hasAncestor(const DesignElementPointer& ancestor) const;
 
-    // ---- Dynamic processes and MB names (design/DesignDynamicProcesses.cc) --
+    // ---- Dynamic processes and MB names (design/DesignLinking.cc) --
     void addDynamicProcess(const DesignElementPointer& process, bool mb) const;
     void resetDynamicProcess(const char* typeName, const void* address,
                              DesignElementKinds::ProcessType type,

@@ -1,6 +1,6 @@
 // The project model: the program's view of one project document. It keeps
 // almost nothing of its own -- every name, path, list and flag is a variable
-// of its document (ProjectBuilder.h lists them) -- and answers from those
+// of its document (ProjectFields.h lists them) -- and answers from those
 // variables; it classifies the project's files, expands its make variables
 // through the project make file (MakeBasedObject), forms the command line of
 // a build and loads or unloads the project's types database.
@@ -19,7 +19,8 @@
 // The project make file, NAME.gmake (NAME the project's make name) in the
 // workspace's working directory, carries the project's settings as make
 // variables between the installation's make/preMakefile and
-// make/postMakefile (Project.cc, createMakefile, writes it line by line).
+// make/postMakefile (ProjectMakefile.cc, createMakefile, writes it line by line; its
+// scalar settings are the make columns of ProjectFields.h).
 // A value written into it never holds a line end (each becomes a blank); a
 // path-variable name that is no make name is left out (debug stream). The
 // paths of the file system it names (the project's file and folder, PWD,

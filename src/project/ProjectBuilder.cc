@@ -2,6 +2,7 @@
 #include "project/ProjectBuilder.h"
 
 #include <cstring>
+#include <string>
 
 #include "document/DocumentManager.h"
 #include "document/tcl/StandardCommands.h"
@@ -9,6 +10,7 @@
 #include "project/Compilation.h"
 #include "project/FilesMap.h"
 #include "project/Project.h"
+#include "project/ProjectFields.h"
 #include "project/ProjectLinks.h"
 #include "project/ProjectMaps.h"
 #include "project/Workspace.h"
@@ -89,38 +91,6 @@ String relativeToPwd(const String& file) {
     return _jyx_telva_tcl::utl::Utilities::get_relative_path(String(base), file);
 }
 
-// The project file's entries, in the order the file holds them.
-const char* const kProjectDataList[] = {"ProjectName",
-                                        "ParentProjectName",
-                                        "Files pairlist",
-                                        "Designs list",
-                                        "Simulations list",
-                                        "SimulationNamesFiles list",
-                                        "VirtualPrototypes list",
-                                        "SubProjects pairlist",
-                                        "Folders pairlist",
-                                        "IncludePaths list",
-                                        "PathVariables pairlist",
-                                        "PreProcessorDefinitions pairlist",
-                                        "GeneralCompilationOptions",
-                                        "MakeOptions",
-                                        "FileCompilationOptions pairlist",
-                                        "AlwaysCompileInCPPMode",
-                                        "LinkDependencies list",
-                                        "LinkPackages list",
-                                        "LinkObjects list",
-                                        "LinkOptions",
-                                        "ProjectLibraryType",
-                                        "ProjectComponentsLibraryPath",
-                                        "IsUseDefaultLibraryPath",
-                                        "ProjectWorkingDirectory",
-                                        "HasTLMSupport",
-                                        "CompiledWithTLMSupport",
-                                        "IsUsePathVariables",
-                                        "PlatformProvider",
-                                        "PlatformName",
-                                        "PlatformVersion"};
-
 builder::DesignTopFactory& designTopFactory() {
     static builder::DesignTopFactory factory;
     return factory;
@@ -144,57 +114,37 @@ void ProjectBuilderBase::createOwnVariables() {
     const char* name = projectName.isNull() ? "" : projectName.c_str();
     const char* formal = formalProjectFile.isNull() ? "" : formalProjectFile.c_str();
     document->addModel(Project::ID, new Project(document));
-    addTclStringVariable(EnvProjectName, "EnvProjectName", name);
-    addTclStringVariable(OldEnvProjectName, "OldEnvProjectName", name);
-    addTclStringVariable(ProjectName, "ProjectName", "");
-    addTclStringVariable(ParentProjectName, "ParentProjectName", "");
-    addTclBooleanVariable(IsSubProject, "IsSubProject", false);
-    addTclStringVariable(FormalDocumentFile, "FormalDocumentFile", formal);
     String file(formal);
     Workspace* workspace = Workspace::getWorkspace(getParent());
     if (workspace != nullptr && *formal != '\0') file = workspace->expandString(file);
-    addTclStringVariable(DocumentFile, "DocumentFile", file.isNull() ? "" : file.c_str());
-    addTclStringVariable(ProjectComponentsLibraryPath, "ProjectComponentsLibraryPath", "");
-    addTclStringVariable(LastDirectivesFile, "LastDirectivesFile", "");
-    addTclBooleanVariable(HasTLMSupport, "HasTLMSupport", false);
-    addTclBooleanVariable(CompiledWithTLMSupport, "CompiledWithTLMSupport", false);
-    addTclStringVariable(ProjectWorkingDirectory, "ProjectWorkingDirectory", "");
-    addTclStringVariable(PlatformProvider, "PlatformProvider", "");
-    String platformName = getStringFromModel(document, EnvProjectName);
-    addTclStringVariable(PlatformName, "PlatformName",
-                         platformName.isNull() ? "" : platformName.c_str());
-    addTclStringVariable(PlatformVersion, "PlatformVersion", "");
-    addTclListVariable(Folders, "Folders", defaultFolders());
-    for (const auto& list :
-         {std::make_pair(&Files, "Files"), std::make_pair(&Designs, "Designs"),
-          std::make_pair(&VPDesigns, "VPDesigns"), std::make_pair(&Simulations, "Simulations"),
-          std::make_pair(&SimulationNamesFiles, "SimulationNamesFiles"),
-          std::make_pair(&VirtualPrototypes, "VirtualPrototypes"),
-          std::make_pair(&PublicModules, "PublicModules"),
-          std::make_pair(&SubProjects, "SubProjects"),
-          std::make_pair(&IncludePaths, "IncludePaths")})
-        addTclListVariable(*list.first, list.second);
-    addTclListVariable(PathVariables, "PathVariables");
-    addTclListVariable(PreProcessorDefinitions, "PreProcessorDefinitions");
-    addTclStringVariable(MakeOptions, "MakeOptions", "");
-    addTclStringVariable(GeneralCompilationOptions, "GeneralCompilationOptions", "");
-    addTclListVariable(FileCompilationOptions, "FileCompilationOptions");
-    addTclBooleanVariable(AlwaysCompileInCPPMode, "AlwaysCompileInCPPMode", true);
-    addTclListVariable(LinkDependencies, "LinkDependencies");
-    addTclListVariable(LinkPackages, "LinkPackages");
-    addTclListVariable(LinkObjects, "LinkObjects");
-    addTclStringVariable(LinkOptions, "LinkOptions", "");
-    addTclStringVariable(ProjectLibraryType, "ProjectLibraryType", "archive");
-    addTclBooleanVariable(IsCompiling, "IsCompiling", false);
+    const char* expanded = file.isNull() ? "" : file.c_str();
+    for (size_t i = 0; i < kProjectFieldCount; ++i) {
+        const ProjectField& field = kProjectFields[i];
+        if (field.id == nullptr) continue;
+        const char* value = field.from == FieldDefault::BuilderName    ? name
+                            : field.from == FieldDefault::FormalFile   ? formal
+                            : field.from == FieldDefault::ExpandedFile ? expanded
+                                                                       : field.value;
+        switch (field.kind) {
+            case FieldKind::String:
+                addTclStringVariable(*field.id, field.key, value);
+                break;
+            case FieldKind::Boolean:
+                addTclBooleanVariable(*field.id, field.key, *value == '1');
+                break;
+            case FieldKind::List:
+            case FieldKind::PairList:
+                if (field.from == FieldDefault::DefaultFolders)
+                    addTclListVariable(*field.id, field.key, defaultFolders());
+                else
+                    addTclListVariable(*field.id, field.key);
+                break;
+        }
+    }
     document->addModel(compilation::CompilationModel::ID, new compilation::CompilationModel());
-    addTclBooleanVariable(IsLoading, "IsLoading", true);
-    addTclStringVariable(ObjectFileDB, "ObjectFileDB", "");
-    addTclStringVariable(ObjectFileForExtraction, "ObjectFileForExtraction", "");
     document->addModel(types::TypesDataHolder::ID, new types::TypesDataHolder());
     document->addModel(CodeFileMapModel::ID, new CodeFileMapModel());
     document->addModel(DesignMapModel::ID, new DesignMapModel());
-    addTclBooleanVariable(IsUsePathVariables, "IsUsePathVariables", true);
-    addTclStringVariable(DirectoryName, "DirectoryName", "");
 }
 
 void ProjectBuilderBase::createConstants() {
@@ -211,7 +161,14 @@ void ProjectBuilderBase::createConstants() {
     addTclListVariable(ReadDocumentDialogTypes, "ReadDocumentDialogTypes", types);
     TclObject dataList;
     dataList.makeEmptyList();
-    for (const char* entry : kProjectDataList) dataList << entry;
+    for (size_t i = 0; i < kProjectFieldCount; ++i) {
+        const ProjectField& field = kProjectFields[i];
+        if (!field.saved) continue;
+        std::string entry = field.key;
+        if (field.kind == FieldKind::List) entry += " list";
+        if (field.kind == FieldKind::PairList) entry += " pairlist";
+        dataList << entry.c_str();
+    }
     addTclListVariable(ProjectDataList, "ProjectDataList", dataList);
 }
 

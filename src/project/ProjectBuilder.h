@@ -2,39 +2,13 @@
 // files into documents of the workspace, the creation of new projects, and
 // the link that keeps one design-top document per entry of Designs.
 //
-// Variables of a project document (kind, default; "saved" ones are the
-// entries of ProjectDataList, the content of the project file):
-//
-//   EnvProjectName, OldEnvProjectName   string  the builder's project name
-//   ProjectName, ParentProjectName      string  ""                  saved
-//   IsSubProject                        boolean false
-//   FormalDocumentFile                  string  the formal project file
-//   DocumentFile                        string  the formal file expanded by
-//                                               the parent's workspace
-//   ProjectComponentsLibraryPath        string  ""                  saved
-//   LastDirectivesFile                  string  ""
-//   HasTLMSupport, CompiledWithTLMSupport  boolean false            saved
-//   ProjectWorkingDirectory             string  ""                  saved
-//   PlatformProvider, PlatformVersion   string  ""                  saved
-//   PlatformName                        string  EnvProjectName      saved
-//   Folders                             list    seven default folders  saved
-//   Files, Designs, Simulations, SimulationNamesFiles, VirtualPrototypes,
-//   SubProjects, IncludePaths, PathVariables, PreProcessorDefinitions,
-//   FileCompilationOptions, LinkDependencies, LinkPackages, LinkObjects
-//                                       list    empty               saved
-//   VPDesigns, PublicModules            list    empty
-//   MakeOptions, GeneralCompilationOptions, LinkOptions  string ""  saved
-//   AlwaysCompileInCPPMode              boolean true                saved
-//   ProjectLibraryType                  string  "archive"           saved
-//   IsCompiling                         boolean false
-//   IsLoading                           boolean true
-//   ObjectFileDB, ObjectFileForExtraction, DirectoryName  string ""
-//   IsUsePathVariables                  boolean true                saved
-//   ErrorMessage                        string  ""
-// and the models Project, CompilationModel, TypesDataHolder,
+// The variables of a project document are the rows of kProjectFields
+// (ProjectFields.h): their kind, default, whether the project file holds
+// them, in its order; and ErrorMessage (string, ""). The builder makes
+// them, the models Project, CompilationModel, TypesDataHolder,
 // CodeFileMapModel and DesignMapModel; the constants ReadDocumentDialogTitle
-// ("Load Project"), ReadDocumentDialogTypes and ProjectDataList (30 entries:
-// a name, or a name and "list" or "pairlist"); the commands
+// ("Load Project"), ReadDocumentDialogTypes and ProjectDataList (the saved rows
+// of kProjectFields: a name, or a name and "list" or "pairlist"); the commands
 // WriteDocumentCommand, ReadDocumentCommand and ReadDocumentDialog.
 //
 // The project file (".v2p") is written and read by the script library's

@@ -6,6 +6,7 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/StandardCommands.h"
 #include "project/ProjectDataManager.h"
+#include "project/ProjectFields.h"
 #include "project/ProjectMaps.h"
 #include "project/Workspace.h"
 #include "utl/LocalVariable.h"
@@ -52,16 +53,14 @@ void setProjectsNamesEntry(Document* document, const String& file, const String&
 SaveProjectLink::SaveProjectLink(Document* document)
     : FlipFlopVariableObjectLink<Project>(document), constructing(true) {
     if (document != nullptr) {
-        document->addLinkByID(this, IncludePaths, PathVariables, PreProcessorDefinitions,
-                              GeneralCompilationOptions, MakeOptions, AlwaysCompileInCPPMode,
-                              LinkObjects, LinkDependencies, LinkPackages, LinkOptions,
-                              ProjectLibraryType, ProjectComponentsLibraryPath, Folders, Files,
-                              ProjectName, ParentProjectName, SubProjects, Designs, Simulations,
-                              SimulationNamesFiles, VirtualPrototypes, ProjectWorkingDirectory,
-                              HasTLMSupport, CompiledWithTLMSupport, IsUsePathVariables);
-        for (const auto* id : {&PlatformProvider, &PlatformName, &PlatformVersion})
-            if (StringVariableModel* model = findModel<StringVariableModel>(document, *id))
+        document->addLinkByID(this);
+        // Every saved field of the project file.
+        for (size_t i = 0; i < kProjectFieldCount; ++i) {
+            const ProjectField& field = kProjectFields[i];
+            if (!field.saved || field.id == nullptr) continue;
+            if (auto* model = findModel<_jyx_telva_document::tcl::BasicModel>(document, *field.id))
                 model->addListener(this);
+        }
     }
     constructing = false;
 }

@@ -20,7 +20,8 @@
 //   ProjectLoadLink        IsLoading changed (deferred): once per project,
 //                          preloads the types database when the workspace's
 //                          policy allows it
-//   SaveProjectLink        a saved variable changed (deferred): writes the
+//   SaveProjectLink        a saved variable changed (the saved rows of
+//                          ProjectFields.h; deferred): writes the
 //                          project file and then the make file, once per
 //                          discharge; a run that finds IsLoading true only
 //                          clears it (a project just read is not written

@@ -8,6 +8,7 @@
 
 #include "document/Document.h"
 #include "project/Project.h"
+#include "project/ProjectFields.h"
 #include "project/Workspace.h"
 #include "shell/Shell.h"
 #include "utl/Exception.h"
@@ -199,6 +200,172 @@ void writeExport(OutputStream& out, const char* name, const String& value) {
             << MakeBasedObject::makeLiteral(oneLine(value).c_str()).c_str() << "\n";
 }
 
+// The scalar fields whose make lines are `first` to `last`
+// (ProjectFields.h), in the order of their lines.
+void writeFields(OutputStream& out, _jyx_telva_document::Document* document, int first, int last) {
+    for (int line = first; line <= last; ++line) {
+        for (size_t i = 0; i < kProjectFieldCount; ++i) {
+            const ProjectField& field = kProjectFields[i];
+            if (field.makeLine != line || field.id == nullptr) continue;
+            const char* variable = field.makeVariable;
+            String value = Interfaces::getStringFromModel(document, *field.id);
+            switch (field.writer) {
+                case MakeWriter::None:
+                    break;
+                case MakeWriter::Export:
+                    writeExport(out, variable, value);
+                    break;
+                case MakeWriter::Flag:
+                    out << variable << " = "
+                        << (Interfaces::getBooleanFromModel(document, *field.id) ? "1" : "0")
+                        << "\n";
+                    break;
+                case MakeWriter::Escaped:
+                    out << variable << " = " << escaped(value).c_str() << "\n";
+                    break;
+                case MakeWriter::OneLine:
+                    out << variable << " = " << oneLine(value).c_str() << "\n";
+                    break;
+            }
+        }
+    }
+}
+
+// The include folders and the preprocessor definitions.
+void writeCompileLists(OutputStream& out, const TclObject& includePaths,
+                       const TclObject& definitions) {
+    std::string list;
+    for (int i = 0; i < includePaths.getElementCount(); ++i)
+        list += kContinue + quoted(oneLine(Shell::escapeSpaces(
+                                expression(includePaths.getElement(i).getString()).c_str())));
+    writeList(out, "V2_PROJECT_INCLUDE_DIRECTORIES =", list);
+
+    // Each definition one quoted element NAME=VALUE (the bare name for an
+    // empty value, or a last name without value), which the rules hand to
+    // the compiler as the one word -DNAME=VALUE.
+    list.clear();
+    for (int i = 0; i < definitions.getElementCount(); i += 2) {
+        std::string definition = oneLine(definitions.getElement(i).getString());
+        std::string value =
+            i + 1 < definitions.getElementCount() ? definitions.getElement(i + 1).getString() : "";
+        if (!value.empty()) definition += "=" + value;
+        list += kContinue + quoted(expression(definition.c_str()));
+    }
+    writeList(out, "V2_PROJECT_PREPROCESSOR_DEFINITIONS =", list);
+}
+
+// The path variables: each a make variable, exported.
+void writePathVariables(OutputStream& out, const TclObject& pathVariables) {
+    std::string names;
+    for (int i = 0; i + 1 < pathVariables.getElementCount(); i += 2) {
+        const char* name = pathVariables.getElement(i).getString();
+        if (!isMakeName(name)) {
+            _jyx_telva_utl::SystemIO::debug(_jyx_telva_utl::DebugChannels::files)
+                << "Project make file: path variable \"" << oneLine(name).c_str()
+                << "\" is no make name; left out\n";
+            continue;
+        }
+        if (isReservedVariableName(name))
+            _jyx_telva_utl::Exception::throwException(
+                String((std::string("The name ") + name +
+                        " cannot be used for a path variable: make or a program it starts "
+                        "reads it")
+                           .c_str()));
+        // A relative value is joined behind $PWD, which is taken literally.
+        String value(pathVariables.getElement(i + 1).getString());
+        std::string text = value.isNull() ? "" : value.c_str();
+        String joined = MakeBasedObject::makeRelativePathAbsolute(value);
+        std::string full = joined.isNull() ? "" : joined.c_str();
+        std::string written = expression(text.c_str());
+        if (full != text && full.size() > text.size() &&
+            full.compare(full.size() - text.size(), text.size(), text) == 0)
+            written =
+                MakeBasedObject::makeLiteral(full.substr(0, full.size() - text.size()).c_str()) +
+                written;
+        out << name << " = " << written.c_str() << "\n";
+        out << "export " << name << "\n";
+        names += kContinue + std::string(name);
+    }
+    if (!names.empty()) {
+        out << "\n";
+        writeList(out, "V2_PROJECT_PATH_VARIABLES =", names);
+    }
+}
+
+// The file lists, filled into `files` by one walk: every folder's files in
+// order, then the designs as a folder of no special kind. The files are
+// escaped a batch at a time, so that what the escaping holds in Tcl stays
+// small whatever the project's size.
+void writeFileLists(OutputStream& out, const TclObject& folders, const TclObject& designs,
+                    FileLists& files) {
+    std::vector<String> batchFolders;
+    std::vector<std::string> batch;
+    auto escapeBatch = [&]() {
+        std::vector<EscapedFile> escapedFiles = escapeFiles(batch);
+        for (size_t i = 0; i < batch.size(); ++i) files.add(batchFolders[i], escapedFiles[i]);
+        batch.clear();
+        batchFolders.clear();
+    };
+    auto walk = [&](const String& folder, const char* file) {
+        batchFolders.push_back(folder);
+        batch.push_back(MakeBasedObject::expressionText(oneLine(file).c_str()));
+        if (batch.size() == kEscapeBatch) escapeBatch();
+    };
+    for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
+        String folder(folders.getElement(i).getString());
+        TclObject list = folders.getElement(i + 1);
+        for (int j = 0; j < list.getElementCount(); ++j)
+            walk(folder, list.getElement(j).getString());
+    }
+    for (int i = 0; i < designs.getElementCount(); ++i)
+        walk(String(), designs.getElement(i).getString());
+    escapeBatch();
+    writeList(out, "V2_PROJECT_SOURCES =", files.sources);
+    writeList(out, "V2_PROJECT_DESIGNS =", files.designs);
+    writeList(out, "V2_PROJECT_MODELS =", files.models);
+    writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);
+    writeList(out, "V2_PROJECT_SCHEMATICS_INCLUDES =", files.schematicsIncludes);
+    writeList(out, "V2_PROJECT_INCLUDES =", files.includes);
+    writeList(out, "V2_PROJECT_LINKED_BINARIES =", files.linkedBinaries);
+    writeList(out, "V2_PROJECT_OTHER_BINARIES =", files.otherBinaries);
+}
+
+// The link lines; `linkedBinaryCount` the files of "Linked Binaries".
+void writeLinkLines(OutputStream& out, const TclObject& linkObjects, int linkedBinaryCount,
+                    const String& linkOptions, const String& libraryType, const TclObject& packages,
+                    const TclObject& dependencies) {
+    std::string list;
+    int count = linkObjects.getElementCount() + linkedBinaryCount;
+    if (count != 0) list += " -Wl,--start-group ";
+    for (int i = 0; i < linkObjects.getElementCount(); ++i)
+        list += kContinue + oneLine(Shell::convertToUnix(Shell::escapeSpaces(
+                                escaped(linkObjects.getElement(i).getString()).c_str())));
+    if (linkedBinaryCount > 0) list += std::string(kContinue) + " $(V2_PROJECT_LINKED_BINARIES) ";
+    if (count != 0) list += " -Wl,--end-group ";
+    if (!linkOptions.isEmpty()) list += kContinue + escaped(linkOptions);
+    writeList(out, "V2_PROJECT_LINK_OPTIONS =", list);
+
+    if (!libraryType.isNull() && std::strcmp(libraryType, "shared") == 0)
+        out << "V2_PROJECT_LINK_TYPE = dynamic\nV2_PROJECT_LINK_OPTIONS += -sc-dynamic\n";
+    else
+        out << "V2_PROJECT_LINK_TYPE = static\n";
+
+    list.clear();
+    for (int i = 0; i < packages.getElementCount(); ++i)
+        list += kContinue +
+                MakeBasedObject::makeLiteral(oneLine(packages.getElement(i).getString()).c_str());
+    writeList(out, "V2_PROJECT_LINKED_PACKAGES =", list);
+
+    list.clear();
+    for (int i = 0; i < dependencies.getElementCount(); ++i) {
+        Project* other = Project::getProjectByName(String(dependencies.getElement(i).getString()));
+        if (other == nullptr) continue;
+        list += kContinue + oneLine(other->getProjectNameForMake()) +
+                "/LINKTYPE=" + oneLine(other->getLinkDependencyType());
+    }
+    writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
+}
+
 }  // namespace
 
 void Project::createMakefile(OutputStream& out) const {
@@ -207,10 +374,7 @@ void Project::createMakefile(OutputStream& out) const {
     std::string home = MakeBasedObject::makeIncludePath(std::getenv("V2_HOME"));
     out << "include " << home.c_str() << "/make/preMakefile\n";
     out << "v2_makefile := " << MakeBasedObject::makeLiteral(getMakefilePath()).c_str() << "\n\n";
-    writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
-    writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
-    writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
-    writeExport(out, "TELVA_PROJECT_NAME", getString(EnvProjectName));
+    writeFields(out, document, 1, 9);
     out << "v2_project_name = " << oneLine(getProjectNameForMake()).c_str() << "\n";
     // Without a working directory of its own the project builds in $PWD, a
     // path taken literally; one written in the project is an expression.
@@ -240,144 +404,14 @@ void Project::createMakefile(OutputStream& out) const {
         << MakeBasedObject::makeLiteral(oneLine(getString(EnvProjectName)).c_str()).c_str()
         << "\n\n";
 
-    out << "V2_PROJECT_SUPPORTS_TSV = "
-        << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
-    out << "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = "
-        << (getBooleanFromModel(document, AlwaysCompileInCPPMode) ? "1" : "0") << "\n";
-    out << "V2_PROJECT_COMPILATION_OPTIONS = "
-        << escaped(getString(GeneralCompilationOptions)).c_str() << "\n";
-    out << "V2_PROJECT_MAKE_OPTIONS = " << oneLine(getString(MakeOptions)).c_str() << "\n";
+    writeFields(out, document, 10, 19);
 
-    std::string list;
-    TclObject includePaths = getList(IncludePaths);
-    for (int i = 0; i < includePaths.getElementCount(); ++i)
-        list += kContinue + quoted(oneLine(Shell::escapeSpaces(
-                                expression(includePaths.getElement(i).getString()).c_str())));
-    writeList(out, "V2_PROJECT_INCLUDE_DIRECTORIES =", list);
-
-    // Each definition one quoted element NAME=VALUE (the bare name for an
-    // empty value, or a last name without value), which the rules hand to
-    // the compiler as the one word -DNAME=VALUE.
-    list.clear();
-    TclObject definitions = getList(PreProcessorDefinitions);
-    for (int i = 0; i < definitions.getElementCount(); i += 2) {
-        std::string definition = oneLine(definitions.getElement(i).getString());
-        std::string value =
-            i + 1 < definitions.getElementCount() ? definitions.getElement(i + 1).getString() : "";
-        if (!value.empty()) definition += "=" + value;
-        list += kContinue + quoted(expression(definition.c_str()));
-    }
-    writeList(out, "V2_PROJECT_PREPROCESSOR_DEFINITIONS =", list);
-
-    TclObject pathVariables = getList(PathVariables);
-    std::string names;
-    for (int i = 0; i + 1 < pathVariables.getElementCount(); i += 2) {
-        const char* name = pathVariables.getElement(i).getString();
-        if (!isMakeName(name)) {
-            _jyx_telva_utl::SystemIO::debug(_jyx_telva_utl::DebugChannels::files)
-                << "Project make file: path variable \"" << oneLine(name).c_str()
-                << "\" is no make name; left out\n";
-            continue;
-        }
-        if (isReservedVariableName(name))
-            _jyx_telva_utl::Exception::throwException(
-                String((std::string("The name ") + name +
-                        " cannot be used for a path variable: make or a program it starts "
-                        "reads it")
-                           .c_str()));
-        // A relative value is joined behind $PWD, which is taken literally.
-        String value(pathVariables.getElement(i + 1).getString());
-        std::string text = value.isNull() ? "" : value.c_str();
-        String joined = makeRelativePathAbsolute(value);
-        std::string full = joined.isNull() ? "" : joined.c_str();
-        std::string written = expression(text.c_str());
-        if (full != text && full.size() > text.size() &&
-            full.compare(full.size() - text.size(), text.size(), text) == 0)
-            written =
-                MakeBasedObject::makeLiteral(full.substr(0, full.size() - text.size()).c_str()) +
-                written;
-        out << name << " = " << written.c_str() << "\n";
-        out << "export " << name << "\n";
-        names += kContinue + std::string(name);
-    }
-    if (!names.empty()) {
-        out << "\n";
-        writeList(out, "V2_PROJECT_PATH_VARIABLES =", names);
-    }
-
-    // The walk: every folder's files in order, then the designs as a folder
-    // of no special kind. The files are escaped a batch at a time, so that
-    // what the escaping holds in Tcl stays small whatever the project's size.
+    writeCompileLists(out, getList(IncludePaths), getList(PreProcessorDefinitions));
+    writePathVariables(out, getList(PathVariables));
     FileLists files;
-    std::vector<String> batchFolders;
-    std::vector<std::string> batch;
-    auto escapeBatch = [&]() {
-        std::vector<EscapedFile> escapedFiles = escapeFiles(batch);
-        for (size_t i = 0; i < batch.size(); ++i) files.add(batchFolders[i], escapedFiles[i]);
-        batch.clear();
-        batchFolders.clear();
-    };
-    auto walk = [&](const String& folder, const char* file) {
-        batchFolders.push_back(folder);
-        batch.push_back(MakeBasedObject::expressionText(oneLine(file).c_str()));
-        if (batch.size() == kEscapeBatch) escapeBatch();
-    };
-    TclObject folders = getList(Files);
-    for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
-        String folder(folders.getElement(i).getString());
-        TclObject list = folders.getElement(i + 1);
-        for (int j = 0; j < list.getElementCount(); ++j)
-            walk(folder, list.getElement(j).getString());
-    }
-    TclObject designs = getList(Designs);
-    for (int i = 0; i < designs.getElementCount(); ++i)
-        walk(String(), designs.getElement(i).getString());
-    escapeBatch();
-    writeList(out, "V2_PROJECT_SOURCES =", files.sources);
-    writeList(out, "V2_PROJECT_DESIGNS =", files.designs);
-    writeList(out, "V2_PROJECT_MODELS =", files.models);
-    writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);
-    writeList(out, "V2_PROJECT_SCHEMATICS_INCLUDES =", files.schematicsIncludes);
-    writeList(out, "V2_PROJECT_INCLUDES =", files.includes);
-    writeList(out, "V2_PROJECT_LINKED_BINARIES =", files.linkedBinaries);
-    writeList(out, "V2_PROJECT_OTHER_BINARIES =", files.otherBinaries);
-
-    list.clear();
-    TclObject linkObjects = getList(LinkObjects);
-    int count = linkObjects.getElementCount() + files.linkedBinaryCount;
-    if (count != 0) list += " -Wl,--start-group ";
-    for (int i = 0; i < linkObjects.getElementCount(); ++i)
-        list += kContinue + oneLine(Shell::convertToUnix(Shell::escapeSpaces(
-                                escaped(linkObjects.getElement(i).getString()).c_str())));
-    if (files.linkedBinaryCount > 0)
-        list += std::string(kContinue) + " $(V2_PROJECT_LINKED_BINARIES) ";
-    if (count != 0) list += " -Wl,--end-group ";
-    String linkOptions = getString(LinkOptions);
-    if (!linkOptions.isEmpty()) list += kContinue + escaped(linkOptions);
-    writeList(out, "V2_PROJECT_LINK_OPTIONS =", list);
-
-    String libraryType = getString(ProjectLibraryType);
-    if (!libraryType.isNull() && std::strcmp(libraryType, "shared") == 0)
-        out << "V2_PROJECT_LINK_TYPE = dynamic\nV2_PROJECT_LINK_OPTIONS += -sc-dynamic\n";
-    else
-        out << "V2_PROJECT_LINK_TYPE = static\n";
-
-    list.clear();
-    TclObject packages = getList(LinkPackages);
-    for (int i = 0; i < packages.getElementCount(); ++i)
-        list += kContinue +
-                MakeBasedObject::makeLiteral(oneLine(packages.getElement(i).getString()).c_str());
-    writeList(out, "V2_PROJECT_LINKED_PACKAGES =", list);
-
-    list.clear();
-    TclObject dependencies = getList(LinkDependencies);
-    for (int i = 0; i < dependencies.getElementCount(); ++i) {
-        Project* other = getProjectByName(String(dependencies.getElement(i).getString()));
-        if (other == nullptr) continue;
-        list += kContinue + oneLine(other->getProjectNameForMake()) +
-                "/LINKTYPE=" + oneLine(other->getLinkDependencyType());
-    }
-    writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
+    writeFileLists(out, getList(Files), getList(Designs), files);
+    writeLinkLines(out, getList(LinkObjects), files.linkedBinaryCount, getString(LinkOptions),
+                   getString(ProjectLibraryType), getList(LinkPackages), getList(LinkDependencies));
 
     out << "TELVA_INVOCATION_DIRECTORY = "
         << quoted(MakeBasedObject::makeLiteral(Shell::pwd())).c_str() << "\n";

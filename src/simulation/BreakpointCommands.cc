@@ -436,32 +436,5 @@ void LoadBreakpointsCommand::run(SimulationSession* session) {
     for (const TclObject& records : loaded) _restoreGdbBreakpoints(session, records);
 }
 
-// ---- Registration ------------------------------------------------------------------------
-
-namespace {
-
-template <class C>
-void addBreakpointCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
-    builder.addTclCommand(C::singleton(), C::ID, name);
-}
-
-}  // namespace
-
-void registerBreakpointCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
-    addBreakpointCommand<AddBreakOnTimeCommand>(builder, "AddBreakOnTimeCommand");
-    addBreakpointCommand<AddGdbBreakpointCommand>(builder, "AddGdbBreakpointCommand");
-    addBreakpointCommand<AddProcessMethodEventBreakpointsCommand>(
-        builder, "AddProcessMethodEventBreakpointsCommand");
-    addBreakpointCommand<EnableGdbBreakpointsCommand>(builder, "EnableGdbBreakpointsCommand");
-    addBreakpointCommand<DisableGdbBreakpointsCommand>(builder, "DisableGdbBreakpointsCommand");
-    addBreakpointCommand<DeleteGdbBreakpointsCommand>(builder, "DeleteGdbBreakpointsCommand");
-    addBreakpointCommand<EnableAllGdbBreakpointsCommand>(builder, "EnableAllGdbBreakpointsCommand");
-    addBreakpointCommand<DisableAllGdbBreakpointsCommand>(builder,
-                                                          "DisableAllGdbBreakpointsCommand");
-    addBreakpointCommand<DeleteAllGdbBreakpointsCommand>(builder, "DeleteAllGdbBreakpointsCommand");
-    addBreakpointCommand<SaveBreakpointsCommand>(builder, "SaveBreakpointsCommand");
-    addBreakpointCommand<LoadBreakpointsCommand>(builder, "LoadBreakpointsCommand");
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

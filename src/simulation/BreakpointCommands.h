@@ -227,10 +227,6 @@ class LoadBreakpointsCommand
                                        const _jyx_telva_tcl::utl::TclObject& records);
 };
 
-// Registers the commands of this header in `builder`'s document, each
-// under its ID and class name, in the order of the table at the top.
-void registerBreakpointCommands(_jyx_telva_document::tcl::DocumentBuilder& builder);
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

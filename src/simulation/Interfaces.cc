@@ -95,6 +95,7 @@ Interfaces::ModelID<Interfaces::IntegerVariableModel> Interfaces::RefreshStateEv
 Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::GoToCodeFileAndLine;
 Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::AnalysisSessionsList;
 Interfaces::ModelID<Interfaces::BooleanVariableModel> Interfaces::VPMode;
+Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::SimulationCommandList;
 
 namespace {
 

@@ -120,6 +120,8 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     static ModelID<ListVariableModel>     GoToCodeFileAndLine;
     static ModelID<ListVariableModel>     AnalysisSessionsList;
     static ModelID<BooleanVariableModel>  VPMode;
+    // The constant table of the document's commands (SimulationCommands.h).
+    static ModelID<ListVariableModel>     SimulationCommandList;
     // clang-format on
 
     // Deletes what a simulation stored in `directory`

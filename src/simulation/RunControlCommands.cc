@@ -1,6 +1,7 @@
 // The run-control commands (see RunControlCommands.h).
 #include "simulation/RunControlCommands.h"
 
+#include <cassert>
 #include <string>
 
 #include "document/Document.h"
@@ -8,6 +9,7 @@
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/SimulationCommands.h"
 #include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
@@ -21,8 +23,11 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-// The simulator word `word` through the session's debugger, when it has one.
-void sendSimulatorWord(SimulationSession* session, const char* word) {
+// The simulator word of the command `id` (SimulationCommands.h) through the
+// session's debugger, when it has one.
+void sendSimulatorWord(SimulationSession* session, const _jyx_telva_object::InterfaceID& id) {
+    const char* word = simulatorWordOf(id);
+    assert(word != nullptr && "a command that sends a simulator word has one in the table");
     if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
         gdb->callSimulatorGuiCommand(TclObject(word));
 }
@@ -38,14 +43,14 @@ void requestTimingModel(SimulationSession* session, const char* model) {
 }  // namespace
 
 // clang-format off
-void ContinueCommand::run(SimulationSession* s)             { sendSimulatorWord(s, "continue_command"); }
-void StepCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, "step_command"); }
-void NextCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, "next_command"); }
-void FinishCommand::run(SimulationSession* s)               { sendSimulatorWord(s, "finish_command"); }
-void StepToNextProcessCommand::run(SimulationSession* s)    { sendSimulatorWord(s, "step_to_next_process_command"); }
-void StepToNextTimeCommand::run(SimulationSession* s)       { sendSimulatorWord(s, "step_to_next_time_command"); }
-void StepToNextDeltaCycleCommand::run(SimulationSession* s) { sendSimulatorWord(s, "step_to_next_delta_command"); }
-void SendSIGINTCommand::run(SimulationSession* s)           { sendSimulatorWord(s, "go_to_prompt"); }
+void ContinueCommand::run(SimulationSession* s)             { sendSimulatorWord(s, ID); }
+void StepCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, ID); }
+void NextCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, ID); }
+void FinishCommand::run(SimulationSession* s)               { sendSimulatorWord(s, ID); }
+void StepToNextProcessCommand::run(SimulationSession* s)    { sendSimulatorWord(s, ID); }
+void StepToNextTimeCommand::run(SimulationSession* s)       { sendSimulatorWord(s, ID); }
+void StepToNextDeltaCycleCommand::run(SimulationSession* s) { sendSimulatorWord(s, ID); }
+void SendSIGINTCommand::run(SimulationSession* s)           { sendSimulatorWord(s, ID); }
 void SwitchToLTModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "LT"); }
 void SwitchToATModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "AT"); }
 // clang-format on
@@ -98,7 +103,7 @@ void RunForCommand::run(SimulationSession* session) {
                 {"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
         setLongLongToModel(document, OldTmpBreakTime, (long long)target);
     }
-    sendSimulatorWord(session, "run_for_command");
+    sendSimulatorWord(session, ID);
 }
 
 // ---- UntilCommand ----------------------------------------------------------------------
@@ -170,37 +175,6 @@ void SetCurrentProcessCommand::run(SimulationSession* session) {
     if (model == nullptr) return;
     model->setLogicalCurrentProcessHierarchicalPath(
         introspection->getProcessHierarchicalPathByActual(ProcessHierarchicalPath.get()));
-}
-
-// ---- Registration ------------------------------------------------------------------------
-
-namespace {
-
-template <class C>
-void add(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
-    builder.addTclCommand(C::singleton(), C::ID, name);
-}
-
-}  // namespace
-
-void registerRunControlCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
-    add<ContinueCommand>(builder, "ContinueCommand");
-    add<StepCommand>(builder, "StepCommand");
-    add<NextCommand>(builder, "NextCommand");
-    add<FinishCommand>(builder, "FinishCommand");
-    add<RunForCommand>(builder, "RunForCommand");
-    add<StepToNextProcessCommand>(builder, "StepToNextProcessCommand");
-    add<StepToNextTimeCommand>(builder, "StepToNextTimeCommand");
-    add<StepToNextDeltaCycleCommand>(builder, "StepToNextDeltaCycleCommand");
-    add<SendSIGINTCommand>(builder, "SendSIGINTCommand");
-    add<PauseCommand>(builder, "PauseCommand");
-    add<UntilCommand>(builder, "UntilCommand");
-    add<SwitchToLTModeCommand>(builder, "SwitchToLTModeCommand");
-    add<SwitchToATModeCommand>(builder, "SwitchToATModeCommand");
-    add<UpdateSimulationCommand>(builder, "UpdateSimulationCommand");
-    add<GoToNextSoftwareInstructionCommand>(builder, "GoToNextSoftwareInstructionCommand");
-    add<SetStackLevelCommand>(builder, "SetStackLevelCommand");
-    add<SetCurrentProcessCommand>(builder, "SetCurrentProcessCommand");
 }
 
 }  // namespace simulation

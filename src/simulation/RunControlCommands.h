@@ -9,16 +9,16 @@
 //
 // clang-format off
 //   command                             rule                          request
-//   ContinueCommand                     TargetCanContinue             simulator word "continue_command"
-//   StepCommand                         TargetCanContinue             "step_command"
-//   NextCommand                         TargetCanContinue             "next_command"
-//   FinishCommand                       TargetCanContinue             "finish_command"
+//   ContinueCommand                     TargetCanContinue             its simulator word
+//   StepCommand                         TargetCanContinue             its simulator word
+//   NextCommand                         TargetCanContinue             its simulator word
+//   FinishCommand                       TargetCanContinue             its simulator word
 //   RunForCommand                       TargetCanContinue             time breakpoint scripts, then
-//                                                                     "run_for_command" (below)
-//   StepToNextProcessCommand            TargetAlive                   "step_to_next_process_command"
-//   StepToNextTimeCommand               TargetAlive                   "step_to_next_time_command"
-//   StepToNextDeltaCycleCommand         TargetAlive                   "step_to_next_delta_command"
-//   SendSIGINTCommand                   TargetAlive                   "go_to_prompt"
+//                                                                     its simulator word (below)
+//   StepToNextProcessCommand            TargetAlive                   its simulator word
+//   StepToNextTimeCommand               TargetAlive                   its simulator word
+//   StepToNextDeltaCycleCommand         TargetAlive                   its simulator word
+//   SendSIGINTCommand                   TargetAlive                   its simulator word
 //   PauseCommand                        AliveAndBusy                  {pelmar_gdb_stop}
 //   UntilCommand                        AliveAndIpcIdle               {::v2::gdb::v2_entry::until FILE LINE}
 //   SwitchToLTModeCommand               TargetAlive                   CurrentTimingModel := "LT"
@@ -32,9 +32,10 @@
 //   SetCurrentProcessCommand            TargetAlive                   CurrentProcessModel (CurrentProcessModel.h)
 // clang-format on
 //
-// A simulator word is {eval ::v2::gdb::Simulator::do_on_current_simulator
-// WORD} through the throwing call ("Connection with gdb is not valid",
-// "Command is disabled", or the debugger's error).
+// A command's simulator word is its row's in SimulationCommands.h, sent as
+// {eval ::v2::gdb::Simulator::do_on_current_simulator WORD} through the
+// throwing call ("Connection with gdb is not valid", "Command is disabled",
+// or the debugger's error).
 //
 // RunForCommand (arguments Magnitude, a long double, and TimeUnit): the unit
 // is looked up first ("fs" to "ms" and "s" in either case; anything else,
@@ -171,10 +172,6 @@ class SetCurrentProcessCommand
     _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
         const _jyx_telva_utl::String& name) override;
 };
-
-// Registers the commands of this header in `builder`'s document, each
-// under its ID and class name, in the order of the table at the top.
-void registerRunControlCommands(_jyx_telva_document::tcl::DocumentBuilder& builder);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

@@ -7,16 +7,13 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
-#include "simulation/BreakpointCommands.h"
 #include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
-#include "simulation/RunControlCommands.h"
+#include "simulation/SimulationCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
-#include "simulation/StartCommands.h"
 #include "simulation/TclAPINotifier.h"
-#include "simulation/TraceWaveCommands.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 
@@ -51,66 +48,6 @@ SimulationDocumentSettings settingsOf(const String& directory, GdbRunner* runner
 String absoluteOf(const String& directory) {
     return _jyx_telva_shell::Shell::getAbsolutePath(directory.isNull() ? "" : directory.c_str());
 }
-
-template <class C>
-void addCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
-    builder.addTclCommand(C::singleton(), C::ID, name);
-}
-
-// The commands of a simulation document, in their order of registration;
-// each is reached from Tcl under its class name.
-#define V2_SIMULATION_COMMAND(C) \
-    { &addCommand<C>, #C }
-// clang-format off
-const struct {
-    void (*add)(_jyx_telva_document::tcl::DocumentBuilder&, const char*);
-    const char* name;
-} kCommands[] = {
-    V2_SIMULATION_COMMAND(ResimulateCommand),
-    V2_SIMULATION_COMMAND(QuitCommand),
-    V2_SIMULATION_COMMAND(SetStackLevelCommand),
-    V2_SIMULATION_COMMAND(SetCurrentProcessCommand),
-    V2_SIMULATION_COMMAND(OpenNewWaveCommand),
-    V2_SIMULATION_COMMAND(NotifyWaveEventCommand),
-    V2_SIMULATION_COMMAND(SaveSimulationCommand),
-    V2_SIMULATION_COMMAND(ContinueCommand),
-    V2_SIMULATION_COMMAND(RunForCommand),
-    V2_SIMULATION_COMMAND(PauseCommand),
-    V2_SIMULATION_COMMAND(SendSIGINTCommand),
-    V2_SIMULATION_COMMAND(StepCommand),
-    V2_SIMULATION_COMMAND(StepToNextDeltaCycleCommand),
-    V2_SIMULATION_COMMAND(StepToNextTimeCommand),
-    V2_SIMULATION_COMMAND(StepToNextProcessCommand),
-    V2_SIMULATION_COMMAND(NextCommand),
-    V2_SIMULATION_COMMAND(UntilCommand),
-    V2_SIMULATION_COMMAND(FinishCommand),
-    V2_SIMULATION_COMMAND(GoToNextSoftwareInstructionCommand),
-    V2_SIMULATION_COMMAND(AddProcessMethodEventBreakpointsCommand),
-    V2_SIMULATION_COMMAND(AddGdbBreakpointCommand),
-    V2_SIMULATION_COMMAND(DeleteGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(EnableGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(DisableGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(DeleteAllGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(EnableAllGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(DisableAllGdbBreakpointsCommand),
-    V2_SIMULATION_COMMAND(AddBreakOnTimeCommand),
-    V2_SIMULATION_COMMAND(AcquireFileCommand),
-    V2_SIMULATION_COMMAND(TraceFileCommand),
-    V2_SIMULATION_COMMAND(UntraceFileCommand),
-    V2_SIMULATION_COMMAND(SaveBreakpointsCommand),
-    V2_SIMULATION_COMMAND(LoadBreakpointsCommand),
-    V2_SIMULATION_COMMAND(UpdateSimulationCommand),
-    V2_SIMULATION_COMMAND(SwitchToATModeCommand),
-    V2_SIMULATION_COMMAND(SwitchToLTModeCommand),
-    V2_SIMULATION_COMMAND(AddTlmTraceCommand),
-    V2_SIMULATION_COMMAND(DeleteTlmTraceCommand),
-    V2_SIMULATION_COMMAND(AddTraceCommand),
-    V2_SIMULATION_COMMAND(DeleteTraceCommand),
-    V2_SIMULATION_COMMAND(UntraceAllCommand),
-};
-// clang-format on
-#undef V2_SIMULATION_COMMAND
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 41, "a simulation has 41 commands");
 
 // Runs the build of `builder`: with the main document as parent; the
 // document, or null when it was destroyed on the way.
@@ -175,7 +112,13 @@ Document* SimulationDocumentBuilder::build() { return buildWith(*this); }
 void SimulationDocumentBuilder::createCommands() {
     DocumentBuilder::createCommands();
     if (getDocument() == nullptr) return;
-    for (const auto& command : kCommands) command.add(*this, command.name);
+    registerSimulationCommands(*this);
+}
+
+void SimulationDocumentBuilder::createConstants() {
+    DocumentBuilder::createConstants();
+    if (getDocument() == nullptr) return;
+    addTclListVariable(SimulationCommandList, "SimulationCommandList", simulationCommandList());
 }
 
 void SimulationDocumentBuilder::createLinks() {

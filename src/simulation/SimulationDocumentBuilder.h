@@ -16,12 +16,15 @@
 //                       builder's runner, waiting the runner's time-out (0
 //                       without a live runner); last the session's
 //                       converter client
-//   createCommands      the 41 commands of the simulation (kCommands in the
-//                       .cc), each under its class name
+//   createConstants     the base's, then SimulationCommandList
+//                       (SimulationCommands.h)
+//   createCommands      the 41 commands of the simulation, the rows of
+//                       kSimulationCommands (SimulationCommands.h), each
+//                       under its class name
 //   createLinks         the debugger-state links (DebuggerLinks.h, in their
 //                       order), then the TclAPINotifier (TclAPINotifier.h)
 //
-// The document has no window: constants and post-build are the base's.
+// The document has no window: post-build is the base's.
 //
 // create (parameters, runner):
 //   1. a builder on the parameters' simulation directory, the runner, the
@@ -138,6 +141,7 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
     const String& getAbsoluteDirectory() const { return absoluteDirectory; }
 
   protected:
+    void createConstants() override;
     void createCommands() override;
     void createLinks() override;
 

@@ -347,22 +347,5 @@ void SaveSimulationCommand::run(Document* document) {
         session->save();
 }
 
-// ---- Registration --------------------------------------------------------------------
-
-namespace {
-
-template <class C>
-void addStartCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
-    builder.addTclCommand(C::singleton(), C::ID, name);
-}
-
-}  // namespace
-
-void registerStartCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
-    addStartCommand<ResimulateCommand>(builder, "ResimulateCommand");
-    addStartCommand<QuitCommand>(builder, "QuitCommand");
-    addStartCommand<SaveSimulationCommand>(builder, "SaveSimulationCommand");
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

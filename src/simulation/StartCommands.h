@@ -148,10 +148,6 @@ class SaveSimulationCommand
     void run(Document* document) override;
 };
 
-// Registers the three commands in `builder`'s document under their class
-// names.
-void registerStartCommands(_jyx_telva_document::tcl::DocumentBuilder& builder);
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

@@ -235,29 +235,5 @@ void NotifyWaveEventCommand::run(Document*) {
         _jyx_telva_wave::WaveListChangedEvent());
 }
 
-// ---- Registration -------------------------------------------------------------------
-
-namespace {
-
-template <class C>
-void addTraceWaveCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
-    builder.addTclCommand(C::singleton(), C::ID, name);
-}
-
-}  // namespace
-
-void registerTraceWaveCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
-    addTraceWaveCommand<OpenNewWaveCommand>(builder, "OpenNewWaveCommand");
-    addTraceWaveCommand<NotifyWaveEventCommand>(builder, "NotifyWaveEventCommand");
-    addTraceWaveCommand<AcquireFileCommand>(builder, "AcquireFileCommand");
-    addTraceWaveCommand<TraceFileCommand>(builder, "TraceFileCommand");
-    addTraceWaveCommand<UntraceFileCommand>(builder, "UntraceFileCommand");
-    addTraceWaveCommand<AddTlmTraceCommand>(builder, "AddTlmTraceCommand");
-    addTraceWaveCommand<DeleteTlmTraceCommand>(builder, "DeleteTlmTraceCommand");
-    addTraceWaveCommand<AddTraceCommand>(builder, "AddTraceCommand");
-    addTraceWaveCommand<DeleteTraceCommand>(builder, "DeleteTraceCommand");
-    addTraceWaveCommand<UntraceAllCommand>(builder, "UntraceAllCommand");
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

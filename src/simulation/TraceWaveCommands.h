@@ -219,10 +219,6 @@ class NotifyWaveEventCommand : public CommandClass<NotifyWaveEventCommand>, publ
     void run(_jyx_telva_document::Document* document) override;
 };
 
-// Registers the commands of this header in `builder`'s document, each under
-// its ID and class name, in the order of the table at the top.
-void registerTraceWaveCommands(_jyx_telva_document::tcl::DocumentBuilder& builder);
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

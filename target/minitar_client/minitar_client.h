@@ -109,7 +109,7 @@ void mc_read_pair(const struct mc_image* image, const unsigned char* list, const
                   const char** value);
 const unsigned char* mc_next_pair(const struct mc_image* image, const unsigned char* list);
 
-/* Messages (client.c): "PROGRAM: " and the text on standard error. */
+/* Messages (message.c): "PROGRAM: " and the text on standard error. */
 extern const char* mc_program;
 void mc_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -70,6 +70,63 @@ TEST_F(ProjectLinksTest, OneWritePerDischargeOfSavedVariables) {
     EXPECT_EQ(messages(), "");
 }
 
+// FileCompilationOptions is saved: changed alone, it is written like any
+// other saved variable (it once was saved but not watched, so a change of it
+// alone wrote neither the project file nor the make file).
+TEST_F(ProjectLinksTest, FileCompilationOptionsAloneIsWritten) {
+    set(project, Interfaces::FileCompilationOptions, "a.cpp -O0");
+    discharge();
+    EXPECT_EQ(writes(), 1);
+    EXPECT_NE(readText(dir.path("projects/links.v2p")).find("FileCompilationOptions {a.cpp -O0}"),
+              std::string::npos);
+    EXPECT_EQ(messages(), "");
+}
+
+// Every entry of ProjectDataList that names a variable of the document,
+// changed alone, is written: one write per discharge, its new value in the
+// file.
+TEST_F(ProjectLinksTest, EverySavedFieldChangedAloneIsWritten) {
+    // The project file's records as a dictionary (name -> value).
+    run("proc ::records {file} {\n"
+        "    set f [open $file]; gets $f; set text [read $f]; close $f\n"
+        "    set records {}; set record {}\n"
+        "    foreach line [split $text \\n] {\n"
+        "        append record $line \\n\n"
+        "        if {[info complete $record] && [string trim $record] ne {}} {\n"
+        "            dict set records {*}[string trim $record]; set record {}}}\n"
+        "    return $records}");
+    std::string id = std::to_string(project->getID());
+    TclObject entries(var(project, Interfaces::ProjectDataList).c_str());
+    ASSERT_GT(entries.getElementCount(), 0);
+    int expected = 0;
+    int walked = 0;
+    for (int i = 0; i < entries.getElementCount(); ++i) {
+        TclObject entry = entries.getElement(i);
+        std::string name = entry.getElement(0).getString();
+        std::string kind = entry.getElementCount() > 1 ? entry.getElement(1).getString() : "";
+        std::string variable = run(("if {[catch {::Document::getModelVariableName " + id + " " +
+                                    name + "} v]} {set v {}} else {set v}")
+                                       .c_str());
+        if (variable.empty() || run(("info exists " + variable).c_str()) != "1") continue;
+        ++walked;
+        std::string old = run(("set " + variable).c_str());
+        std::string value = kind == "pairlist" ? "key" + std::to_string(i) + " value"
+                            : kind == "list"   ? "element" + std::to_string(i)
+                            : old == "0"       ? "1"
+                            : old == "1"       ? "0"
+                                               : "changed" + std::to_string(i);
+        run(("set " + variable + " {" + value + "}").c_str());
+        discharge();
+        EXPECT_EQ(writes(), ++expected) << name;
+        EXPECT_EQ(
+            run(("dict get [::records {" + dir.path("projects/links.v2p") + "}] " + name).c_str()),
+            value)
+            << name;
+    }
+    EXPECT_EQ(walked, entries.getElementCount() - 1);  // all but IsUseDefaultLibraryPath
+    EXPECT_EQ(messages(), "");
+}
+
 TEST_F(ProjectLinksTest, WriterReportsAreShownButNotConfirmed) {
     run("set ::writeReport {not confirmed}");
     set(project, Interfaces::LinkOptions, "-la");

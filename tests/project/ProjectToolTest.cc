@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "project/ProjectTestSupport.h"
+#include "support/ProcessTestSupport.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
 
@@ -27,12 +28,19 @@ struct ToolRun {
     std::string out;
 };
 
+// One run of the tool: its wait status and its standard output (its
+// standard error is left out).
 ToolRun tool(std::initializer_list<std::string> arguments) {
-    ShellCommand command;
-    command << V2_PROJECT_TOOL;
-    for (const std::string& argument : arguments) command << argument.c_str();
-    std::string printed = output(command);
-    return ToolRun{command.system(), printed};
+    std::vector<std::string> words{V2_PROJECT_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    testsupport::ChildResult run = testsupport::runInChild([&] {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        ::execv(V2_PROJECT_TOOL, argv.data());
+        ::_exit(121);
+    });
+    return ToolRun{run.status, run.out};
 }
 
 TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {

@@ -453,6 +453,90 @@ bool readCommandsText(const std::string& file, std::string& text, std::string& e
     return !failed;
 }
 
+// What one word of a command must be.
+enum class WordIs { Anything, NonNegativeNumber, NonNegativeInteger, PositiveInteger, OneLetter };
+
+// The commands of a commands file: the verb, its number of words (the verb
+// included; a negative number: at least that many), the word that is
+// checked and how, whether only browse takes it, and the refusal of a line
+// that breaks the rule (after the verb). The order is the one the refusal
+// of an unknown verb lists them in.
+struct VerbRule {
+    const char* verb;
+    int words;
+    int checked;
+    WordIs check;
+    bool browseOnly;
+    const char* refusal;
+};
+// clang-format off
+const VerbRule kVerbs[] = {
+    {"parameters",          1, 0, WordIs::Anything,           false, "takes no words"},
+    {"eval",               -2, 0, WordIs::Anything,           false, "needs a command"},
+    {"run-for",             3, 1, WordIs::NonNegativeNumber,  false, "takes a number and a time unit"},
+    {"step-delta",          1, 0, WordIs::Anything,           false, "takes no words"},
+    {"step-time",           1, 0, WordIs::Anything,           false, "takes no words"},
+    {"continue",            1, 0, WordIs::Anything,           false, "takes no words"},
+    {"step",                1, 0, WordIs::Anything,           false, "takes no words"},
+    {"next",                1, 0, WordIs::Anything,           false, "takes no words"},
+    {"finish",              1, 0, WordIs::Anything,           false, "takes no words"},
+    {"until",               3, 2, WordIs::PositiveInteger,    false, "takes a source file and a line number"},
+    {"interrupt",           2, 1, WordIs::NonNegativeInteger, false, "takes a number of milliseconds"},
+    {"break-process",       2, 0, WordIs::Anything,           false, "takes a process's path"},
+    {"break",               2, 0, WordIs::Anything,           false, "takes a design object's path"},
+    {"break-function",      2, 0, WordIs::Anything,           false, "takes a function's name"},
+    {"break-line",          3, 2, WordIs::PositiveInteger,    false, "takes a source file and a line number"},
+    {"break-time",          3, 1, WordIs::NonNegativeNumber,  false, "takes a number and a time unit"},
+    {"delete-breakpoints",  1, 0, WordIs::Anything,           false, "takes no words"},
+    {"load-breakpoints",    2, 0, WordIs::Anything,           false, "takes a breakpoint file"},
+    {"trace",               2, 0, WordIs::Anything,           false, "takes a design object's path"},
+    {"watch",               3, 2, WordIs::OneLetter,          false, "takes a path and a radix letter"},
+    {"acquire",             3, 0, WordIs::Anything,           false, "takes a path and a wave name"},
+    {"set",                 3, 0, WordIs::Anything,           false, "takes a variable's name and a value"},
+    {"open",                2, 0, WordIs::Anything,           true,  "takes a design object's path, and only browse has rows to open"},
+    {"label",               2, 0, WordIs::Anything,           true,  "takes a design object's path, and only browse has rows"},
+    {"close",               1, 0, WordIs::Anything,           true,  "takes no words, and only browse has a window"},
+    {"save",                1, 0, WordIs::Anything,           false, "takes no words"},
+    {"reset",               1, 0, WordIs::Anything,           false, "takes no words"},
+    {"quit",                1, 0, WordIs::Anything,           false, "takes no words"},
+};
+// clang-format on
+
+bool wordIs(const std::string& word, WordIs check) {
+    switch (check) {
+        case WordIs::Anything:
+            return true;
+        case WordIs::NonNegativeNumber:
+            return TclObject(word.c_str()).getLDouble(-1) >= 0;
+        case WordIs::NonNegativeInteger:
+            return TclObject(word.c_str()).getLong(-1) >= 0;
+        case WordIs::PositiveInteger:
+            return TclObject(word.c_str()).getLong(-1) > 0;
+        case WordIs::OneLetter:
+            return word.size() == 1;
+    }
+    return false;
+}
+
+// Checks a command's words against its verb's rule (kVerbs); throws the
+// refusal after `where`.
+void checkVerb(const std::vector<std::string>& words, const std::string& where) {
+    const std::string& verb = words[0];
+    const int count = int(words.size());
+    for (const VerbRule& rule : kVerbs) {
+        if (verb != rule.verb) continue;
+        bool fits = rule.words < 0 ? count >= -rule.words : count == rule.words;
+        fits =
+            fits && wordIs(words[rule.checked], rule.check) && (!rule.browseOnly || theRun->browse);
+        if (!fits) Exception::throwException(String((where + verb + " " + rule.refusal).c_str()));
+        return;
+    }
+    std::string known;
+    for (const VerbRule& rule : kVerbs) known += std::string(known.empty() ? "" : ", ") + rule.verb;
+    Exception::throwException(
+        String((where + "unknown command \"" + verb + "\" (" + known + ")").c_str()));
+}
+
 // Checks the text of the commands file `file`: every line a Tcl list whose
 // first word is a command. Throws the refusal, naming the file and the line.
 std::vector<Command> readCommands(const std::string& file, const std::string& whole) {
@@ -473,83 +557,7 @@ std::vector<Command> readCommands(const std::string& file, const std::string& wh
         if (count == 0) continue;
         Command command{number, {}};
         for (int i = 0; i < count; ++i) command.words.push_back(line.getElement(i).getString(""));
-        const std::string& verb = command.words[0];
-        if (verb == "parameters" && count != 1)
-            Exception::throwException(String((where + "parameters takes no words").c_str()));
-        if (verb == "eval" && count < 2)
-            Exception::throwException(String((where + "eval needs a command").c_str()));
-        if (verb == "run-for" &&
-            (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
-            Exception::throwException(
-                String((where + "run-for takes a number and a time unit").c_str()));
-        if (verb == "break-time" &&
-            (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
-            Exception::throwException(
-                String((where + "break-time takes a number and a time unit").c_str()));
-        if (verb == "interrupt" &&
-            (count != 2 || TclObject(command.words[1].c_str()).getLong(-1) < 0))
-            Exception::throwException(
-                String((where + "interrupt takes a number of milliseconds").c_str()));
-        if (verb == "until" && (count != 3 || TclObject(command.words[2].c_str()).getLong(-1) <= 0))
-            Exception::throwException(
-                String((where + "until takes a source file and a line number").c_str()));
-        if (verb == "break" && count != 2)
-            Exception::throwException(
-                String((where + "break takes a design object's path").c_str()));
-        if (verb == "break-function" && count != 2)
-            Exception::throwException(
-                String((where + "break-function takes a function's name").c_str()));
-        if (verb == "break-line" &&
-            (count != 3 || TclObject(command.words[2].c_str()).getLong(-1) <= 0))
-            Exception::throwException(
-                String((where + "break-line takes a source file and a line number").c_str()));
-        if (verb == "break-process" && count != 2)
-            Exception::throwException(
-                String((where + "break-process takes a process's path").c_str()));
-        if (verb == "load-breakpoints" && count != 2)
-            Exception::throwException(
-                String((where + "load-breakpoints takes a breakpoint file").c_str()));
-        if (verb == "trace" && count != 2)
-            Exception::throwException(
-                String((where + "trace takes a design object's path").c_str()));
-        if (verb == "watch" && (count != 3 || command.words[2].size() != 1))
-            Exception::throwException(
-                String((where + "watch takes a path and a radix letter").c_str()));
-        if (verb == "set" && count != 3)
-            Exception::throwException(
-                String((where + "set takes a variable's name and a value").c_str()));
-        if (verb == "acquire" && count != 3)
-            Exception::throwException(
-                String((where + "acquire takes a path and a wave name").c_str()));
-        if (verb == "open" && (count != 2 || !theRun->browse))
-            Exception::throwException(String(
-                (where + "open takes a design object's path, and only browse has rows to open")
-                    .c_str()));
-        if (verb == "label" && (count != 2 || !theRun->browse))
-            Exception::throwException(String(
-                (where + "label takes a design object's path, and only browse has rows").c_str()));
-        if (verb == "close" && (count != 1 || !theRun->browse))
-            Exception::throwException(
-                String((where + "close takes no words, and only browse has a window").c_str()));
-        bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
-                    verb == "step" || verb == "next" || verb == "finish" || verb == "save" ||
-                    verb == "reset" || verb == "quit" || verb == "delete-breakpoints";
-        if (bare && count != 1)
-            Exception::throwException(String((where + verb + " takes no words").c_str()));
-        if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "break-time" && verb != "interrupt" &&
-            verb != "load-breakpoints" && verb != "trace" && verb != "watch" && verb != "acquire" &&
-            verb != "set" && verb != "open" && verb != "label" && verb != "close" &&
-            verb != "until" && verb != "break" && verb != "break-function" &&
-            verb != "break-line" && !bare)
-            Exception::throwException(String((where + "unknown command \"" + verb +
-                                              "\" (parameters, eval, run-for, step-delta, "
-                                              "step-time, continue, step, next, finish, until, "
-                                              "interrupt, break-process, break, break-function, "
-                                              "break-line, break-time, delete-breakpoints, "
-                                              "load-breakpoints, trace, watch, acquire, set, "
-                                              "open, label, close, save, reset, quit)")
-                                                 .c_str()));
+        checkVerb(command.words, where);
         commands.push_back(command);
     }
     return commands;

@@ -4,7 +4,7 @@
 // writer, binary_script/DbOutDatabaseBinaryScript.h). A trace reads through
 // an accessor of access/Accessors.h over the trace policy (access/Light.h):
 // in place, at the 32-bit addresses of the simulated program, so it runs
-// where that memory is mapped (the recorder, access/trace/TraceRecorder.h).
+// where that memory is mapped (the recorder, tools/common/TraceRecorder.h).
 //
 // Classes (namespace access::trace):
 //   Trace                     base: four flags, six value operations

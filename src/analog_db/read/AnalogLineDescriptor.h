@@ -6,11 +6,11 @@
 //   {specification  track-descriptor  kind  second}     second kind not 0
 //
 // the run's name (its directory or database file), the track descriptor
-// (itself a list, analog_db/DescriptorDetails.h) and the line kind of
-// analog_db/LineQueries.h as an integer (overall power is {.. 1 2}). Its
+// (itself a list, analog_db/format/DescriptorDetails.h) and the line kind of
+// analog_db/read/LineQueries.h as an integer (overall power is {.. 1 2}). Its
 // text is its identity: every table of lines hashes and compares it by
 // text (tcl/TclList.h), and the query facade
-// (analog_db/AnalogInDatabaseWrapper.h) reads its first three elements.
+// (analog_db/read/AnalogInDatabaseWrapper.h) reads its first three elements.
 //
 // A plain value (a TclList); main thread only, like every Tcl value.
 #ifndef ANALOG_DB_READ_ANALOGLINEDESCRIPTOR_H

@@ -234,7 +234,7 @@ class AnalogDatabaseNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNod
     // The descriptor's text and its leaf (DescriptorDetails::getDescriptorLeaf).
     _jyx_telva_utl::String descriptor;
     _jyx_telva_utl::String leaf;
-    // The node kind (analog_db/TreeHeaderTable.h: AnalogDatabaseNodeKind;
+    // The node kind (analog_db/format/TreeHeaderTable.h: AnalogDatabaseNodeKind;
     // 7 and 8 the folders).
     int32_t kind;
     int32_t treeMode;

@@ -99,7 +99,7 @@ struct ArrayVariableChangedEvent : VariableChangedEvent {
 
 class ArrayVariableBasedModel : public BasicModel {
   public:
-    // Element name -> last accepted value (ArrayVariableBasedModel.cc).
+    // Element name -> last accepted value (StructuredModels.cc).
     class ValueContainerByKey;
 
     // No remembered values; traces installed.

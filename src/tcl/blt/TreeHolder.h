@@ -1,7 +1,7 @@
 // A client token on a BLT tree that Tcl scripts know by name.
 //
 // The tree views keep their rows in the BLT tree behind a hierarchical-table
-// widget, and the BLT-tree variable model (document/tcl/BltTreeModel.h) keeps
+// widget, and the BLT-tree variable model (document/tcl/StructuredModels.h) keeps
 // a tree named as its variable. A TreeHolder takes a client token on such a
 // tree, found by its Tcl name in the current interpreter, through which the
 // program creates, finds, moves and sorts nodes and sets their values

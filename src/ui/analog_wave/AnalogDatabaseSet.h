@@ -3,7 +3,7 @@
 // from.
 //
 // Lines. A line is named by its line descriptor
-// (analog_db/AnalogLineDescriptor.h) and has three entries, made together
+// (analog_db/read/AnalogLineDescriptor.h) and has three entries, made together
 // and dropped together:
 //
 //   table              holds                          vector name
@@ -20,7 +20,7 @@
 // and every line shares the x vector of the set, which holds the segment
 // boundaries, two values per segment (start, end): with the y values it
 // draws each line as steps that run exactly between the boundaries of the
-// segments (GenericSegmenter, analog_db/Segmenter.h). Worked example: a
+// segments (GenericSegmenter, analog_db/read/Segmenter.h). Worked example: a
 // range 0 to 100 in 4 points gives x = 0 25 25 50 50 75 75 100; with a
 // last-segment cut of 10, x ends 75 90. A run that ends inside the range
 // has values only up to its end (analog_db/read/AnalogInDatabaseWrapper.h):
@@ -29,7 +29,7 @@
 // Recomputation (computeValues) is skipped when neither the range, the
 // number of points nor the registered lines changed since the last one
 // (`changed` marks the lines' changes). Otherwise the x vector is rebuilt
-// and every database's query facade (analog_db/AnalogInDatabaseWrapper.h)
+// and every database's query facade (analog_db/read/AnalogInDatabaseWrapper.h)
 // fills the lines of its run, with the view's resolution (below): the
 // lines of all runs are read in one round of the reader pools
 // (AnalogInDatabaseWrapper::readTogether), then each run's are finished. Values are written
