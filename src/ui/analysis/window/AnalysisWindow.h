@@ -411,7 +411,12 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // or is sound; a message that
     // changes to a text is written to the debug stream too.
     void publishRunProblems();
-    // Reloads the open database of `specification`, then updateGlobalData.
+    // Reads the run of `specification` again (AnalogDatabaseSet::reloadRun:
+    // its open database reloaded, or a database that was not there opened
+    // now) and has its lines recomputed, then updateGlobalData. A live run
+    // calls it (AnalysisDataChangedEvent) each time its converter has made
+    // the database grow: a window opened before the run had data follows
+    // it from the first values on.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return *databaseSet; }
     const AnalogDatabaseSet& getDatabaseSet() const { return *databaseSet; }
