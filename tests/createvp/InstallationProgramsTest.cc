@@ -144,6 +144,42 @@ TEST_F(InstallationProgramsTest, TelvaRunRunsI386ProgramsTheWayThisMachineCan) {
     EXPECT_EQ(later.output, "INTEGRITY.exe: not part of this installation yet\n");
 }
 
+// invoke.exe -exename NAME runs the program item NAME.exe beside it (how a
+// run starts its converter); a name that is no item, a path or the
+// launcher's own names are refused in one line.
+TEST_F(InstallationProgramsTest, InvokeRunsTheProgramItemsByName) {
+    const std::string invoke = shellWord(sourceDir() + "/v2home/linux64/bin/invoke.exe");
+    const std::string bin = sourceDir() + "/v2home/linux64/bin";
+    Outcome converter = runShell("env V2_CONVERTER_PROGRAM=" + shellWord(V2_CONVERTER) + " " +
+                                 invoke + " -exename v2.wave_db.converter.main --help");
+    EXPECT_EQ(converter.status, 0) << converter.output;
+    EXPECT_EQ(converter.output.find("usage: v2_converter\n"), 0u) << converter.output;
+    struct Case {
+        std::string arguments;
+        std::string output;
+    };
+    const std::string usage = "invoke.exe: usage: invoke.exe -exename NAME [ARGUMENT...]\n";
+    auto unknown = [&bin](const std::string& name) {
+        return "invoke.exe: unknown program \"" + name +
+               "\" (the installation has no program item of that name in " + bin + ")\n";
+    };
+    const std::vector<Case> cases = {
+        {"", usage},
+        {"-exename", usage},
+        {"-name v2.wave_db.converter.main", usage},
+        {"-exename nothing", unknown("nothing")},
+        {"-exename INTEGRITY", unknown("INTEGRITY")},
+        {"-exename invoke", unknown("invoke")},
+        {"-exename ../bin/v2.wave_db.converter.main", unknown("../bin/v2.wave_db.converter.main")},
+        {"-exename ''", unknown("")},
+    };
+    for (const Case& c : cases) {
+        Outcome run = runShell(invoke + " " + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
 // The report tools by every name the installation has for them: the
 // program items of its list, the launcher's names and their bin-ARCH
 // links. Each prints the tool's usage, and a report of a run with the

@@ -712,8 +712,11 @@ void Conversion::publishAnalysis() {
         endAnalysis(unwritten.c_str());
         return;
     }
-    if (analysisEvents != publishedEvents) grew = true;
+    // New values, or only a later run time: either way the readers of the
+    // database (an analysis window on a live run) have more to show.
+    if (analysisEvents != publishedEvents || currentTime != publishedTime) grew = true;
     publishedEvents = analysisEvents;
+    publishedTime = currentTime;
     const std::string base = analysisDirectory + "/";
     if (!replaceFile(base + kLastSummaryTimeFileName, std::to_string(currentTime) + "\n") ||
         !replaceFile(base + kSummaryFileName, summary()))

@@ -53,7 +53,7 @@
 // tools/v2-sample-data writes it: time_units, then per track the extremes
 // and time-weighted average of an attribute, the latency, data, throughput
 // and utilization of a socket); analysisGrew() tells whether the step added
-// to the database. A database that cannot be made or written ends the
+// to the database or moved its run time. A database that cannot be made or written ends the
 // analysis half alone (one line on the debug stream); the wave database
 // goes on.
 //
@@ -140,7 +140,8 @@ class Conversion {
     void setAnalysis(const std::string& directory, uint64_t resolution, const std::string& unit);
     // Names tracks for the analysis database, by descriptor.
     void addAnalysisTracks(const std::vector<std::string>& descriptors);
-    // Whether the steps since the last call added to the analysis database.
+    // Whether the steps since the last call added to the analysis database
+    // or moved its run time.
     bool analysisGrew();
     // The pipeline descriptors noted since the last call.
     std::vector<std::string> takePipelines();
@@ -255,6 +256,7 @@ class Conversion {
     bool analysisEnded = false;
     bool grew = false;
     uint64_t publishedEvents = 0, analysisEvents = 0;
+    uint64_t publishedTime = 0;  // the run time of the last published step
     std::vector<std::string> pipelines;
     std::vector<unsigned char> scratch;  // a padded value
     uint64_t currentTime = 0;

@@ -23,7 +23,7 @@
 //       database reaches, one callback per update, in order (posted: the
 //       callback follows the answer), and ::v2::simulation::
 //       analysis_db_updated {TIME DELTA} {} after it when the analysis
-//       database grew
+//       database grew (new values or a later run time)
 //   ::v2::wave_db::converter::cancel                   logged; answers
 //       nothing; the conversion under way ends, the updates not answered
 //       are dropped, and the next update converts the recording anew

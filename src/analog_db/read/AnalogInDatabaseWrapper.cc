@@ -11,6 +11,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/read/Segmenter.h"
+#include "shell/Shell.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -57,10 +58,15 @@ AnalogInDatabaseWrapper::AnalogInDatabaseWrapper(const String& specification)
       fileName(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
           specification.isNull() ? "" : specification.c_str())),
       database(nullptr) {
-    if (!fileName.isNull() && *fileName.c_str() != '\0')
+    if (!fileName.isNull() && *fileName.c_str() != '\0') {
+        // Looked at before the open: a file that a writer makes in between
+        // and that does not open yet was still missing, not damaged.
+        const bool existed = _jyx_telva_shell::Shell::doesFileExist(fileName.c_str());
         database = FileTable::createAnalogInDatabase(fileName, &openError);
-    else
+        fileMissing = database == nullptr && !existed;
+    } else {
         openError = String("No analysis database was named.");
+    }
 }
 
 void AnalogInDatabaseWrapper::addAnalogLineDescriptor(ComputeInterface& compute,

@@ -232,6 +232,10 @@ class AnalogInDatabaseWrapper {
     // Why `database` is null: one line naming the file (FileTable); null
     // while it is open.
     _jyx_telva_utl::String openError;
+    // Whether `database` is null because its file was not there when the
+    // wrapper was made (a run that has no analysis data yet), as against a
+    // file that is there and did not open (damage).
+    bool fileMissing = false;
 
   private:
     static constexpr size_t kMaxKeptLines = 65536;

@@ -81,6 +81,22 @@ AnalogDatabase* AnalogDatabaseSet::getDatabase(const String& specification) cons
     return wrapper != nullptr ? wrapper->database : nullptr;
 }
 
+bool AnalogDatabaseSet::reloadRun(const String& specification) {
+    auto found = databases.find(specification);
+    if (found == databases.end()) return false;
+    AnalogInDatabaseWrapper*& wrapper = found->second;
+    if (wrapper->database != nullptr) {
+        wrapper->database->unload();
+        wrapper->database->load();
+    } else {
+        AnalogInDatabaseWrapper* fresh = new AnalogInDatabaseWrapper(specification);
+        delete wrapper;
+        wrapper = fresh;
+    }
+    changed = true;
+    return true;
+}
+
 // ---- Time ---------------------------------------------------------------------------------------
 
 long double AnalogDatabaseSet::getViewResolution() const {

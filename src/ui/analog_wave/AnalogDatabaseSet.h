@@ -166,6 +166,13 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // The open database of exactly `specification`; null when the set has
     // no such run or its database did not open.
     AnalogDatabase* getDatabase(const String& specification) const;
+    // Reads the run of exactly `specification` again: an open database is
+    // reloaded from its file (what its writer added since), a database that
+    // did not open is opened afresh in a new wrapper (a live run's database
+    // appears once its converter has written the first values). The lines
+    // are marked changed, so that the next computation reads them again.
+    // False, changing nothing, when the set has no such run.
+    bool reloadRun(const String& specification);
 
     // ---- Time -------------------------------------------------------------------
 

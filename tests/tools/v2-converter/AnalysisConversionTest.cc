@@ -198,6 +198,11 @@ TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAt
             << "the third transaction began while the second was open";
         EXPECT_TRUE(conversion.takePipelines().empty()) << "taken once";
     }
+    // The next event's record cut short: no value, but the run's time moved
+    // on to it, which is told; the same offset again tells nothing.
+    ASSERT_TRUE(conversion.convertTo(ends[11] - 1));
+    EXPECT_TRUE(conversion.analysisGrew()) << "the run time moved";
+    EXPECT_EQ(readFile(run + "/" + Conversion::kLastSummaryTimeFileName), "30\n");
     ASSERT_TRUE(conversion.convertTo(ends[11] - 1));
     EXPECT_FALSE(conversion.analysisGrew()) << "nothing whole converted";
     ASSERT_TRUE(conversion.convertTo(UINT64_MAX));
@@ -219,6 +224,28 @@ TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAt
     const std::string converted = lines(run, 41);
     EXPECT_EQ(converted, lines(writeDirect(sizeof kSteps / sizeof kSteps[0], 41, "direct41"), 41));
     EXPECT_EQ(converted.find("status"), std::string::npos) << converted;
+}
+
+// A step whose records move the run's time but add no value to a named
+// track grew the database all the same: its run time is the time reached,
+// and the windows on the run are told to read it again.
+TEST_F(AnalysisConversionTest, AStepThatOnlyMovesTheRunTimeIsToldToo) {
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
+    const std::vector<uint64_t> ends = writeRecording();
+    Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
+    conversion.setAnalysis(run, 1000, "ns");
+    conversion.addAnalysisTracks({"top a", "top pair"});
+    ASSERT_TRUE(conversion.convertTo(ends[4]));  // up to the start at 10
+    EXPECT_TRUE(conversion.analysisGrew());
+    ASSERT_TRUE(conversion.convertTo(ends[5]));  // the wave-only value at 12
+    EXPECT_TRUE(conversion.analysisGrew()) << "the run time moved to 12";
+    EXPECT_EQ(readFile(run + "/" + Conversion::kLastSummaryTimeFileName), "12\n");
+    testsupport::ProgramRun tracks = testsupport::runProgram(
+        std::string(V2_ANALOG_DB_TOOL) + " query tracks " + testsupport::quote(run));
+    EXPECT_EQ(tracks.out.rfind("# run time 12 ticks,", 0), 0u) << tracks.out << tracks.err;
+    ASSERT_TRUE(conversion.convertTo(ends[5]));
+    EXPECT_FALSE(conversion.analysisGrew()) << "nothing new";
 }
 
 TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThenOn) {

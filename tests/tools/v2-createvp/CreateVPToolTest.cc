@@ -2,7 +2,8 @@
 // description (the project built through the installation's build program,
 // its i386 libraries listed and packed) and the package run into a
 // throw-away root with the project's build moved away, its report-tool
-// items running the report tools and its converter item the converter;
+// items running the report tools and its converter item the converter,
+// also for a live run of the packaged program, whose trace it converts;
 // and the failures --
 // the build, the library lister, a missing installation item, a special
 // file, the linker, a full disk -- each named in one line, with nothing
@@ -180,6 +181,36 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     EXPECT_EQ(masterless.status, 1) << masterless.output;
     EXPECT_EQ(masterless.output,
               "v2_converter: MASTER_SERVER_PORT does not name the master's port.\n");
+
+    // A live run of the packaged program, its converter attached as a run
+    // attaches one: v2_simulate runs the program installed in the package's
+    // root (its build gone) under the debugger, cpu's socket traced for
+    // analysis, to its end. The run starts its converter by name through
+    // PATH, where the package's program directory comes first: the
+    // package's invoke.exe runs the package's converter item, which finds
+    // the converter program. The recording becomes the run's databases,
+    // read back with the analysis database's own reader: the run's time and
+    // the socket pair's 16 transactions.
+    const std::string simulation = dir.path("packaged run");
+    writeText(dir.path("packaged.commands"),
+              "set AccelerateAnalysis 1\ntrace cpu.socket\nrun-for 1 us\nquit\n");
+    Outcome live = runShell(
+        environment + "PATH=" +
+        shellWord(packaged + "/linux64/bin:" + sourceDir() + "/v2home/bin:/usr/bin:/bin") +
+        " V2_SIMULATE_DIRECTORY=" + shellWord(simulation) +
+        " V2_TYPES_DB=" + shellWord(V2_TYPES_DB_ONCE) + " " + shellWord(V2_SIMULATE) + " run " +
+        shellWord(root + "/one_initiator") + " " + shellWord(dir.path("packaged.commands")));
+    ASSERT_EQ(live.status, 0) << live.output;
+    EXPECT_NE(live.output.find("end time 160 ns\n"), std::string::npos) << live.output;
+    EXPECT_NE(live.output.find("converted all time 160000 "), std::string::npos) << live.output;
+    Outcome tracks =
+        runShell(shellWord(V2_ANALOG_DB_TOOL) + " query tracks " + shellWord(simulation));
+    EXPECT_EQ(tracks.status, 0) << tracks.output;
+    EXPECT_NE(tracks.output.find("# run time 160000 ticks, 1000 fs per tick"), std::string::npos)
+        << tracks.output;
+    EXPECT_NE(tracks.output.find("cpu_tracer=> BOTH @\tsocket\t16 items"), std::string::npos)
+        << tracks.output;
+
     const std::string protocol = packaged + "/generic/tcl/v2/wave_db/converter.tcl";
     ASSERT_EQ(::rename(protocol.c_str(), (protocol + ".moved").c_str()), 0);
     Outcome protocolless = runShell(converting);

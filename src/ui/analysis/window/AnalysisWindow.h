@@ -415,7 +415,12 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // or is sound; a message that
     // changes to a text is written to the debug stream too.
     void publishRunProblems();
-    // Reloads the open database of `specification`, then updateGlobalData.
+    // Reads the run of `specification` again (AnalogDatabaseSet::reloadRun:
+    // its open database reloaded, or a database that was not there opened
+    // now) and has its lines recomputed, then updateGlobalData. A live run
+    // calls it (AnalysisDataChangedEvent) each time its converter has made
+    // the database grow: a window opened before the run had data follows
+    // it from the first values on.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return *databaseSet; }
     const AnalogDatabaseSet& getDatabaseSet() const { return *databaseSet; }
@@ -595,7 +600,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // Problems of runs by normalized directory, in the order found.
     typedef std::map<std::string, std::vector<std::string>> RunProblems;
     // Adds the problems of each directory's database to `problems`: no
-    // run, a database that did not open, damage it has found.
+    // run, a run without analysis data yet (its files, no database), a
+    // database that did not open or no longer loads, damage it has found.
     void findDatabaseProblems(RunProblems& problems);
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);

@@ -7,11 +7,12 @@
 // registered with the analysis interface: every registration made here is
 // balanced by one unregistration, when the side's directory changes, when
 // the side is switched off, or at destroy().
-#include <sys/stat.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/DescriptorDetails.h"
@@ -157,6 +158,31 @@ void AnalysisWindow::addRunProblem(const std::string& directory, const std::stri
     summaryProblems[directory].push_back(problem);
 }
 
+namespace {
+
+// The names of a run's own files begin so (the database's among them).
+constexpr char kRunFilePrefix[] = "JYX_TELVA_SIM_";
+
+// Whether `directory` holds a file a simulation run writes: its stored
+// variables, transcript and recording ("JYX_TELVA_SIM_" and more), its
+// design database (".dgn").
+bool holdsRunFiles(const std::string& directory) {
+    DIR* folder = directory.empty() ? nullptr : opendir(directory.c_str());
+    if (folder == nullptr) return false;
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(folder);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        found = name.compare(0, sizeof kRunFilePrefix - 1, kRunFilePrefix) == 0 ||
+                (name.size() > 4 && name.compare(name.size() - 4, 4, ".dgn") == 0);
+    }
+    closedir(folder);
+    return found;
+}
+
+}  // namespace
+
 void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
     auto note = [&problems](const std::string& directory, const std::string& problem) {
         problems[directory].push_back(problem);
@@ -166,8 +192,14 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
             wrapper->specification.isNull() ? "" : wrapper->specification.c_str();
         const String& file = wrapper->fileName;
         if (wrapper->database == nullptr) {
-            struct stat status;
-            if (stat(file.c_str(), &status) != 0) {
+            // A directory with files of a run and no database is a run that
+            // has converted nothing for analysis yet (a live run before its
+            // first traced values); the database is read again when the run
+            // says it grew (reloadActiveDatabase).
+            if (wrapper->fileMissing && holdsRunFiles(directory)) {
+                note(directory, std::string("no analysis data yet: the run has written no \"") +
+                                    DescriptorDetails::kDatabaseFileName + "\" so far");
+            } else if (wrapper->fileMissing) {
                 note(directory, std::string("not a simulation run: no \"") +
                                     DescriptorDetails::kDatabaseFileName + "\" in \"" + directory +
                                     "\"");
@@ -176,6 +208,14 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
                                                               : wrapper->openError.c_str();
                 note(directory, std::string("damaged database: ") + why);
             }
+            continue;
+        }
+        // A database that no longer loads (read again after its file was
+        // cut or overwritten): why.
+        if (!wrapper->database->isValid()) {
+            String why = wrapper->database->getOpenError();
+            note(directory, std::string("damaged database: ") +
+                                (why.isNull() ? "it cannot be read" : why.c_str()));
             continue;
         }
         // Damage found in an open database (its tree list, a tree a walk
@@ -235,10 +275,10 @@ void AnalysisWindow::publishRunProblems() {
 
 void AnalysisWindow::reloadActiveDatabase(const String& specification) {
     String directory = normalizeDatabaseSpecification(specification);
-    if (AnalogDatabase* database = databaseSet->getDatabase(directory)) {
-        database->unload();
-        database->load();
-    }
+    // A run shown without a database opens it now, once it is there.
+    if (databaseSet->reloadRun(directory))
+        setIntegerToModel(this, RequestRecomputeLines,
+                          getIntegerFromModel(this, RequestRecomputeLines) + 1);
     updateGlobalData();
 }
 

@@ -21,7 +21,7 @@
 #       first reached on the way (tools/v2-converter/Conversion.h). It is
 #       followed by
 #       ::v2::simulation::analysis_db_updated {TIME DELTA} {} when the
-#       analysis database grew on the way.
+#       analysis database grew on the way (new values or a later run time).
 #   ::v2::wave_db::converter::cancel                   logged; answers
 #       nothing; the conversion under way ends at once, its databases
 #       flushed, and the updates not answered yet are dropped; the next
