@@ -12,11 +12,11 @@
 #      wait returns into its own code; Make Current Process on cpu.follow
 #      (a method: no stack), cpu.run.check (a waiting thread) and cpu.run
 #      shows each one's stack in the Stack tab and a typed bt;
-#   5. ram0.count watched from its row: 8 after 105 ns; acquired into a
-#      wave, whose window opens in the middle of the screen, not over the
-#      main window's menus; the window at 800x600: the run's tool bar
-#      wrapped with every tool in view, the design tree at least half the
-#      width (a picture, live-run-800x600.png);
+#   5. ram0.count watched from its row: 8 after 105 ns; the window at
+#      800x600: the run's menu and tool bars wrapped with every entry in
+#      view, the design tree at least half the width (a picture,
+#      live-run-800x600.png); ram0.count acquired into a wave, whose window
+#      opens in the middle of the screen, not over the main window's menus;
 #   6. the analysis window on the run's directory, refreshed as the run
 #      goes on to its end: 16 transactions of the socket pair; the
 #      program's end ("end time 160 ns") on the console; its Sync Time
@@ -432,27 +432,6 @@ proc scenario {} {
         }
     }
 
-    step "Acquire into Wave: the wave's window in the middle of the screen" {
-        $view row_action [openRow {ram0 Fields count*}] acquire
-        if {![waitFor {[windowGeometry {wave[0-9]*}] ne ""} 60]} {
-            error "no wave window: [exec xwininfo -root -tree]"
-        }
-        lassign [windowGeometry {wave[0-9]*}] width height x y
-        puts "the wave's window: ${width}x$height+$x+$y"
-        set screenWidth [winfo screenwidth $window]
-        set screenHeight [winfo screenheight $window]
-        if {$width < 400 || $height < 250 || $x <= 0 || $y <= 0 ||
-            $x + $width > $screenWidth || $y + $height > $screenHeight} {
-            error "the wave's window is ${width}x$height+$x+$y on a screen of\
-                ${screenWidth}x$screenHeight"
-        }
-        # Below the main window's menus and tool bars.
-        set below [expr {[winfo rooty [$view component panes]] - [winfo rooty $window]}]
-        if {$y < $below} {
-            error "the wave's window at $y covers the menus (down to $below)"
-        }
-    }
-
     step "at 800x600: the bars wrap, the design tree keeps its width" {
         set geometry [wm geometry $window]
         wm geometry $window 800x600+0+0
@@ -489,6 +468,27 @@ proc scenario {} {
         puts "at 800x600: $rows rows of tools, the design tree $design px of $panes"
         wm geometry $window $geometry
         update
+    }
+
+    step "Acquire into Wave: the wave's window in the middle of the screen" {
+        $view row_action [openRow {ram0 Fields count*}] acquire
+        if {![waitFor {[windowGeometry {wave[0-9]*}] ne ""} 60]} {
+            error "no wave window: [exec xwininfo -root -tree]"
+        }
+        lassign [windowGeometry {wave[0-9]*}] width height x y
+        puts "the wave's window: ${width}x$height+$x+$y"
+        set screenWidth [winfo screenwidth $window]
+        set screenHeight [winfo screenheight $window]
+        if {$width < 400 || $height < 250 || $x <= 0 || $y <= 0 ||
+            $x + $width > $screenWidth || $y + $height > $screenHeight} {
+            error "the wave's window is ${width}x$height+$x+$y on a screen of\
+                ${screenWidth}x$screenHeight"
+        }
+        # Below the main window's menus and tool bars.
+        set below [expr {[winfo rooty [$view component panes]] - [winfo rooty $window]}]
+        if {$y < $below} {
+            error "the wave's window at $y covers the menus (down to $below)"
+        }
     }
 
     step "the analysis window on the live run, refreshed to its end" {

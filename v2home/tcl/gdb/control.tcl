@@ -955,18 +955,21 @@ proc ::v2::switch_to_at_model {} {
 proc ::v2::gdb::switch_to_process {process data} {
     if {![string is wideinteger -strict $process] || $process == 0} {
         set ::gdb::session::logicalProcess ""
-        catch {gdb_process_view choose 0 ""}
+        catch {gdb_process_view choose 0}
         ::gdb::control::ReportChoice
         return
     }
+    # The stack shown and the stack commands typed are that process's; its
+    # name read at its offsets.
     set name ""
-    catch {
-        set name [::gdb::control::ProcessName [gdb_eval_silent \
-            "(long)((sc_core::sc_object*)$process)->m_name._M_dataplus._M_p"]]
+    catch {set name [gdb_process_view choose $process]}
+    if {$name eq ""} {
+        catch {
+            set name [::gdb::control::ProcessName [gdb_eval_silent \
+                "(long)((sc_core::sc_object*)$process)->m_name._M_dataplus._M_p"]]
+        }
     }
     set ::gdb::session::logicalProcess $name
-    # The stack shown and the stack commands typed are that process's.
-    catch {gdb_process_view choose $process $name}
     ::gdb::control::ReportChoice
     return
 }

@@ -106,11 +106,12 @@
 #                                  stands (dispatch.py describes it)
 #   gdb_spawned take               the run-time's table of spawned
 #                                  processes, read and emptied (spawned.py)
-#   gdb_process_view choose ADDRESS NAME
+#   gdb_process_view choose ADDRESS
 #                                  the SystemC process the user looks at
 #                                  (its object's address, 0: the one that
 #                                  runs): gdb_stack and the lines run with
-#                                  execute show its stack (view.py)
+#                                  execute show its stack (view.py); answers
+#                                  its SystemC name ("" when unreadable)
 #   gdb_process_view execute LINE  gdb's command LINE (one that does not set
 #                                  the program going) on that process's
 #                                  stack; its output

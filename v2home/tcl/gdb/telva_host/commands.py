@@ -180,11 +180,10 @@ class TclHost(Interpreter):
         return self.obj(spawned.take())
 
     def process_view(self, words):
-        usage = 'wrong # args: should be "gdb_process_view choose ADDRESS NAME | execute LINE"'
+        usage = 'wrong # args: should be "gdb_process_view choose ADDRESS | execute LINE"'
         verb = self.string(words[1]) if len(words) > 1 else ""
-        if verb == "choose" and len(words) == 4:
-            view.VIEW.choose(self.integer(words[2]) & 0xFFFFFFFF, self.string(words[3]))
-            return self.obj("")
+        if verb == "choose" and len(words) == 3:
+            return self.obj(view.choose(self.integer(words[2]) & 0xFFFFFFFF))
         if verb == "execute" and len(words) == 3:
             line = one_line(self.string(words[2]), "A debugger command")
             return self.obj(view.execute(line))

@@ -109,6 +109,21 @@ class ProcessView:
 VIEW = ProcessView()
 
 
+def choose(address):
+    """The view on the process object at `address` (0: the one that runs);
+    answers its SystemC name, read at its offsets (evaluating an expression
+    on the object has gdb look for its dynamic type, with a warning on the
+    console), "" when it cannot be read."""
+    name = ""
+    if address != 0:
+        try:
+            name = process_module.process_name(address) or ""
+        except (gdb.error, gdb.MemoryError, RuntimeError, UnicodeDecodeError):
+            name = ""
+    VIEW.choose(address, name)
+    return name
+
+
 def running_process():
     """The address of the process object that runs; 0 when none or when it
     cannot be read."""

@@ -548,9 +548,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set tabs $itk_component(tabs)
     # Stack: one line per frame; choosing one selects it in the debugger.
     set frame [ttk::frame $tabs.stack]
-    listbox $frame.list -exportselection 0 -font TkFixedFont -yscrollcommand [list $frame.ys set]
+    listbox $frame.list -exportselection 0 -font TkFixedFont -yscrollcommand [list $frame.ys set] \
+        -xscrollcommand [list $frame.xs set]
     ttk::scrollbar $frame.ys -orient vertical -command [list $frame.list yview]
+    ttk::scrollbar $frame.xs -orient horizontal -command [list $frame.list xview]
     pack $frame.ys -side right -fill y
+    pack $frame.xs -side bottom -fill x
     pack $frame.list -side left -fill both -expand yes
     bind $frame.list <<ListboxSelect>> [list $this _frameChosen]
     $tabs add $frame -text Stack
