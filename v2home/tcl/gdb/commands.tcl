@@ -92,6 +92,7 @@ proc ::gdb::commands::Resume {line} {
     if {[string index $line end] ne "&"} {
         append line " &"
     }
+    ::gdb::control::forget_process_choice
     set output [gdb_execute $line]
     if {[lindex $line 0] ni $continuing} {
         ::gdb::session::stepping_started
@@ -144,6 +145,7 @@ proc ::v2::gdb::v2_entry::until {location count} {
     if {![string is integer -strict $count]} {
         return -code error "The count must be an integer, not \"$count\"."
     }
+    ::gdb::control::forget_process_choice
     gdb_program until $location $count
     return
 }

@@ -124,9 +124,11 @@
 #   ::v2::switch_to_lt_model, ::v2::switch_to_at_model
 #   ::v2::gdb::switch_to_process PROCESS DATA
 #       the logical current process: the process object at PROCESS (0: the
-#       actual one again), whose stack the stack reports and the typed
-#       stack commands show (gdb_process_view); DATA (its run-state record)
-#       is not read
+#       actual one again); until the program is set going again
+#       (::gdb::control::forget_process_choice, from the lines that set it
+#       going), the stack reports and the typed stack commands show that
+#       process's stack (gdb_process_view); DATA (its run-state record) is
+#       not read
 
 pelmar_package_require gdb:intro
 
@@ -247,6 +249,7 @@ proc ::gdb::control::run_settings {} {
     set switches [gdb_eval_silent telva_v2_control_state.switches]
     set bit 1
     foreach name {
+        V2_HAS_DELTAS V2_HAS_COUNTERS V2_HAS_MEM_PROFILING V2_HAS_EVENT_DEBUG V2_HAS_STACK_LOG
         V2_HAS_LITTLE_ENDIAN V2_HAS_REMOVE_LEADING_ZEROES
     } {
         dict set settings $name [expr {($switches & $bit) != 0}]
@@ -972,6 +975,13 @@ proc ::v2::gdb::switch_to_process {process data} {
     set ::gdb::session::logicalProcess $name
     ::gdb::control::ReportChoice
     return
+}
+
+# The program is set going: the stack looked at was the chosen process's at
+# the stop that ends now; the next stop shows the stack where the program
+# stops (the logical process's name stays until another is chosen).
+proc ::gdb::control::forget_process_choice {} {
+    catch {gdb_process_view choose 0}
 }
 
 # A choice of the process to look at, made while the program is stopped
