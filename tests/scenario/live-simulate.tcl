@@ -11,7 +11,8 @@
 #      cpu.run at the time gdb gives; Step from there stops where cpu.run's
 #      wait returns into its own code; Make Current Process on cpu.follow
 #      (a method: no stack), cpu.run.check (a waiting thread) and cpu.run
-#      shows each one's stack in the Stack tab and a typed bt;
+#      shows each one's stack in the Stack tab and a typed bt; Step from a
+#      stop at cpu.follow's activation stops in Initiator::follow;
 #   5. ram0.count watched from its row: 8 after 105 ns; the window at
 #      800x600: the run's menu and tool bars wrapped with every entry in
 #      view, the design tree at least half the width (a picture,
@@ -401,6 +402,25 @@ proc scenario {} {
         if {[string match "*Initiator::check*" $frames] ||
             ![string match "#0 *Initiator::transport*" [lindex $frames 0]]} {
             error "back on cpu.run, the Stack tab shows $frames"
+        }
+        # A method's activation: Step stops at the start of its function.
+        $view row_action [openRow {cpu Processes follow*}] break
+        if {![waitFor {[lsearch -glob [$::view breakpoints] "* process cpu.follow"] >= 0} 30]} {
+            error "no breakpoint on cpu.follow: [$view breakpoints]"
+        }
+        runAndWait ContinueCommand
+        runAndWait StepCommand
+        set frame [lindex [v $sim CurrentStack] 0]
+        if {![string match "Initiator::follow*" [lindex $frame 2]] ||
+            [file tail [lindex $frame 3]] ne "initiator.cpp"} {
+            error "the step from cpu.follow's stop stopped in $frame"
+        }
+        set listed [$view component tabs].breakpoints.list
+        $listed selection clear 0 end
+        $listed selection set [lsearch -glob [$view breakpoints] "* process cpu.follow"]
+        $view _menuEntry DeleteGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "the breakpoint on cpu.follow stays: [v $sim BreakpointList]"
         }
     }
 

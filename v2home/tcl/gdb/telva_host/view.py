@@ -289,14 +289,23 @@ def resume_location(address):
             location = None
         if location is not None:
             return location
+    # The process's function: gdb prints the pointer to member as
+    # "(TYPE) 0xADDRESS <NAME>" and, for a function of a class other than
+    # the process host, ", this adjustment N" after it.
     try:
         printed = member(address, "sc_core::sc_process_b", "m_semantics_method_p").format_string()
+        match = re.search(r"\)\s*(0x[0-9a-fA-F]+)\b", printed)
+        if match is None:
+            return None
+        block = gdb.block_for_pc(int(match.group(1), 16))
     except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
         return None
-    match = re.search(r"<([^<>]+)>\s*$", printed)
-    if match is None or "+" in match.group(1):
+    while block is not None and block.function is None:
+        block = block.superblock
+    if block is None or block.function.print_name.startswith(FOREIGN_NAMES):
+        # Not the program's own: the run-time's start of a thread, say.
         return None
-    return match.group(1).strip()
+    return block.function.print_name
 
 
 def on_thread_stack():
