@@ -15,7 +15,8 @@
 #      stop at cpu.follow's activation stops in Initiator::follow;
 #   5. ram0.count watched from its row: 8 after 105 ns; the window at
 #      800x600: the run's menu and tool bars wrapped with every entry in
-#      view, the design tree at least half the width (a picture,
+#      view, its panes at least 60 % of the window beside the project
+#      trees, the design tree at least half of them (a picture,
 #      live-run-800x600.png); ram0.count acquired into a wave, whose window
 #      opens in the middle of the screen, not over the main window's menus;
 #   6. the analysis window on the run's directory, refreshed as the run
@@ -484,6 +485,10 @@ proc scenario {} {
         set panes [winfo width [$view component panes]]
         if {$design < $panes / 2} {
             error "the design tree is $design px of $panes"
+        }
+        # The project trees beside the work area take at most a third.
+        if {$panes < 800 * 3 / 5} {
+            error "the run's panes are $panes px of 800"
         }
         puts "at 800x600: $rows rows of tools, the design tree $design px of $panes"
         wm geometry $window $geometry
