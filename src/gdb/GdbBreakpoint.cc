@@ -3,6 +3,7 @@
 #include "gdb/GdbBreakpoint.h"
 
 #include <cstring>
+#include <string>
 
 namespace _jyx_telva_gdb {
 
@@ -12,11 +13,12 @@ using _jyx_telva_utl::String;
 namespace {
 
 // clang-format off
-const int kNumber        = 0;
-const int kFile          = 1;
-const int kLine          = 3;
-const int kType          = 5;
-const int kSpecification = 13;
+const int kNumber         = 0;
+const int kFile           = 1;
+const int kLine           = 3;
+const int kType           = 5;
+const int kSpecification  = 13;
+const int kSecondLocation = 14;
 
 const int kShownField     = 1;
 const int kProcedureField = 2;
@@ -100,6 +102,41 @@ UserDefinedBreakpointType GdbBreakpoint::getUserDefinedBreakpointType() const {
         if (endsWith(procedure.c_str(), kind.ending)) return kind.type;
     }
     return OtherBreakpoint;
+}
+
+String GdbBreakpoint::getShownText() const {
+    if (isSpecialUserDefined()) {
+        String shown = userField(kShownField);
+        if (shown.isNull()) shown = String("");
+        const char* kind = nullptr;
+        switch (getUserDefinedBreakpointType()) {
+            case ProcessBreakpoint:
+                kind = "process ";
+                break;
+            case EventBreakpoint:
+                kind = "event ";
+                break;
+            case PrimitiveChannelBreakpoint:
+                kind = "channel ";
+                break;
+            case TimeBreakpoint:
+                kind = "time ";
+                break;
+            default:
+                return shown;
+        }
+        return String(std::string(kind).append(shown.c_str()).c_str());
+    }
+    String file = text(kFile);
+    long line = record.getElement(kLine).getLong(0);
+    if (!file.isNull() && file.c_str()[0] != '\0' && line > 0) {
+        const char* tail = strrchr(file.c_str(), '/');
+        std::string where(tail != nullptr ? tail + 1 : file.c_str());
+        return String(where.append(":").append(std::to_string(line)).c_str());
+    }
+    String typed = text(kSpecification);
+    if (typed.isNull() || typed.c_str()[0] == '\0') typed = text(kSecondLocation);
+    return typed.isNull() ? String("") : typed;
 }
 
 TclObject GdbBreakpoint::getIdsFromBreakpointList(const TclObject& list) {

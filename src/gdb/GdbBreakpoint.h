@@ -78,6 +78,13 @@ class GdbBreakpoint {
     // OtherBreakpoint when none matches or the field is missing. Does not
     // check that the record is user-defined.
     UserDefinedBreakpointType getUserDefinedBreakpointType() const;
+    // What the user set, as the run's window lists it: "process SHOWN",
+    // "event SHOWN", "channel SHOWN" or "time SHOWN" for the program's own
+    // breakpoints of those kinds (SHOWN alone for its other kinds),
+    // "FILE:LINE" (the file's last component) for one at a known source
+    // line, else position 13 as the user typed it (position 14 when 13 is
+    // empty); empty for a record that has none of these.
+    _jyx_telva_utl::String getShownText() const;
 
     // Position 0 of every record, -1 for unreadable ones, as a new list.
     static _jyx_telva_tcl::utl::TclObject getIdsFromBreakpointList(

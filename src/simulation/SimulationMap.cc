@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/Document.h"
+#include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
@@ -112,6 +113,14 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     // Waited for as gdb's console waits: a line that sets the program going
     // (step, next, finish, ...) answers once the program stopped again.
     return gdb->weak_gdb_cmd_ex(String(join.eval_ex().getString()), true);
+}
+
+TclObject breakpointText(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) {
+        Exception::throwException(String("usage: jyx_telva_breakpoint_text RECORD"));
+    }
+    String shown = _jyx_telva_gdb::GdbBreakpoint(arguments.getElement(0)).getShownText();
+    return TclObject(shown.c_str());
 }
 
 TclObject getActiveSimulations(const TclObject&) {
@@ -243,6 +252,7 @@ void initTclAPI() {
         {"jyx_telva_add_simulation_listener", addSimulationListener},
         {"jyx_telva_remove_simulation_listener", removeSimulationListener},
         {"jyx_telva_set_breakpoints_to_restore", setBreakpointsToRestore},
+        {"jyx_telva_breakpoint_text", breakpointText},
     };
     // clang-format on
     for (const auto& command : commands)

@@ -34,6 +34,8 @@
 //                                               equal one (by text) is there
 //   jyx_telva_remove_simulation_listener WORD.. removes every equal listener
 //   jyx_telva_set_breakpoints_to_restore ID L   OverrideRestBreakpointList := L
+//   jyx_telva_breakpoint_text RECORD            what the user set of one record of a breakpoint
+//                                               list (GdbBreakpoint::getShownText)
 // clang-format on
 //
 // An ID that is no integer is the wrapper's conversion error; one of no

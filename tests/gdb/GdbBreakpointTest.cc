@@ -29,7 +29,11 @@ const char* const kList =
     " {5 /src/a.cc {} 30 {} {user defined} 1 0 {} 0 0 -1 0 {no at sign} {} 1}"
     " {6 /src/a.cc {} 30 {} {user defined here} 1 0 {} 0 0 -1 0 @x@y@z {} -1}"
     " {x /src/b.cc {} 40 {} breakpoint 1 0 {} 0 0 -1 0 other other abc}"
-    " {7 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 {@top.e@::v2::gdb::user_defined::event_breakpoint@{r top} {e a@b@}} {} -1}";
+    " {7 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 {@top.e@::v2::gdb::user_defined::event_breakpoint@{r top} {e a@b@}} {} -1}"
+    " {8 {} {} 0 0x80652b3 breakpoint 1 0 {} 0 0 -1 0 *0x080652b3 {} -1}"
+    " {9 {} {} 0 {} breakpoint 1 0 {} 0 0 -1 1 {} run -1}"
+    " {10 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 @cpu.c@::v2::gdb::user_defined::primitive_channel_breakpoint@d {} -1}"
+    " {11 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 @@::v2::gdb::user_defined::exit_breakpoint@ {} -1}";
 // clang-format on
 
 TEST_F(GdbBreakpointTest, QueriesOverAList) {
@@ -42,7 +46,7 @@ TEST_F(GdbBreakpointTest, QueriesOverAList) {
         std::string expected;
     } cases[] = {
         // The numbers, -1 for one that is not a number.
-        {"ids",                    list,  "1 2 3 4 5 6 -1 7"},
+        {"ids",                    list,  "1 2 3 4 5 6 -1 7 8 9 10 11"},
         {"ids",                    empty, ""},
         // Position 13 compared whole; a user-defined record is not skipped.
         {"function step",          list,  "1"},
@@ -110,19 +114,27 @@ TEST_F(GdbBreakpointTest, OneRecord) {
         std::string fields;
         const char* data;
         UserDefinedBreakpointType type;
+        const char* shown;
     } cases[] = {
-        {0, 1,  false, "step",          nullptr, _jyx_telva_gdb::OtherBreakpoint},
+        {0, 1,  false, "step",          nullptr, _jyx_telva_gdb::OtherBreakpoint, "a.cc:12"},
         {2, 3,  true,  "{} 10ns ::v2::gdb::user_defined::time_breakpoint 10000", "10000",
-            _jyx_telva_gdb::TimeBreakpoint},
+            _jyx_telva_gdb::TimeBreakpoint, "time 10ns"},
         {3, 4,  true,  "{} top.p ::v2::gdb::user_defined::process_breakpoint 10000", "10000",
-            _jyx_telva_gdb::ProcessBreakpoint},
+            _jyx_telva_gdb::ProcessBreakpoint, "process top.p"},
         // "user defined" without a specification beginning with "@".
-        {4, 5,  false, "{no at sign}",  nullptr, _jyx_telva_gdb::OtherBreakpoint},
+        {4, 5,  false, "{no at sign}",  nullptr, _jyx_telva_gdb::OtherBreakpoint, "a.cc:30"},
         // A type that only begins with "user defined".
-        {5, 6,  false, "{} x y z",      "z",     _jyx_telva_gdb::OtherBreakpoint},
-        {6, -1, false, "other",         nullptr, _jyx_telva_gdb::OtherBreakpoint},
+        {5, 6,  false, "{} x y z",      "z",     _jyx_telva_gdb::OtherBreakpoint, "a.cc:30"},
+        {6, -1, false, "other",         nullptr, _jyx_telva_gdb::OtherBreakpoint, "b.cc:40"},
         {7, 7,  true,  R"({} top.e ::v2::gdb::user_defined::event_breakpoint \{r\ top\}\ \{e\ a b \})",
-            "{r top} {e a@b@}", _jyx_telva_gdb::EventBreakpoint},
+            "{r top} {e a@b@}", _jyx_telva_gdb::EventBreakpoint, "event top.e"},
+        // No source line: the location as typed, else the second text.
+        {8, 8,  false, "*0x080652b3",   nullptr, _jyx_telva_gdb::OtherBreakpoint, "*0x080652b3"},
+        {9, 9,  false, "",              nullptr, _jyx_telva_gdb::OtherBreakpoint, "run"},
+        {10, 10, true, "{} cpu.c ::v2::gdb::user_defined::primitive_channel_breakpoint d", "d",
+            _jyx_telva_gdb::PrimitiveChannelBreakpoint, "channel cpu.c"},
+        {11, 11, true, "{} {} ::v2::gdb::user_defined::exit_breakpoint {}", "",
+            _jyx_telva_gdb::ExitBreakpoint, ""},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -132,6 +144,7 @@ TEST_F(GdbBreakpointTest, OneRecord) {
         EXPECT_EQ(text(breakpoint.getUserSpecificationList()), c.fields) << c.index;
         EXPECT_STREQ(breakpoint.getUserDefinedBreakpointData().c_str(), c.data) << c.index;
         EXPECT_EQ(breakpoint.getUserDefinedBreakpointType(), c.type) << c.index;
+        EXPECT_STREQ(breakpoint.getShownText().c_str(), c.shown) << c.index;
     }
     // Empty and missing texts.
     GdbBreakpoint none(TclObject(""));
@@ -139,6 +152,7 @@ TEST_F(GdbBreakpointTest, OneRecord) {
     EXPECT_FALSE(none.isSpecialUserDefined());
     EXPECT_EQ(none.getUserSpecificationList().getElementCount(), 0);
     EXPECT_TRUE(none.getUserDefinedBreakpointData().isNull());
+    EXPECT_STREQ(none.getShownText().c_str(), "");
 }
 
 TEST_F(GdbBreakpointTest, KindsByTheEndingOfTheProcedure) {

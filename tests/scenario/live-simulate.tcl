@@ -8,8 +8,17 @@
 #      debugger, stopped after elaboration; the time 0, the design tree;
 #   3. cpu.socket traced from its row; a run for 50 ns and a delta step;
 #   4. a process breakpoint on cpu.run from its row; continue stops in
-#      cpu.run at the time gdb gives;
-#   5. ram0.count watched from its row: 8 after 105 ns;
+#      cpu.run at the time gdb gives; Step from there stops where cpu.run's
+#      wait returns into its own code; Make Current Process on cpu.follow
+#      (a method: no stack), cpu.run.check (a waiting thread) and cpu.run
+#      shows each one's stack in the Stack tab and a typed bt; Step from a
+#      stop at cpu.follow's activation stops in Initiator::follow;
+#   5. ram0.count watched from its row: 8 after 105 ns; the window at
+#      800x600: the run's menu and tool bars wrapped with every entry in
+#      view, its panes at least 60 % of the window beside the project
+#      trees, the design tree at least half of them (a picture,
+#      live-run-800x600.png); ram0.count acquired into a wave, whose window
+#      opens in the middle of the screen, not over the main window's menus;
 #   6. the analysis window on the run's directory, refreshed as the run
 #      goes on to its end: 16 transactions of the socket pair; the
 #      program's end ("end time 160 ns") on the console; its Sync Time
@@ -250,6 +259,18 @@ proc rowLabel {entry} {
 
 # ---- Processes ------------------------------------------------------------------
 
+# {WIDTH HEIGHT X Y} of the top-level window of any program on the display
+# whose title matches PATTERN (the first one); "" when there is none.
+proc windowGeometry {pattern} {
+    foreach line [split [exec xwininfo -root -tree] \n] {
+        if {[regexp {"([^"]*)":.*\s([0-9]+)x([0-9]+)[-+][-0-9]+[-+][-0-9]+\s+\+(-?[0-9]+)\+(-?[0-9]+)} \
+                 $line -> title width height x y] && [string match $pattern $title]} {
+            return [list $width $height $x $y]
+        }
+    }
+    return ""
+}
+
 proc picture {name {whole 0}} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
         return
@@ -343,6 +364,67 @@ proc scenario {} {
         picture live-run.png
     }
 
+    step "Step from the process's stop enters its code; each process's stack" {
+        # The stop lies in the run-time, before cpu.run goes on after its
+        # wait: Step stops where the wait returns into its own code, at the
+        # same time.
+        set before [ticks]
+        runAndWait StepCommand
+        lassign [v $sim CurrentFileAndLine] file line
+        check "the step's file" [file tail $file] initiator.cpp
+        set waitLine [expr {[lsearch [split [readFile $file] \n] "*wait(delay);*"] + 1}]
+        if {$line != $waitLine && $line != $waitLine + 1} {
+            error "the step stopped at line $line, not after the wait at $waitLine"
+        }
+        if {![string match "Initiator::transport*" [lindex [v $sim CurrentStack] 0 2]]} {
+            error "the step stopped in [lindex [v $sim CurrentStack] 0]"
+        }
+        check "the time" [ticks] $before
+        # Make Current Process: the Stack tab and a typed bt show the stack
+        # of the process chosen; a method that does not run has none.
+        set number [v $work SimulationNumber]
+        foreach {patterns expected} {
+            {cpu Processes follow*} {cpu.follow is a method process that is not running: it has no stack.}
+            {cpu Processes run* Processes check*} {*Initiator::check*}
+            {cpu Processes run*} {*Initiator::transport*}
+        } {
+            $view row_action [openRow $patterns] current
+            if {![waitFor {[string match "*$::expected*" [$::view frames]]} 30]} {
+                error "[lindex $patterns end]: the Stack tab shows [$view frames]"
+            }
+            set said [jyx_telva_eval_on_simulation $number bt]
+            if {![string match "*$expected*" $said]} {
+                error "[lindex $patterns end]: bt says $said"
+            }
+            puts "bt on [lindex $patterns end]: [lindex [split [string trim $said] \n] 0]"
+        }
+        # Back on cpu.run, which runs: the program's own stack.
+        set frames [$view frames]
+        if {[string match "*Initiator::check*" $frames] ||
+            ![string match "#0 *Initiator::transport*" [lindex $frames 0]]} {
+            error "back on cpu.run, the Stack tab shows $frames"
+        }
+        # A method's activation: Step stops at the start of its function.
+        $view row_action [openRow {cpu Processes follow*}] break
+        if {![waitFor {[lsearch -glob [$::view breakpoints] "* process cpu.follow"] >= 0} 30]} {
+            error "no breakpoint on cpu.follow: [$view breakpoints]"
+        }
+        runAndWait ContinueCommand
+        runAndWait StepCommand
+        set frame [lindex [v $sim CurrentStack] 0]
+        if {![string match "Initiator::follow*" [lindex $frame 2]] ||
+            [file tail [lindex $frame 3]] ne "initiator.cpp"} {
+            error "the step from cpu.follow's stop stopped in $frame"
+        }
+        set listed [$view component tabs].breakpoints.list
+        $listed selection clear 0 end
+        $listed selection set [lsearch -glob [$view breakpoints] "* process cpu.follow"]
+        $view _menuEntry DeleteGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "the breakpoint on cpu.follow stays: [v $sim BreakpointList]"
+        }
+    }
+
     step "ram0.count watched from its row: 8 after 105 ns" {
         set row [openRow {ram0 Fields count*}]
         $view row_action $row watch
@@ -368,6 +450,69 @@ proc scenario {} {
             if {![waitFor "\[string match {*$value*} \[rowLabel $row\]\]" 30]} {
                 error "radix $letter: the row shows [rowLabel $row]"
             }
+        }
+    }
+
+    step "at 800x600: the bars wrap, the design tree keeps its width" {
+        set geometry [wm geometry $window]
+        wm geometry $window 800x600+0+0
+        if {![waitFor {[winfo width $::window] == 800} 10]} {
+            error "the window is [winfo width $window] wide"
+        }
+        pause 300
+        picture live-run-800x600.png
+        # Every menu and tool in its bar's view.
+        foreach bar [list [$view component menubar] [$view component tools]] {
+            set right [expr {[winfo rootx $bar] + [winfo width $bar]}]
+            set bottom [expr {[winfo rooty $bar] + [winfo height $bar]}]
+            foreach button [winfo children $bar] {
+                if {[winfo class $button] ni {TButton TMenubutton}} {
+                    continue
+                }
+                if {![winfo ismapped $button] ||
+                    [winfo rootx $button] + [winfo width $button] > $right ||
+                    [winfo rooty $button] + [winfo height $button] > $bottom} {
+                    error "[$button cget -text] is out of view"
+                }
+            }
+        }
+        set tools [$view component tools]
+        set rows [llength [lsearch -all -glob [winfo children $tools] *.row*]]
+        if {$rows < 2} {
+            error "the tool bar keeps $rows row at [winfo width $tools] px"
+        }
+        set design [winfo width [$view component design]]
+        set panes [winfo width [$view component panes]]
+        if {$design < $panes / 2} {
+            error "the design tree is $design px of $panes"
+        }
+        # The project trees beside the work area take at most a third.
+        if {$panes < 800 * 3 / 5} {
+            error "the run's panes are $panes px of 800"
+        }
+        puts "at 800x600: $rows rows of tools, the design tree $design px of $panes"
+        wm geometry $window $geometry
+        update
+    }
+
+    step "Acquire into Wave: the wave's window in the middle of the screen" {
+        $view row_action [openRow {ram0 Fields count*}] acquire
+        if {![waitFor {[windowGeometry {wave[0-9]*}] ne ""} 60]} {
+            error "no wave window: [exec xwininfo -root -tree]"
+        }
+        lassign [windowGeometry {wave[0-9]*}] width height x y
+        puts "the wave's window: ${width}x$height+$x+$y"
+        set screenWidth [winfo screenwidth $window]
+        set screenHeight [winfo screenheight $window]
+        if {$width < 400 || $height < 250 || $x <= 0 || $y <= 0 ||
+            $x + $width > $screenWidth || $y + $height > $screenHeight} {
+            error "the wave's window is ${width}x$height+$x+$y on a screen of\
+                ${screenWidth}x$screenHeight"
+        }
+        # Below the main window's menus and tool bars.
+        set below [expr {[winfo rooty [$view component panes]] - [winfo rooty $window]}]
+        if {$y < $below} {
+            error "the wave's window at $y covers the menus (down to $below)"
         }
     }
 

@@ -121,6 +121,11 @@ TEST_F(SimulationMapTest, TheCommands) {
     EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " {set x 5}"), "");
     run(("jyx_telva_set_breakpoints_to_restore " + id + " {{1 a} {2 b}}").c_str());
     EXPECT_EQ(var(document, SimInterfaces::OverrideRestBreakpointList), "{1 a} {2 b}");
+    // The Breakpoints tab's text of a record (the decoder's own cases are
+    // GdbBreakpointTest's): the record is one word, taken as data.
+    EXPECT_EQ(run("jyx_telva_breakpoint_text {4 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 "
+                  "{@cpu.run@::v2::gdb::user_defined::process_breakpoint@{a [exit]}} {} -1}"),
+              "process cpu.run");
     // clang-format off
     const struct {
         const char* script;
@@ -130,6 +135,7 @@ TEST_F(SimulationMapTest, TheCommands) {
         {"jyx_telva_get_simulation_parameters 7777",      "Simulation(7777) not found\n"},
         {"jyx_telva_set_breakpoints_to_restore 7777 {}",  "Simulation(7777) not found\n"},
         {"jyx_telva_get_simulation_parameters x",         "expected integer but got \"x\"\n"},
+        {"jyx_telva_breakpoint_text",                     "usage: jyx_telva_breakpoint_text RECORD\n"},
     };
     // clang-format on
     for (const auto& r : refusals) {

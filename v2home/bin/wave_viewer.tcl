@@ -9,9 +9,10 @@
 # connection of type "Wave", and answers the program's requests from its
 # state: the waves of each simulation document, their signals, names files,
 # times and flags. With a display (DISPLAY set and Tk loadable) each wave is
-# a small window listing its signals; closing one destroys the wave and
-# calls ::wave::on_destroyed NAME back in the program, as every destruction
-# of a wave does. It ends when the program's connection closes.
+# a window listing its signals, placed in the middle of the screen;
+# closing one destroys the wave and calls ::wave::on_destroyed NAME back in
+# the program, as every destruction of a wave does. It ends when the
+# program's connection closes.
 #
 # Requests are written in the viewer's grammar (src/companions/wave/
 # WaveMessages.h): each is a static call ("scall") or an object call
@@ -489,8 +490,9 @@ proc ::viewer::Show {name} {
         set window .wave[incr lastWindow]
         toplevel $window
         wm title $window $name
-        listbox $window.signals -width 40 -height 8
+        listbox $window.signals -width 60 -height 16
         pack $window.signals -fill both -expand 1
+        Place $window $lastWindow
         wm protocol $window WM_DELETE_WINDOW [list ::viewer::Closed $name]
         dict set waves($name) window $window
     }
@@ -503,6 +505,21 @@ proc ::viewer::Show {name} {
     } else {
         wm withdraw $window
     }
+}
+
+# Places a new wave window (the count-th) in the middle of the screen,
+# where the program's main window lies, each next one a little lower and
+# to the right, rather than over the main window's menus in a corner
+# (where a screen without a window manager puts it). A window manager may
+# place it otherwise.
+proc ::viewer::Place {window count} {
+    update idletasks
+    set width [winfo reqwidth $window]
+    set height [winfo reqheight $window]
+    set step [expr {(($count - 1) % 8) * 24}]
+    set x [expr {max(0, ([winfo screenwidth $window] - $width) / 2 + $step)}]
+    set y [expr {max(0, ([winfo screenheight $window] - $height) / 2 + $step)}]
+    wm geometry $window +$x+$y
 }
 
 # The user closed a wave's window.

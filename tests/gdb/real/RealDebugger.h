@@ -222,6 +222,7 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
         GdbBreakpoint record(list.getElement(index));
         EXPECT_TRUE(record.isSpecialUserDefined());
         EXPECT_EQ(record.getUserDefinedBreakpointType(), _jyx_telva_gdb::TimeBreakpoint);
+        EXPECT_STREQ(record.getShownText().c_str(), "time 10 ns") << text(list);
         EXPECT_EQ(GdbBreakpoint::findUserDefinedBreakpointByVisibleData(list, TclObject("10 ns")),
                   1);
         session->modifyBreakpoints(listOf({record.getId()}), "delete");
@@ -260,6 +261,12 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
             EXPECT_EQ(text(p.record.getElement(p.position)), p.expected)
                 << "position " << p.position << " of " << text(p.record);
         }
+        // What the run's window lists of them.
+        std::string tail = file.substr(file.rfind('/') + 1);
+        EXPECT_EQ(std::string(GdbBreakpoint(onFunction).getShownText().c_str()),
+                  tail + ":" + std::to_string(stepLine));
+        EXPECT_EQ(std::string(GdbBreakpoint(onLine).getShownText().c_str()),
+                  tail + ":" + std::to_string(addLine));
         int number = GdbBreakpoint(onLine).getId();
         EXPECT_GT(number, 0);
         EXPECT_EQ(session->findBreakpointIndexById(number), 1);

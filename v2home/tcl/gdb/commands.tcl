@@ -14,8 +14,9 @@
 #       its end. "run ARGUMENTS" starts the program again with these
 #       arguments (under qemu when it is an i386 one); "kill" kills the
 #       program; "user_defined_break", "enable", "disable" and "delete" go
-#       through the breakpoints of gdb:breakpoints. A gdb error is the
-#       error.
+#       through the breakpoints of gdb:breakpoints. The other lines run on
+#       the stack of the process the user looks at (gdb:control's
+#       switch_to_process). A gdb error is the error.
 #   pelmar_gdb_stop
 #       interrupts the running program (SIGINT to qemu, or to the native
 #       program: qemu 7.2's gdbstub answers no interrupt of gdb's while the
@@ -77,7 +78,8 @@ proc ::gdb_immediate {line} {
         }
         return $output
     }
-    return [gdb_execute $line]
+    # On the stack of the process the user looks at.
+    return [gdb_process_view execute $line]
 }
 
 # Runs a line that sets the program going, in the background.
@@ -90,6 +92,7 @@ proc ::gdb::commands::Resume {line} {
     if {[string index $line end] ne "&"} {
         append line " &"
     }
+    ::gdb::control::forget_process_choice
     set output [gdb_execute $line]
     if {[lindex $line 0] ni $continuing} {
         ::gdb::session::stepping_started
@@ -142,6 +145,7 @@ proc ::v2::gdb::v2_entry::until {location count} {
     if {![string is integer -strict $count]} {
         return -code error "The count must be an integer, not \"$count\"."
     }
+    ::gdb::control::forget_process_choice
     gdb_program until $location $count
     return
 }

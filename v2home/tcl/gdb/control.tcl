@@ -57,6 +57,10 @@
 #   ::gdb::control::step_process
 #       runs the program to the next process SystemC starts (a quiet stop
 #       arms it while the program runs)
+#   ::gdb::control::enter_process
+#       a step from a stop before a process's activation: runs the program
+#       to where that process enters its own code (its function, or where a
+#       thread resumes after its wait); 0 when the stop is no such one
 #   ::gdb::control::add_time TICKS / remove_time TICKS
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
@@ -120,7 +124,11 @@
 #   ::v2::switch_to_lt_model, ::v2::switch_to_at_model
 #   ::v2::gdb::switch_to_process PROCESS DATA
 #       the logical current process: the process object at PROCESS (0: the
-#       actual one again); DATA (its run-state record) is not read
+#       actual one again); until the program is set going again
+#       (::gdb::control::forget_process_choice, from the lines that set it
+#       going), the stack reports and the typed stack commands show that
+#       process's stack (gdb_process_view); DATA (its run-state record) is
+#       not read
 
 pelmar_package_require gdb:intro
 
@@ -950,13 +958,57 @@ proc ::v2::switch_to_at_model {} {
 proc ::v2::gdb::switch_to_process {process data} {
     if {![string is wideinteger -strict $process] || $process == 0} {
         set ::gdb::session::logicalProcess ""
+        catch {gdb_process_view choose 0}
+        ::gdb::control::ReportChoice
         return
     }
+    # The stack shown and the stack commands typed are that process's; its
+    # name read at its offsets.
     set name ""
-    catch {
-        set name [::gdb::control::ProcessName [gdb_eval_silent \
-            "(long)((sc_core::sc_object*)$process)->m_name._M_dataplus._M_p"]]
+    catch {set name [gdb_process_view choose $process]}
+    if {$name eq ""} {
+        catch {
+            set name [::gdb::control::ProcessName [gdb_eval_silent \
+                "(long)((sc_core::sc_object*)$process)->m_name._M_dataplus._M_p"]]
+        }
     }
     set ::gdb::session::logicalProcess $name
+    ::gdb::control::ReportChoice
     return
+}
+
+# The program is set going: the stack looked at was the chosen process's at
+# the stop that ends now; the next stop shows the stack where the program
+# stops (the logical process's name stays until another is chosen).
+proc ::gdb::control::forget_process_choice {} {
+    catch {gdb_process_view choose 0}
+}
+
+# A choice of the process to look at, made while the program is stopped
+# and known as stopped, is reported at once (its stack and name); one made
+# at a quiet stop shows with the next stop.
+proc ::gdb::control::ReportChoice {} {
+    if {!$::gdb::session::busy && [gdb_program alive] && ![gdb_program running]} {
+        ::gdb::session::report_status
+    }
+}
+
+# A step or next from a stop before a process's activation (a process
+# breakpoint's, or a step to the next process) would run the scheduler's
+# switch and the whole activation: the program runs instead until that
+# process enters its own code -- where a thread resumes after its wait, or
+# the function of a method or of a thread that has not run yet -- and stops
+# there. Answers 0, doing nothing, when the last stop is no such one or the
+# place cannot be told.
+proc ::gdb::control::enter_process {} {
+    variable reportedStop
+    if {[lindex $reportedStop 0] ne "process" || ![gdb_program alive] ||
+        [gdb_program running]} {
+        return 0
+    }
+    if {[catch {gdb_process_entry break} location] || $location eq ""} {
+        return 0
+    }
+    resume
+    return 1
 }

@@ -391,6 +391,8 @@ proc ::gdb::session::Stopped {} {
     variable busy
     variable whenStopped
     set busy 0
+    # A step into a process that another stop ended before it got there.
+    catch {gdb_process_entry forget}
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process.
     ::gdb::spawned::report

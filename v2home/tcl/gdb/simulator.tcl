@@ -41,11 +41,14 @@ proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
             continue_command - run_for_command {
                 return [::gdb::control::resume]
             }
-            step_command {
-                return [::gdb::commands::Resume step]
-            }
-            next_command {
-                return [::gdb::commands::Resume next]
+            step_command - next_command {
+                # From a stop before a process's activation: into that
+                # process's own code.
+                if {[::gdb::control::enter_process]} {
+                    return ""
+                }
+                set word [expr {[lindex $args 0] eq "step_command" ? "step" : "next"}]
+                return [::gdb::commands::Resume $word]
             }
             finish_command {
                 return [::gdb::commands::Resume finish]

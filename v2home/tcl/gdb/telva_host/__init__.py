@@ -9,7 +9,8 @@
 # calls start. The modules: interp (the Tcl interpreter through ctypes),
 # commands (the host's Tcl commands), dwarf, elf, linkmap, target (the
 # program, native or under qemu), varobjs, state (stack and breakpoints),
-# process (the SystemC process running), dispatch (process breakpoints),
+# process (the SystemC process running), view (the stack of the process
+# the user looks at), dispatch (process breakpoints),
 # spawned (the spawned processes' table), events (gdb's events to Tcl),
 # pump, cli (the gdb commands) and lifetime (ending gdb). It loads the
 # installation's
@@ -105,6 +106,21 @@
 #                                  stands (dispatch.py describes it)
 #   gdb_spawned take               the run-time's table of spawned
 #                                  processes, read and emptied (spawned.py)
+#   gdb_process_view choose ADDRESS
+#                                  the SystemC process the user looks at
+#                                  (its object's address, 0: the one that
+#                                  runs): gdb_stack and the lines run with
+#                                  execute show its stack (view.py); answers
+#                                  its SystemC name ("" when unreadable)
+#   gdb_process_view execute LINE  gdb's command LINE (one that does not set
+#                                  the program going) on that process's
+#                                  stack; its output
+#   gdb_process_entry break        a temporary breakpoint where the process
+#                                  about to run enters its own code, for
+#                                  that process (view.py); its location,
+#                                  empty when none can be told
+#   gdb_process_entry forget       removes it when it was not hit (the
+#                                  session, at each stop it reports)
 # Their answers are Tcl values made by the interpreter (interp.py, obj):
 # lists, never texts to be parsed.
 #

@@ -12,6 +12,7 @@ from .process import current_process
 from .state import breakpoint_records, stack
 from .target import TARGET, Target
 from .varobjs import VAROBJS
+from . import view
 
 
 class TclHost(Interpreter):
@@ -33,6 +34,8 @@ class TclHost(Interpreter):
         self.define("gdb_quit", self.quit)
         self.define("gdb_dispatch", self.dispatch)
         self.define("gdb_spawned", self.spawned)
+        self.define("gdb_process_view", self.process_view)
+        self.define("gdb_process_entry", self.process_entry)
 
     def read_mem(self, words):
         if len(words) != 3:
@@ -175,3 +178,22 @@ class TclHost(Interpreter):
         if len(words) != 2 or self.string(words[1]) != "take":
             raise ValueError('wrong # args: should be "gdb_spawned take"')
         return self.obj(spawned.take())
+
+    def process_view(self, words):
+        usage = 'wrong # args: should be "gdb_process_view choose ADDRESS | execute LINE"'
+        verb = self.string(words[1]) if len(words) > 1 else ""
+        if verb == "choose" and len(words) == 3:
+            return self.obj(view.choose(self.integer(words[2]) & 0xFFFFFFFF))
+        if verb == "execute" and len(words) == 3:
+            line = one_line(self.string(words[2]), "A debugger command")
+            return self.obj(view.execute(line))
+        raise ValueError(usage)
+
+    def process_entry(self, words):
+        verb = self.string(words[1]) if len(words) == 2 else ""
+        if verb == "break":
+            return self.obj(view.break_at_entry())
+        if verb == "forget":
+            view.forget_entry()
+            return self.obj("")
+        raise ValueError('wrong # args: should be "gdb_process_entry break | forget"')

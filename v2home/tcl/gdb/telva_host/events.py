@@ -8,6 +8,7 @@ from . import lifetime
 from .elf import ElfProgram, ProgramError
 from .process import forget_process_layout
 from .target import TARGET, RunCommand
+from .view import VIEW
 
 # The host the events go to (connect).
 HOST = None
@@ -94,7 +95,10 @@ def on_memory_changed(event):
 
 
 def on_register_changed(event):
-    HOST.notify("::gdb::session::values_changed")
+    # The registers the view of a process puts in and takes out (view.py)
+    # are no change of the user's.
+    if not VIEW.switching:
+        HOST.notify("::gdb::session::values_changed")
 
 
 def define_run_for(path):
@@ -130,3 +134,5 @@ def connect(host):
     # A program started or ended may lie elsewhere (a relocated executable).
     for event in (gdb.events.clear_objfiles, gdb.events.new_thread, gdb.events.exited):
         event.connect(forget_process_layout)
+        # The process looked at was one of the program that ended.
+        event.connect(VIEW.forget)

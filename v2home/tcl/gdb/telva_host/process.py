@@ -62,6 +62,28 @@ def process_layout():
         return False
 
 
+def name_of(process):
+    """The SystemC name of the process object at `process`, read with the
+    layout (known: read_process_name worked it out) at its offsets."""
+    (_, _, _, _, name_at, pointer_at, pointer_size, length_at, length_size) = PROCESS_LAYOUT
+    name = process + name_at
+    length = min(read_word(name + length_at, length_size), MAX_TEXT)
+    text = read_word(name + pointer_at, pointer_size)
+    data = gdb.selected_inferior().read_memory(text, length).tobytes() if length else b""
+    return data.decode("utf-8")
+
+
+def process_name(process):
+    """The SystemC name of the process object at `process`, without gdb's
+    look for its dynamic type; None when the layout is not known."""
+    global PROCESS_LAYOUT
+    if PROCESS_LAYOUT is None:
+        PROCESS_LAYOUT = process_layout()
+    if not PROCESS_LAYOUT:
+        return None
+    return name_of(process)
+
+
 def read_process_name():
     """current_process's answer read with the layout, without evaluating an
     expression; None when the layout is not known."""
@@ -70,19 +92,14 @@ def read_process_name():
         PROCESS_LAYOUT = process_layout()
     if not PROCESS_LAYOUT:
         return None
-    (context_at, context_size, handle_at, handle_size, name_at, pointer_at, pointer_size,
-     length_at, length_size) = PROCESS_LAYOUT
+    context_at, context_size, handle_at, handle_size = PROCESS_LAYOUT[:4]
     context = read_word(context_at, context_size)
     if context == 0:
         return ""
     handle = read_word(context + handle_at, handle_size)
     if handle == 0:
         return ""
-    name = handle + name_at
-    length = min(read_word(name + length_at, length_size), MAX_TEXT)
-    text = read_word(name + pointer_at, pointer_size)
-    data = gdb.selected_inferior().read_memory(text, length).tobytes() if length else b""
-    text = data.decode("utf-8")
+    text = name_of(handle)
     return "" if text.startswith("telva_v2_") else text
 
 

@@ -5,6 +5,7 @@ import re
 import gdb
 
 from .target import TARGET
+from . import view
 
 MAX_FRAMES = 10000
 BREAKPOINT_TYPES = {
@@ -20,11 +21,19 @@ LINE_SPEC = re.compile(r"^(.*:)?\d+$|^-line\b|^-source\b|^\*")
 
 def stack():
     """[tid, level, frames] of the selected thread; [0, -1, []] when there
-    is no stopped one."""
+    is no stopped one. The frames are those of the process the user looks
+    at (view.py); for a process without a stack, one frame whose function
+    is the text that says so, at address 0."""
     thread = gdb.selected_thread()
     if thread is None or not thread.is_valid() or TARGET.running():
         return [0, -1, []]
     tid = thread.ptid[1] or thread.ptid[0]
+    return view.viewed(lambda: frames_of(tid),
+                       lambda kind: [tid, 0, [[tid, "0x0", view.VIEW.no_stack_text(kind), "", 0]]])
+
+
+def frames_of(tid):
+    """[tid, level, frames] of gdb's stack as it stands."""
     frames = []
     try:
         frame = gdb.newest_frame()

@@ -13,8 +13,9 @@
 #
 # ::v2::ui::design::DesignTreeView PATH -document DOCUMENT
 #     The view itself, a tree view of v2:ui:tree:view (its top row drawn)
-#     with the columns "Kind", "Type", "File" and "Line" and the rows'
-#     "Tooltip" under the pointer; a double-click on a row runs
+#     with the columns "Kind", "Type", "File" and "Line" (each at most
+#     ColumnBounds wide; a long type shortened in its middle, a file shown
+#     by its last components) and the rows' "Tooltip" under the pointer; a double-click on a row runs
 #     "ShowFileCommand" (a row that shows a file and a line asks the main
 #     document to show the file there); its "Show" menu holds the filtering
 #     document's design options: one check entry per kind of row ("Ports
@@ -50,6 +51,8 @@ namespace eval ::v2::ui::design {
     }
     # The columns after the name: node data key and title.
     variable Columns {Kind Kind Type Type File File Line Line}
+    # The widest each column is drawn, in pixels (its text cut beyond).
+    variable ColumnBounds {Name 320 Kind 160 Type 300 File 300 Line 60}
 }
 
 # Makes the view of the browser DOCUMENT (see the top of the file).
@@ -68,6 +71,20 @@ proc ::v2::ui::design::browser {document} {
     } {
         set view $itk_component(treeview)
         $view configure -yscrollcommand [list $this _viewMoved [$view cget -yscrollcommand]]
+        # Each column as wide as its widest text, within bounds, so that a
+        # long label (a process waiting for many events) or a long type
+        # leaves the other columns in view: the name is cut at its bound,
+        # a type and a file are shown shortened (the file as its last
+        # components); only Kind takes the view's spare width.
+        foreach {column bound} $::v2::ui::design::ColumnBounds {
+            if {$column eq "Name"} {
+                set column [lindex [$view column names] 0]
+            }
+            $view column configure $column -max $bound -weight 0
+        }
+        $view column configure Kind -weight 1
+        $view column configure Type -formatcmd {::v2::ui::tree::elide %V 40}
+        $view column configure File -formatcmd {::v2::ui::tree::fileText %V}
     }
     destructor {
         after cancel $viewPending

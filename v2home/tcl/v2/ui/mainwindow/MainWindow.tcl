@@ -120,6 +120,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method _toolOutput {channel document tool what}
     public method _title {args}
     public method _showRuns {treeDocument}
+    public method _boundTrees {}
 
     private method MakeMenus {}
     private method SelectedRow {}
@@ -173,6 +174,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     } {}
     $itk_component(panes) add $itk_component(trees) -width 380 -stretch never
     $itk_component(panes) add $itk_component(notebook) -stretch always
+    bind $itk_component(panes) <Configure> [list $this _boundTrees]
 
     # A file asked for by a row (ShowFileCommand) or by the program.
     set counterVariable [::Document::getModelVariableName $main FileToShowCounter]
@@ -191,6 +193,18 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     set titleVariable [::Document::getModelVariableName $document Title]
     trace add variable $titleVariable write [list $this _title]
     _title
+}
+
+# The trees' pane takes at most a third of a narrow window (its sash moved
+# whenever the window's size changes), so that a work window keeps room
+# for its own panes.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_boundTrees {} {
+    set panes $itk_component(panes)
+    set most [expr {[winfo width $panes] / 3}]
+    lassign [$panes sash coord 0] x y
+    if {$most > 1 && $x > $most} {
+        $panes sash place 0 $most $y
+    }
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::destructor {} {

@@ -248,6 +248,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method _typed {}
     public method _unwatchSelected {}
     public method _keepShown {}
+    public method _flow {bar}
+    public method _placeSash {{force 0}}
 
     private method MakeMenus {}
     private method MakeTools {}
@@ -292,6 +294,10 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public variable typed ""
     # The row of the row menu.
     private variable menuRow -1
+    # By bar (the menu bar, the tool bar): its groups of widgets, and their
+    # rows as laid out.
+    private variable flowGroups
+    private variable flowRows
     # The analysis window the view opened on the run (its document; -1).
     private variable analysisWindow -1
 }
@@ -304,6 +310,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set workWindow [lindex $args [expr {$index + 1}]]
     set work [$workWindow get_ID]
     array set followers {}
+    array set flowGroups {}
+    array set flowRows {}
 
     itk_component add menubar {
         ttk::frame $itk_interior.menubar
@@ -325,6 +333,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     } {}
     $itk_component(panes) add $itk_component(design) -weight 3
     $itk_component(panes) add $itk_component(tabs) -weight 1
+    bind $itk_component(panes) <Configure> [list $this _placeSash]
     itk_component add command {
         ttk::frame $itk_interior.command
     } {}
@@ -395,7 +404,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         set button [ttk::menubutton $bar.[string tolower $title] -text $title \
                         -menu $bar.[string tolower $title].menu]
         set menu [menu $button.menu -tearoff 0]
-        pack $button -side left
+        lappend flowGroups($bar) [list $button]
         foreach entry $entries {
             if {$entry eq "-"} {
                 $menu add separator
@@ -412,6 +421,9 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
                                AccelerateAnalysis]
         }
     }
+    set flowRows($bar) {}
+    bind $bar <Configure> [list $this _flow $bar]
+    _flow $bar
     # The design tree's row menu.
     set menu [menu $bar.rowmenu -tearoff 0]
     foreach entry $::v2::ui::mainwindow::SimulationRowMenu {
@@ -432,24 +444,103 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     }
 }
 
+# The tool bar: its buttons in groups (the first with the run-for time),
+# laid out in rows that wrap at the bar's width (_flow).
 ::itcl::body ::v2::ui::mainwindow::SimulationView::MakeTools {} {
     set bar $itk_component(tools)
-    set first 1
+    set flowGroups($bar) {}
     foreach entry $::v2::ui::mainwindow::SimulationTools {
         lassign $entry label name
         set button [ttk::button $bar.b[string tolower [string map {" " ""} $label]] \
                         -text $label -width 0 -command [list $this _menuEntry $name]]
-        pack $button -side left -padx 1 -pady 1
         Follow $name button $button
-        if {$first} {
-            set first 0
+        if {[llength $flowGroups($bar)] == 0} {
             ttk::entry $bar.runfor -width 6 -textvariable [::itcl::scope runFor]
             ttk::combobox $bar.unit -width 3 -state readonly -values {fs ps ns us ms s} \
                 -textvariable [::itcl::scope runForUnit]
-            pack $bar.runfor $bar.unit -side left -padx 1
             ttk::separator $bar.sep -orient vertical
-            pack $bar.sep -side left -fill y -padx 4
+            lappend flowGroups($bar) [list $button $bar.runfor $bar.unit $bar.sep]
+        } else {
+            lappend flowGroups($bar) [list $button]
         }
+    }
+    set flowRows($bar) {}
+    bind $bar <Configure> [list $this _flow $bar]
+    _flow $bar
+}
+
+# Lays the groups of widgets of the bar `bar` (the menu bar or the tool
+# bar) out in rows: as many groups in a row as its width holds (at least
+# one), the next on a new row. Nothing changes while the rows stay the same
+# (the rows' height changes the bar's, which calls this again).
+::itcl::body ::v2::ui::mainwindow::SimulationView::_flow {bar} {
+    set width [winfo width $bar]
+    if {$width <= 1} {
+        # Not drawn yet: one row (the next Configure lays it out).
+        set width 100000
+    }
+    set rows {}
+    set row {}
+    set used 0
+    foreach group $flowGroups($bar) {
+        set need 0
+        foreach widget $group {
+            incr need [expr {[winfo reqwidth $widget] + ([string match *.sep $widget] ? 8 : 2)}]
+        }
+        if {[llength $row] > 0 && $used + $need > $width} {
+            lappend rows $row
+            set row {}
+            set used 0
+        }
+        lappend row $group
+        incr used $need
+    }
+    lappend rows $row
+    if {$rows eq $flowRows($bar)} {
+        return
+    }
+    set flowRows($bar) $rows
+    foreach frame [winfo children $bar] {
+        if {[regexp {^row[0-9]+$} [winfo name $frame]]} {
+            foreach widget [pack slaves $frame] {
+                pack forget $widget
+            }
+            destroy $frame
+        }
+    }
+    set index 0
+    foreach row $rows {
+        set frame [ttk::frame $bar.row$index]
+        pack $frame -side top -fill x
+        foreach group $row {
+            foreach widget $group {
+                raise $widget $frame
+                if {[string match *.sep $widget]} {
+                    pack $widget -in $frame -side left -fill y -padx 4
+                } else {
+                    pack $widget -in $frame -side left -padx 1 -pady 1
+                }
+            }
+        }
+        incr index
+    }
+}
+
+# The sash between the design tree and the tabs: the tabs get at most
+# what they ask for, and at most 40 % of the width; the tree the rest.
+# Placed so once the tree is there (force 1), and kept so whenever the
+# panes change size (a window made smaller squeezes the tabs first); a
+# sash the user moves stays where it is put until then.
+::itcl::body ::v2::ui::mainwindow::SimulationView::_placeSash {{force 0}} {
+    set panes $itk_component(panes)
+    set width [winfo width $panes]
+    if {$width <= 1 || [llength [$panes panes]] < 2} {
+        return
+    }
+    set most [expr {min([winfo reqwidth $itk_component(tabs)], $width * 2 / 5)}]
+    set tabs [expr {$width - [$panes sashpos 0]}]
+    if {$force || $tabs > $most} {
+        $panes sashpos 0 [expr {$width - $most}]
     }
 }
 
@@ -457,9 +548,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set tabs $itk_component(tabs)
     # Stack: one line per frame; choosing one selects it in the debugger.
     set frame [ttk::frame $tabs.stack]
-    listbox $frame.list -exportselection 0 -font TkFixedFont -yscrollcommand [list $frame.ys set]
+    listbox $frame.list -exportselection 0 -font TkFixedFont -yscrollcommand [list $frame.ys set] \
+        -xscrollcommand [list $frame.xs set]
     ttk::scrollbar $frame.ys -orient vertical -command [list $frame.list yview]
+    ttk::scrollbar $frame.xs -orient horizontal -command [list $frame.list xview]
     pack $frame.ys -side right -fill y
+    pack $frame.xs -side bottom -fill x
     pack $frame.list -side left -fill both -expand yes
     bind $frame.list <<ListboxSelect>> [list $this _frameChosen]
     $tabs add $frame -text Stack
@@ -558,7 +652,11 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     set sim $simulation
     set tree $treeDocument
     if {[winfo exists [design_pane]]} {
+        # The tree asks for what the run's window can give it beside the
+        # tabs; the sash gives it the rest.
+        catch {[design_pane] component treeview configure -width 360 -height 300}
         pack [design_pane] -fill both -expand yes
+        after idle [list catch [list $this _placeSash 1]]
     }
     foreach name [array names followers] {
         if {[string match view:* $name]} {
@@ -954,38 +1052,11 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     $list delete 0 end
     foreach record $records {
         set state [expr {[string is true -strict [lindex $record 6]] ? "on " : "off"}]
+        # What the user set: the program's own decoder of the records
+        # (src/gdb/GdbBreakpoint.h).
         $list insert end [format "%-3s %s %s" [lindex $record 0] $state \
-                              [::v2::ui::mainwindow::breakpoint_text $record]]
+                              [jyx_telva_breakpoint_text $record]]
     }
-}
-
-# What a breakpoint record of the debugger (the positions are those of
-# src/gdb/GdbBreakpoint.h: number 0, file 1, line 3, type 5, enabled 6, the
-# location texts 13 and 14) shows of what the user set: "process cpu.run",
-# "time 100.0 ns", "event ...", "channel ..." for the program's own
-# breakpoints (13 is "@SHOWN@PROCEDURE@DATA"), "FILE:LINE" for one at a
-# place of the sources, else the location as typed.
-proc ::v2::ui::mainwindow::breakpoint_text {record} {
-    set where [lindex $record 13]
-    if {[lindex $record 5] eq "user defined" && [string index $where 0] eq "@"} {
-        lassign [split $where @] -> shown procedure
-        foreach {ending kind} {process_breakpoint process event_breakpoint event
-            primitive_channel_breakpoint channel time_breakpoint time} {
-            if {[string match *$ending $procedure]} {
-                return "$kind $shown"
-            }
-        }
-        return $shown
-    }
-    set file [lindex $record 1]
-    set line [lindex $record 3]
-    if {$file ne "" && [string is integer -strict $line] && $line > 0} {
-        return "[file tail $file]:$line"
-    }
-    if {$where eq ""} {
-        set where [lindex $record 14]
-    }
-    return $where
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::SelectedBreakpoints {} {

@@ -46,6 +46,8 @@
 #         tree. An option the filtering document lacks has no entry; a tree
 #         without a filtering document has one disabled entry "No filtering
 #         options".
+#     ::v2::ui::tree::elide TEXT MAX and ::v2::ui::tree::fileText PATH
+#     shorten a column's text (a type, a file) for a view's -formatcmd.
 #     Methods: `shown` answers the labels of the visible entries in display
 #     order (indented by two blanks per level below the top); `rowAt PATH`
 #     answers the entry number of the row at PATH (labels joined by "/",
@@ -84,6 +86,27 @@ proc ::v2::ui::tree::kindText {kind} {
         return [dict get $KindWords $kind]
     }
     return [string map {_ " "} $kind]
+}
+
+# TEXT shortened to at most MAX characters: its beginning and its end
+# with "..." between them.
+proc ::v2::ui::tree::elide {text max} {
+    if {[string length $text] <= $max || $max < 5} {
+        return $text
+    }
+    set head [expr {($max - 3) / 2}]
+    set tail [expr {$max - 3 - $head}]
+    return "[string range $text 0 [expr {$head - 1}]]...[string range $text end-[expr {$tail - 1}] end]"
+}
+
+# The File column's text for the path PATH: its last three components,
+# after ".../" when there are more.
+proc ::v2::ui::tree::fileText {path} {
+    set parts [file split $path]
+    if {[llength $parts] <= 4} {
+        return $path
+    }
+    return [file join ... {*}[lrange $parts end-2 end]]
 }
 
 # Makes the view of the tree DOCUMENT (see the top of the file).

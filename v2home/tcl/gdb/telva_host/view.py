@@ -1,0 +1,335 @@
+# The stack of the SystemC process the user looks at (the logical current
+# process, gdb_process_view), and where a process that is about to run
+# enters its own code (gdb_process_entry).
+#
+# A thread process that is not running keeps its stack in its coroutine.
+# The library's coroutines are QuickThreads on i386 (sc_cor_qt): the
+# coroutine object holds the stack pointer saved when the thread last
+# yielded, and under it qt_block pushed, from that address upwards:
+#
+#   offset  content
+#   0       ebx
+#   4       edi
+#   8       esi
+#   12      ebp
+#   16      the return address into the package's yield
+#   20      the stack pointer after that return
+#
+# The library ships neither debug information nor the headers of these
+# classes, so two offsets of SystemC 2.3.4 on i386 are fixed here, read off
+# the library's code: the thread's coroutine, sc_thread_process::m_cor_p,
+# at 212, right after its base sc_process_b (212 bytes: checked against the
+# program's debug information before use), where prepare_for_simulation
+# stores the coroutine it creates; and the saved stack pointer,
+# sc_cor_qt::m_sp, at 12, where the package's yield helper stores it. The
+# live scenario (tests/scenario/live-simulate.tcl) reads a waiting
+# thread's stack through them. The view shows
+# that stack by putting those registers into gdb's for the length of one
+# read or one command, and the real ones back before anything else runs:
+# the program never resumes with the view's registers, and the register
+# writes are no change of the user's (events.py leaves them out).
+#
+# A method process that is not running has no stack, nor has a thread that
+# has not started; a process that runs has the program's own stack. Other
+# targets (a native x86-64 program) have no readable saved context: the
+# view says so.
+#
+# PROBLEM: a frame chosen in the view lasts for the command that chose it;
+# the next command starts from the innermost frame again.
+import re
+
+import gdb
+
+from .elf import read_word
+from . import process as process_module
+
+# The kinds of sc_curr_proc_kind.
+METHOD_KIND = 1
+# The offsets above, and the size of sc_process_b they go with.
+PROCESS_B_SIZE = 212
+THREAD_COROUTINE_OFFSET = 212
+COROUTINE_SP_OFFSET = 12
+SAVED_REGISTERS = (("ebx", 0), ("edi", 4), ("esi", 8), ("ebp", 12), ("eip", 16))
+BACKTRACE = re.compile(r"^\s*(bt|backtrace|where|info\s+stack|info\s+s)\b")
+
+
+class ProcessView:
+    """The process the user looks at: its object's address (0: the one
+    that runs) and its SystemC name."""
+
+    def __init__(self):
+        self.address = 0
+        self.name = ""
+        # True while the view's registers are in gdb's (events.py).
+        self.switching = False
+
+    def choose(self, address, name):
+        self.address = address
+        self.name = name
+
+    def forget(self, event=None):
+        """The program's own stack again (a program started or ended)."""
+        self.choose(0, "")
+
+    def state(self):
+        """("actual", None) when the view is the program's own stack, else
+        saved_context of the viewed process."""
+        thread = gdb.selected_thread()
+        if (self.address == 0 or thread is None or not thread.is_valid() or thread.is_running()
+                or self.address == running_process()):
+            return ("actual", None)
+        return saved_context(self.address)
+
+    def no_stack_text(self, kind):
+        """What a stack command says of a process without one."""
+        if kind == "method":
+            return "%s is a method process that is not running: it has no stack." % self.name
+        if kind == "unstarted":
+            return "%s is a thread process that has not started: it has no stack yet." % self.name
+        return "The stack of %s cannot be read." % self.name
+
+    def run(self, function, registers):
+        """function() with `registers` in gdb's registers; the real ones
+        back afterwards, whatever function does."""
+        frame = gdb.newest_frame()
+        saved = {name: int(frame.read_register(name)) & 0xFFFFFFFF for name in registers}
+        self.switching = True
+        try:
+            for name, value in registers.items():
+                gdb.execute("set $%s = %d" % (name, value), to_string=True)
+            return function()
+        finally:
+            try:
+                for name, value in saved.items():
+                    gdb.execute("set $%s = %d" % (name, value), to_string=True)
+            finally:
+                self.switching = False
+
+
+VIEW = ProcessView()
+
+
+def choose(address):
+    """The view on the process object at `address` (0: the one that runs);
+    answers its SystemC name, read at its offsets (evaluating an expression
+    on the object has gdb look for its dynamic type, with a warning on the
+    console), "" when it cannot be read."""
+    name = ""
+    if address != 0:
+        try:
+            name = process_module.process_name(address) or ""
+        except (gdb.error, gdb.MemoryError, RuntimeError, UnicodeDecodeError):
+            name = ""
+    VIEW.choose(address, name)
+    return name
+
+
+def running_process():
+    """The address of the process object that runs; 0 when none or when it
+    cannot be read."""
+    layout = process_module.PROCESS_LAYOUT
+    if layout is None:
+        process_module.read_process_name()
+        layout = process_module.PROCESS_LAYOUT
+    if not layout:
+        return 0
+    context_at, context_size, handle_at, handle_size = layout[:4]
+    try:
+        context = read_word(context_at, context_size)
+        return read_word(context + handle_at, handle_size) if context else 0
+    except gdb.MemoryError:
+        return 0
+
+
+def viewed(function, default):
+    """function() in the view: under the viewed thread's registers, as it
+    is for the program's own stack; `default(kind)` for a process without
+    a stack."""
+    kind, registers = VIEW.state()
+    if kind == "actual":
+        return function()
+    if kind != "thread":
+        return default(kind)
+    return VIEW.run(function, registers)
+
+
+def execute(line):
+    """The gdb command line `line` (one that does not set the program going)
+    in the view; a backtrace of a process without a stack says why."""
+
+    def refused(kind):
+        if BACKTRACE.match(line):
+            return VIEW.no_stack_text(kind) + "\n"
+        return gdb.execute(line, to_string=True)
+
+    return viewed(lambda: gdb.execute(line, to_string=True), refused)
+
+
+# The namespaces of code that is not the program's own even where its
+# sources are at hand: SystemC's and TLM's (the run-time replaces a few of
+# their functions), the C++ library's and the run-time's.
+FOREIGN_NAMES = ("sc_core::", "sc_dt::", "tlm::", "tlm_utils::", "std::", "__gnu_cxx::",
+                 "_jyx_telva_v2::", "telva_v2_")
+
+
+def own_frame(frame):
+    """Whether a frame runs the program's own code: it has source lines, not
+    those of a system header, and its function is none of FOREIGN_NAMES'."""
+    symtab = frame.find_sal().symtab
+    if symtab is None or symtab.fullname().startswith(("/usr/include/", "/usr/lib/")):
+        return False
+    return not (frame.name() or "").startswith(FOREIGN_NAMES)
+
+
+def entry():
+    """Where the process that is about to run (the running one at a stop
+    before its activation) enters its own code: [LOCATION, PROCESS,
+    CONDITION], LOCATION a gdb location ("*0x..." where a thread goes on
+    after its wait, else its function's name), PROCESS its object's address
+    and CONDITION an expression true exactly while that process runs;
+    empty when it cannot be told."""
+    address = running_process()
+    layout = process_module.PROCESS_LAYOUT
+    if address == 0 or not layout:
+        return []
+    context_at, context_size, handle_at, handle_size = layout[:4]
+    kinds = {1: "char", 2: "short", 4: "int", 8: "long long"}
+    condition = "*(unsigned %s*)(*(unsigned %s*)%d + %d) == %d" % (
+        kinds.get(handle_size, "int"), kinds.get(context_size, "int"), context_at, handle_at,
+        address)
+    location = resume_location(address)
+    if location is None:
+        return []
+    return [location, address, condition]
+
+
+# The internal temporary breakpoints of break_at_entry not hit yet.
+ENTRY_BREAKPOINTS = []
+
+
+def break_at_entry():
+    """An internal temporary breakpoint where the process about to run
+    enters its own code (entry), for that process alone; answers its
+    location, "" when none can be told. The program's next stop removes it
+    when it was not hit (forget_entry)."""
+    found = entry()
+    if not found:
+        return ""
+    location, _, condition = found
+    try:
+        breakpoint = gdb.Breakpoint(location, internal=True, temporary=True)
+        breakpoint.condition = condition
+    except (gdb.error, RuntimeError):
+        return ""
+    ENTRY_BREAKPOINTS.append(breakpoint)
+    return location
+
+
+def forget_entry(event=None):
+    """Removes the breakpoints of break_at_entry that are left."""
+    while ENTRY_BREAKPOINTS:
+        breakpoint = ENTRY_BREAKPOINTS.pop()
+        if breakpoint.is_valid():
+            breakpoint.delete()
+
+
+def member(address, class_name, name):
+    """The field `name` of the object of class `class_name` at `address`,
+    read at its offset: dereferencing the object itself has gdb look for
+    its dynamic type, which the library's minimal symbols do not give
+    ("RTTI symbol not found"). The process classes derive from sc_object
+    alone, at offset 0, so a process object's address is each class's."""
+    offset, kind = process_module.field_offset(gdb.lookup_type(class_name), name)
+    return gdb.Value(address + offset).cast(kind.pointer()).dereference()
+
+
+def saved_context(address):
+    """("thread", registers) for the saved context of the thread process
+    object at `address` (the registers of the table above by name);
+    ("method", None) or ("unstarted", None) for a process without a stack;
+    ("unknown", None) when it cannot be read."""
+    try:
+        if int(member(address, "sc_core::sc_process_b", "m_process_kind")) == METHOD_KIND:
+            return ("method", None)
+        if (gdb.selected_inferior().architecture().name() != "i386"
+                or gdb.lookup_type("sc_core::sc_process_b").sizeof != PROCESS_B_SIZE):
+            return ("unknown", None)
+        coroutine = read_word(address + THREAD_COROUTINE_OFFSET, 4)
+        sp = read_word(coroutine + COROUTINE_SP_OFFSET, 4) if coroutine != 0 else 0
+        if sp == 0:
+            return ("unstarted", None)
+        registers = {name: read_word(sp + offset, 4) for name, offset in SAVED_REGISTERS}
+        registers["esp"] = sp + 20
+        return ("thread", registers)
+    except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
+        return ("unknown", None)
+
+
+def resume_location(address):
+    """The location above for the process object at `address`; None when
+    none is known. A thread goes on in its own code where its innermost
+    frame in the program's own sources returns: on the program's stack when
+    the stop lies in the thread itself (the run-time's stop as its wait
+    ends), else in its saved context. A method, or a thread with neither,
+    starts at its function."""
+    try:
+        kind = int(member(address, "sc_core::sc_process_b", "m_process_kind"))
+    except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
+        return None
+    if kind != METHOD_KIND:
+        location = None
+        try:
+            if on_thread_stack():
+                location = own_return()
+            else:
+                saved, registers = saved_context(address)
+                if saved == "thread":
+                    location = VIEW.run(own_return, registers)
+        except gdb.error:
+            location = None
+        if location is not None:
+            return location
+    # The process's function: gdb prints the pointer to member as
+    # "(TYPE) 0xADDRESS <NAME>" and, for a function of a class other than
+    # the process host, ", this adjustment N" after it.
+    try:
+        printed = member(address, "sc_core::sc_process_b", "m_semantics_method_p").format_string()
+        match = re.search(r"\)\s*(0x[0-9a-fA-F]+)\b", printed)
+        if match is None:
+            return None
+        block = gdb.block_for_pc(int(match.group(1), 16))
+    except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
+        return None
+    while block is not None and block.function is None:
+        block = block.superblock
+    if block is None or block.function.print_name.startswith(FOREIGN_NAMES):
+        # Not the program's own: the run-time's start of a thread, say.
+        return None
+    return block.function.print_name
+
+
+def on_thread_stack():
+    """Whether gdb's stack is a thread's: it begins in the library's
+    coroutine function of threads."""
+    frame = gdb.newest_frame()
+    depth = 0
+    while frame is not None and depth < 256:
+        if (frame.name() or "").startswith("sc_core::sc_thread_cor_fn"):
+            return True
+        frame = frame.older()
+        depth += 1
+    return False
+
+
+def own_return():
+    """"*ADDRESS" where the innermost caller in the program's own sources
+    goes on (the frame's pc: for an outer frame, the return address); None
+    when the stack has none."""
+    frame = gdb.newest_frame()
+    depth = 0
+    while frame is not None and depth < 256:
+        if depth > 0 and own_frame(frame):
+            return "*0x%x" % frame.pc()
+        frame = frame.older()
+        depth += 1
+    return None
