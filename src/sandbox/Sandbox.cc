@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "sandbox/Protocol.h"
 #include "sandbox/Reasons.h"
@@ -236,6 +238,9 @@ class Reader {
 
     bool send(const TclObject& request) { return running() && channel->send(request); }
 
+    // The reader's process id; -1 when none runs.
+    pid_t process() const { return pid; }
+
     // The next message within the silence bound. Answers "" with the
     // message, or the reason of the reader's end (it is collected then).
     std::string receive(TclObject& answer) {
@@ -392,6 +397,14 @@ long long steadyMilliseconds() {
 
 RunClock runClock = steadyMilliseconds;
 
+// Descriptions run on the main thread and on the threads that read them
+// aside (createvp/CreateVP.h): the pauses and the running readers are
+// shared under this lock.
+std::mutex& descriptionsLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
 // The time PausedDescriptionClock scopes took so far, and the start of the
 // outermost one living, in milliseconds of runClock.
 long long pausedTime = 0;
@@ -399,19 +412,53 @@ long long pausedSince = 0;
 int pauseDepth = 0;
 
 long long pausedUntilNow() {
+    std::lock_guard<std::mutex> hold(descriptionsLock());
     return pauseDepth > 0 ? pausedTime + (runClock() - pausedSince) : pausedTime;
 }
+
+// The process ids of the description readers running, and whether new ones
+// are refused (endDescriptionReaders).
+std::set<pid_t>& runningDescriptionReaders() {
+    static auto* running = new std::set<pid_t>();
+    return *running;
+}
+bool descriptionReadersEnded = false;
+
+// Keeps the reader's process id among the running ones while it lives.
+class RunningReader {
+  public:
+    explicit RunningReader(pid_t pid) : pid(pid) {
+        std::lock_guard<std::mutex> hold(descriptionsLock());
+        runningDescriptionReaders().insert(pid);
+        if (descriptionReadersEnded) ::kill(pid, SIGKILL);
+    }
+    ~RunningReader() {
+        std::lock_guard<std::mutex> hold(descriptionsLock());
+        runningDescriptionReaders().erase(pid);
+    }
+
+  private:
+    pid_t pid;
+};
 
 }  // namespace
 
 void setRunClock(RunClock clock) { runClock = clock != nullptr ? clock : steadyMilliseconds; }
 
 PausedDescriptionClock::PausedDescriptionClock() {
+    std::lock_guard<std::mutex> hold(descriptionsLock());
     if (pauseDepth++ == 0) pausedSince = runClock();
 }
 
 PausedDescriptionClock::~PausedDescriptionClock() {
+    std::lock_guard<std::mutex> hold(descriptionsLock());
     if (--pauseDepth == 0) pausedTime += runClock() - pausedSince;
+}
+
+void endDescriptionReaders() {
+    std::lock_guard<std::mutex> hold(descriptionsLock());
+    descriptionReadersEnded = true;
+    for (pid_t pid : runningDescriptionReaders()) ::kill(pid, SIGKILL);
 }
 
 std::string runDescription(const std::string& path, const std::vector<std::string>& names,
@@ -424,6 +471,7 @@ std::string runDescription(const std::string& path, const std::vector<std::strin
     Reader reader;
     std::string reason = reader.start();
     if (!reason.empty()) return failed + reason;
+    RunningReader running(reader.process());
     TclObject allowed;
     allowed.makeEmptyList();
     for (const std::string& name : names) allowed << name.c_str();

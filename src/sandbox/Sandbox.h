@@ -68,8 +68,12 @@
 // and whose standard output reaches the program's, in order with the
 // calls.
 //
-// Main thread only. runDescription re-enters the caller through its call
-// handler; nothing else here evaluates Tcl in the program.
+// Threads. Bodies: main thread only. runDescription may run on any thread
+// (the window reads descriptions on threads of their own, createvp/
+// CreateVP.h), one call per thread at a time; it re-enters the caller
+// through its call handler, on the caller's thread; nothing else here
+// evaluates Tcl in the program. The pauses of the run clock and the set of
+// running description readers are shared under one lock.
 #ifndef SANDBOX_SANDBOX_H
 #define SANDBOX_SANDBOX_H
 
@@ -176,6 +180,11 @@ class PausedDescriptionClock {
     PausedDescriptionClock(const PausedDescriptionClock&) = delete;
     PausedDescriptionClock& operator=(const PausedDescriptionClock&) = delete;
 };
+
+// Ends every description reader running (killed: its run answers that the
+// reader stopped) and every one started later: for a program that exits
+// while descriptions are read on other threads. Any thread.
+void endDescriptionReaders();
 
 // ---- The reader -------------------------------------------------------------------------------
 

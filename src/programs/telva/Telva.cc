@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "createvp/vp/VirtualPrototype.h"
 #include "document/Document.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -214,6 +215,8 @@ void Loader::postLoad() {
         Document* main = Document::getMainDocument();
         MainDocumentBuilder(main, theWorkspaceDirectory->path).doBuild(nullptr);
         project::installDesignTops();
+        // The window never waits for a description: its rows fill in.
+        vp::VirtualPrototype::setLoadingAside(true);
         simulation::initTclAPI();
         LiveRun::install();
         try {

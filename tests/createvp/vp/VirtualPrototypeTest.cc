@@ -20,6 +20,7 @@
 #include "project/ProjectModelSupport.h"
 #include "support/FailingWrites.h"
 #include "support/ThrownText.h"
+#include "tcl/EventWait.h"
 #include "utl/StringBuffer.h"
 
 namespace createvp_test {
@@ -364,6 +365,64 @@ TEST_F(VirtualPrototypeTest, AFileIsRunOncePerState) {
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n') > 0, true) << said;
         }
     }
+}
+
+// Read aside (the window's way): a load starts the one run of the file's
+// state on a thread of its own and returns at once with what the document
+// was created with; later loads of that state start nothing; the commands'
+// calls, an error a `catch` takes included, run on this thread as the event
+// loop serves them; the outcome is kept and the listeners told. A load with
+// reading aside off waits for that same run through the event loop.
+TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
+    struct Aside {
+        Aside() { VirtualPrototype::setLoadingAside(true); }
+        ~Aside() { VirtualPrototype::setLoadingAside(false); }
+    } aside;
+    static std::vector<std::string> told;
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        VirtualPrototype::addLoadedListener(
+            [](const String& file) { told.push_back(file.c_str()); });
+    }
+    told.clear();
+    const std::string file = dir.path("aside.vp");
+    writeText(file,
+              "env set A 1\ntop T\nif {[catch {params} message]} {cmdline $message}\n"
+              "params p.txt\n");
+    const long before = VirtualPrototype::getDescriptionRuns();
+    VirtualPrototype* first = make(file, "P", "");
+    EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
+    EXPECT_EQ(value(first, VP::VirtualPrototypeProjectName), "P");
+    EXPECT_EQ(value(first, VP::VirtualPrototypeScMain), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "");
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 1);
+    // The singleton is not where a run aside collects.
+    EXPECT_TRUE(CreateVP::singleton()->topName.isNull());
+
+    ASSERT_TRUE(_jyx_telva_tcl::utl::waitUntil(
+        [&] { return !VirtualPrototype::isLoading(String(file.c_str())); }, 120000));
+    EXPECT_EQ(told, std::vector<std::string>{file});
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 0);
+    VirtualPrototype* loaded = make(file, "P", "");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeScMain), "T");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeParametersFilePath), "p.txt");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeCommandLineArgs),
+              std::string(CreateVP::Usage::params) + "\n");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeEnvironmentList), "{A 1 set}");
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
+
+    // A changed file, started aside, then loaded with reading aside off: the
+    // load waits for that run and starts none of its own.
+    writeText(file, "top T2\n");
+    make(file);
+    EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
+    VirtualPrototype::setLoadingAside(false);
+    EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "T2");
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 2);
+    EXPECT_EQ(told, (std::vector<std::string>{file, file}));
 }
 
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {

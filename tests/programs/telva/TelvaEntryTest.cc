@@ -110,14 +110,34 @@ proc open_row {view entry} {
     ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $entry
     update
 }
+# Whether a row of the tree view VIEW says its description is being read.
+proc evaluating {view} {
+    set tv [$view component treeview]
+    foreach entry [$tv find] {
+        if {[string match "*(evaluating\u2026)*" [$tv entry cget $entry -label]]} {
+            return 1
+        }
+    }
+    return 0
+}
+# Serves events until no row of VIEW says its description is being read.
+proc descriptionsRead {view} {
+    while {[evaluating $view]} {
+        after 50 {set ::descriptionsLooked 1}
+        vwait ::descriptionsLooked
+    }
+}
 # The project tree's view and the entry of the router's "Virtual Prototypes"
-# folder, opened.
+# folder, opened, its descriptions read.
 proc descriptionsFolder {} {
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
     open_row $projects $router
     set folder [child $projects $router {Virtual Prototypes}]
     open_row $projects $folder
+    descriptionsRead $projects
+    set router [child $projects 0 router]
+    set folder [child $projects $router {Virtual Prototypes}]
     return [list $projects $folder]
 }
 # Generate Package on the entry ROW of the project tree's view PROJECTS.
@@ -798,7 +818,8 @@ atTopLevel {
 // A description that loops, in a project the window opens with its
 // descriptions showing: run once while the window opens and its rows are
 // listed and opened, though the rows load it several times (a changed file
-// is run again: createvp/vp's VirtualPrototypeTest).
+// is run again: createvp/vp's VirtualPrototypeTest); the window ends while
+// it runs.
 TEST(TelvaEntryTest, ALoopingDescriptionIsRunOnceAsTheWindowOpens) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
@@ -813,18 +834,106 @@ proc runs {} {
 }
 atTopLevel {
     update
-    lassign [descriptionsFolder] projects folder
+    # Not waiting for the description: the program ends while it runs.
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
     foreach design [[$projects component treeview] entry children $folder] {
         open_row $projects $design
     }
-    puts "opened [runs]"
+    puts "opened [runs] [evaluating $projects]"
     exit 0
 }
 )",
                                 "router/router.v2p 2>&1",
                                 "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("opened 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("opened 1 1\n"), std::string::npos) << run.out;
+}
+
+// Descriptions are read aside: while one loops, the window opens and
+// answers (an idle callback, a menu), its row says it is being evaluated,
+// and another description fills in under its design; once the loop's bound
+// ends, its row says so no more and its failure is printed, and all along
+// it ran once.
+TEST(TelvaEntryTest, TheWindowAnswersWhileADescriptionLoops) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
+                                       "top {$PRJDIR/designs/one_initiator.cpp}\nwhile 1 {}\n"));
+    ASSERT_TRUE(testsupport::writeFile(work.path("router/good.vp"),
+                                       "top {$PRJDIR/designs/two_initiators.cpp}\n"));
+    std::string file = work.path("router/router.v2p");
+    std::string text = testsupport::readFile(file);
+    std::size_t at = text.find("VirtualPrototypes {");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + 19, "{$PRJDIR/good.vp} ");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+    const std::string log = work.path("debug.log");
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc runs {} {
+    set in [open $::env(V2_DEBUG_STREAM)]
+    set count [regexp -all -line {^Description run: .*/loop\.vp$} [read $in]]
+    close $in
+    return $count
+}
+# The labels of the rows under the router's "Virtual Prototypes", each
+# with those of its children.
+proc descriptionRows {projects} {
+    set tv [$projects component treeview]
+    set folder [child $projects [child $projects 0 router] {Virtual Prototypes}]
+    set rows {}
+    foreach entry [$tv entry children $folder] {
+        open_row $projects $entry
+        set below {}
+        foreach inner [$tv entry children $entry] {
+            lappend below [file tail [$tv entry cget $inner -label]]
+        }
+        lappend rows [list [file tail [$tv entry cget $entry -label]] $below]
+    }
+    return $rows
+}
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set loop [child $projects $folder {loop.vp*}]
+    set label [[$projects component treeview] entry cget $loop -label]
+    puts "row <[string map {\u2026 ...} $label]>"
+    after idle {set ::answered 1}
+    vwait ::answered
+    set menu [[$window component hull] cget -menu].run.simulate
+    uplevel #0 [$menu cget -postcommand]
+    puts "answered [$menu entrycget 0 -label] [evaluating $projects]"
+    foreach design [[$projects component treeview] entry children $folder] {
+        open_row $projects $design
+    }
+    descriptionsRead $projects
+    puts "rows [descriptionRows $projects]"
+    puts "runs [runs]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("row <loop.vp (evaluating...)>\n"), std::string::npos) << run.out;
+    // The window answered while the loop ran.
+    EXPECT_NE(run.out.find("answered router: one_initiator 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("rows {one_initiator.cpp {}} {two_initiators.cpp good.vp} "
+                           "{loop.vp {}}\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.out.find("the description " + work.path("router/loop.vp") + " cannot be loaded:\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("its evaluation took longer than 10 s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("runs 1\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
