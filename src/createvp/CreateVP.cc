@@ -686,7 +686,7 @@ int CreateVP::getDescriptionsAside() { return int(jobs().size()); }
 
 void CreateVP::endDescriptions() {
     descriptionsEnded = true;
-    _jyx_telva_sandbox::endDescriptionReaders();
+    _jyx_telva_sandbox::endReaders();
     for (auto& entry : jobs()) {
         std::lock_guard<std::mutex> hold(entry.second.shared->lock);
         entry.second.shared->ended = true;

@@ -176,6 +176,23 @@ bool scanPlainBody(const char* text, size_t length, TclObject& records) {
 
 namespace {
 
+// Readers are started and read on the main thread and on the threads that
+// read descriptions and bodies aside (createvp/CreateVP.h,
+// library_manager/MBUnit.h): the running readers, the pauses of the run
+// clock and the bodies' reader are shared under these locks.
+std::mutex& readersLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+// The process ids of the readers running, and whether new ones are ended
+// at once (endReaders).
+std::set<pid_t>& runningReaders() {
+    static auto* running = new std::set<pid_t>();
+    return *running;
+}
+bool readersEnded = false;
+
 std::string& programOverride() {
     static auto* path = new std::string();
     return *path;
@@ -230,6 +247,11 @@ class Reader {
         }
         pid = child;
         owner = ::getpid();
+        {
+            std::lock_guard<std::mutex> hold(readersLock());
+            runningReaders().insert(pid);
+            if (readersEnded) ::kill(pid, SIGKILL);
+        }
         fd = ends[0];
         channel.reset(new Channel(fd, fd, Limits::kMaxMessageBytes));
         panicText.clear();
@@ -237,9 +259,6 @@ class Reader {
     }
 
     bool send(const TclObject& request) { return running() && channel->send(request); }
-
-    // The reader's process id; -1 when none runs.
-    pid_t process() const { return pid; }
 
     // The next message within the silence bound. Answers "" with the
     // message, or the reason of the reader's end (it is collected then).
@@ -267,6 +286,10 @@ class Reader {
             return impl::reasons::stopped(-1, 0);
         }
         if (kill) ::kill(pid, SIGKILL);
+        {
+            std::lock_guard<std::mutex> hold(readersLock());
+            runningReaders().erase(pid);
+        }
         channel.reset();
         ::close(fd);
         fd = -1;
@@ -303,7 +326,12 @@ class Reader {
     std::string panicText;
 };
 
-// The reader of bodies, kept for the life of the process.
+// The reader of bodies, kept for the life of the process; used under
+// bodiesLock.
+std::mutex& bodiesLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
 Reader& bodiesReader() {
     static auto* reader = new Reader();
     return *reader;
@@ -339,6 +367,7 @@ BodyReading readBody(const char* path, bool scan, long commandMilliseconds) {
     if (reason.empty() && scan && scanPlainBody(text.data(), text.size(), reading.records))
         return reading;
     if (reason.empty()) {
+        std::lock_guard<std::mutex> hold(bodiesLock());
         Reader& reader = bodiesReader();
         if (!reader.running()) reason = reader.start();
         TclObject bytes(Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(text.data()),
@@ -373,6 +402,7 @@ BodyReading readBody(const char* path, bool scan, long commandMilliseconds) {
 }
 
 TclObject getBodyVariable(const char* name) {
+    std::lock_guard<std::mutex> hold(bodiesLock());
     Reader& reader = bodiesReader();
     if (!reader.running() || name == nullptr) return TclObject();
     if (!reader.send(message({"var", TclObject(name)}))) {
@@ -397,68 +427,35 @@ long long steadyMilliseconds() {
 
 RunClock runClock = steadyMilliseconds;
 
-// Descriptions run on the main thread and on the threads that read them
-// aside (createvp/CreateVP.h): the pauses and the running readers are
-// shared under this lock.
-std::mutex& descriptionsLock() {
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
 // The time PausedDescriptionClock scopes took so far, and the start of the
-// outermost one living, in milliseconds of runClock.
+// outermost one living, in milliseconds of runClock (under readersLock).
 long long pausedTime = 0;
 long long pausedSince = 0;
 int pauseDepth = 0;
 
 long long pausedUntilNow() {
-    std::lock_guard<std::mutex> hold(descriptionsLock());
+    std::lock_guard<std::mutex> hold(readersLock());
     return pauseDepth > 0 ? pausedTime + (runClock() - pausedSince) : pausedTime;
 }
-
-// The process ids of the description readers running, and whether new ones
-// are refused (endDescriptionReaders).
-std::set<pid_t>& runningDescriptionReaders() {
-    static auto* running = new std::set<pid_t>();
-    return *running;
-}
-bool descriptionReadersEnded = false;
-
-// Keeps the reader's process id among the running ones while it lives.
-class RunningReader {
-  public:
-    explicit RunningReader(pid_t pid) : pid(pid) {
-        std::lock_guard<std::mutex> hold(descriptionsLock());
-        runningDescriptionReaders().insert(pid);
-        if (descriptionReadersEnded) ::kill(pid, SIGKILL);
-    }
-    ~RunningReader() {
-        std::lock_guard<std::mutex> hold(descriptionsLock());
-        runningDescriptionReaders().erase(pid);
-    }
-
-  private:
-    pid_t pid;
-};
 
 }  // namespace
 
 void setRunClock(RunClock clock) { runClock = clock != nullptr ? clock : steadyMilliseconds; }
 
 PausedDescriptionClock::PausedDescriptionClock() {
-    std::lock_guard<std::mutex> hold(descriptionsLock());
+    std::lock_guard<std::mutex> hold(readersLock());
     if (pauseDepth++ == 0) pausedSince = runClock();
 }
 
 PausedDescriptionClock::~PausedDescriptionClock() {
-    std::lock_guard<std::mutex> hold(descriptionsLock());
+    std::lock_guard<std::mutex> hold(readersLock());
     if (--pauseDepth == 0) pausedTime += runClock() - pausedSince;
 }
 
-void endDescriptionReaders() {
-    std::lock_guard<std::mutex> hold(descriptionsLock());
-    descriptionReadersEnded = true;
-    for (pid_t pid : runningDescriptionReaders()) ::kill(pid, SIGKILL);
+void endReaders() {
+    std::lock_guard<std::mutex> hold(readersLock());
+    readersEnded = true;
+    for (pid_t pid : runningReaders()) ::kill(pid, SIGKILL);
 }
 
 std::string runDescription(const std::string& path, const std::vector<std::string>& names,
@@ -471,7 +468,6 @@ std::string runDescription(const std::string& path, const std::vector<std::strin
     Reader reader;
     std::string reason = reader.start();
     if (!reason.empty()) return failed + reason;
-    RunningReader running(reader.process());
     TclObject allowed;
     allowed.makeEmptyList();
     for (const std::string& name : names) allowed << name.c_str();

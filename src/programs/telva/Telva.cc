@@ -14,6 +14,7 @@
 #include "document/tk/Loader.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/LibraryHost.h"
+#include "library_manager/MBUnit.h"
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
 #include "loader/TkLoader.h"
@@ -217,6 +218,7 @@ void Loader::postLoad() {
         project::installDesignTops();
         // The window never waits for a description: its rows fill in.
         vp::VirtualPrototype::setLoadingAside(true);
+        library_manager::MBFileBody::setReadingAside(true);
         simulation::initTclAPI();
         LiveRun::install();
         try {

@@ -936,4 +936,64 @@ atTopLevel {
     EXPECT_NE(run.out.find("runs 1\n"), std::string::npos) << run.out;
 }
 
+// A library of bodies that loop (each command cut by its time bound) is
+// read aside: the library opens and the window answers while its units say
+// they are being evaluated, one reading each; the ports fill in when the
+// readings come.
+TEST(TelvaEntryTest, ALibraryOfLoopingBodiesOpensWithoutHoldingTheWindow) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(work.path("loops"))).status, 0);
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_TRUE(testsupport::writeFile(work.path(std::string("loops/") + name + ".mb"),
+                                           "while 1 {}\nwhile 1 {}\nwhile 1 {}\nadd_port " +
+                                               std::string(name) + "_port sc_in<bool> slave\n"));
+    }
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc waitForRow {view pattern} {
+    while {[child $view 0 $pattern] < 0} {
+        after 50 {set ::rowLooked 1}
+        vwait ::rowLooked
+    }
+    return [child $view 0 $pattern]
+}
+proc openAll {view row} {
+    open_row $view $row
+    foreach entry [[$view component treeview] entry children $row] {
+        openAll $view $entry
+    }
+}
+atTopLevel {
+    update
+    set libraries [view ::v2::ui::library::LibraryTreeView]
+    set tabs [winfo parent [winfo parent $libraries]]
+    $tabs select [winfo parent $libraries]
+    set [::Document::getModelVariableName $main LibrariesMap] [list loops $::env(LOOPS)]
+    openAll $libraries [waitForRow $libraries loops]
+    # The units whose rows say they are being read.
+    proc reading {libraries} {
+        lsort [lmap row [$libraries shown] {
+            if {![regexp {([^/]+) \(evaluating} $row -> name]} continue
+            set name
+        }]
+    }
+    puts "opened [reading $libraries]"
+    after idle {set ::answered 1}
+    vwait ::answered
+    puts "answered [evaluating $libraries]"
+    descriptionsRead $libraries
+    openAll $libraries [waitForRow $libraries loops]
+    puts "filled [lsort -unique [lmap row [lsearch -all -inline [$libraries shown] *_port] {
+        string trim $row
+    }]] [reading $libraries]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1", "LOOPS=" + shellWord(work.path("loops")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("opened a.mb b.mb c.mb\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("answered 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("filled a_port b_port c_port \n"), std::string::npos) << run.out;
+}
+
 }  // namespace
