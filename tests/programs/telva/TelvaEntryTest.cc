@@ -855,9 +855,9 @@ atTopLevel {
 
 // Descriptions are read aside: while one loops, the window opens and
 // answers (an idle callback, a menu), its row says it is being evaluated,
-// and another description fills in under its design; once the loop's bound
-// ends, its row says so no more and its failure is printed, and all along
-// it ran once.
+// and another description fills in under its design, which the window
+// opens as at its start; once the loop's bound ends, its row says so no
+// more and its failure is printed, and all along it ran once.
 TEST(TelvaEntryTest, TheWindowAnswersWhileADescriptionLoops) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
@@ -909,10 +909,11 @@ atTopLevel {
     set menu [[$window component hull] cget -menu].run.simulate
     uplevel #0 [$menu cget -postcommand]
     puts "answered [$menu entrycget 0 -label] [evaluating $projects]"
-    foreach design [[$projects component treeview] entry children $folder] {
-        open_row $projects $design
-    }
     descriptionsRead $projects
+    update idletasks
+    # The window opened the design rows: the descriptions show under them.
+    set shown [$projects shown]
+    puts "shown [lrange $shown [lsearch $shown {  Virtual Prototypes}] end]"
     puts "rows [descriptionRows $projects]"
     puts "runs [runs]"
     exit 0
@@ -924,6 +925,11 @@ atTopLevel {
     EXPECT_NE(run.out.find("row <loop.vp (evaluating...)>\n"), std::string::npos) << run.out;
     // The window answered while the loop ran.
     EXPECT_NE(run.out.find("answered router: one_initiator 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("shown {  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                     "{    $PRJDIR/designs/two_initiators.cpp} {      good.vp} {    loop.vp}\n"),
+        std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("rows {one_initiator.cpp {}} {two_initiators.cpp good.vp} "
                            "{loop.vp {}}\n"),
               std::string::npos)
