@@ -143,7 +143,9 @@ int takeAnswers(Tcl_Event*, int) {
         reading.reading.records =
             TclObject(Tcl_NewStringObj(answer.records.data(), int(answer.records.size())));
         reading.reading.problem = answer.problem;
-        reading.key = noReader(reading.reading) ? std::string() : answer.key;
+        // Kept even when no reader could start: asking again at once would
+        // list the libraries again and again.
+        reading.key = answer.key;
         kept = true;
     }
     if (kept) scheduleLibraryUpdate();
