@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -458,7 +459,8 @@ void CreateVP::runDescription(const String& path) {
 // ---- Descriptions read aside --------------------------------------------------------------------
 //
 // One job per description started aside. Its Shared part is the only one
-// both threads touch, under its lock; the rest is the main thread's.
+// both threads touch, under its lock; the rest is the main thread's. A job
+// waits for its thread while kMaxRunningAside others run.
 //
 // Job states (Shared):
 //   1. running       the thread waits for the reader (no call, not done)
@@ -507,6 +509,29 @@ std::map<uint64_t, Job>& jobs() {
 }
 uint64_t lastJobNumber = 0;
 bool descriptionsEnded = false;
+
+// At most this many descriptions are read aside at once, each with its
+// reader process (256 MiB of bound each); the others wait their turn in
+// the order they were started.
+constexpr int kMaxRunningAside = 4;
+int runningAside = 0;
+std::deque<uint64_t>& waitingJobs() {
+    static auto* waiting = new std::deque<uint64_t>();
+    return *waiting;
+}
+
+void readAside(std::shared_ptr<Shared> shared);
+
+// Starts the threads of waiting jobs while there is room.
+void startWaitingJobs() {
+    while (runningAside < kMaxRunningAside && !waitingJobs().empty()) {
+        auto found = jobs().find(waitingJobs().front());
+        waitingJobs().pop_front();
+        if (found == jobs().end()) continue;
+        ++runningAside;
+        found->second.thread = std::thread(readAside, found->second.shared);
+    }
+}
 
 struct JobEvent {
     Tcl_Event header;
@@ -652,6 +677,8 @@ int serveJob(Tcl_Event* event, int) {
     Job job = std::move(found->second);
     jobs().erase(found);
     if (job.thread.joinable()) job.thread.join();
+    --runningAside;
+    startWaitingJobs();
     if (!shared->error.empty()) job.state.reset();
     if (job.finished) job.finished(shared->error, std::move(job.state));
     return 1;
@@ -677,9 +704,10 @@ void CreateVP::startDescription(const String& path, Finished finished) {
     job.shared->mainThread = Tcl_GetCurrentThread();
     job.shared->path = path.isNull() ? std::string() : std::string(path.c_str());
     job.shared->names = commandNames();
-    Job& kept = jobs()[job.shared->number];
-    kept = std::move(job);
-    kept.thread = std::thread(readAside, kept.shared);
+    const uint64_t number = job.shared->number;
+    jobs()[number] = std::move(job);
+    waitingJobs().push_back(number);
+    startWaitingJobs();
 }
 
 int CreateVP::getDescriptionsAside() { return int(jobs().size()); }
@@ -696,6 +724,8 @@ void CreateVP::endDescriptions() {
         if (entry.second.thread.joinable()) entry.second.thread.join();
     }
     jobs().clear();
+    waitingJobs().clear();
+    runningAside = 0;
 }
 
 String CreateVP::getExecutable() const {

@@ -139,7 +139,8 @@ class CreateVP {
     // end) and the state it collected (null on error).
     using Finished = std::function<void(const std::string& error, std::unique_ptr<CreateVP> state)>;
     // The same run as runDescription's, started aside: the reader is waited
-    // for on a thread of its own (see Threads above) and `finished` is
+    // for on a thread of its own (see Threads above; four run at once, the
+    // others wait their turn in order) and `finished` is
     // called on this (the main) thread from its event loop when the run
     // ends, once. The commands' calls run here, each in the description's
     // own child interpreter and state, while the event loop serves events;

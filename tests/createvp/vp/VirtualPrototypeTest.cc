@@ -414,6 +414,22 @@ TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
     EXPECT_EQ(value(loaded, VP::VirtualPrototypeEnvironmentList), "{A 1 set}");
     EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
 
+    // More descriptions than run aside at once: those that wait their turn
+    // run too.
+    std::vector<std::string> many;
+    for (int i = 0; i < 7; ++i) {
+        many.push_back(dir.path("many" + std::to_string(i) + ".vp"));
+        writeText(many.back(), "top M" + std::to_string(i) + "\n");
+        make(many.back());
+    }
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 7);
+    ASSERT_TRUE(_jyx_telva_tcl::utl::waitUntil(
+        [&] { return CreateVP::getDescriptionsAside() == 0; }, 120000));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(many[i].c_str()))),
+                  "M" + std::to_string(i));
+    told.clear();
+
     // A changed file, started aside, then loaded with reading aside off: the
     // load waits for that run and starts none of its own.
     writeText(file, "top T2\n");
@@ -421,8 +437,8 @@ TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
     EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
     VirtualPrototype::setLoadingAside(false);
     EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "T2");
-    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 2);
-    EXPECT_EQ(told, (std::vector<std::string>{file, file}));
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 9);
+    EXPECT_EQ(told, std::vector<std::string>{file});
 }
 
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {
