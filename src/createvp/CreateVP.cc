@@ -499,6 +499,9 @@ struct Job {
     std::shared_ptr<Shared> shared;
     _jyx_telva_object::ObjRef<Interpreter> child;
     std::unique_ptr<CreateVP> state;
+    // dontActuallyGenerate as it was when the job started, bound again for
+    // each of its calls.
+    bool dontGenerate = false;
     CreateVP::Finished finished;
     std::thread thread;
 };
@@ -655,6 +658,8 @@ int serveJob(Tcl_Event* event, int) {
             // The job and its interpreter live through the call: the
             // command may re-enter the event loop.
             _jyx_telva_object::ObjRef<Interpreter> child(job.child);
+            _jyx_telva_utl::Local<bool> generation(CreateVP::dontActuallyGenerate,
+                                                   job.dontGenerate);
             CreateVP* outer = collectingState;
             collectingState = job.state.get();
             DescriptionCalls calls(child->getTclInterp());
@@ -698,6 +703,7 @@ void CreateVP::startDescription(const String& path, Finished finished) {
     Job job;
     job.child = makeDescriptionInterpreter();
     job.state.reset(new CreateVP());
+    job.dontGenerate = dontActuallyGenerate.get();
     job.finished = std::move(finished);
     job.shared = std::make_shared<Shared>();
     job.shared->number = ++lastJobNumber;

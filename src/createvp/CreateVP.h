@@ -143,7 +143,8 @@ class CreateVP {
     // others wait their turn in order) and `finished` is
     // called on this (the main) thread from its event loop when the run
     // ends, once. The commands' calls run here, each in the description's
-    // own child interpreter and state, while the event loop serves events;
+    // own child interpreter and state and with dontActuallyGenerate as it
+    // was at the start, while the event loop serves events;
     // what the description prints reaches standard output as it comes.
     // Never waits. Not after endDescriptions.
     static void startDescription(const String& path, Finished finished);

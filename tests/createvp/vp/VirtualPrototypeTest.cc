@@ -7,6 +7,7 @@
 // project's top.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -387,9 +388,11 @@ TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
     }
     told.clear();
     const std::string file = dir.path("aside.vp");
+    const std::string package = dir.path("out/package.exe");
     writeText(file,
               "env set A 1\ntop T\nif {[catch {params} message]} {cmdline $message}\n"
-              "params p.txt\n");
+              "params p.txt\ngenerate " +
+                  package + "\n");
     const long before = VirtualPrototype::getDescriptionRuns();
     VirtualPrototype* first = make(file, "P", "");
     EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
@@ -412,6 +415,10 @@ TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
     EXPECT_EQ(value(loaded, VP::VirtualPrototypeCommandLineArgs),
               std::string(CreateVP::Usage::params) + "\n");
     EXPECT_EQ(value(loaded, VP::VirtualPrototypeEnvironmentList), "{A 1 set}");
+    // Loading packages nothing, aside as elsewhere.
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeResultExecutable), package);
+    EXPECT_NE(::access(package.c_str(), F_OK), 0);
+    EXPECT_NE(::access(dir.path("out").c_str(), F_OK), 0);
     EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
 
     // More descriptions than run aside at once: those that wait their turn
