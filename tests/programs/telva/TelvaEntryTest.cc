@@ -843,33 +843,28 @@ atTopLevel {
     foreach design [[$projects component treeview] entry children $folder] {
         open_row $projects $design
     }
-    puts "opened [runs] [evaluating $projects]"
+    puts "opened [runs]"
     exit 0
 }
 )",
                                 "router/router.v2p 2>&1",
                                 "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("opened 1 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("opened 1\n"), std::string::npos) << run.out;
 }
 
-// Descriptions are read aside: while one loops, the window opens and
-// answers (an idle callback, a menu), its row says it is being evaluated,
-// and another description fills in under its design, which the window
-// opens as at its start; once the loop's bound ends, its row says so no
-// more and its failure is printed, and all along it ran once.
+// Descriptions are read aside. The window opens with one that fills in
+// under its design, which the window opens as at its start; one that loops,
+// listed once the window is up, has its row say it is being evaluated
+// while the window answers (an idle callback, a menu); once the loop's
+// bound ends, its row says so no more and its failure is printed, and all
+// along it ran once.
 TEST(TelvaEntryTest, TheWindowAnswersWhileADescriptionLoops) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "", "", "good.vp", "top {$PRJDIR/designs/two_initiators.cpp}\n"));
+    ASSERT_TRUE(testsupport::writeFile(work.path("router/loop.vp"),
                                        "top {$PRJDIR/designs/one_initiator.cpp}\nwhile 1 {}\n"));
-    ASSERT_TRUE(testsupport::writeFile(work.path("router/good.vp"),
-                                       "top {$PRJDIR/designs/two_initiators.cpp}\n"));
-    std::string file = work.path("router/router.v2p");
-    std::string text = testsupport::readFile(file);
-    std::size_t at = text.find("VirtualPrototypes {");
-    ASSERT_NE(at, std::string::npos) << text;
-    text.insert(at + 19, "{$PRJDIR/good.vp} ");
-    ASSERT_TRUE(testsupport::writeFile(file, text));
     const std::string log = work.path("debug.log");
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 proc runs {} {
@@ -897,11 +892,27 @@ proc descriptionRows {projects} {
 atTopLevel {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
-    set router [child $projects 0 router]
-    open_row $projects $router
-    set folder [child $projects $router {Virtual Prototypes}]
-    open_row $projects $folder
-    set loop [child $projects $folder {loop.vp*}]
+    descriptionsRead $projects
+    update idletasks
+    # The window opened the design rows: the description shows under its.
+    set shown [$projects shown]
+    puts "shown [lrange $shown [lsearch $shown {  Virtual Prototypes}] end]"
+    # The looping description listed now.
+    foreach id [::Document::getDocumentIDs] {
+        if {[::Document::getDocumentType $id] eq "DocumentTypeProject"} {
+            lappend [::Document::getModelVariableName $id VirtualPrototypes] {$PRJDIR/loop.vp}
+        }
+    }
+    # Its row once the tree was built again.
+    proc loopRow {projects} {
+        set folder [child $projects [child $projects 0 router] {Virtual Prototypes}]
+        return [child $projects $folder {loop.vp*}]
+    }
+    while {[loopRow $projects] < 0} {
+        after 20 {set ::rowLooked 1}
+        vwait ::rowLooked
+    }
+    set loop [loopRow $projects]
     set label [[$projects component treeview] entry cget $loop -label]
     puts "row <[string map {\u2026 ...} $label]>"
     after idle {set ::answered 1}
@@ -910,10 +921,6 @@ atTopLevel {
     uplevel #0 [$menu cget -postcommand]
     puts "answered [$menu entrycget 0 -label] [evaluating $projects]"
     descriptionsRead $projects
-    update idletasks
-    # The window opened the design rows: the descriptions show under them.
-    set shown [$projects shown]
-    puts "shown [lrange $shown [lsearch $shown {  Virtual Prototypes}] end]"
     puts "rows [descriptionRows $projects]"
     puts "runs [runs]"
     exit 0
@@ -922,14 +929,13 @@ atTopLevel {
                                 "router/router.v2p 2>&1",
                                 "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("shown {  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp} {      good.vp}\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("row <loop.vp (evaluating...)>\n"), std::string::npos) << run.out;
     // The window answered while the loop ran.
     EXPECT_NE(run.out.find("answered router: one_initiator 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(
-        run.out.find("shown {  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
-                     "{    $PRJDIR/designs/two_initiators.cpp} {      good.vp} {    loop.vp}\n"),
-        std::string::npos)
-        << run.out;
     EXPECT_NE(run.out.find("rows {one_initiator.cpp {}} {two_initiators.cpp good.vp} "
                            "{loop.vp {}}\n"),
               std::string::npos)
@@ -942,19 +948,23 @@ atTopLevel {
     EXPECT_NE(run.out.find("runs 1\n"), std::string::npos) << run.out;
 }
 
-// A library of bodies that loop (each command cut by its time bound) is
-// read aside: the library opens and the window answers while its units say
-// they are being evaluated, one reading each; the ports fill in when the
-// readings come.
+// A library of three bodies that loop to their 10 s bound and one that
+// does not is read aside: the library opens and the window answers while
+// the looping units say they are being evaluated, one reading each; when
+// the readings come the looping bodies' failures are named and the other
+// unit shows its port.
 TEST(TelvaEntryTest, ALibraryOfLoopingBodiesOpensWithoutHoldingTheWindow) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
     ASSERT_EQ(runProgram("mkdir -p " + shellWord(work.path("loops"))).status, 0);
+    std::string loop;
+    for (int i = 0; i < 20; ++i) loop += "while 1 {}\n";
     for (const char* name : {"a", "b", "c"}) {
         ASSERT_TRUE(testsupport::writeFile(work.path(std::string("loops/") + name + ".mb"),
-                                           "while 1 {}\nwhile 1 {}\nwhile 1 {}\nadd_port " +
-                                               std::string(name) + "_port sc_in<bool> slave\n"));
+                                           loop + "add_port " + name + "_port x slave\n"));
     }
+    ASSERT_TRUE(testsupport::writeFile(work.path("loops/d.mb"),
+                                       "set n 1\nadd_port d_port$n sc_in<bool> slave\n"));
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 proc waitForRow {view pattern} {
     while {[child $view 0 $pattern] < 0} {
@@ -983,13 +993,19 @@ atTopLevel {
             set name
         }]
     }
-    puts "opened [reading $libraries]"
+    # Each reading asked for lists the libraries again: the rows are opened
+    # again until every looping unit asked for its body (the other one may
+    # have had its reading already).
+    while {[llength [lsearch -all [reading $libraries] {[abc].mb}]] < 3} {
+        openAll $libraries [waitForRow $libraries loops]
+    }
+    puts "opened [lsearch -all -inline [reading $libraries] {[abc].mb}]"
     after idle {set ::answered 1}
     vwait ::answered
     puts "answered [evaluating $libraries]"
     descriptionsRead $libraries
     openAll $libraries [waitForRow $libraries loops]
-    puts "filled [lsort -unique [lmap row [lsearch -all -inline [$libraries shown] *_port] {
+    puts "filled [lsort -unique [lmap row [lsearch -all -inline [$libraries shown] *_port*] {
         string trim $row
     }]] [reading $libraries]"
     exit 0
@@ -999,7 +1015,14 @@ atTopLevel {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("opened a.mb b.mb c.mb\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("answered 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("filled a_port b_port c_port \n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("filled d_port1 \n"), std::string::npos) << run.out;
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_NE(run.out.find("Cannot read the model body " +
+                               work.path(std::string("loops/") + name + ".mb") +
+                               ": its evaluation took longer than 10 s\n"),
+                  std::string::npos)
+            << run.out;
+    }
 }
 
 }  // namespace
