@@ -1,10 +1,14 @@
 // The description language (see CreateVP.h).
 #include "createvp/CreateVP.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "createvp/minitar/MinitarCommands.h"
@@ -45,6 +49,12 @@ const char CreateVP::Usage::generate[] = "Usage: generate virtual_prototype_file
 // clang-format on
 
 _jyx_telva_utl::LocalVariable<bool> CreateVP::dontActuallyGenerate(false);
+
+namespace {
+// The state the commands collect into while a call of a description read
+// aside runs (null: the singleton's own).
+CreateVP* collectingState = nullptr;
+}  // namespace
 
 namespace impl {
 
@@ -333,6 +343,7 @@ String JoinedText::toString() const { return added ? String(text.c_str()) : Stri
 CreateVP::CreateVP() { clear(); }
 
 CreateVP* CreateVP::singleton() {
+    if (collectingState != nullptr) return collectingState;
     static std::once_flag once;
     static CreateVP* state = nullptr;
     std::call_once(once, [] { state = new CreateVP(); });
@@ -402,36 +413,325 @@ class DescriptionCalls : public _jyx_telva_sandbox::CallHandler {
 
 }  // namespace
 
-void CreateVP::runDescription(const String& path) {
-    singleton()->clear();
+namespace {
+
+// A description's child interpreter: safe, with the commands, its `puts`
+// reaching standard output (as generation reports there).
+_jyx_telva_object::ObjRef<Interpreter> makeDescriptionInterpreter() {
     _jyx_telva_object::ObjRef<Interpreter> child(new Interpreter(Interpreter::SAFE));
     Tcl_Interp* interp = child->getTclInterp();
     if (interp == nullptr) Exception::throwException("Cannot make the description's interpreter");
-    {
-        // Its `puts` reaches standard output, as generation reports there.
-        TclObject share;
-        share << "interp"
-              << "share"
-              << ""
-              << "stdout" << child->getInterpreterPath();
-        share.eval();
-    }
-    {
-        _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
-        createCommands();
-    }
-    // The description itself runs in the script reader: only the calls of
-    // these commands reach this process.
+    TclObject share;
+    share << "interp"
+          << "share"
+          << ""
+          << "stdout" << child->getInterpreterPath();
+    share.eval();
+    _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
+    CreateVP::createCommands();
+    return child;
+}
+
+// The names of the commands the reader hands back.
+std::vector<std::string> commandNames() {
     std::vector<std::string> names;
     for (const CommandRow& row : kCommands) {
         for (const char* name : row.names) {
             if (name != nullptr) names.push_back(name);
         }
     }
-    DescriptionCalls calls(interp);
+    return names;
+}
+
+}  // namespace
+
+void CreateVP::runDescription(const String& path) {
+    singleton()->clear();
+    _jyx_telva_object::ObjRef<Interpreter> child = makeDescriptionInterpreter();
+    // The description itself runs in the script reader: only the calls of
+    // these commands reach this process.
+    DescriptionCalls calls(child->getTclInterp());
     std::string error = _jyx_telva_sandbox::runDescription(
-        path.isNull() ? std::string() : std::string(path.c_str()), names, calls);
+        path.isNull() ? std::string() : std::string(path.c_str()), commandNames(), calls);
     if (!error.empty()) impl::throwLines(error.c_str());
+}
+
+// ---- Descriptions read aside --------------------------------------------------------------------
+//
+// One job per description started aside. Its Shared part is the only one
+// both threads touch, under its lock; the rest is the main thread's. A job
+// waits for its thread while kMaxRunningAside others run.
+//
+// Job states (Shared):
+//   1. running       the thread waits for the reader (no call, not done)
+//   2. calling       `call` holds a command's words; the thread waits for
+//                    `answered`, set by the main thread with `answer`
+//   3. done          `error` holds the outcome; the thread posts its last
+//                    event and ends
+// `ended` (endDescriptions) wakes a thread waiting in state 2: its call
+// fails. Each event the thread posts names the job by its number; the main
+// thread looks the job up, so an event of a job already gone does nothing.
+
+namespace {
+
+struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t number = 0;
+    Tcl_ThreadId mainThread = nullptr;
+    std::string path;
+    std::vector<std::string> names;
+    // State 2.
+    bool calling = false;
+    std::vector<std::string> call;
+    bool answered = false;
+    bool answerOk = false;
+    std::string answer;
+    // What the description printed and the main thread has not written.
+    std::string output;
+    // State 3.
+    bool done = false;
+    std::string error;
+    bool ended = false;
+};
+
+struct Job {
+    std::shared_ptr<Shared> shared;
+    _jyx_telva_object::ObjRef<Interpreter> child;
+    std::unique_ptr<CreateVP> state;
+    // dontActuallyGenerate as it was when the job started, bound again for
+    // each of its calls.
+    bool dontGenerate = false;
+    CreateVP::Finished finished;
+    std::thread thread;
+};
+
+std::map<uint64_t, Job>& jobs() {
+    static auto* all = new std::map<uint64_t, Job>();
+    return *all;
+}
+uint64_t lastJobNumber = 0;
+bool descriptionsEnded = false;
+
+// At most this many descriptions are read aside at once, each with its
+// reader process (256 MiB of bound each); the others wait their turn in
+// the order they were started.
+constexpr int kMaxRunningAside = 4;
+int runningAside = 0;
+std::deque<uint64_t>& waitingJobs() {
+    static auto* waiting = new std::deque<uint64_t>();
+    return *waiting;
+}
+
+void readAside(std::shared_ptr<Shared> shared);
+
+// Starts the threads of waiting jobs while there is room.
+void startWaitingJobs() {
+    while (runningAside < kMaxRunningAside && !waitingJobs().empty()) {
+        auto found = jobs().find(waitingJobs().front());
+        waitingJobs().pop_front();
+        if (found == jobs().end()) continue;
+        ++runningAside;
+        found->second.thread = std::thread(readAside, found->second.shared);
+    }
+}
+
+struct JobEvent {
+    Tcl_Event header;
+    uint64_t number;
+};
+
+int serveJob(Tcl_Event* event, int flags);
+
+// Queues an event of `shared`'s job on the main thread (any thread).
+void postJobEvent(const Shared& shared) {
+    auto* event = reinterpret_cast<JobEvent*>(ckalloc(sizeof(JobEvent)));
+    event->header.proc = serveJob;
+    event->header.nextPtr = nullptr;
+    event->number = shared.number;
+    Tcl_ThreadQueueEvent(shared.mainThread, &event->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(shared.mainThread);
+}
+
+// The calls of a job's description, on its thread: each one handed to the
+// main thread as plain words and waited for.
+class AsideCalls : public _jyx_telva_sandbox::CallHandler {
+  public:
+    explicit AsideCalls(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+
+    bool call(const TclObject& words, TclObject& result) override {
+        int count = 0;
+        Tcl_Obj** elements = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, words.getTclObj(), &count, &elements) != TCL_OK ||
+            count < 1) {
+            result = TclObject("not a command");
+            return false;
+        }
+        std::vector<std::string> plain;
+        for (int i = 0; i < count; ++i) {
+            int length = 0;
+            const char* bytes = Tcl_GetStringFromObj(elements[i], &length);
+            plain.emplace_back(bytes, size_t(length));
+        }
+        std::unique_lock<std::mutex> hold(shared->lock);
+        if (shared->ended) {
+            result = TclObject("the program ends");
+            return false;
+        }
+        shared->call = std::move(plain);
+        shared->calling = true;
+        shared->answered = false;
+        postJobEvent(*shared);
+        shared->changed.wait(hold, [&] { return shared->answered || shared->ended; });
+        shared->calling = false;
+        if (!shared->answered) {
+            result = TclObject("the program ends");
+            return false;
+        }
+        result = TclObject(Tcl_NewStringObj(shared->answer.data(), int(shared->answer.size())));
+        shared->answer.clear();
+        return shared->answerOk;
+    }
+
+    void output(const char* bytes, size_t length) override {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        const bool first = shared->output.empty();
+        shared->output.append(bytes, length);
+        if (first) postJobEvent(*shared);
+    }
+
+  private:
+    std::shared_ptr<Shared> shared;
+};
+
+// A job's thread: the run with the reader, then the last event.
+void readAside(std::shared_ptr<Shared> shared) {
+    _jyx_telva_tcl::utl::noInterpreterOnThisThread = true;
+    std::string error;
+    {
+        AsideCalls calls(shared);
+        error = _jyx_telva_sandbox::runDescription(shared->path, shared->names, calls);
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->error = std::move(error);
+        shared->done = true;
+        postJobEvent(*shared);
+    }
+    Tcl_FinalizeThread();
+}
+
+void writeOutput(const std::string& text) {
+    if (text.empty()) return;
+    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
+    if (out != nullptr) Tcl_Write(out, text.data(), int(text.size()));
+}
+
+// Serves one event of a job on the main thread: its output, its pending
+// call, its end. Re-enters Tcl (the command, `finished`).
+int serveJob(Tcl_Event* event, int) {
+    const uint64_t number = reinterpret_cast<JobEvent*>(event)->number;
+    auto found = jobs().find(number);
+    if (found == jobs().end()) return 1;
+    std::shared_ptr<Shared> shared = found->second.shared;
+    std::vector<std::string> call;
+    std::string output;
+    bool calling = false;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        output.swap(shared->output);
+        calling = shared->calling && !shared->answered && !shared->call.empty();
+        if (calling) call.swap(shared->call);
+        done = shared->done;
+    }
+    writeOutput(output);
+    if (calling) {
+        Job& job = found->second;
+        TclObject words;
+        words.makeEmptyList();
+        for (const std::string& word : call)
+            words << TclObject(Tcl_NewStringObj(word.data(), int(word.size())));
+        TclObject result;
+        bool ok = false;
+        {
+            // The job and its interpreter live through the call: the
+            // command may re-enter the event loop.
+            _jyx_telva_object::ObjRef<Interpreter> child(job.child);
+            _jyx_telva_utl::Local<bool> generation(CreateVP::dontActuallyGenerate,
+                                                   job.dontGenerate);
+            CreateVP* outer = collectingState;
+            collectingState = job.state.get();
+            DescriptionCalls calls(child->getTclInterp());
+            ok = calls.call(words, result);
+            collectingState = outer;
+        }
+        int length = 0;
+        const char* bytes =
+            result.isNull() ? "" : Tcl_GetStringFromObj(result.getTclObj(), &length);
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->answer.assign(bytes, size_t(length));
+        shared->answerOk = ok;
+        shared->answered = true;
+        shared->changed.notify_all();
+        return 1;
+    }
+    if (!done) return 1;
+    found = jobs().find(number);
+    if (found == jobs().end()) return 1;
+    Job job = std::move(found->second);
+    jobs().erase(found);
+    if (job.thread.joinable()) job.thread.join();
+    --runningAside;
+    startWaitingJobs();
+    if (!shared->error.empty()) job.state.reset();
+    if (job.finished) job.finished(shared->error, std::move(job.state));
+    return 1;
+}
+
+void endDescriptionsAtExit(ClientData) { CreateVP::endDescriptions(); }
+
+}  // namespace
+
+void CreateVP::startDescription(const String& path, Finished finished) {
+    if (descriptionsEnded) return;
+    static bool exitHandler = false;
+    if (!exitHandler) {
+        exitHandler = true;
+        Tcl_CreateExitHandler(endDescriptionsAtExit, nullptr);
+    }
+    Job job;
+    job.child = makeDescriptionInterpreter();
+    job.state.reset(new CreateVP());
+    job.dontGenerate = dontActuallyGenerate.get();
+    job.finished = std::move(finished);
+    job.shared = std::make_shared<Shared>();
+    job.shared->number = ++lastJobNumber;
+    job.shared->mainThread = Tcl_GetCurrentThread();
+    job.shared->path = path.isNull() ? std::string() : std::string(path.c_str());
+    job.shared->names = commandNames();
+    const uint64_t number = job.shared->number;
+    jobs()[number] = std::move(job);
+    waitingJobs().push_back(number);
+    startWaitingJobs();
+}
+
+int CreateVP::getDescriptionsAside() { return int(jobs().size()); }
+
+void CreateVP::endDescriptions() {
+    descriptionsEnded = true;
+    _jyx_telva_sandbox::endReaders();
+    for (auto& entry : jobs()) {
+        std::lock_guard<std::mutex> hold(entry.second.shared->lock);
+        entry.second.shared->ended = true;
+        entry.second.shared->changed.notify_all();
+    }
+    for (auto& entry : jobs()) {
+        if (entry.second.thread.joinable()) entry.second.thread.join();
+    }
+    jobs().clear();
+    waitingJobs().clear();
+    runningAside = 0;
 }
 
 String CreateVP::getExecutable() const {

@@ -41,13 +41,29 @@
 //
 // Lists are Tcl lists of lists; strings are null until set. The state lives
 // for the whole process and is reset by clear(); it is meant for one
-// description at a time. Main thread only; the commands run Tcl and the
-// generation starts programs.
+// description at a time. A description read aside (startDescription)
+// collects into a state of its own, which singleton() answers while one of
+// its calls runs.
+//
+// Threads. Everything here runs on the main thread, but for the part of
+// startDescription that waits for the script reader: a thread of its own
+// per description, which touches no interpreter (TclObject's
+// noInterpreterOnThisThread) and hands each call of a command to the main
+// thread as plain words (an event queued with Tcl_ThreadQueueEvent), then
+// waits for the answer. The main thread runs the call when its event loop
+// comes to the event, so the window never waits for the description; a
+// description's time includes the time its calls waited for that.
+//
+// PROBLEM: a call waits for the main thread's event loop; a main thread that
+// blocks without serving events (a modal wait outside Tcl) holds the
+// descriptions being read aside until their 60 s bound ends them.
 #ifndef CREATEVP_CREATEVP_H
 #define CREATEVP_CREATEVP_H
 
 #include <tcl.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "tcl/TclObject.h"
@@ -117,6 +133,26 @@ class CreateVP {
     // ("Cannot run the description PATH: its evaluation took longer than
     // 10 s").
     static void runDescription(const String& path);
+
+    // What startDescription hands back on the main thread: the error (the
+    // text runDescription would throw; "" when the description ran to its
+    // end) and the state it collected (null on error).
+    using Finished = std::function<void(const std::string& error, std::unique_ptr<CreateVP> state)>;
+    // The same run as runDescription's, started aside: the reader is waited
+    // for on a thread of its own (see Threads above; four run at once, the
+    // others wait their turn in order) and `finished` is
+    // called on this (the main) thread from its event loop when the run
+    // ends, once. The commands' calls run here, each in the description's
+    // own child interpreter and state and with dontActuallyGenerate as it
+    // was at the start, while the event loop serves events;
+    // what the description prints reaches standard output as it comes.
+    // Never waits. Not after endDescriptions.
+    static void startDescription(const String& path, Finished finished);
+    // How many descriptions started aside have not finished.
+    static int getDescriptionsAside();
+    // Ends the descriptions read aside (their readers killed, their threads
+    // joined; `finished` is not called): at exit. Main thread.
+    static void endDescriptions();
 
     // While true (a scope binds it), `generate` only records its path.
     static _jyx_telva_utl::LocalVariable<bool> dontActuallyGenerate;

@@ -3,12 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "library_manager/DirectoryListing.h"
+#include "library_manager/LibraryManager.h"
 #include "library_manager/Problems.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
 #include "sandbox/Sandbox.h"
@@ -28,10 +33,12 @@ long commandTimeLimit = 1000;
 bool scanning = true;
 long bodyReadings = 0;
 
-// A body's reading as kept for one state of its file and one mode.
+// A body's reading as kept for one state of its file and one mode; while
+// `asideKey` is not empty, the reading of that state runs aside.
 struct KeptReading {
     std::string key;
     _jyx_telva_sandbox::BodyReading reading;
+    std::string asideKey;
 };
 
 // One kept reading per body path.
@@ -53,6 +60,160 @@ std::string readingKey(const char* path) {
            ":" + (scanning ? "scan" : "evaluate") + ":" + std::to_string(commandTimeLimit);
 }
 
+// Whether a reading that failed for want of a reader says nothing of the
+// body (it is read again next time).
+bool noReader(const _jyx_telva_sandbox::BodyReading& reading) {
+    return reading.problem.find(": its reader cannot be started: ") != std::string::npos;
+}
+
+// ---- Reading aside ---------------------------------------------------------------------------
+//
+// One thread reads the bodies that are not plain, in the order asked, with
+// the bodies' reader (one reading at a time, as the variables carried from
+// body to body want). It touches no interpreter; requests and answers are
+// plain data under the worker's lock. Its answers are taken on the main
+// thread from one event queued while any is waiting (Tcl_ThreadQueueEvent);
+// they become kept readings, and the library namespace is dropped
+// (LibraryManager::updateAFS, when the main thread is next idle), so that
+// the trees list it again and the units take their ports from the kept
+// readings. The same is done when a reading is asked for, so that the
+// units' rows say it runs.
+
+bool readingAside = false;
+
+struct BodyRequest {
+    std::string path;
+    std::string key;
+    bool scan;
+    long commandMilliseconds;
+};
+
+struct BodyAnswer {
+    std::string path;
+    std::string key;
+    std::string records;  // the records' list as text
+    std::string problem;
+};
+
+struct BodiesWorker {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<BodyRequest> requests;
+    std::deque<BodyAnswer> answers;
+    bool posted = false;
+    bool ending = false;
+    Tcl_ThreadId mainThread = nullptr;
+    std::thread thread;
+};
+
+// Made by the first reading aside, ended at exit.
+BodiesWorker* bodiesWorker = nullptr;
+
+// The library namespace dropped once when the main thread is next idle
+// (not from inside the tree walk that started a reading), so that the
+// trees list it again: their unit rows say what is being read, or show the
+// ports that came.
+bool libraryUpdatePending = false;
+void updateLibraries(ClientData) {
+    libraryUpdatePending = false;
+    LibraryManager* manager = LibraryManager::getLibraryManager();
+    if (manager != nullptr) manager->updateAFS();
+}
+void scheduleLibraryUpdate() {
+    if (libraryUpdatePending) return;
+    libraryUpdatePending = true;
+    Tcl_DoWhenIdle(updateLibraries, nullptr);
+}
+
+int takeAnswers(Tcl_Event*, int) {
+    BodiesWorker* worker = bodiesWorker;
+    if (worker == nullptr) return 1;
+    std::deque<BodyAnswer> answers;
+    {
+        std::lock_guard<std::mutex> hold(worker->lock);
+        answers.swap(worker->answers);
+        worker->posted = false;
+    }
+    bool kept = false;
+    for (BodyAnswer& answer : answers) {
+        KeptReading& reading = keptReadings()[answer.path];
+        // A file that changed meanwhile has another reading on its way.
+        if (reading.asideKey != answer.key) continue;
+        reading.asideKey.clear();
+        reading.reading.records =
+            TclObject(Tcl_NewStringObj(answer.records.data(), int(answer.records.size())));
+        reading.reading.problem = answer.problem;
+        // Kept even when no reader could start: asking again at once would
+        // list the libraries again and again.
+        reading.key = answer.key;
+        kept = true;
+    }
+    if (kept) scheduleLibraryUpdate();
+    return 1;
+}
+
+void readBodiesAside(BodiesWorker* worker) {
+    _jyx_telva_tcl::utl::noInterpreterOnThisThread = true;
+    for (;;) {
+        BodyRequest request;
+        {
+            std::unique_lock<std::mutex> hold(worker->lock);
+            worker->changed.wait(hold, [&] { return worker->ending || !worker->requests.empty(); });
+            if (worker->ending) break;
+            request = std::move(worker->requests.front());
+            worker->requests.pop_front();
+        }
+        BodyAnswer answer;
+        answer.path = request.path;
+        answer.key = request.key;
+        {
+            _jyx_telva_sandbox::BodyReading reading = _jyx_telva_sandbox::readBody(
+                request.path.c_str(), request.scan, request.commandMilliseconds);
+            int length = 0;
+            const char* text = Tcl_GetStringFromObj(reading.records.getTclObj(), &length);
+            answer.records.assign(text, size_t(length));
+            answer.problem = reading.problem;
+        }
+        std::lock_guard<std::mutex> hold(worker->lock);
+        worker->answers.push_back(std::move(answer));
+        if (!worker->posted) {
+            worker->posted = true;
+            auto* event = reinterpret_cast<Tcl_Event*>(ckalloc(sizeof(Tcl_Event)));
+            event->proc = takeAnswers;
+            event->nextPtr = nullptr;
+            Tcl_ThreadQueueEvent(worker->mainThread, event, TCL_QUEUE_TAIL);
+            Tcl_ThreadAlert(worker->mainThread);
+        }
+    }
+    Tcl_FinalizeThread();
+}
+
+void endBodiesAside(ClientData) {
+    BodiesWorker* worker = bodiesWorker;
+    if (worker == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(worker->lock);
+        worker->ending = true;
+        worker->changed.notify_all();
+    }
+    _jyx_telva_sandbox::endReaders();
+    if (worker->thread.joinable()) worker->thread.join();
+}
+
+// Asks for the reading of `path` in the state `key` aside.
+void readAside(const char* path, const std::string& key) {
+    if (bodiesWorker == nullptr) {
+        bodiesWorker = new BodiesWorker();
+        bodiesWorker->mainThread = Tcl_GetCurrentThread();
+        bodiesWorker->thread = std::thread(readBodiesAside, bodiesWorker);
+        Tcl_CreateExitHandler(endBodiesAside, nullptr);
+    }
+    std::lock_guard<std::mutex> hold(bodiesWorker->lock);
+    if (bodiesWorker->ending) return;
+    bodiesWorker->requests.push_back(BodyRequest{path, key, scanning, commandTimeLimit});
+    bodiesWorker->changed.notify_all();
+}
+
 }  // namespace
 
 // ---- MBFileBody -----------------------------------------------------------------------------
@@ -67,6 +228,15 @@ void MBFileBody::setCommandTimeLimit(long milliseconds) { commandTimeLimit = mil
 
 long MBFileBody::getBodyReadings() { return bodyReadings; }
 
+void MBFileBody::setReadingAside(bool aside) { readingAside = aside; }
+
+bool MBFileBody::isReading(const String& file) {
+    if (file.isNull()) return false;
+    auto found = keptReadings().find(file.c_str());
+    return found != keptReadings().end() && !found->second.asideKey.empty() &&
+           found->second.asideKey == readingKey(file.c_str());
+}
+
 bool MBFileBody::isScanning() { return scanning; }
 
 void MBFileBody::setScanning(bool scan) { scanning = scan; }
@@ -77,13 +247,27 @@ void MBFileBody::createChildren(bool makeNodes, const String& file,
     const std::string key = readingKey(path);
     KeptReading& kept = keptReadings()[path];
     if (key.empty() || kept.key != key) {
+        std::string text;
+        TclObject scanned;
+        if (readingAside && !key.empty() &&
+            !(scanning && _jyx_telva_sandbox::readScriptFile(path, text).empty() &&
+              _jyx_telva_sandbox::scanPlainBody(text.data(), text.size(), scanned))) {
+            // Read aside: no ports until the reading comes (isReading).
+            if (kept.asideKey != key) {
+                ++bodyReadings;
+                kept.asideKey = key;
+                readAside(path, key);
+                scheduleLibraryUpdate();
+            }
+            ports = TclObject();
+            ports.makeEmptyList();
+            return;
+        }
         ++bodyReadings;
         kept.reading = _jyx_telva_sandbox::readBody(path, scanning, commandTimeLimit);
         // A reader that could not start says nothing of the body: read it
         // again next time.
-        const bool noReader =
-            kept.reading.problem.find(": its reader cannot be started: ") != std::string::npos;
-        kept.key = noReader ? std::string() : key;
+        kept.key = noReader(kept.reading) ? std::string() : key;
     }
     const _jyx_telva_sandbox::BodyReading& reading = kept.reading;
     ports = reading.records;

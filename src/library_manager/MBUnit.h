@@ -60,8 +60,20 @@
 // first "-line" of the record, so a body whose `add_port` says "-line" sets
 // it; 0 when it is no integer.
 //
-// Main thread only; reading a body waits for the reader, which runs
-// nothing of the program.
+// Reading aside (setReadingAside, on in the window's program): a body that
+// is not plain and has no kept reading for its state is read on a thread
+// of its own, one body after the other in the order asked; meanwhile its
+// unit has no ports (isReading answers true) and a later question for the
+// same state asks for nothing more. When a reading is asked for, and when
+// it comes (kept as above), the library namespace is dropped
+// (LibraryManager::updateAFS, once the main thread is idle), so that every
+// library tree lists it again: its rows say the body is being read, then
+// show the ports. A body that
+// cannot be read as a script, or is plain, is read at once as before.
+//
+// Main thread only (but for the thread that reads aside, which touches no
+// interpreter); reading a body waits for the reader, which runs nothing of
+// the program. PROBLEM: getVar waits while a body is read aside.
 #ifndef LIBRARY_MANAGER_MBUNIT_H
 #define LIBRARY_MANAGER_MBUNIT_H
 
@@ -107,6 +119,12 @@ class MBFileBody {
     // loops takes its whole bound each time). A kept reading does not set
     // the variables its body sets again; they stay from its first reading.
     static long getBodyReadings();
+
+    // Whether bodies are read aside (see Reading aside above); off by
+    // default.
+    static void setReadingAside(bool aside);
+    // Whether the body `file` is being read aside for its current state.
+    static bool isReading(const String& file);
 
   private:
     // What a reading sets (readings run from const tree walks).

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "sandbox/Protocol.h"
 #include "sandbox/Reasons.h"
@@ -174,6 +176,23 @@ bool scanPlainBody(const char* text, size_t length, TclObject& records) {
 
 namespace {
 
+// Readers are started and read on the main thread and on the threads that
+// read descriptions and bodies aside (createvp/CreateVP.h,
+// library_manager/MBUnit.h): the running readers, the pauses of the run
+// clock and the bodies' reader are shared under these locks.
+std::mutex& readersLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+// The process ids of the readers running, and whether new ones are ended
+// at once (endReaders).
+std::set<pid_t>& runningReaders() {
+    static auto* running = new std::set<pid_t>();
+    return *running;
+}
+bool readersEnded = false;
+
 std::string& programOverride() {
     static auto* path = new std::string();
     return *path;
@@ -228,6 +247,11 @@ class Reader {
         }
         pid = child;
         owner = ::getpid();
+        {
+            std::lock_guard<std::mutex> hold(readersLock());
+            runningReaders().insert(pid);
+            if (readersEnded) ::kill(pid, SIGKILL);
+        }
         fd = ends[0];
         channel.reset(new Channel(fd, fd, Limits::kMaxMessageBytes));
         panicText.clear();
@@ -262,6 +286,10 @@ class Reader {
             return impl::reasons::stopped(-1, 0);
         }
         if (kill) ::kill(pid, SIGKILL);
+        {
+            std::lock_guard<std::mutex> hold(readersLock());
+            runningReaders().erase(pid);
+        }
         channel.reset();
         ::close(fd);
         fd = -1;
@@ -298,7 +326,12 @@ class Reader {
     std::string panicText;
 };
 
-// The reader of bodies, kept for the life of the process.
+// The reader of bodies, kept for the life of the process; used under
+// bodiesLock.
+std::mutex& bodiesLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
 Reader& bodiesReader() {
     static auto* reader = new Reader();
     return *reader;
@@ -334,6 +367,7 @@ BodyReading readBody(const char* path, bool scan, long commandMilliseconds) {
     if (reason.empty() && scan && scanPlainBody(text.data(), text.size(), reading.records))
         return reading;
     if (reason.empty()) {
+        std::lock_guard<std::mutex> hold(bodiesLock());
         Reader& reader = bodiesReader();
         if (!reader.running()) reason = reader.start();
         TclObject bytes(Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(text.data()),
@@ -368,6 +402,7 @@ BodyReading readBody(const char* path, bool scan, long commandMilliseconds) {
 }
 
 TclObject getBodyVariable(const char* name) {
+    std::lock_guard<std::mutex> hold(bodiesLock());
     Reader& reader = bodiesReader();
     if (!reader.running() || name == nullptr) return TclObject();
     if (!reader.send(message({"var", TclObject(name)}))) {
@@ -393,12 +428,13 @@ long long steadyMilliseconds() {
 RunClock runClock = steadyMilliseconds;
 
 // The time PausedDescriptionClock scopes took so far, and the start of the
-// outermost one living, in milliseconds of runClock.
+// outermost one living, in milliseconds of runClock (under readersLock).
 long long pausedTime = 0;
 long long pausedSince = 0;
 int pauseDepth = 0;
 
 long long pausedUntilNow() {
+    std::lock_guard<std::mutex> hold(readersLock());
     return pauseDepth > 0 ? pausedTime + (runClock() - pausedSince) : pausedTime;
 }
 
@@ -407,11 +443,19 @@ long long pausedUntilNow() {
 void setRunClock(RunClock clock) { runClock = clock != nullptr ? clock : steadyMilliseconds; }
 
 PausedDescriptionClock::PausedDescriptionClock() {
+    std::lock_guard<std::mutex> hold(readersLock());
     if (pauseDepth++ == 0) pausedSince = runClock();
 }
 
 PausedDescriptionClock::~PausedDescriptionClock() {
+    std::lock_guard<std::mutex> hold(readersLock());
     if (--pauseDepth == 0) pausedTime += runClock() - pausedSince;
+}
+
+void endReaders() {
+    std::lock_guard<std::mutex> hold(readersLock());
+    readersEnded = true;
+    for (pid_t pid : runningReaders()) ::kill(pid, SIGKILL);
 }
 
 std::string runDescription(const std::string& path, const std::vector<std::string>& names,

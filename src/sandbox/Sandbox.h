@@ -68,8 +68,15 @@
 // and whose standard output reaches the program's, in order with the
 // calls.
 //
-// Main thread only. runDescription re-enters the caller through its call
-// handler; nothing else here evaluates Tcl in the program.
+// Threads. Everything here may run on any thread (the window reads
+// descriptions and bodies on threads of their own: createvp/CreateVP.h,
+// library_manager/MBUnit.h), with TclObject's noInterpreterOnThisThread
+// set on a thread other than the main one. runDescription re-enters the
+// caller through its call handler, on the caller's thread; nothing else
+// here evaluates Tcl in the program. The bodies' reader is used by one
+// thread at a time (a lock: getBodyVariable waits while a body is read);
+// the running readers and the pauses of the run clock are shared under
+// another.
 #ifndef SANDBOX_SANDBOX_H
 #define SANDBOX_SANDBOX_H
 
@@ -176,6 +183,12 @@ class PausedDescriptionClock {
     PausedDescriptionClock(const PausedDescriptionClock&) = delete;
     PausedDescriptionClock& operator=(const PausedDescriptionClock&) = delete;
 };
+
+// Ends every reader running (killed: the description's run or the body's
+// reading answers that the reader stopped) and every one started later:
+// for a program that exits while scripts are read on other threads. Any
+// thread.
+void endReaders();
 
 // ---- The reader -------------------------------------------------------------------------------
 

@@ -75,6 +75,11 @@ namespace utl {
 // default binding, and every command procedure of the program binds the
 // calling interpreter for the duration of the call.
 extern _jyx_telva_utl::LocalVariable<Tcl_Interp*> currentInterp;
+// Set on a thread that works aside of the interpreters' (the reader of
+// descriptions, createvp/CreateVP.h): its Tcl calls get no interpreter, as
+// each interpreter is bound to the thread that made it and currentInterp
+// is the main thread's.
+extern thread_local bool noInterpreterOnThisThread;
 
 // A Lisp symbol. As a Tcl value it is the text ":S " followed by the name;
 // getLispForm writes such a text as the bare name.
@@ -384,7 +389,9 @@ class TclObject {
     // ---- Evaluation, variables, commands (TclObjectEval.cc) ---------------
 
     // The current interpreter (may be null).
-    static Tcl_Interp* getInterpreter() { return currentInterp.get(); }
+    static Tcl_Interp* getInterpreter() {
+        return noInterpreterOnThisThread ? nullptr : currentInterp.get();
+    }
     // Makes `interp` the default binding of the current interpreter (the
     // previous default binding is dropped; null when the interpreter goes
     // away) and installs setenv/unsetenv below as the process-environment

@@ -48,6 +48,7 @@ using _jyx_telva_utl::StringBuffer;
 using namespace impl;
 
 LocalVariable<Tcl_Interp*> currentInterp(nullptr);
+thread_local bool noInterpreterOnThisThread = false;
 
 namespace impl {
 

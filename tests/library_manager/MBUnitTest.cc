@@ -149,6 +149,38 @@ TEST_F(MBUnitTest, ABodyIsReadOncePerStateOfItsFile) {
     MBFileBody::setCommandTimeLimit(1000);
 }
 
+// Read aside (the window's way): a body that is not plain gives its unit no
+// ports at first and is read once on the reading thread, however often it
+// is asked for; when the reading comes, the unit's ports are made from it.
+// A plain body is scanned at once.
+TEST_F(MBUnitTest, ABodyReadAsideIsReadOnceAndFillsIn) {
+    struct Aside {
+        Aside() { MBFileBody::setReadingAside(true); }
+        ~Aside() { MBFileBody::setReadingAside(false); }
+    } aside;
+    const long before = MBFileBody::getBodyReadings();
+    ConstObjRef<MBUnitAFSNode> plain(unit("add_port p x master\n", "Plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(ports(plain), std::vector<std::string>{"p 1 3"});
+    EXPECT_FALSE(MBFileBody::isReading(plain->getUnitFile()));
+    ConstObjRef<MBUnitAFSNode> evaluated(unit("set n 1\nadd_port q$n x slave\n", "Evaluated"));
+    ASSERT_NE(evaluated, nullptr);
+    const String file = evaluated->getUnitFile();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ports(evaluated), std::vector<std::string>{});
+        ASSERT_TRUE(_jyx_telva_object::Finalizer::run());  // the ports' list dies
+    }
+    EXPECT_TRUE(MBFileBody::isReading(file));
+    EXPECT_EQ(MBFileBody::getBodyReadings(), before + 2);
+    ASSERT_TRUE(
+        _jyx_telva_tcl::utl::waitUntil([&] { return !MBFileBody::isReading(file); }, 120000));
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    const auto* again = dynamic_cast<const MBUnitAFSNode*>(node("L/Evaluated"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ports(again), std::vector<std::string>{"q1 2 4"});
+    EXPECT_EQ(MBFileBody::getBodyReadings(), before + 2);
+}
+
 TEST_F(MBUnitTest, PortsUnderOtherParentsAndWithoutRepresentation) {
     // A port whose parent is no model-builder unit has sub kind 5 whatever
     // its role; a parent with an empty representation gives a null one.

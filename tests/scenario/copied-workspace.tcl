@@ -89,6 +89,7 @@ proc scenario {} {
 
     step "the title and the first look" {
         check "the title" [wm title $window] "Telva - router"
+        waitForDescriptions $projects
         set shown [$projects shown]
         foreach label {Simulation one_initiator two_initiators {Virtual Prototypes} router.vp} {
             if {[lsearch -regexp $shown "^ *[string map {. \\.} $label]\$"] < 0} {

@@ -217,6 +217,7 @@ proc scenario {} {
     }
 
     step "the description's package generated" {
+        waitForDescriptions $projects
         set row [openPath $projects [list router "Virtual Prototypes" $top router.vp]]
         setv [$projects cget -document] CurrentSelection [list $row]
         file delete [file join $project router_vp.exe]

@@ -18,6 +18,11 @@
 #   check WHAT GOT EXPECTED           an error unless GOT is EXPECTED
 #   viewOf CLASS                      the first view object of the class
 #   documentsOfType TYPE              the documents of that type, in order
+#   waitForDescriptions VIEW          serves events until no row of the tree
+#                                     view VIEW says its description or
+#                                     model body is being evaluated (the
+#                                     window reads them aside), then its
+#                                     idle callbacks
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -64,4 +69,18 @@ proc documentsOfType {type} {
         if {[::Document::getDocumentType $id] ne $type} continue
         set id
     }]
+}
+
+# Whether a row of the tree widget `tv` says it is being evaluated.
+proc evaluatingRows {tv} {
+    foreach entry [$tv find] {
+        if {[string match "*(evaluating\u2026)" [$tv entry cget $entry -label]]} {
+            return 1
+        }
+    }
+    return 0
+}
+proc waitForDescriptions {view} {
+    waitFor "!\[::evaluatingRows [list [$view component treeview]]\]" 120
+    update idletasks
 }

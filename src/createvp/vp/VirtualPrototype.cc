@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/tcl/StandardCommands.h"
 #include "project/DesignTop.h"
@@ -105,10 +106,12 @@ std::string fileState(const String& path) {
 }
 
 // What the last run of a description file made of it: the state it
-// collected, or null when it failed (its error printed then).
+// collected, or null when it failed (its error printed then); `aside`
+// while its run aside has not ended (no outcome yet).
 struct LoadOutcome {
     std::string fileState;
     std::unique_ptr<createvp::CreateVP> collected;
+    bool aside = false;
 };
 
 // One outcome per description path loaded in this process.
@@ -118,6 +121,38 @@ std::map<std::string, LoadOutcome>& loadOutcomes() {
 }
 
 long descriptionRuns = 0;
+bool loadingAside = false;
+
+std::vector<std::function<void(const String&)>>& loadedListeners() {
+    static auto* listeners = new std::vector<std::function<void(const String&)>>();
+    return *listeners;
+}
+
+// Keeps the outcome of the run aside of `path` in the state `state`, unless
+// the file's outcome moved on to another state meanwhile; then tells the
+// listeners.
+void keepAsideOutcome(const std::string& path, const std::string& state, const std::string& error,
+                      std::unique_ptr<createvp::CreateVP> collected) {
+    auto found = loadOutcomes().find(path);
+    if (found == loadOutcomes().end() || !found->second.aside || found->second.fileState != state) {
+        return;
+    }
+    LoadOutcome& outcome = found->second;
+    outcome.aside = false;
+    if (error.empty()) {
+        outcome.collected = std::move(collected);
+    } else {
+        try {
+            createvp::impl::throwLines(error.c_str());
+        } catch (Exception* e) {
+            reportLoadError(String(path.c_str()), e);
+        }
+    }
+    const String file(path.c_str());
+    // Listeners added while telling are told from the next outcome on.
+    const auto listeners = loadedListeners();
+    for (const auto& listener : listeners) listener(file);
+}
 
 // The names of DataList, in order.
 const char* const kDataList[] = {"VirtualPrototypeUseExternalExecutable",
@@ -183,6 +218,19 @@ VirtualPrototype* VirtualPrototype::create(const String& file, const String& pro
 
 long VirtualPrototype::getDescriptionRuns() { return descriptionRuns; }
 
+void VirtualPrototype::setLoadingAside(bool aside) { loadingAside = aside; }
+
+bool VirtualPrototype::isLoading(const String& file) {
+    const String path = ShellUtilities::getProperPath(file);
+    auto found = loadOutcomes().find(str(path));
+    return found != loadOutcomes().end() && found->second.aside &&
+           found->second.fileState == fileState(path);
+}
+
+void VirtualPrototype::addLoadedListener(std::function<void(const String& file)> listener) {
+    loadedListeners().push_back(std::move(listener));
+}
+
 String VirtualPrototype::read_VirtualPrototypeScMain(const String& file) {
     _jyx_telva_object::ObjRef<Document> document(create(file, String(), String()));
     return getStringFromModel(static_cast<Document*>(document), VirtualPrototypeScMain);
@@ -227,26 +275,57 @@ void VirtualPrototype::postBuild() {
     const String path =
         ShellUtilities::getProperPath(getStringFromModel(this, VirtualPrototypeFile));
     const std::string state = fileState(path);
-    LoadOutcome& outcome = loadOutcomes()[str(path)];
-    if (state.empty() || outcome.fileState != state) {
-        outcome.fileState = state;
-        outcome.collected.reset();
+    const std::string key = str(path);
+    LoadOutcome* outcome = &loadOutcomes()[key];
+    if (state.empty() || outcome->fileState != state) {
+        outcome->fileState = state;
+        outcome->collected.reset();
+        outcome->aside = false;
         ++descriptionRuns;
-        V2_DEBUG(document) << "Description run: " << _jyx_telva_utl::oneLine(str(path)).c_str()
-                           << "\n";
-        try {
-            createvp::CreateVP::runDescription(path);
-            outcome.collected.reset(new createvp::CreateVP(*createvp::CreateVP::singleton()));
-        } catch (Exception* e) {
-            reportLoadError(path, e);
+        V2_DEBUG(document) << "Description run: " << _jyx_telva_utl::oneLine(key).c_str() << "\n";
+        if (loadingAside && !state.empty()) {
+            try {
+                outcome->aside = true;
+                createvp::CreateVP::startDescription(
+                    path, [key, state](const std::string& error,
+                                       std::unique_ptr<createvp::CreateVP> collected) {
+                        keepAsideOutcome(key, state, error, std::move(collected));
+                    });
+            } catch (Exception* e) {
+                outcome->aside = false;
+                reportLoadError(path, e);
+            }
+        } else {
+            try {
+                createvp::CreateVP::runDescription(path);
+                outcome->collected.reset(new createvp::CreateVP(*createvp::CreateVP::singleton()));
+            } catch (Exception* e) {
+                reportLoadError(path, e);
+            }
         }
-    } else if (outcome.collected) {
+    } else if (outcome->aside && !loadingAside) {
+        // Its one run is aside already: the event loop serves its calls
+        // until it ends.
+        while (outcome->aside && outcome->fileState == state &&
+               createvp::CreateVP::getDescriptionsAside() > 0) {
+            Tcl_DoOneEvent(TCL_ALL_EVENTS);
+            outcome = &loadOutcomes()[key];
+        }
+        if (outcome->collected) *createvp::CreateVP::singleton() = *outcome->collected;
+    } else if (outcome->collected) {
         // The collected state as the run left it, for those who read it.
-        *createvp::CreateVP::singleton() = *outcome.collected;
+        *createvp::CreateVP::singleton() = *outcome->collected;
     }
-    if (outcome.collected) {
+    if (outcome->aside) {
+        // Read aside: the document holds what it was created with until
+        // the outcome comes (isLoading).
+        setStringToModel(this, VirtualPrototypeProjectName, text(projectName));
+        setStringToModel(this, VirtualPrototypeScMain, text(topName));
+        return;
+    }
+    if (outcome->collected) {
         try {
-            load(*outcome.collected);
+            load(*outcome->collected);
             return;
         } catch (Exception* e) {
             reportLoadError(path, e);

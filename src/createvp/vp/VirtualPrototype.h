@@ -80,7 +80,20 @@
 // of a tree, is not repeated), the file is read as a plain document file
 // (which evaluates nothing; not a file the reader refused, such as a FIFO or
 // one larger than 1 MiB) and the project and top names given at creation
-// are put back. Storing writes the whole file
+// are put back.
+//
+// Loading aside (setLoadingAside, on in the window's program): a file whose
+// state has no outcome yet is started aside (CreateVP::startDescription)
+// and the build returns at once, the document holding only what it was
+// created with (isLoading answers true for the file); a later load of the
+// same state while it runs starts nothing and waits for nothing. When the
+// run ends its outcome is kept as above (a failure printed then) and the
+// listeners (addLoadedListener) are told, on the main thread from the
+// event loop. A file that cannot be read as a script is refused at once
+// as before. Loading aside off (the tools), a load of a state being read
+// aside runs the event loop until it ends, then uses its outcome.
+//
+// Storing writes the whole file
 // beside it and renames it over the old one: a failed store leaves the old
 // file as it was, registers nothing and says "Cannot write script." and why.
 //
@@ -89,6 +102,8 @@
 // for its own duration and re-enters Tcl.
 #ifndef CREATEVP_VP_VIRTUALPROTOTYPE_H
 #define CREATEVP_VP_VIRTUALPROTOTYPE_H
+
+#include <functional>
 
 #include "createvp/CreateVP.h"
 #include "document/Document.h"
@@ -139,6 +154,17 @@ class VirtualPrototype : public _jyx_telva_document::Document,
     // How many times loading ran a description file in this process: once
     // per state of a file (see Loading above), however often it is loaded.
     static long getDescriptionRuns();
+
+    // Whether loading runs descriptions aside (see Loading aside above);
+    // off by default.
+    static void setLoadingAside(bool aside);
+    // Whether the description `file` (its proper path) is being read aside
+    // for its current state: its rows say so and wait for the listeners.
+    static bool isLoading(const String& file);
+    // Adds `listener`, called on the main thread with the file's proper path
+    // each time a description read aside has its outcome kept. For the
+    // whole process.
+    static void addLoadedListener(std::function<void(const String& file)> listener);
 
     // The executable the description packages; null when not found.
     String getExecutable();

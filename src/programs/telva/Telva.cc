@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "createvp/vp/VirtualPrototype.h"
 #include "document/Document.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -13,6 +14,7 @@
 #include "document/tk/Loader.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/LibraryHost.h"
+#include "library_manager/MBUnit.h"
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
 #include "loader/TkLoader.h"
@@ -214,6 +216,9 @@ void Loader::postLoad() {
         Document* main = Document::getMainDocument();
         MainDocumentBuilder(main, theWorkspaceDirectory->path).doBuild(nullptr);
         project::installDesignTops();
+        // The window never waits for a description: its rows fill in.
+        vp::VirtualPrototype::setLoadingAside(true);
+        library_manager::MBFileBody::setReadingAside(true);
         simulation::initTclAPI();
         LiveRun::install();
         try {

@@ -3,6 +3,7 @@
 
 #include "library_manager/DirectoryListing.h"
 #include "library_manager/LibraryNodes.h"
+#include "library_manager/MBUnit.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -22,7 +23,16 @@ UnitAFSNodeObject::~UnitAFSNodeObject() {}
 String UnitAFSNodeObject::getName() { return filesview::LibraryFileNodeObject::getName(); }
 
 // The file row labels its file by its name as given.
-String UnitAFSNodeObject::getLabel() { return filesview::LibraryFileNodeObject::getName(); }
+String UnitAFSNodeObject::getLabel() {
+    String label = filesview::LibraryFileNodeObject::getName();
+    // A unit whose body is read aside says so until its ports come.
+    auto* unit = dynamic_cast<const library_manager::MBUnitAFSNode*>(getNode());
+    if (unit == nullptr || !library_manager::MBFileBody::isReading(unit->getUnitFile()))
+        return label;
+    std::string shown = label.isNull() ? "" : label.c_str();
+    shown += " (evaluating\u2026)";
+    return String(shown.c_str());
+}
 
 NodeIcons UnitAFSNodeObject::getIcon() { return TelvaAFSNodeObject::getIcon(); }
 

@@ -15,7 +15,9 @@
 //                                            the file row's
 //                                            (the file's path)
 //
-// The library of either row is that of the nearest library row above it
+// The label of a model-builder unit's row is followed by " (evaluating…)"
+// while its body is read aside (library_manager/MBUnit.h). The library of
+// either row is that of the nearest library row above it
 // (LibraryFileNodeObject::getLibraryName). Main thread only.
 #ifndef UI_LIBRARY_LIBRARYFILEROWS_H
 #define UI_LIBRARY_LIBRARYFILEROWS_H

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "createvp/vp/VirtualPrototype.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/Project.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
@@ -89,7 +90,14 @@ bool VirtualPrototypeRepresentativeNodeObject::hasChildren() { return false; }
 String VirtualPrototypeRepresentativeNodeObject::getName() { return directory; }
 
 String VirtualPrototypeRepresentativeNodeObject::getLabel() {
-    return projectview::shortLabelInProject(liveDescriptionProject(projectDocument), directory);
+    Document* project = liveDescriptionProject(projectDocument);
+    String label = projectview::shortLabelInProject(project, directory);
+    project::Project* model = project::Project::getProject(project);
+    if (model == nullptr || !vp::VirtualPrototype::isLoading(model->getListedFile(directory)))
+        return label;
+    std::string shown = label.isNull() ? "" : label.c_str();
+    shown += " (evaluating\u2026)";
+    return String(shown.c_str());
 }
 
 NodeIcons VirtualPrototypeRepresentativeNodeObject::getIcon() {
@@ -100,6 +108,16 @@ void VirtualPrototypeRepresentativeNodeObject::setColumnData() {
     setNodeData("File", TclObject(_jyx_telva_utl::ShellUtilities::getProperPath(directory)));
     setNodeData("Line", TclObject(0));
 }
+
+// A description read aside has its outcome: the trees are built again, so
+// that it moves under its design and its row says so no more.
+// (This file is linked whenever the rows are: v2_row_kinds_vpview below.)
+static const bool descriptionsLoadedListened = [] {
+    vp::VirtualPrototype::addLoadedListener([](const String&) {
+        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleEveryTree();
+    });
+    return true;
+}();
 
 // A project row's "Virtual Prototypes" (tree/RowKinds.h).
 // Named by the library's link options (src/CMakeLists.txt).

@@ -13,17 +13,22 @@
 //       its script read safely) equals the top name exactly, in list order.
 //   VirtualPrototypeRepresentativeNodeObject  one description: named as
 //       listed, labelled by its last element when it lies in the project
-//       file's directory (RowListeners.h), icon "virtual_prototype", "File"
-//       the name with a leading "~" expanded, "Line" 0, no "Kind"; never an
-//       expander.
+//       file's directory (RowListeners.h), followed by " (evaluating…)"
+//       while the description is read aside (VirtualPrototype::isLoading),
+//       icon "virtual_prototype", "File" the name with a leading "~"
+//       expanded, "Line" 0, no "Kind"; never an expander.
 //
 // The grouping is DesignGroupRows.h's, over the project's VirtualPrototypes
 // list (listener identities "descriptions" and "descriptions/<top name>").
 //
 // With designs, the folder reports children at once (from the Designs list
 // alone). A dead tree or project document, no project, no Designs list or
-// a null value gives no rows; a description that names no design, or fails
-// to load, stands directly under the folder.
+// a null value gives no rows; a description that names no design, fails
+// to load, or is still being read aside (the window reads descriptions on
+// threads of their own, createvp/vp/VirtualPrototype.h), stands directly
+// under the folder. When a description read aside has its outcome, every
+// tree is rebuilt once at the next discharge, so that it moves under its
+// design.
 //
 // The folder and each design row listen to the project's VirtualPrototypes
 // list: a change rebuilds the tree that shows them once at the next

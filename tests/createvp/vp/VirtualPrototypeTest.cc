@@ -7,6 +7,7 @@
 // project's top.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -20,6 +21,7 @@
 #include "project/ProjectModelSupport.h"
 #include "support/FailingWrites.h"
 #include "support/ThrownText.h"
+#include "tcl/EventWait.h"
 #include "utl/StringBuffer.h"
 
 namespace createvp_test {
@@ -364,6 +366,86 @@ TEST_F(VirtualPrototypeTest, AFileIsRunOncePerState) {
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n') > 0, true) << said;
         }
     }
+}
+
+// Read aside (the window's way): a load starts the one run of the file's
+// state on a thread of its own and returns at once with what the document
+// was created with; later loads of that state start nothing; the commands'
+// calls, an error a `catch` takes included, run on this thread as the event
+// loop serves them; the outcome is kept and the listeners told. A load with
+// reading aside off waits for that same run through the event loop.
+TEST_F(VirtualPrototypeTest, ADescriptionReadAsideIsRunOnceAndFillsIn) {
+    struct Aside {
+        Aside() { VirtualPrototype::setLoadingAside(true); }
+        ~Aside() { VirtualPrototype::setLoadingAside(false); }
+    } aside;
+    static std::vector<std::string> told;
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        VirtualPrototype::addLoadedListener(
+            [](const String& file) { told.push_back(file.c_str()); });
+    }
+    told.clear();
+    const std::string file = dir.path("aside.vp");
+    const std::string package = dir.path("out/package.exe");
+    writeText(file,
+              "env set A 1\ntop T\nif {[catch {params} message]} {cmdline $message}\n"
+              "params p.txt\ngenerate " +
+                  package + "\n");
+    const long before = VirtualPrototype::getDescriptionRuns();
+    VirtualPrototype* first = make(file, "P", "");
+    EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
+    EXPECT_EQ(value(first, VP::VirtualPrototypeProjectName), "P");
+    EXPECT_EQ(value(first, VP::VirtualPrototypeScMain), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "");
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 1);
+    // The singleton is not where a run aside collects.
+    EXPECT_TRUE(CreateVP::singleton()->topName.isNull());
+
+    ASSERT_TRUE(_jyx_telva_tcl::utl::waitUntil(
+        [&] { return !VirtualPrototype::isLoading(String(file.c_str())); }, 120000));
+    EXPECT_EQ(told, std::vector<std::string>{file});
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 0);
+    VirtualPrototype* loaded = make(file, "P", "");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeScMain), "T");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeParametersFilePath), "p.txt");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeCommandLineArgs),
+              std::string(CreateVP::Usage::params) + "\n");
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeEnvironmentList), "{A 1 set}");
+    // Loading packages nothing, aside as elsewhere.
+    EXPECT_EQ(value(loaded, VP::VirtualPrototypeResultExecutable), package);
+    EXPECT_NE(::access(package.c_str(), F_OK), 0);
+    EXPECT_NE(::access(dir.path("out").c_str(), F_OK), 0);
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 1);
+
+    // More descriptions than run aside at once: those that wait their turn
+    // run too.
+    std::vector<std::string> many;
+    for (int i = 0; i < 7; ++i) {
+        many.push_back(dir.path("many" + std::to_string(i) + ".vp"));
+        writeText(many.back(), "top M" + std::to_string(i) + "\n");
+        make(many.back());
+    }
+    EXPECT_EQ(CreateVP::getDescriptionsAside(), 7);
+    ASSERT_TRUE(_jyx_telva_tcl::utl::waitUntil(
+        [&] { return CreateVP::getDescriptionsAside() == 0; }, 120000));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(many[i].c_str()))),
+                  "M" + std::to_string(i));
+    told.clear();
+
+    // A changed file, started aside, then loaded with reading aside off: the
+    // load waits for that run and starts none of its own.
+    writeText(file, "top T2\n");
+    make(file);
+    EXPECT_TRUE(VirtualPrototype::isLoading(String(file.c_str())));
+    VirtualPrototype::setLoadingAside(false);
+    EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "T2");
+    EXPECT_EQ(VirtualPrototype::getDescriptionRuns(), before + 9);
+    EXPECT_EQ(told, std::vector<std::string>{file});
 }
 
 TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {

@@ -110,14 +110,34 @@ proc open_row {view entry} {
     ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $entry
     update
 }
+# Whether a row of the tree view VIEW says its description is being read.
+proc evaluating {view} {
+    set tv [$view component treeview]
+    foreach entry [$tv find] {
+        if {[string match "*(evaluating\u2026)*" [$tv entry cget $entry -label]]} {
+            return 1
+        }
+    }
+    return 0
+}
+# Serves events until no row of VIEW says its description is being read.
+proc descriptionsRead {view} {
+    while {[evaluating $view]} {
+        after 50 {set ::descriptionsLooked 1}
+        vwait ::descriptionsLooked
+    }
+}
 # The project tree's view and the entry of the router's "Virtual Prototypes"
-# folder, opened.
+# folder, opened, its descriptions read.
 proc descriptionsFolder {} {
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
     open_row $projects $router
     set folder [child $projects $router {Virtual Prototypes}]
     open_row $projects $folder
+    descriptionsRead $projects
+    set router [child $projects 0 router]
+    set folder [child $projects $router {Virtual Prototypes}]
     return [list $projects $folder]
 }
 # Generate Package on the entry ROW of the project tree's view PROJECTS.
@@ -798,7 +818,8 @@ atTopLevel {
 // A description that loops, in a project the window opens with its
 // descriptions showing: run once while the window opens and its rows are
 // listed and opened, though the rows load it several times (a changed file
-// is run again: createvp/vp's VirtualPrototypeTest).
+// is run again: createvp/vp's VirtualPrototypeTest); the window ends while
+// it runs.
 TEST(TelvaEntryTest, ALoopingDescriptionIsRunOnceAsTheWindowOpens) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "loop.vp",
@@ -813,7 +834,12 @@ proc runs {} {
 }
 atTopLevel {
     update
-    lassign [descriptionsFolder] projects folder
+    # Not waiting for the description: the program ends while it runs.
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
     foreach design [[$projects component treeview] entry children $folder] {
         open_row $projects $design
     }
@@ -825,6 +851,178 @@ atTopLevel {
                                 "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("opened 1\n"), std::string::npos) << run.out;
+}
+
+// Descriptions are read aside. The window opens with one that fills in
+// under its design, which the window opens as at its start; one that loops,
+// listed once the window is up, has its row say it is being evaluated
+// while the window answers (an idle callback, a menu); once the loop's
+// bound ends, its row says so no more and its failure is printed, and all
+// along it ran once.
+TEST(TelvaEntryTest, TheWindowAnswersWhileADescriptionLoops) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "", "", "good.vp", "top {$PRJDIR/designs/two_initiators.cpp}\n"));
+    ASSERT_TRUE(testsupport::writeFile(work.path("router/loop.vp"),
+                                       "top {$PRJDIR/designs/one_initiator.cpp}\nwhile 1 {}\n"));
+    const std::string log = work.path("debug.log");
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc runs {} {
+    set in [open $::env(V2_DEBUG_STREAM)]
+    set count [regexp -all -line {^Description run: .*/loop\.vp$} [read $in]]
+    close $in
+    return $count
+}
+# The labels of the rows under the router's "Virtual Prototypes", each
+# with those of its children.
+proc descriptionRows {projects} {
+    set tv [$projects component treeview]
+    set folder [child $projects [child $projects 0 router] {Virtual Prototypes}]
+    set rows {}
+    foreach entry [$tv entry children $folder] {
+        open_row $projects $entry
+        set below {}
+        foreach inner [$tv entry children $entry] {
+            lappend below [file tail [$tv entry cget $inner -label]]
+        }
+        lappend rows [list [file tail [$tv entry cget $entry -label]] $below]
+    }
+    return $rows
+}
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    descriptionsRead $projects
+    update idletasks
+    # The window opened the design rows: the description shows under its.
+    set shown [$projects shown]
+    puts "shown [lrange $shown [lsearch $shown {  Virtual Prototypes}] end]"
+    # The looping description listed now.
+    foreach id [::Document::getDocumentIDs] {
+        if {[::Document::getDocumentType $id] eq "DocumentTypeProject"} {
+            lappend [::Document::getModelVariableName $id VirtualPrototypes] {$PRJDIR/loop.vp}
+        }
+    }
+    # Its row once the tree was built again.
+    proc loopRow {projects} {
+        set folder [child $projects [child $projects 0 router] {Virtual Prototypes}]
+        return [child $projects $folder {loop.vp*}]
+    }
+    while {[loopRow $projects] < 0} {
+        after 20 {set ::rowLooked 1}
+        vwait ::rowLooked
+    }
+    set loop [loopRow $projects]
+    set label [[$projects component treeview] entry cget $loop -label]
+    puts "row <[string map {\u2026 ...} $label]>"
+    after idle {set ::answered 1}
+    vwait ::answered
+    set menu [[$window component hull] cget -menu].run.simulate
+    uplevel #0 [$menu cget -postcommand]
+    puts "answered [$menu entrycget 0 -label] [evaluating $projects]"
+    descriptionsRead $projects
+    puts "rows [descriptionRows $projects]"
+    puts "runs [runs]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("shown {  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp} {      good.vp}\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("row <loop.vp (evaluating...)>\n"), std::string::npos) << run.out;
+    // The window answered while the loop ran.
+    EXPECT_NE(run.out.find("answered router: one_initiator 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("rows {one_initiator.cpp {}} {two_initiators.cpp good.vp} "
+                           "{loop.vp {}}\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.out.find("the description " + work.path("router/loop.vp") + " cannot be loaded:\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("its evaluation took longer than 10 s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("runs 1\n"), std::string::npos) << run.out;
+}
+
+// A library of three bodies that loop to their 10 s bound and one that
+// does not is read aside: the library opens and the window answers while
+// the looping units say they are being evaluated, one reading each; when
+// the readings come the looping bodies' failures are named and the other
+// unit shows its port.
+TEST(TelvaEntryTest, ALibraryOfLoopingBodiesOpensWithoutHoldingTheWindow) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(work.path("loops"))).status, 0);
+    std::string loop;
+    for (int i = 0; i < 20; ++i) loop += "while 1 {}\n";
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_TRUE(testsupport::writeFile(work.path(std::string("loops/") + name + ".mb"),
+                                           loop + "add_port " + name + "_port x slave\n"));
+    }
+    ASSERT_TRUE(testsupport::writeFile(work.path("loops/d.mb"),
+                                       "set n 1\nadd_port d_port$n sc_in<bool> slave\n"));
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc waitForRow {view pattern} {
+    while {[child $view 0 $pattern] < 0} {
+        after 50 {set ::rowLooked 1}
+        vwait ::rowLooked
+    }
+    return [child $view 0 $pattern]
+}
+proc openAll {view row} {
+    open_row $view $row
+    foreach entry [[$view component treeview] entry children $row] {
+        openAll $view $entry
+    }
+}
+atTopLevel {
+    update
+    set libraries [view ::v2::ui::library::LibraryTreeView]
+    set tabs [winfo parent [winfo parent $libraries]]
+    $tabs select [winfo parent $libraries]
+    set [::Document::getModelVariableName $main LibrariesMap] [list loops $::env(LOOPS)]
+    openAll $libraries [waitForRow $libraries loops]
+    # The units whose rows say they are being read.
+    proc reading {libraries} {
+        lsort [lmap row [$libraries shown] {
+            if {![regexp {([^/]+) \(evaluating} $row -> name]} continue
+            set name
+        }]
+    }
+    # Each reading asked for lists the libraries again: the rows are opened
+    # again until every looping unit asked for its body (the other one may
+    # have had its reading already).
+    while {[llength [lsearch -all [reading $libraries] {[abc].mb}]] < 3} {
+        openAll $libraries [waitForRow $libraries loops]
+    }
+    puts "opened [lsearch -all -inline [reading $libraries] {[abc].mb}]"
+    after idle {set ::answered 1}
+    vwait ::answered
+    puts "answered [evaluating $libraries]"
+    descriptionsRead $libraries
+    openAll $libraries [waitForRow $libraries loops]
+    puts "filled [lsort -unique [lmap row [lsearch -all -inline [$libraries shown] *_port*] {
+        string trim $row
+    }]] [reading $libraries]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1", "LOOPS=" + shellWord(work.path("loops")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("opened a.mb b.mb c.mb\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("answered 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("filled d_port1 \n"), std::string::npos) << run.out;
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_NE(run.out.find("Cannot read the model body " +
+                               work.path(std::string("loops/") + name + ".mb") +
+                               ": its evaluation took longer than 10 s\n"),
+                  std::string::npos)
+            << run.out;
+    }
 }
 
 }  // namespace

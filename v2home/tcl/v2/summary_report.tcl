@@ -74,6 +74,9 @@ namespace eval ::v2::summary_data {
     variable PairCount 0
     # The bytes read at a time.
     variable BlockBytes 65536
+    # A line of ASCII text that is neither blank nor a comment (what
+    # `string trimleft` leaves begins with a character other than "#").
+    variable Significant {^[ \t\v\f\r\x00]*[^ \t\v\f\r\x00#\n]}
     # The keys a file may give (collect_summary_data's MAXKEYS; -1: any).
     variable MaxKeys -1
 }
@@ -90,6 +93,7 @@ proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
     variable MaxKeys
     variable PairCount
     variable BlockBytes
+    variable Significant
     unset -nocomplain time_units
     if {![file exists $file]} {
         return {}
@@ -128,12 +132,26 @@ proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
             if {$block eq ""} {
                 set more 0
                 set lines [list $pending]
-            } elseif {$command eq "" && [string is space $pending$block]
-                    && [string is ascii $block]} {
-                # A block of blank lines, counted at once.
+            } elseif {$command eq "" && [string is ascii $pending$block]
+                    && ![regexp -line $Significant $pending$block]} {
+                # A block of comment and blank lines, counted at once: a
+                # file of comments costs no command per line. Of its lines
+                # only the first, which `pending` began, can be too long.
+                set end [string first \n $block]
+                if {$end < 0} {
+                    set end [string length $block]
+                }
+                if {[string length $pending] + $end > $MaxCommandBytes} {
+                    return -code error "$file:[expr {$number + 1}]: a line longer than\
+                        [expr {$MaxCommandBytes >> 20}] MiB"
+                }
                 incr number [expr {[string length $block]
                     - [string length [string map {\n {}} $block]]}]
-                set pending [string range $block [string last \n $block]+1 end]
+                if {$end < [string length $block]} {
+                    set pending [string range $block [string last \n $block]+1 end]
+                } else {
+                    append pending $block
+                }
                 continue
             } else {
                 set lines [split $pending$block \n]

@@ -14,7 +14,9 @@
 #     1200x760 or the screen it opens on when that is smaller
 #     (::UI::fitToScreen). The projects tree opens with each project's runs
 #     and descriptions showing (its "Simulation" and "Virtual Prototypes"
-#     folders and their design rows opened); while no work window is open
+#     folders and their design rows opened; a description read aside, its
+#     row saying "(evaluating…)", shows under its design when it comes);
+#     while no work window is open
 #     the notebook says how to open one. Methods:
 #       run_component_command notebook ARGS...   the notebook's method ARGS
 #                                                (Notebook.tcl)
@@ -121,12 +123,20 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method _title {args}
     public method _showRuns {treeDocument}
     public method _boundTrees {}
+    public method _descriptionsRebuilt {treeDocument args}
+    public method _showDescriptions {treeDocument}
 
     private method MakeMenus {}
+    private method Evaluating {view}
     private method SelectedRow {}
     private method ShowSourceLine {workWindow line}
 
     private variable document ""
+    # While descriptions of the projects tree are read aside: the variable
+    # traced (its TreeRebuildEvent), and the idle callback of their showing
+    # when one is due (else 0).
+    private variable descriptionsTraced ""
+    private variable descriptionsDue 0
     private variable main ""
     # Tree documents by pane ("projects", "libraries").
     private variable trees
@@ -208,6 +218,13 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::destructor {} {
+    if {$descriptionsTraced ne ""} {
+        catch {trace remove variable $descriptionsTraced write \
+            [list $this _descriptionsRebuilt $trees(projects)]}
+    }
+    if {$descriptionsDue ne "0"} {
+        after cancel $descriptionsDue
+    }
     catch {trace remove variable $counterVariable write [list $this _showFile]}
     catch {trace remove variable $titleVariable write [list $this _title]}
 }
@@ -306,6 +323,55 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
             }
         }
     }
+    # Descriptions read aside come with a rebuild of the tree, each under a
+    # design row that had no children when it was opened: until no row says
+    # it is being evaluated, the design rows are opened again after each.
+    if {$descriptionsTraced eq "" && [Evaluating $view]} {
+        set descriptionsTraced [::Document::getModelVariableName $treeDocument TreeRebuildEvent]
+        trace add variable $descriptionsTraced write [list $this _descriptionsRebuilt $treeDocument]
+    }
+}
+
+# A rebuild of the projects tree while descriptions are read aside: their
+# showing once the rebuild is over.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_descriptionsRebuilt {treeDocument args} {
+    if {$descriptionsDue eq "0"} {
+        set descriptionsDue [after idle [list $this _showDescriptions $treeDocument]]
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_showDescriptions {treeDocument} {
+    set descriptionsDue 0
+    set view [set [::Document::getModelVariableName $treeDocument TreeTableWidget]]
+    set tree [::Document::getModelVariableName $treeDocument Tree]
+    if {$view ne "" && [winfo exists $view]} {
+        foreach project [$tree children [$tree root]] {
+            foreach folder [$tree children $project] {
+                if {[$view entry cget $folder -label] ne "Virtual Prototypes"
+                        || ![$view entry isopen $folder]} {
+                    continue
+                }
+                foreach row [$tree children $folder] {
+                    $view open $row
+                }
+            }
+        }
+        if {[Evaluating $view]} {
+            return
+        }
+    }
+    trace remove variable $descriptionsTraced write [list $this _descriptionsRebuilt $treeDocument]
+    set descriptionsTraced ""
+}
+
+# Whether a row of the tree view says its description is being read.
+::itcl::body ::v2::ui::mainwindow::MainWindow::Evaluating {view} {
+    foreach entry [$view find] {
+        if {[string match "*(evaluating\u2026)" [$view entry cget $entry -label]]} {
+            return 1
+        }
+    }
+    return 0
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::show_status {text} {
