@@ -184,20 +184,18 @@ TEST(GdbShellTest, SigintStopsTheRunningProgramAndTheNextCommandRuns) {
         ASSERT_TRUE(gdb.waitFor("#0  ")) << gdb.seen;
         gdb.send("print 6 * 7");
         ASSERT_TRUE(gdb.waitFor("= 42")) << gdb.seen;
-        size_t stops = 1;
-        if (program == std::string(V2_COUNTING_NATIVE)) {
-            // A continue typed at gdb's prompt: gdb's own interrupt.
-            gdb.send("continue");
-            ASSERT_TRUE(gdb.waitFor("Continuing.")) << gdb.seen;
-            gdb.interrupt();
-            ASSERT_TRUE(gdb.waitFor(kStop, 2)) << gdb.seen;
-            gdb.send("print 6 * 7");
-            ASSERT_TRUE(gdb.waitFor("= 42", 2)) << gdb.seen;
-            stops = 2;
-        }
+        // A continue typed at gdb's prompt, where gdb itself waits for the
+        // program (under qemu, whose gdbstub reads no interrupt of gdb's
+        // while the program runs, too).
+        gdb.send("continue");
+        ASSERT_TRUE(gdb.waitFor("Continuing.")) << gdb.seen;
+        gdb.interrupt();
+        ASSERT_TRUE(gdb.waitFor(kStop, 2)) << gdb.seen;
+        gdb.send("print 6 * 7");
+        ASSERT_TRUE(gdb.waitFor("= 42", 2)) << gdb.seen;
         gdb.send("quit");
         EXPECT_EQ(gdb.finish(), 0) << gdb.seen;
-        EXPECT_EQ(gdb.count(kStop), stops) << "no interrupt left for later:\n" << gdb.seen;
+        EXPECT_EQ(gdb.count(kStop), 2u) << "no interrupt left for later:\n" << gdb.seen;
         for (const char* trace : {"Traceback", "KeyboardInterrupt", "Python Exception"})
             EXPECT_EQ(gdb.count(trace), 0u) << gdb.seen;
     }

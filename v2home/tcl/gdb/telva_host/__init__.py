@@ -243,6 +243,17 @@ def start():
             never_read, _ = os.pipe()
             os.dup2(never_read, 0)
             os.close(never_read)
+            # The driving program takes the user's Ctrl-C and stops the
+            # program through the session (its Stop). gdb, and qemu and the
+            # program it starts, leave the terminal's process group, so that
+            # a Ctrl-C at the terminal reaches them that way only: not as a
+            # "Quit" of gdb's, nor as a second SIGINT for qemu, which would
+            # stop the program again at its next run. (gdb reads no terminal
+            # here; a terminal on its standard input keeps it where it is.)
+            try:
+                os.setpgid(0, 0)
+            except OSError:
+                pass
         ok, text = HOST.call("::gdb::session::connect",
                              os.environ.get("MASTER_SERVER_HOST") or "127.0.0.1",
                              os.environ["MASTER_SERVER_PORT"], secret)
