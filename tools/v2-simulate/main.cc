@@ -375,6 +375,8 @@ const char kUsage[] =
     "     and -parameters-file F.\n"
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
+    "     Ctrl-C stops the running program and the commands go on; a second\n"
+    "     one before the program stopped ends the run.\n"
     "\n"
     "browse EXECUTABLE COMMANDS [START-OPTION...]\n"
     "     the same with the design browser open on the live run (a window of\n"
@@ -1646,6 +1648,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         }
         std::cout.flush();
     }
+    // A SIGINT the last command took is looked at (see the top).
+    lookAtInterrupts();
 }
 
 std::string absolute(const std::string& path);

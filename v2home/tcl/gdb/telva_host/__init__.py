@@ -147,11 +147,13 @@
 #                     simulation that drives this debugger
 #                     (tcl/gdb/console.tcl lists them); prints its answer
 #
-# Ctrl-C. gdb hands a SIGINT to Python while Python code runs (a
-# foreground run of an i386 program is the Python command run): as gdb does,
-# the running program is interrupted where it is and its stop reported; a
-# second SIGINT before it stopped ends gdb (status 130); no KeyboardInterrupt
-# is raised in the host's code (lifetime.py, pump.py).
+# Ctrl-C. As gdb does, the running program is interrupted where it is and
+# its stop reported; a second SIGINT before it stopped ends gdb (status
+# 130); no KeyboardInterrupt is raised in the host's code. A native program
+# hears gdb's own interrupt, or the host's where gdb handed the SIGINT to
+# Python; while qemu runs a program, gdb's main thread blocks SIGINT and the
+# pump takes each one and sends qemu a SIGINT (lifetime.py, pump.py). A
+# gdb driven by a program leaves the terminal's process group (below).
 #
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
