@@ -917,14 +917,17 @@ void runControl(simulation::SimulationSession* session, const char* name,
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
-    WaitingForStop waiting(document);
-    if (interruptAfter >= 0 && !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-        std::cout << "interrupt" << std::endl;
-        runDocumentCommand(document, "SendSIGINTCommand", {});
+    {
+        WaitingForStop waiting(document);
+        if (interruptAfter >= 0 &&
+            !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+            std::cout << "interrupt" << std::endl;
+            runDocumentCommand(document, "SendSIGINTCommand", {});
+        }
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+            Exception::throwException(String("the program did not stop"));
     }
-    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
-        Exception::throwException(String("the program did not stop"));
     printStop(document, gdb);
     convertRecording(session);
 }
@@ -1565,9 +1568,11 @@ void evalOnSimulation(simulation::SimulationSession* session,
         std::cout << answer << "\n";
         return;
     }
-    WaitingForStop waiting(simulation::SimulationSession::getDocument(session));
-    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
-        Exception::throwException(String("the program did not stop"));
+    {
+        WaitingForStop waiting(simulation::SimulationSession::getDocument(session));
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+            Exception::throwException(String("the program did not stop"));
+    }
     printStop(simulation::SimulationSession::getDocument(session), gdb);
     convertRecording(session);
 }
