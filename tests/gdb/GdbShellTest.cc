@@ -4,8 +4,10 @@
 //   itself) and gdb's environment, with set environment and unset
 //   environment honoured, as plain gdb gives them;
 // - SIGINT, as Ctrl-C sends it, stops the running program where it is (the
-//   stop printed with its frame) and the next command runs; no Python
-//   traceback ever reaches the user.
+//   stop printed with its frame) and the next command runs, a continue
+//   typed at gdb's prompt included; a second SIGINT while a program under
+//   qemu does not stop (it blocks SIGINT) ends the debugger with status
+//   130 and qemu with it; no Python traceback ever reaches the user.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +156,7 @@ class TypedGdb {
         return found;
     }
     std::string seen;
+    pid_t pid = -1;
 
   private:
     bool readSome(int milliseconds) {
@@ -164,7 +168,6 @@ class TypedGdb {
         seen.append(buffer, size_t(n));
         return true;
     }
-    pid_t pid = -1;
     int in = -1;
     int out = -1;
 };
@@ -184,23 +187,66 @@ TEST(GdbShellTest, SigintStopsTheRunningProgramAndTheNextCommandRuns) {
         ASSERT_TRUE(gdb.waitFor("#0  ")) << gdb.seen;
         gdb.send("print 6 * 7");
         ASSERT_TRUE(gdb.waitFor("= 42")) << gdb.seen;
-        size_t stops = 1;
-        if (program == std::string(V2_COUNTING_NATIVE)) {
-            // A continue typed at gdb's prompt: gdb's own interrupt.
-            gdb.send("continue");
-            ASSERT_TRUE(gdb.waitFor("Continuing.")) << gdb.seen;
-            gdb.interrupt();
-            ASSERT_TRUE(gdb.waitFor(kStop, 2)) << gdb.seen;
-            gdb.send("print 6 * 7");
-            ASSERT_TRUE(gdb.waitFor("= 42", 2)) << gdb.seen;
-            stops = 2;
-        }
+        // A continue typed at gdb's prompt, where gdb itself waits for the
+        // program (under qemu, whose gdbstub reads no interrupt of gdb's
+        // while the program runs, too).
+        gdb.send("continue");
+        ASSERT_TRUE(gdb.waitFor("Continuing.")) << gdb.seen;
+        gdb.interrupt();
+        ASSERT_TRUE(gdb.waitFor(kStop, 2)) << gdb.seen;
+        gdb.send("print 6 * 7");
+        ASSERT_TRUE(gdb.waitFor("= 42", 2)) << gdb.seen;
         gdb.send("quit");
         EXPECT_EQ(gdb.finish(), 0) << gdb.seen;
-        EXPECT_EQ(gdb.count(kStop), stops) << "no interrupt left for later:\n" << gdb.seen;
+        EXPECT_EQ(gdb.count(kStop), 2u) << "no interrupt left for later:\n" << gdb.seen;
         for (const char* trace : {"Traceback", "KeyboardInterrupt", "Python Exception"})
             EXPECT_EQ(gdb.count(trace), 0u) << gdb.seen;
     }
+}
+
+// Whether process `pid` has no SIGINT pending (/proc's SigPnd and ShdPnd):
+// it took the one sent. Waited for at most 60 s.
+bool sigintTaken(pid_t pid) {
+    for (int i = 0; i < 6000; ++i) {
+        bool pending = false;
+        for (const std::string& line :
+             testsupport::lines(testsupport::readFile("/proc/" + std::to_string(pid) + "/status")))
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+                pending = pending || (std::strtoull(line.c_str() + 7, nullptr, 16) & 2) != 0;
+        if (!pending) return true;
+        ::poll(nullptr, 0, 10);
+    }
+    return false;
+}
+
+TEST(GdbShellTest, ASecondSigintEndsTheDebuggerWhenTheProgramDoesNotStop) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::writeFile(dir.path("deaf.c"),
+                                       "#include <signal.h>\n#include <stdio.h>\n"
+                                       "int main(void) {\n"
+                                       "    sigset_t set;\n"
+                                       "    sigemptyset(&set);\n"
+                                       "    sigaddset(&set, SIGINT);\n"
+                                       "    sigprocmask(SIG_BLOCK, &set, 0);\n"
+                                       "    printf(\"deaf\\n\");\n"
+                                       "    fflush(stdout);\n"
+                                       "    for (;;) {\n    }\n}\n"));
+    const std::string deaf = dir.path("deaf");
+    ASSERT_EQ(
+        testsupport::runProgram("gcc -m32 -g -o " + quote(deaf) + " " + quote(dir.path("deaf.c")))
+            .status,
+        0);
+    TypedGdb gdb(deaf, {});
+    gdb.send("run");
+    ASSERT_TRUE(gdb.waitFor("deaf\n")) << gdb.seen;
+    gdb.interrupt();
+    ASSERT_TRUE(sigintTaken(gdb.pid)) << gdb.seen;
+    gdb.interrupt();
+    EXPECT_EQ(gdb.finish(), 130) << gdb.seen;
+    EXPECT_EQ(gdb.count("telva_gdb: interrupted again while the program does not stop: ending"), 1u)
+        << gdb.seen;
+    for (const char* trace : {"Traceback", "KeyboardInterrupt", "Python Exception"})
+        EXPECT_EQ(gdb.count(trace), 0u) << gdb.seen;
 }
 
 }  // namespace

@@ -179,6 +179,26 @@
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //
+// Ctrl-C (SIGINT) while the commands run is taken as gdb takes one. While
+// the program runs for a command (a run-control command, or an eval that
+// set it going), the tool prints "interrupt" and presses the window's Stop
+// (SendSIGINTCommand, as interrupt MS does): the program stops where it
+// runs, the stop is printed as any other, and the next command runs. At
+// any other time nothing is stopped ("v2_simulate: the program is not
+// running: nothing to interrupt" on standard error) and the commands go
+// on. A second SIGINT before the command that took the first is done (the
+// program does not stop, or the debugger does not answer) ends the run:
+// "v2_simulate: FILE:LINE: interrupted again while the program does not
+// stop" (or "... while the command does not end") on standard error, the
+// program and qemu killed, the debugger closed, the gdb shell ended and
+// reaped, the simulation directory removed, and the tool ends by SIGINT
+// (status 130 in a shell). When the tool has not even looked at one
+// SIGINT before the next comes (it is held up outside its waits), the
+// second ends it at once as SIGINT ends a program: the simulation
+// directory removed, the debugger, the program and qemu gone with the
+// debugger's connection. Before the commands (the start's stops) and while
+// browse's window stays open after them, SIGINT ends the run that way.
+//
 // browse opens the design browser (src/ui/design/DesignBrowser.h: the
 // design tree with its columns, tooltips and filtering menu) in a window of
 // its own; it needs a display (DISPLAY), and loads Tk, BLT and [incr Tk]
@@ -355,6 +375,8 @@ const char kUsage[] =
     "     and -parameters-file F.\n"
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
+    "     Ctrl-C stops the running program and the commands go on; a second\n"
+    "     one before the program stopped ends the run.\n"
     "\n"
     "browse EXECUTABLE COMMANDS [START-OPTION...]\n"
     "     the same with the design browser open on the live run (a window of\n"
@@ -576,11 +598,130 @@ class MainBuilder : public _jyx_telva_v2::WorkspaceBuilder {
     }
 };
 
+// ---- Ctrl-C ----------------------------------------------------------------------------------
+//
+// (See the top.) The handler only counts; the tool looks at the count
+// (lookAtInterrupts) in its waits and as each command begins.
+
+// SIGINTs the handler took, and of them the ones the tool has looked at
+// (written on the main thread, read by the handler).
+volatile sig_atomic_t interruptsTaken = 0;
+volatile sig_atomic_t interruptsSeen = 0;
+// Set once the run ends for a SIGINT: any further one ends the tool at once.
+volatile sig_atomic_t endingForInterrupt = 0;
+// The action SIGINT had before the tool's (the scratch directories' handler,
+// or the default action).
+struct sigaction actionBeforeInterrupts;
+bool interruptsTakenByTool = false;
+
+// The SIGINT handler: counts, or ends the process as the action before
+// ours would (the tool has not looked at the last one, or is ending).
+void onInterrupt(int) {
+    if (endingForInterrupt || interruptsTaken != interruptsSeen) {
+        ::sigaction(SIGINT, &actionBeforeInterrupts, nullptr);
+        // Blocked while this handler runs: delivered as it returns.
+        ::raise(SIGINT);
+        return;
+    }
+    interruptsTaken = interruptsTaken + 1;
+}
+
+// From now on a SIGINT is taken by the tool (see the top); nothing when
+// the process ignores SIGINT (a background job).
+void takeInterrupts() {
+    struct sigaction current;
+    if (::sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    actionBeforeInterrupts = current;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    interruptsTakenByTool = ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// From now on SIGINT has its action from before takeInterrupts.
+void leaveInterrupts() {
+    if (!interruptsTakenByTool) return;
+    ::sigaction(SIGINT, &actionBeforeInterrupts, nullptr);
+    interruptsTakenByTool = false;
+}
+
+// The wait of a command for the program's stop: where a SIGINT presses
+// the window's Stop.
+struct ProgramWait {
+    Document* document;
+    bool stopPressed = false;
+};
+// The wait the tool is in (null outside run control's waits).
+ProgramWait* programWait = nullptr;
+// Whether the current command took a SIGINT.
+bool commandInterrupted = false;
+// Whether the run ends for a second SIGINT (the tool then ends by SIGINT).
+bool endedByInterrupt = false;
+
+void runDocumentCommand(Document* document, const char* name,
+                        const std::vector<std::string>& arguments);
+
+// Takes the SIGINT that came since the tool last looked, if any (see the
+// top): presses Stop while the program runs for the current command, ends
+// the run (throws) when the command took one already, else says that
+// nothing is stopped.
+void lookAtInterrupts() {
+    if (interruptsSeen == interruptsTaken) return;
+    interruptsSeen = interruptsTaken;
+    if (commandInterrupted) {
+        endedByInterrupt = true;
+        endingForInterrupt = 1;
+        _jyx_telva_utl::Exception::throwException(
+            String(programWait != nullptr && programWait->stopPressed
+                       ? "interrupted again while the program does not stop"
+                       : "interrupted again while the command does not end"));
+    }
+    commandInterrupted = true;
+    if (programWait != nullptr) {
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        std::cout << "interrupt" << std::endl;
+        try {
+            runDocumentCommand(programWait->document, "SendSIGINTCommand", {});
+            programWait->stopPressed = true;
+            return;
+        } catch (Exception*) {
+            // The program ended meanwhile: nothing to stop.
+        }
+    }
+    std::cerr << kTool << ": the program is not running: nothing to interrupt" << std::endl;
+}
+
+// As a command begins: a SIGINT taken since the last one is looked at
+// (the last command's ends the run when it took one already), and one from
+// now on is this command's.
+void nextCommand() {
+    lookAtInterrupts();
+    commandInterrupted = false;
+}
+
+// While it lives, the tool waits for the program's stop for `document`
+// (lookAtInterrupts presses Stop there).
+class WaitingForStop {
+  public:
+    explicit WaitingForStop(Document* document) : wait{document} { programWait = &wait; }
+    ~WaitingForStop() { programWait = nullptr; }
+    WaitingForStop(const WaitingForStop&) = delete;
+    WaitingForStop& operator=(const WaitingForStop&) = delete;
+
+  private:
+    ProgramWait wait;
+};
+
 // Runs the event loop until `done` holds or `milliseconds` have passed.
+// Looks at the SIGINTs taken meanwhile (lookAtInterrupts): throws when one
+// ends the run.
 template <class Done>
 bool waitUntil(Done done, int milliseconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
+        lookAtInterrupts();
         if (std::chrono::steady_clock::now() >= deadline) return false;
         // A guard timer bounds each wait for an event.
         Tcl_TimerToken guard = Tcl_CreateTimerHandler(
@@ -784,13 +925,17 @@ void runControl(simulation::SimulationSession* session, const char* name,
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
-    if (interruptAfter >= 0 && !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-        std::cout << "interrupt" << std::endl;
-        runDocumentCommand(document, "SendSIGINTCommand", {});
+    {
+        WaitingForStop waiting(document);
+        if (interruptAfter >= 0 &&
+            !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+            std::cout << "interrupt" << std::endl;
+            runDocumentCommand(document, "SendSIGINTCommand", {});
+        }
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+            Exception::throwException(String("the program did not stop"));
     }
-    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
-        Exception::throwException(String("the program did not stop"));
     printStop(document, gdb);
     convertRecording(session);
 }
@@ -1431,8 +1576,11 @@ void evalOnSimulation(simulation::SimulationSession* session,
         std::cout << answer << "\n";
         return;
     }
-    if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
-        Exception::throwException(String("the program did not stop"));
+    {
+        WaitingForStop waiting(simulation::SimulationSession::getDocument(session));
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
+            Exception::throwException(String("the program did not stop"));
+    }
     printStop(simulation::SimulationSession::getDocument(session), gdb);
     convertRecording(session);
 }
@@ -1443,6 +1591,7 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
     for (const Command& command : commands) {
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
+        nextCommand();
         const std::string& verb = command.words[0];
         if (verb == "quit") {
             quitRun(session);
@@ -1512,6 +1661,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         }
         std::cout.flush();
     }
+    // A SIGINT the last command took is looked at (see the top).
+    lookAtInterrupts();
 }
 
 std::string absolute(const std::string& path);
@@ -1699,12 +1850,20 @@ int simulate(Run& run, const std::string& commandsFile) {
             browsing = browser;
             _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         }
+        takeInterrupts();
         runCommands(session, commandsFile, run.commands);
+        leaveInterrupts();
         if (browser != nullptr) waitWhileBrowsing(browser);
         browsing = nullptr;
     } catch (Exception* e) {
+        leaveInterrupts();
         status = tools::reportFailure(kTool, oneLine(e));
     }
+    // A run ended for a second SIGINT: the program does not answer, and
+    // gdb could not kill it (a running program under qemu reads none of
+    // gdb's requests).
+    if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0)
+        ::kill(pid_t(gdb->getTargetId()), SIGKILL);
     // Every command went well, but the program did not.
     if (status == tools::kExitSuccess && !programFault.empty())
         status = tools::reportFailure(kTool, programFault);
@@ -1721,6 +1880,18 @@ int simulate(Run& run, const std::string& commandsFile) {
 
 std::string commandsFile;
 
+// Ends the process with `status`; a run ended for a second SIGINT ends it
+// by SIGINT (see the top).
+void endProcess(int status) {
+    std::cout.flush();
+    if (endedByInterrupt) {
+        std::cerr.flush();
+        ::signal(SIGINT, SIG_DFL);
+        ::raise(SIGINT);
+    }
+    Tcl_Exit(status);
+}
+
 // The application's level: the [incr Tcl] level's start-up, the document
 // commands and the script library's document packages; then, as its run,
 // the simulation, after which the process ends.
@@ -1733,11 +1904,7 @@ class Level : public _jyx_telva_tcl::itcl::loader::Loader {
             listOf({"pelmar_package_require", package}).eval_ex();
         _jyx_telva_tcl::net::ConnectionManager::singleton();
     }
-    void run() override {
-        int status = simulate(*theRun, commandsFile);
-        std::cout.flush();
-        Tcl_Exit(status);
-    }
+    void run() override { endProcess(simulate(*theRun, commandsFile)); }
 };
 
 // The level of browse: the same over the widget level (Tk, BLT and
@@ -1752,10 +1919,8 @@ class BrowseLevel : public _jyx_telva_tcl::ui::loader::Loader {
         _jyx_telva_tcl::net::ConnectionManager::singleton();
     }
     void run() override {
-        int status = theRun->directory.empty() ? simulate(*theRun, commandsFile)
-                                               : browseFinishedRun(theRun->directory);
-        std::cout.flush();
-        Tcl_Exit(status);
+        endProcess(theRun->directory.empty() ? simulate(*theRun, commandsFile)
+                                             : browseFinishedRun(theRun->directory));
     }
 };
 

@@ -54,17 +54,8 @@ bool environmentIsOne(const char* name) {
 
 // The library's own sc_start(const sc_time&, sc_starvation_policy).
 StartFunction libraryStart() {
-    static StartFunction start = [] {
-        void* found =
-            dlsym(RTLD_NEXT, "_ZN7sc_core8sc_startERKNS_7sc_timeENS_20sc_starvation_policyE");
-        if (found == nullptr) {
-            std::fprintf(stderr, "telva: the SystemC library's sc_start is not found: %s\n",
-                         dlerror());
-            std::abort();
-        }
-        return reinterpret_cast<StartFunction>(found);
-    }();
-    return start;
+    static StartFunction start;
+    return libraryOwn(start, "_ZN7sc_core8sc_startERKNS_7sc_timeENS_20sc_starvation_policyE");
 }
 
 uint64_t now() { return sc_core::sc_time_stamp().value(); }
@@ -243,6 +234,15 @@ struct RunSettings {
 const RunSettings runSettings;
 
 }  // namespace
+
+void* libraryOwn(const char* name) {
+    void* found = dlsym(RTLD_NEXT, name);
+    if (found == nullptr) {
+        std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name, dlerror());
+        std::abort();
+    }
+    return found;
+}
 
 bool runningUnderDebugger() {
     static const bool under = environmentIsOne("V2_RUNNING_UNDER_GDB");

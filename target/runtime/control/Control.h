@@ -272,6 +272,21 @@ void updateEventWatches();
 // time (Spawned.cc's look): a thread gets its first run watched.
 void noteProcess(sc_core::sc_process_b* process);
 
+// The SystemC library's own definition of the function whose mangled name
+// is `name`, which a definition of this library interposes (found with
+// dlsym(RTLD_NEXT): the next object after the program in the lookup order).
+// A library without it ends the program with a line on standard error:
+// nothing could go on to the library's own work.
+void* libraryOwn(const char* name);
+
+// The same, found at the first call and kept in `cached` (a static of the
+// interposing function) for the later ones.
+template <class Function>
+Function libraryOwn(Function& cached, const char* name) {
+    if (cached == nullptr) cached = reinterpret_cast<Function>(libraryOwn(name));
+    return cached;
+}
+
 }  // namespace runtime
 }  // namespace _jyx_telva_v2
 

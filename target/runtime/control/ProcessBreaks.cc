@@ -34,11 +34,7 @@
 // library's next stop; one that starts before it does stops only from its
 // first wait on. The thread's own code runs below a frame of FirstRun::run
 // (between SystemC's coroutine start and the thread's function).
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <systemc>
 #include <vector>
@@ -52,16 +48,6 @@ struct telva_v2_control_process_breaks telva_v2_control_process_breaks = {0, 0, 
 namespace _jyx_telva_v2 {
 namespace runtime {
 namespace {
-
-// The library's function `name` (its mangled name), found once.
-void* libraryFunction(const char* name) {
-    void* found = dlsym(RTLD_NEXT, name);
-    if (found == nullptr) {
-        std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name, dlerror());
-        std::abort();
-    }
-    return found;
-}
 
 // The block as the library last read it.
 struct Wanted {
@@ -186,7 +172,7 @@ void telva_v2_suspend_me(sc_core::sc_process_b* thread) __asm__(
 bool telva_v2_run_process(sc_core::sc_process_b* method) {
     using namespace _jyx_telva_v2::runtime;
     static auto* const own = reinterpret_cast<bool (*)(sc_core::sc_process_b*)>(
-        libraryFunction("_ZN7sc_core17sc_method_process11run_processEv"));
+        libraryOwn("_ZN7sc_core17sc_method_process11run_processEv"));
     if (runningUnderDebugger()) processStarts(method);
     return own(method);
 }
@@ -194,7 +180,7 @@ bool telva_v2_run_process(sc_core::sc_process_b* method) {
 void telva_v2_suspend_me(sc_core::sc_process_b* thread) {
     using namespace _jyx_telva_v2::runtime;
     static auto* const own = reinterpret_cast<void (*)(sc_core::sc_process_b*)>(
-        libraryFunction("_ZN7sc_core17sc_thread_process10suspend_meEv"));
+        libraryOwn("_ZN7sc_core17sc_thread_process10suspend_meEv"));
     own(thread);
     if (runningUnderDebugger()) processStarts(thread);
 }

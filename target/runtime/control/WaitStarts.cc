@@ -8,10 +8,6 @@
 // Only under the debugger (V2_RUNNING_UNDER_GDB "1"); otherwise each call
 // goes straight on. The overloads taking a double and a unit are inline
 // and reach these.
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <systemc>
 
 #include "control/Control.h"
@@ -33,21 +29,6 @@ enum : int32_t {
     TriggerAndListTimeout = 7
 };
 
-// The library's function `name` (its mangled name), found once.
-template <class Function>
-Function libraryFunction(Function& cached, const char* name) {
-    if (cached == nullptr) {
-        void* found = dlsym(RTLD_NEXT, name);
-        if (found == nullptr) {
-            std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name,
-                         dlerror());
-            std::abort();
-        }
-        cached = reinterpret_cast<Function>(found);
-    }
-    return cached;
-}
-
 void note(int32_t trigger, const sc_core::sc_time* duration) {
     if (runningUnderDebugger()) noteWaitStart(trigger, duration == nullptr ? 0 : duration->value());
 }
@@ -65,87 +46,87 @@ using namespace _jyx_telva_v2::runtime;
 void wait(sc_simcontext* c) {
     static void (*f)(sc_simcontext*);
     note(TriggerStatic, nullptr);
-    libraryFunction(f, "_ZN7sc_core4waitEPNS_13sc_simcontextE")(c);
+    libraryOwn(f, "_ZN7sc_core4waitEPNS_13sc_simcontextE")(c);
 }
 void wait(int n, sc_simcontext* c) {
     static void (*f)(int, sc_simcontext*);
     note(TriggerStatic, nullptr);
-    libraryFunction(f, "_ZN7sc_core4waitEiPNS_13sc_simcontextE")(n, c);
+    libraryOwn(f, "_ZN7sc_core4waitEiPNS_13sc_simcontextE")(n, c);
 }
 void wait(const sc_event& e, sc_simcontext* c) {
     static void (*f)(const sc_event&, sc_simcontext*);
     note(TriggerEvent, nullptr);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_8sc_eventEPNS_13sc_simcontextE")(e, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_8sc_eventEPNS_13sc_simcontextE")(e, c);
 }
 void wait(const sc_event_or_list& l, sc_simcontext* c) {
     static void (*f)(const sc_event_or_list&, sc_simcontext*);
     note(TriggerOrList, nullptr);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(l, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(l, c);
 }
 void wait(const sc_event_and_list& l, sc_simcontext* c) {
     static void (*f)(const sc_event_and_list&, sc_simcontext*);
     note(TriggerAndList, nullptr);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(l, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(l, c);
 }
 void wait(const sc_time& t, sc_simcontext* c) {
     static void (*f)(const sc_time&, sc_simcontext*);
     note(TriggerTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_7sc_timeEPNS_13sc_simcontextE")(t, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_7sc_timeEPNS_13sc_simcontextE")(t, c);
 }
 void wait(const sc_time& t, const sc_event& e, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event&, sc_simcontext*);
     note(TriggerEventTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_8sc_eventEPNS_13sc_simcontextE")(t, e, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_8sc_eventEPNS_13sc_simcontextE")(t, e, c);
 }
 void wait(const sc_time& t, const sc_event_or_list& l, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event_or_list&, sc_simcontext*);
     note(TriggerOrListTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(t, l, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(t, l, c);
 }
 void wait(const sc_time& t, const sc_event_and_list& l, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event_and_list&, sc_simcontext*);
     note(TriggerAndListTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(t, l, c);
+    libraryOwn(f, "_ZN7sc_core4waitERKNS_7sc_timeERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(t, l, c);
 }
 void next_trigger(sc_simcontext* c) {
     static void (*f)(sc_simcontext*);
     note(TriggerStatic, nullptr);
-    libraryFunction(f, "_ZN7sc_core12next_triggerEPNS_13sc_simcontextE")(c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerEPNS_13sc_simcontextE")(c);
 }
 void next_trigger(const sc_event& e, sc_simcontext* c) {
     static void (*f)(const sc_event&, sc_simcontext*);
     note(TriggerEvent, nullptr);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_8sc_eventEPNS_13sc_simcontextE")(e, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_8sc_eventEPNS_13sc_simcontextE")(e, c);
 }
 void next_trigger(const sc_event_or_list& l, sc_simcontext* c) {
     static void (*f)(const sc_event_or_list&, sc_simcontext*);
     note(TriggerOrList, nullptr);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(l, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(l, c);
 }
 void next_trigger(const sc_event_and_list& l, sc_simcontext* c) {
     static void (*f)(const sc_event_and_list&, sc_simcontext*);
     note(TriggerAndList, nullptr);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(l, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(l, c);
 }
 void next_trigger(const sc_time& t, sc_simcontext* c) {
     static void (*f)(const sc_time&, sc_simcontext*);
     note(TriggerTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeEPNS_13sc_simcontextE")(t, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeEPNS_13sc_simcontextE")(t, c);
 }
 void next_trigger(const sc_time& t, const sc_event& e, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event&, sc_simcontext*);
     note(TriggerEventTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_8sc_eventEPNS_13sc_simcontextE")(t, e, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_8sc_eventEPNS_13sc_simcontextE")(t, e, c);
 }
 void next_trigger(const sc_time& t, const sc_event_or_list& l, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event_or_list&, sc_simcontext*);
     note(TriggerOrListTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(t, l, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_16sc_event_or_listEPNS_13sc_simcontextE")(t, l, c);
 }
 void next_trigger(const sc_time& t, const sc_event_and_list& l, sc_simcontext* c) {
     static void (*f)(const sc_time&, const sc_event_and_list&, sc_simcontext*);
     note(TriggerAndListTimeout, &t);
-    libraryFunction(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(t, l, c);
+    libraryOwn(f, "_ZN7sc_core12next_triggerERKNS_7sc_timeERKNS_17sc_event_and_listEPNS_13sc_simcontextE")(t, l, c);
 }
 // clang-format on
 

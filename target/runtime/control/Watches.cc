@@ -5,10 +5,6 @@
 // with dlsym(RTLD_NEXT)), then stop when a watch asks for that event or
 // signal. Nothing is added to the design: no process, no event, no delta
 // cycle.
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <systemc>
@@ -179,21 +175,6 @@ struct SignalPeek : sc_core::sc_signal_channel {
         return static_cast<const SignalPeek*>(signal)->m_change_event_p;
     }
 };
-
-// The library's function `name` (its mangled name), found once.
-template <class Function>
-Function libraryOwn(Function& cached, const char* name) {
-    if (cached == nullptr) {
-        void* found = dlsym(RTLD_NEXT, name);
-        if (found == nullptr) {
-            std::fprintf(stderr, "telva: the SystemC library's %s is not found: %s\n", name,
-                         dlerror());
-            std::abort();
-        }
-        cached = reinterpret_cast<Function>(found);
-    }
-    return cached;
-}
 
 void eventTriggered(const sc_core::sc_event* event) {
     callObservers(eventObservers(), event);

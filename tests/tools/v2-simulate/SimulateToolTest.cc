@@ -11,7 +11,10 @@
 // watches on the fixture after a run for 25 ns, as gdb prints the values;
 // browse's refusals (no display, no directory, no design database); a run
 // ended by SIGTERM or SIGINT, which takes its folder and its processes with
-// it.
+// it; Ctrl-C as gdb takes it: a SIGINT stops the running program (the
+// window's Stop) and the commands go on, one while the program does not run
+// stops nothing, and a second one while the program does not stop ends
+// the run with everything it made.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -573,15 +576,45 @@ bool stillRuns(int pid, const std::string& cmdline) {
     return testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline") == cmdline;
 }
 
+// The FIFO `path` opened for writing once a reader opened it (a command of
+// the tool reads it); -1 when none did within 120 s.
+int openWhenRead(const std::string& path) {
+    for (int i = 0; i < 1200; ++i) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) return fd;
+        ::usleep(100000);
+    }
+    return -1;
+}
+
+// Whether process `pid` took the signal `signal` sent to it: no longer
+// pending for it (/proc's SigPnd and ShdPnd), waited for at most 60 s.
+bool signalTaken(int pid, int signal) {
+    const unsigned long long bit = 1ULL << (signal - 1);
+    for (int i = 0; i < 6000; ++i) {
+        bool pending = false;
+        for (const std::string& line :
+             testsupport::lines(testsupport::readFile("/proc/" + std::to_string(pid) + "/status")))
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+                pending = pending || (std::strtoull(line.c_str() + 7, nullptr, 16) & bit) != 0;
+        if (!pending) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 // SIGTERM or SIGINT ends a run: the tool is ended by that signal, its
 // simulation folder goes, and the debugger, its gdb shell and the program
-// under qemu end with it.
+// under qemu end with it. (A SIGINT ends the run only as the second one
+// before the tool looked at the first: here, held up in a command.)
 TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        const std::string ready = dir.path("ready");
-        ::unlink(ready.c_str());
-        const std::string file = commands("eval exec touch " + ready + "\neval after 120000\n");
+        // The run is held up in a command that reads a FIFO.
+        const std::string fifo = dir.path("held.fifo");
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string file = commands("eval exec cat " + fifo + "\n");
         pid_t simulate = ::fork();
         ASSERT_GE(simulate, 0);
         if (simulate == 0) {
@@ -595,13 +628,9 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
             ::execl(V2_SIMULATE, V2_SIMULATE, "run", fixture.c_str(), file.c_str(), nullptr);
             ::_exit(121);
         }
-        bool started = false;
-        for (int i = 0; i < 1200 && !started; ++i) {
-            started = ::access(ready.c_str(), F_OK) == 0;
-            if (!started) ::usleep(100000);
-        }
+        const int held = openWhenRead(fifo);
         std::vector<std::pair<int, std::string>> below = descendants(simulate);
-        ASSERT_TRUE(started) << "the run did not start";
+        ASSERT_GE(held, 0) << "the run did not start";
         EXPECT_GE(below.size(), 3u) << "the gdb shell, gdb and qemu";
         auto runFolders = [&]() {
             int folders = 0;
@@ -611,8 +640,16 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
         };
         EXPECT_EQ(runFolders(), 1) << "the run's folder";
         ASSERT_EQ(::kill(simulate, signal), 0);
+        if (signal == SIGINT) {
+            // The tool takes a SIGINT as gdb does; held up in a command, it
+            // is ended by the second one.
+            ASSERT_TRUE(signalTaken(simulate, signal)) << "the first SIGINT is taken";
+            ASSERT_EQ(::kill(simulate, signal), 0);
+        }
         int status = 0;
         ASSERT_EQ(::waitpid(simulate, &status, 0), simulate);
+        // The reader of the FIFO ends with it.
+        ::close(held);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
             << "exited " << WIFEXITED(status) << " status " << WEXITSTATUS(status) << " signal "
             << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -719,6 +756,183 @@ TEST_F(SimulateToolTest, AKeptDirectoryInUseIsRefused) {
         << run.err;
     EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << "nothing written into it";
     EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
+}
+
+// v2_simulate run as at a terminal: in a process group of its own, its
+// standard output and error read as they come; SIGINT sent to it alone or,
+// as a terminal's Ctrl-C, to its whole group (the tool, the gdb shell, the
+// debugger and qemu as the tool started them).
+class LiveTool {
+  public:
+    LiveTool(const std::string& tmp, const std::string& program, const std::string& commands,
+             const std::string& option) {
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            ::unsetenv("DISPLAY");
+            ::execl(V2_SIMULATE, V2_SIMULATE, "run", program.c_str(), commands.c_str(),
+                    option.c_str(), static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        ::setpgid(pid, pid);
+        ::close(out[1]);
+        ::close(err[1]);
+        outFd = out[0];
+        errFd = err[0];
+    }
+    ~LiveTool() {
+        if (pid > 0) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (outFd >= 0) ::close(outFd);
+        if (errFd >= 0) ::close(errFd);
+    }
+    // SIGINT to the tool, or to its whole process group.
+    void interrupt(bool group) { ::kill(group ? -pid : pid, SIGINT); }
+    // Reads until the standard output holds the line `line` `times` times,
+    // or the tool's output ends (a bound of 300 s turns a hang into a
+    // failure).
+    bool waitForLine(const std::string& line, size_t times = 1) {
+        for (int turn = 0; lineCount(line) < times; ++turn)
+            if (turn > 0 && !readSome(300000)) return false;
+        return true;
+    }
+    size_t lineCount(const std::string& line) const {
+        size_t found = 0;
+        for (const std::string& each : testsupport::lines(out)) found += each == line;
+        return found;
+    }
+    // Reads the rest and reaps the tool; its wait status.
+    int finish() {
+        while (readSome(300000)) {
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+    pid_t pid = -1;
+    std::string out;
+    std::string err;
+
+  private:
+    // Reads what either stream holds, waiting at most `milliseconds`;
+    // false once both ended or nothing came.
+    bool readSome(int milliseconds) {
+        struct pollfd streams[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        if (outFd < 0 && errFd < 0) return false;
+        if (::poll(streams, 2, milliseconds) <= 0) return false;
+        bool read = false;
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].revents == 0) continue;
+            int& fd = i == 0 ? outFd : errFd;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fd);
+                fd = -1;
+                continue;
+            }
+            (i == 0 ? out : err).append(buffer, size_t(n));
+            read = true;
+        }
+        return read || outFd >= 0 || errFd >= 0;
+    }
+    int outFd = -1;
+    int errFd = -1;
+};
+
+const std::string kEndsProgram = V2_ENDS_PROGRAM;
+
+// A SIGINT while the program does not run (the tool held up in a command
+// that reads a FIFO) stops nothing: the tool says so and the commands go
+// on. Then a Ctrl-C at the terminal (SIGINT to the tool's whole process
+// group) while the program loops without advancing time: the tool presses
+// the window's Stop, the program stops where it loops, the stop is printed
+// with its frames, and the next commands run; gdb says no "Quit", the
+// program stops once, and no Python traceback is printed.
+TEST_F(SimulateToolTest, SigintStopsTheRunningProgramAndTheCommandsGoOn) {
+    const std::string fifo = dir.path("held.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file =
+        commands("eval exec cat " + fifo + "\ncontinue\neval {output ends_spin_turns}\nquit\n");
+    LiveTool tool(tmp(), kEndsProgram, file, "spin");
+    const int held = openWhenRead(fifo);
+    ASSERT_GE(held, 0) << tool.out << tool.err;
+    tool.interrupt(false);
+    ASSERT_TRUE(signalTaken(tool.pid, SIGINT));
+    ASSERT_EQ(::write(held, "let go\n", 7), 7);  // a FIFO with a reader takes 7 bytes at once
+    ::close(held);
+    ASSERT_TRUE(tool.waitForLine("ends: spinning")) << tool.out << tool.err;
+    tool.interrupt(true);
+    const int status = tool.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << tool.out << tool.err;
+    std::vector<std::string> seen;
+    for (const std::string& line : testsupport::lines(tool.out))
+        if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "interrupt" ||
+            line == "let go" || line == "quit" ||
+            (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos))
+            seen.push_back(line);
+    ASSERT_EQ(seen.size(), 8u) << tool.out;
+    EXPECT_EQ(seen[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(seen[2], "let go");
+    // Stopped where the thread runs (its loop, or the print just before),
+    // with its frames; the count of turns read at the stop.
+    EXPECT_EQ(seen[3], "interrupt");
+    EXPECT_EQ(seen[4].find("stop debugger time 20000 delta "), 0u) << seen[4];
+    EXPECT_NE(seen[4].find(" process top.run"), std::string::npos) << seen[4];
+    EXPECT_EQ(seen[5].find("frame 0 "), 0u) << seen[5];
+    EXPECT_EQ(seen[7], "quit");
+    EXPECT_EQ(tool.lineCount("Program received signal SIGINT, Interrupt."), 1u) << tool.out;
+    EXPECT_NE(tool.err.find("v2_simulate: the program is not running: nothing to interrupt\n"),
+              std::string::npos)
+        << tool.err;
+    for (const char* never : {"Quit", "Traceback", "KeyboardInterrupt"}) {
+        EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
+        EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
+    }
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// A program that does not answer the Stop (it blocks SIGINT): a second
+// SIGINT ends the run, with what the tool made: the program, qemu, the
+// debugger and the gdb shell gone, the folders removed; the tool ends by
+// SIGINT, with no Python traceback.
+TEST_F(SimulateToolTest, ASecondSigintEndsARunWhoseProgramDoesNotStop) {
+    const std::string file = commands("continue\neval never reached\n");
+    LiveTool tool(tmp(), kEndsProgram, file, "spin-deaf");
+    ASSERT_TRUE(tool.waitForLine("ends: spinning")) << tool.out << tool.err;
+    std::vector<std::pair<int, std::string>> below = descendants(tool.pid);
+    EXPECT_GE(below.size(), 3u) << "the gdb shell, gdb and qemu";
+    tool.interrupt(false);
+    ASSERT_TRUE(tool.waitForLine("interrupt")) << tool.out << tool.err;
+    tool.interrupt(false);
+    const int status = tool.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << tool.err;
+    EXPECT_NE(tool.err.find(":1: interrupted again while the program does not stop\n"),
+              std::string::npos)
+        << tool.err;
+    EXPECT_EQ(tool.out.find("reached"), std::string::npos);
+    for (const char* never : {"Traceback", "KeyboardInterrupt"}) {
+        EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
+        EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
+    }
+    std::vector<std::string> running;
+    for (const auto& process : below)
+        if (stillRuns(process.first, process.second)) running.push_back(process.second);
+    for (std::string& cmdline : running)
+        for (char& c : cmdline)
+            if (c == '\0') c = ' ';
+    EXPECT_EQ(running, std::vector<std::string>{}) << "reaped with the run";
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 }  // namespace

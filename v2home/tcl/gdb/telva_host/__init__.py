@@ -163,11 +163,13 @@
 #                     simulation that drives this debugger
 #                     (tcl/gdb/console.tcl lists them); prints its answer
 #
-# Ctrl-C. gdb hands a SIGINT to Python while Python code runs (a
-# foreground run of an i386 program is the Python command run): as gdb does,
-# the running program is interrupted where it is and its stop reported; a
-# second SIGINT before it stopped ends gdb (status 130); no KeyboardInterrupt
-# is raised in the host's code (lifetime.py, pump.py).
+# Ctrl-C. As gdb does, the running program is interrupted where it is and
+# its stop reported; a second SIGINT before it stopped ends gdb (status
+# 130); no KeyboardInterrupt is raised in the host's code. A native program
+# hears gdb's own interrupt, or the host's where gdb handed the SIGINT to
+# Python; while qemu runs a program, gdb's main thread blocks SIGINT and the
+# pump takes each one and sends qemu a SIGINT (lifetime.py, pump.py). A
+# gdb driven by a program leaves the terminal's process group (below).
 #
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
@@ -259,6 +261,17 @@ def start():
             never_read, _ = os.pipe()
             os.dup2(never_read, 0)
             os.close(never_read)
+            # The driving program takes the user's Ctrl-C and stops the
+            # program through the session (its Stop). gdb, and qemu and the
+            # program it starts, leave the terminal's process group, so that
+            # a Ctrl-C at the terminal reaches them that way only: not as a
+            # "Quit" of gdb's, nor as a second SIGINT for qemu, which would
+            # stop the program again at its next run. (gdb reads no terminal
+            # here; a terminal on its standard input keeps it where it is.)
+            try:
+                os.setpgid(0, 0)
+            except OSError:
+                pass
         ok, text = HOST.call("::gdb::session::connect",
                              os.environ.get("MASTER_SERVER_HOST") or "127.0.0.1",
                              os.environ["MASTER_SERVER_PORT"], secret)

@@ -59,12 +59,15 @@ def on_exiting(event):
     leave(code if code is not None else 0)
 
 
-def interrupted():
+def interrupted(from_terminal=False):
     """A SIGINT (Ctrl-C) the program is to hear, as gdb does with Ctrl-C: a
     running program is interrupted where it is (SIGINT to qemu, or to the
     native program), and its stop is reported as any other; a second SIGINT
     before the program stopped ends gdb with status 130, the program and
-    qemu with it. Nothing happens while the program does not run."""
+    qemu with it. Nothing happens while the program does not run. A Ctrl-C
+    typed at gdb's terminal (`from_terminal`) reached qemu too when qemu
+    runs in the terminal's foreground process group: qemu is not sent a
+    second one, which would stop the program again at its next run."""
     global INTERRUPTING
     try:
         running = TARGET.alive() and TARGET.running()
@@ -77,27 +80,69 @@ def interrupted():
                   gdb.STDERR)
         leave(130)
     INTERRUPTING = True
+    if from_terminal and TARGET.kind == "qemu" and TARGET.qemu_hears_terminal():
+        return
     TARGET.interrupt()
 
 
-# PROBLEM: gdb hands a SIGINT to Python only while Python code runs. While
-# an i386 program runs from a continue typed at gdb's prompt (no Python
-# running), gdb sends qemu's gdbstub its own interrupt, which qemu 7.2 does
-# not always answer; the SIGINT is then lost unless the pump happened to be
-# running.
-def interrupt_reached():
-    """gdb handed a SIGINT to Python (the pump saw its byte). qemu 7.2's
-    gdbstub answers no interrupt of gdb's while the program runs, so a
-    program under qemu is interrupted here, whoever took the SIGINT; gdb
-    passes one to a native program itself when it takes it."""
-    if TARGET.kind == "qemu":
-        interrupted()
+# SIGINT while a program runs under qemu. qemu-user's gdbstub reads gdb's
+# connection only while the program is stopped: the interrupt gdb sends for
+# a SIGINT it takes itself (its "\x03") is never read while the program
+# runs, and only a SIGINT to qemu stops it. Nor may gdb take the SIGINT at
+# all: gdb's handler, or Python's (which gdb installs and removes as it
+# enters and leaves Python code), sets a flag that gdb itself consumes as
+# its interrupt, or moves between gdb and Python, so that a SIGINT is seen
+# not at all or more than once. So from qemu's start to its end
+# (sigints_to_host) gdb's main thread, the only thread that does not block
+# SIGINT, blocks it too: a SIGINT stays pending for the process, and the
+# pump takes each one from there (take_waiting_sigints) on gdb's main
+# thread, exactly once, whatever gdb is doing (a continue typed at gdb's
+# prompt included), and passes it on (interrupted). With qemu's end
+# (sigints_to_gdb) gdb takes SIGINTs again.
+# PROBLEM: meanwhile gdb answers a Ctrl-C at its prompt with no "Quit", and
+# a gdb command that is slow to end is not cut short; a program gdb starts
+# meanwhile (a shell command, a tool the debugger side runs) starts with
+# SIGINT blocked.
+WAITING_SIGINTS = False
+# siginfo's si_code of a signal the kernel sent (a terminal's Ctrl-C).
+SI_KERNEL = 0x80
+
+
+def sigints_to_host():
+    """From now on SIGINTs are taken by take_waiting_sigints. gdb's main
+    thread only."""
+    global WAITING_SIGINTS
+    if not WAITING_SIGINTS:
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+        WAITING_SIGINTS = True
+
+
+def sigints_to_gdb():
+    """From now on gdb takes SIGINTs again (one pending is gdb's)."""
+    global WAITING_SIGINTS
+    if WAITING_SIGINTS:
+        WAITING_SIGINTS = False
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
+
+
+def take_waiting_sigints():
+    """The SIGINTs pending since the last look (sigints_to_host), each
+    passed on (interrupted). gdb's main thread only."""
+    while WAITING_SIGINTS:
+        try:
+            info = signal.sigtimedwait({signal.SIGINT}, 0)
+        except OSError:
+            return
+        if info is None:
+            return
+        interrupted(from_terminal=info.si_code == SI_KERNEL)
 
 
 def interrupt_taken():
-    """Python's code took a SIGINT as a KeyboardInterrupt, which gdb then
-    never sees: a native program is interrupted here (a program under qemu
-    is by interrupt_reached). No traceback reaches the user."""
+    """Python's code took a SIGINT (Python's handler, or a KeyboardInterrupt
+    gdb raised in Python code), which gdb then never sees: a native program
+    is interrupted here. (A program under qemu hears each SIGINT through
+    take_waiting_sigints.) No traceback reaches the user."""
     if TARGET.kind != "qemu":
         interrupted()
 
@@ -107,6 +152,11 @@ def program_stopped():
     anew."""
     global INTERRUPTING
     INTERRUPTING = False
+
+
+def on_sigint(number, frame):
+    """Python's handler of SIGINT (take_sigints)."""
+    interrupt_taken()
 
 
 def take_sigints():
@@ -120,5 +170,5 @@ def take_sigints():
     saved = ctypes.create_string_buffer(512)
     if libc.sigaction(signal.SIGINT, None, saved) != 0:
         return
-    signal.signal(signal.SIGINT, lambda number, frame: interrupt_taken())
+    signal.signal(signal.SIGINT, on_sigint)
     libc.sigaction(signal.SIGINT, saved, None)

@@ -51,12 +51,11 @@ class Pump:
     def __init__(self, host):
         self.host = host
         self.descriptors = []
-        # SIGINTs gdb hands to Python (see interrupts_seen): one byte each on
-        # this pipe, written by Python's own signal machinery.
+        # SIGINTs for Python (lifetime.py): bytes on this pipe, written by
+        # Python's own signal machinery, which wake the pump.
         self.interrupts, writing = os.pipe()
         os.set_blocking(writing, False)
         signal.set_wakeup_fd(writing)
-        self.interrupted = 0
         self.served = 0
         self.ran = threading.Event()
         self.stopping = False
@@ -83,9 +82,10 @@ class Pump:
             if self.stopping:
                 return
             if self.interrupts in readable:
+                # Python takes the SIGINT in the pump (lifetime.py).
                 readable.remove(self.interrupts)
                 try:
-                    self.interrupted += len(os.read(self.interrupts, 64))
+                    os.read(self.interrupts, 64)
                 except OSError:
                     pass
             self.ran.clear()
@@ -101,7 +101,7 @@ class Pump:
     def pump(self):
         served = 0
         try:
-            self.interrupts_seen()
+            lifetime.take_waiting_sigints()
             while served < PUMP_EVENTS and \
                     self.host.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS):
                 served += 1
@@ -112,13 +112,3 @@ class Pump:
         finally:
             self.served = served
             self.ran.set()
-
-    def interrupts_seen(self):
-        """The SIGINTs that reached Python since the last pump, each passed
-        on (lifetime.interrupts_reached). gdb hands a SIGINT to Python while
-        Python runs (a foreground run of the qemu target is a Python
-        command): Python's signal machinery writes a byte to the wakeup
-        descriptor for each, whoever then takes the interrupt."""
-        count, self.interrupted = self.interrupted, 0
-        for _ in range(count):
-            lifetime.interrupt_reached()

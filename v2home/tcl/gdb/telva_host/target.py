@@ -164,6 +164,8 @@ class Target:
             time.sleep(0.005)
         LINK_MAP.forget()
         self.loader = LoaderBreakpoint(self.entry_function())
+        from . import lifetime
+        lifetime.sigints_to_host()
 
     @staticmethod
     def entry_function():
@@ -315,7 +317,26 @@ class Target:
         disconnect drops the connection without a word to the stub."""
         return self.qemu is not None and self.qemu.poll() is not None
 
+    def qemu_hears_terminal(self):
+        """Whether qemu runs in the foreground process group of gdb's
+        controlling terminal: a Ctrl-C typed there reaches qemu as it
+        reaches gdb."""
+        if self.qemu is None:
+            return False
+        try:
+            terminal = os.open("/dev/tty", os.O_RDONLY | os.O_NOCTTY)
+        except OSError:
+            return False
+        try:
+            return os.tcgetpgrp(terminal) == os.getpgid(self.qemu.pid)
+        except OSError:
+            return False
+        finally:
+            os.close(terminal)
+
     def forget_qemu(self):
+        from . import lifetime
+        lifetime.sigints_to_gdb()
         self.qemu = None
         if self.directory is not None:
             shutil.rmtree(self.directory, ignore_errors=True)

@@ -5,14 +5,25 @@
 //   ends exit-3         exit(3) from its thread at 30 ns
 //   ends                its thread ends at 100 ns, sc_start() returns on
 //                       starvation there, and the program returns 0
+//   ends spin           its thread prints "ends: spinning" at 20 ns, then
+//                       loops for ever without waiting (the time stays),
+//                       counting its turns in ends_spin_turns
+//   ends spin-deaf      the same with SIGINT blocked first: no interrupt
+//                       reaches it (under qemu-user a blocked signal is
+//                       not even reported to the debugger)
 //
 // It prints "ends: end time T" when sc_start() returned. Built with the
 // run-time library linked whole, and once more without it (a plain
 // g++ -m32 ... -lsystemc build).
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <systemc>
+
+// The turns of the spinning modes' loop.
+volatile unsigned long ends_spin_turns = 0;
 
 namespace {
 
@@ -25,6 +36,18 @@ struct Top : sc_core::sc_module {
     explicit Top(const sc_core::sc_module_name& name) : sc_core::sc_module(name) { SC_THREAD(run); }
 
     void run() {
+        if (std::strncmp(mode, "spin", 4) == 0) {
+            wait(20, sc_core::SC_NS);
+            if (std::strcmp(mode, "spin-deaf") == 0) {
+                sigset_t interrupt;
+                sigemptyset(&interrupt);
+                sigaddset(&interrupt, SIGINT);
+                sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+            }
+            std::printf("ends: spinning\n");
+            std::fflush(stdout);
+            for (;;) ++ends_spin_turns;
+        }
         if (std::strcmp(mode, "exit-3") == 0) {
             wait(30, sc_core::SC_NS);
             std::exit(3);
