@@ -13,9 +13,25 @@ from .target import TARGET, RunCommand
 HOST = None
 
 
+def forget_loader_breakpoint():
+    """The loader breakpoint (linkmap.py) has loaded the link map: it goes.
+    Left in place it never stops the program, yet every stop removes it and
+    every resumption inserts it again, and qemu's gdbstub drops all its
+    translated code at each insertion and removal."""
+    loader = TARGET.loader
+    if loader is None or not getattr(loader, "done", False):
+        return
+    TARGET.loader = None
+    try:
+        loader.delete()
+    except RuntimeError:
+        pass
+
+
 def on_stop(event):
     TARGET.attaching = False
     lifetime.program_stopped()
+    forget_loader_breakpoint()
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
