@@ -278,14 +278,13 @@ class SessionRun {
             };
             // Ends on the stop, or on the debugger's end; the bound only ends a
             // run that never stops.
-            gdb_test::waitUntil([&] { return elaborated() || !gdb->isAlive(); },
-                                kElaborationWait);
+            gdb_test::waitUntil([&] { return elaborated() || !gdb->isAlive(); }, kElaborationWait);
             if (!elaborated())
-                problem = "the program did not stop after elaboration with its design loaded (" +
-                          std::string(gdb->isTargetAlive() ? "stopped" : "no program") + ", " +
-                          gdb_test::text(gdb->call_ex(
-                              gdb_test::listOf({"::gdb::intro::status"}), true)) +
-                          ")";
+                problem =
+                    "the program did not stop after elaboration with its design loaded (" +
+                    std::string(gdb->isTargetAlive() ? "stopped" : "no program") + ", " +
+                    gdb_test::text(gdb->call_ex(gdb_test::listOf({"::gdb::intro::status"}), true)) +
+                    ")";
         } catch (_jyx_telva_utl::Exception* e) {
             problem = e->toString().c_str();
         }
@@ -340,8 +339,7 @@ double sessionStops(const char* program, const std::string& arguments, const cha
             run.command(
                 "AddProcessMethodEventBreakpointsCommand",
                 gdb_test::listOf({"Descriptors", gdb_test::listOf({handle->getDescriptor()})}));
-            gdb_test::waitUntil([&] { return !run.gdb->isBusy() && !run.gdb->isIpcBusy(); },
-                                kWait);
+            gdb_test::waitUntil([&] { return !run.gdb->isBusy() && !run.gdb->isIpcBusy(); }, kWait);
             const auto start = std::chrono::steady_clock::now();
             for (long i = 0; i < count && run.problem.empty(); ++i) {
                 const long before = run.heard->stops;
@@ -415,8 +413,8 @@ void processStops(benchmark::State& state, const char* program, const std::strin
 // "ms_per_stop". Goal: through the session within 2 times plain gdb on the
 // method's function.
 void BM_ProcessStops(benchmark::State& state) {
-    processStops(state, V2_CONTROL_CHECK, std::to_string(2 * state.range(0) + 10),
-                 "clocked.tick", "Clocked::tick");
+    processStops(state, V2_CONTROL_CHECK, std::to_string(2 * state.range(0) + 10), "clocked.tick",
+                 "Clocked::tick");
 }
 BENCHMARK(BM_ProcessStops)
     ->ArgNames({"stops", "mode"})
@@ -483,26 +481,23 @@ double gdbOwnMicroseconds(GdbSession* gdb, const std::string& statement, long ca
 // own.
 void BM_GdbCommands(benchmark::State& state) {
     const long calls = state.range(0);
-    double printSession = 0, printGdb = 0, xSession = 0, xGdb = 0, readSession = 0,
-           readGdb = 0;
+    double printSession = 0, printGdb = 0, xSession = 0, xGdb = 0, readSession = 0, readGdb = 0;
     for (auto _ : state) {
         SessionRun run(V2_CONTROL_CHECK, "100");
         try {
-            const std::string address =
-                run.problem.empty()
-                    ? gdb_test::text(run.gdb->call_ex(
-                          gdb_test::listOf({"::gdb::control::block_address",
-                                            "telva_v2_control_state"}),
-                          true))
-                    : "";
+            const std::string address = run.problem.empty()
+                                            ? gdb_test::text(run.gdb->call_ex(
+                                                  gdb_test::listOf({"::gdb::control::block_address",
+                                                                    "telva_v2_control_state"}),
+                                                  true))
+                                            : "";
             if (run.problem.empty() && address.empty())
                 run.problem = "the program has no state block";
             if (run.problem.empty()) {
                 auto session = [&](auto&& call) {
                     const auto start = std::chrono::steady_clock::now();
                     for (long i = 0; i < calls; ++i) call();
-                    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                         start)
+                    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                                .count() *
                            1e6 / double(calls);
                 };
