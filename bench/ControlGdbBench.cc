@@ -485,12 +485,13 @@ void BM_GdbCommands(benchmark::State& state) {
     for (auto _ : state) {
         SessionRun run(V2_CONTROL_CHECK, "100");
         try {
-            const std::string address = run.problem.empty()
-                                            ? gdb_test::text(run.gdb->call_ex(
-                                                  gdb_test::listOf({"::gdb::control::block_address",
-                                                                    "telva_v2_control_state"}),
-                                                  true))
-                                            : "";
+            const std::string address =
+                run.problem.empty()
+                    ? gdb_test::text(run.gdb->call_ex(
+                          gdb_test::listOf(
+                              {"gdb_eval_silent", "(unsigned long)&telva_v2_control_state"}),
+                          true))
+                    : "";
             if (run.problem.empty() && address.empty())
                 run.problem = "the program has no state block";
             if (run.problem.empty()) {
