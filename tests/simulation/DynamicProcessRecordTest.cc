@@ -46,7 +46,9 @@ class DynamicProcessRecordTest : public tcl_test::TclTest {
                       TCL_GLOBAL_ONLY);
         run("proc pelmar_package_require {name} {}\n"
             "proc gdb_program {what} {return [expr {$what eq {alive}}]}\n"
-            "proc gdb_eval_silent {args} {return 1}\n"
+            "namespace eval ::gdb::control {}\n"
+            "proc ::gdb::control::block_address {name} {return 4096}\n"
+            "proc gdb_read_mem {address count} {return [binary format iu 1]}\n"
             "proc gdb_spawned {verb} {return [list 0 $::entries]}\n"
             "namespace eval ::gdb::session {}\n"
             "proc ::gdb::session::Notify {command records} {set ::told [list $command $records]}\n"

@@ -113,6 +113,15 @@
 #       holds (a value or a transaction's edge; target/runtime/recording/
 #       Recording.h); empty while nothing is recorded, or for a program
 #       without the block
+#   ::gdb::control::actual_process
+#       the SystemC name of the process the stopped program runs (as
+#       gdb_current_process): at a process stop of the control that the
+#       program has not left, the process the control stopped for, read
+#       with the stop; otherwise read through the simulation context
+#   ::gdb::control::block_address NAME
+#       the address of the run-time's block NAME (telva_v2_control_state,
+#       telva_v2_spawned, ...) in the loaded program, worked out once per
+#       program made; empty when the program has none
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -161,6 +170,16 @@ namespace eval ::gdb::control {
     variable processBlock ""
     # The address of the program's state block; "" until read.
     variable stateAddress ""
+    # The run-time's blocks' addresses: NAME -> address ("" for none), for
+    # the program made last.
+    variable blockAddresses [dict create]
+    # The recording position the state block held at the control's last
+    # stop (offset 68, read with the stop).
+    variable stopPosition 0
+    # The stop count of gdb:session at which the control's last stop was
+    # read ("" before one): the program still stands there while it is
+    # the count of the last stop.
+    variable stopSeenAt ""
     # Whether the loaded program has the control: 1, 0, or "" (not asked).
     variable hasControl ""
     # What was last written into the request block: {TIMES MODEL}; empty
@@ -216,6 +235,9 @@ proc ::gdb::control::program_loaded {} {
     variable processBreaksWritten {{} {} 0}
     variable processBlock ""
     variable stateAddress ""
+    variable blockAddresses [dict create]
+    variable stopPosition 0
+    variable stopSeenAt ""
     variable watchBlock ""
     variable breakSets [dict create time {} process {} event {} channel {}]
     variable waitingNames {}
@@ -725,27 +747,77 @@ proc ::gdb::control::set_timing_model {model} {
     return
 }
 
+proc ::gdb::control::block_address {name} {
+    variable blockAddresses
+    if {![dict exists $blockAddresses $name]} {
+        # The name is the run-time's own, never a user's text.
+        if {[catch {gdb_eval_silent "(unsigned long)&$name"} address] ||
+            ![string is wideinteger -strict $address] || $address <= 0} {
+            set address ""
+        }
+        dict set blockAddresses $name $address
+    }
+    return [dict get $blockAddresses $name]
+}
+
+# The state block's recording position (Control.h: offset 68, 64 bits,
+# little-endian), read in one memory read at the block's address.
 proc ::gdb::control::recording_position {} {
-    if {![available] ||
-        [catch {gdb_eval_silent telva_v2_control_state.recording_position} position] ||
-        ![string is wideinteger -strict $position]} {
+    if {![available]} {
+        return 0
+    }
+    set address [block_address telva_v2_control_state]
+    if {$address eq "" || [catch {gdb_read_mem [expr {$address + 68}] 8} bytes] ||
+        [binary scan $bytes wu position] != 1} {
         return 0
     }
     return $position
 }
 
+# The recording's last event in one memory read (Recording.h: 0 time, 8
+# delta, 16 recorded; little-endian).
 proc ::gdb::control::last_event {} {
-    if {[catch {
-        set recorded [gdb_eval_silent telva_v2_last_event.recorded]
-        if {$recorded == 1} {
-            set time [gdb_eval_silent telva_v2_last_event.time]
-            set delta [gdb_eval_silent telva_v2_last_event.delta]
-        }
-    }] || $recorded != 1 || ![string is wideinteger -strict $time] ||
-        ![string is wideinteger -strict $delta]} {
+    set address [block_address telva_v2_last_event]
+    if {$address eq "" || [catch {gdb_read_mem $address 20} bytes] ||
+        [binary scan $bytes wuwuiu time delta recorded] != 3 || $recorded != 1} {
         return {}
     }
     return [list $time $delta]
+}
+
+# The NUL-terminated text at `address` of the stopped program: one memory
+# read up to the end of its page (at most 256 bytes; the page of its first
+# byte is mapped), gdb's reading of a C string for a longer one.
+proc ::gdb::control::CString {address} {
+    set count [expr {min(256, 4096 - ($address % 4096))}]
+    if {![catch {gdb_read_mem $address $count} bytes]} {
+        set end [string first \0 $bytes]
+        if {$end >= 0} {
+            return [encoding convertfrom utf-8 [string range $bytes 0 [expr {$end - 1}]]]
+        }
+    }
+    return [gdb_c_string "(const char*)$address"]
+}
+
+# gdb:session's count of the program's stops; empty without the session.
+proc ::gdb::control::SessionStops {} {
+    if {[info exists ::gdb::session::stopCount]} {
+        return $::gdb::session::stopCount
+    }
+    return ""
+}
+
+proc ::gdb::control::actual_process {} {
+    variable lastStop
+    variable stopSeenAt
+    if {$stopSeenAt ne "" && $stopSeenAt == [SessionStops] &&
+        [lindex $lastStop 0] eq "process" && [gdb_program alive]} {
+        set name [lindex $lastStop 3]
+        # The run-time's own processes (its event watches) are none of the
+        # design's.
+        return [expr {[string match telva_v2_* $name] ? "" : $name}]
+    }
+    return [gdb_current_process]
 }
 
 proc ::gdb::control::last_stop {} {
@@ -754,35 +826,36 @@ proc ::gdb::control::last_stop {} {
 }
 
 # Reads the state block after a stop; empty when the stop is not in the
-# hook. Its first 32 bytes in one read (Control.h: 0 version, 4 reason, 8
-# time, 16 delta, 24 the actual process's name, 28 stops; little-endian),
-# then the name.
+# hook. Its first 76 bytes in one read (Control.h: 0 version, 4 reason, 8
+# time, 16 delta, 24 the actual process's name, 28 stops, 68 the
+# recording position; little-endian), then the name.
 proc ::gdb::control::ReadStop {} {
     variable reasons
     variable stopsSeen
     variable stateAddress
+    variable stopPosition
     if {![available]} {
         return {}
     }
     if {$stateAddress eq ""} {
-        if {[catch {gdb_eval_silent {(unsigned long)&telva_v2_control_state}} stateAddress] ||
-            ![string is wideinteger -strict $stateAddress]} {
-            set stateAddress ""
+        set stateAddress [block_address telva_v2_control_state]
+        if {$stateAddress eq ""} {
             return {}
         }
     }
     # The control counts its stops: a count that moved is a stop of its own
     # (gdb's stop in the hook lies past its prologue, not at its address).
-    if {[catch {gdb_read_mem $stateAddress 32} bytes] ||
-        [binary scan $bytes iuiuwuwuiuiu version reason time delta name stops] != 6 ||
-        $stops == $stopsSeen} {
+    if {[catch {gdb_read_mem $stateAddress 76} bytes] ||
+        [binary scan $bytes iuiuwuwuiuiux36wu version reason time delta name stops \
+             position] != 7 || $stops == $stopsSeen} {
         return {}
     }
     set stopsSeen $stops
+    set stopPosition $position
     set reason [lindex $reasons $reason]
     set process ""
     if {$name != 0} {
-        catch {set process [gdb_c_string "(const char*)$name"]}
+        catch {set process [CString $name]}
     }
     return [list $reason $time $delta $process]
 }
@@ -811,6 +884,7 @@ proc ::gdb::control::handle_stop {} {
         return 0
     }
     set lastStop $stop
+    variable stopSeenAt [SessionStops]
     lassign $stop reason time
     if {$reason eq "elaborated" && ![StopAfterElaboration]} {
         # The run-time stopped for the design only: the program goes on
@@ -918,8 +992,11 @@ proc ::gdb::control::progress {{again ""}} {
     set progressStops $stopsSeen
     lassign $lastStop reason time delta
     variable timingModel
-    # A run that records nothing has no position for the converter.
-    set position [recording_position]
+    # A run that records nothing has no position for the converter. The
+    # position is the one the state block held at that stop (the run-time
+    # writes it at its stops only).
+    variable stopPosition
+    set position $stopPosition
     if {$position == 0} {
         set position ""
     }

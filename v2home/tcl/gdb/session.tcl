@@ -149,6 +149,9 @@ namespace eval ::gdb::session {
     variable historyBefore ""
     # The reports due at the next turn of the event loop: NAME -> SCRIPT.
     variable due [dict create]
+    # Counts the program's stops, resumptions and ends (gdb's events): the
+    # program has not moved while it stays.
+    variable stopCount 0
 }
 
 namespace eval ::v2::gdb {}
@@ -343,6 +346,8 @@ proc ::gdb::session::Evaluate {script} {
 
 proc ::gdb::session::resumed {} {
     variable busy
+    variable stopCount
+    incr stopCount
     if {$busy} {
         return
     }
@@ -356,6 +361,8 @@ proc ::gdb::session::stopped {reason detail} {
     variable starting
     variable stepping
     variable lastStopReason
+    variable stopCount
+    incr stopCount
     set stepping 0
     set lastStopReason [list $reason $detail]
     if {$starting} {
@@ -436,6 +443,8 @@ proc ::gdb::session::exited {code {signal ""}} {
     variable quietPending
     variable quietScripts
     variable starting
+    variable stopCount
+    incr stopCount
     if {$starting} {
         return
     }
@@ -517,7 +526,7 @@ proc ::gdb::session::report_status {{targetAlive ""}} {
     lassign [expr {$targetAlive ? [gdb_stack] : {0 -1 {}}}] tid level frames
     set kept [KeptFrames $lastFrames $frames]
     set lastFrames $frames
-    set actual [gdb_current_process]
+    set actual [::gdb::control::actual_process]
     set logical [expr {$logicalProcess ne "" ? $logicalProcess : $actual}]
     Notify ::gdb::idle_callback $tid [lrange $frames 0 end-$kept] $kept $level $targetAlive \
         $actual $logical

@@ -32,12 +32,18 @@ pelmar_package_require gdb:control
 namespace eval ::gdb::spawned {}
 
 proc ::gdb::spawned::report {} {
-    if {![gdb_program alive] || [gdb_program running] ||
-        [catch {gdb_eval_silent telva_v2_spawned.count} count]} {
+    if {![gdb_program alive] || [gdb_program running]} {
+        return
+    }
+    # The table's count of entries (Spawned.h: offset 4, little-endian), in
+    # one memory read at the table's address.
+    set table [::gdb::control::block_address telva_v2_spawned]
+    if {$table eq "" || [catch {gdb_read_mem [expr {$table + 4}] 4} bytes] ||
+        [binary scan $bytes iu count] != 1} {
         # No program, or one without the table.
         return
     }
-    if {![string is integer -strict $count] || $count == 0} {
+    if {$count == 0} {
         return
     }
     lassign [gdb_spawned take] lost entries

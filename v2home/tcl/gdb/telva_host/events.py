@@ -14,9 +14,26 @@ from .view import VIEW
 HOST = None
 
 
+def disable_loader_breakpoint():
+    """The loader breakpoint (linkmap.py) has loaded the link map: it is
+    disabled (deleted with the program, target.py). Enabled, it never stops
+    the program, yet every stop removes it and every resumption inserts it
+    again, and qemu's gdbstub drops all its translated code at each
+    insertion and removal. Disabled rather than deleted here: the stop being
+    reported may be its location's, whose other breakpoints gdb still
+    handles."""
+    loader = TARGET.loader
+    try:
+        if loader is not None and getattr(loader, "done", False) and loader.enabled:
+            loader.enabled = False
+    except RuntimeError:
+        pass
+
+
 def on_stop(event):
     TARGET.attaching = False
     lifetime.program_stopped()
+    disable_loader_breakpoint()
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
