@@ -16,6 +16,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
+#include "simulation/TranscriptOff.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -56,7 +57,6 @@ const char kFiveArgumentSignature[] =
 const char kSaveMark[] = "__save__";
 // The kinds acquire_to_analysis looks for when none is given.
 const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
-const char kDontWriteTranscriptVariable[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // The value of a main-document variable; null without the document or the
 // variable.
@@ -407,14 +407,7 @@ TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
     }
     live->restoreStlSizesForAcquire();
     // The acquisition's traces are no user's commands: not in the transcript.
-    std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
-    Tcl_Interp* child = publicInterpreter != nullptr ? publicInterpreter->getTclInterp() : nullptr;
-    if (child != nullptr) {
-        _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-        transcriptOff.reset(
-            new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscriptVariable, TclObject(1), child));
-    }
+    TranscriptOff transcriptOff(live->getPublicInterpreter());
     return acquireData(items, mode);
 }
 

@@ -22,6 +22,7 @@
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
+#include "simulation/TranscriptOff.h"
 #include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
@@ -47,10 +48,6 @@ std::vector<std::string>& registeredCallbacks() {
     static std::vector<std::string>* names = new std::vector<std::string>;
     return *names;
 }
-
-// The variable of the public interpreter that tells its scripts not to
-// write their traces into the transcript.
-const char kDontWriteTranscript[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // Holds the recording of user actions off for one callback of the
 // debugger (GdbSession::CallbackScope).
@@ -328,12 +325,7 @@ void SimulationSession::eval_user_script(const String& path) {
     if (child == nullptr) return;
     try {
         // Set in the child, and put back there however the source ends.
-        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-        {
-            _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-            transcriptOff.reset(
-                new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscript, TclObject(1), child));
-        }
+        TranscriptOff transcriptOff(child);
         publicInterpreter->eval_ex(TclObject::listOf({"source", path}));
     } catch (Exception* e) {
         StringBuffer text(512, true);

@@ -32,6 +32,7 @@
 
 #include "gdb/GdbSession.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TranscriptOff.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "utl/Exception.h"
@@ -47,8 +48,6 @@ using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
 
 namespace {
-
-const char kTranscriptOff[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // The commands a transcript line may give.
 const char* const kTranscriptCommands[] = {"trace", "untrace", "trace_transactions",
@@ -218,12 +217,7 @@ void SimulationSession::replay_transcript(const String& path) {
     try {
         std::vector<TranscriptCommand> commands = readTranscript(file);
         if (commands.empty()) return;
-        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-        {
-            _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, parent);
-            transcriptOff.reset(
-                new _jyx_telva_tcl::utl::TclLocal(kTranscriptOff, TclObject(1), parent));
-        }
+        TranscriptOff transcriptOff(parent);
         ReplayInterpreter replay(parent);
         for (const TranscriptCommand& command : commands) {
             if (command.time.empty()) {
@@ -232,10 +226,11 @@ void SimulationSession::replay_transcript(const String& path) {
             }
             // At its time, the command runs with the transcript off as
             // now; the command itself is a list, taken word by word.
-            TclObject script = TclObject::listOf(
-                {"try", command.words, "finally", TclObject::listOf({"set", kTranscriptOff, "0"})});
+            TclObject script =
+                TclObject::listOf({"try", command.words, "finally",
+                                   TclObject::listOf({"set", kDontWriteTranscript, "0"})});
             StringBuffer text(256, true);
-            text << "set " << kTranscriptOff << " 1\n" << script.getString("");
+            text << "set " << kDontWriteTranscript << " 1\n" << script.getString("");
             evalWords(parent, TclObject::listOf({"::schedule", command.time.c_str(), String(text)}),
                       file, command.number);
         }
