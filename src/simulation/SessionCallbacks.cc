@@ -20,6 +20,7 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TranscriptOff.h"
@@ -100,7 +101,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console (telva untrace ...)"},
     {"update_callback",                       &CS::onModel<Reports, &Reports::update>, kNoAlias,
      "gdb:session, at each stop of the run-time's control"},
-    {"update_last_event_time_callback",       &CS::withRecordingOff<&CS::updateLastEventTimeCallback>, kNoAlias,
+    {"update_last_event_time_callback",       &CS::onModel<SessionTime, &SessionTime::updateLastEventTimeCallback>, kNoAlias,
      "gdb:session, before update_callback, when the recording holds an event"},
     {"post_elaboration_callback",             &CS::onModel<Reports, &Reports::postElaboration>, kNoAlias,
      "gdb:intro, at the elaboration stop"},
@@ -132,7 +133,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console (go_to_code)"},
     {"refresh_current_frame",                 &CS::withRecordingOff<&CS::refreshCurrentFrame>, kNoAlias,
      "gdb:session, a user's write of memory or registers"},
-    {"convert_time_value",                    &CS::withRecordingOff<&CS::convertTimeValue>, kNoAlias,
+    {"convert_time_value",                    &CS::onModel<SessionTime, &SessionTime::convertTimeValue>, kNoAlias,
      "the console"},
     {"print_processes",                       &CS::withRecordingOff<&CS::printProcesses>, kNoAlias,
      "the console"},
@@ -176,11 +177,11 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter (show_file)"},
     {"public::remote_puts",                   &CS::withRecordingOff<&CS::public_command_remote_puts>, kImplAlias,
      "the public interpreter (remote_puts)"},
-    {"public::extract_timespec",              &CS::withRecordingOff<&CS::public_command_extract_timespec>, kImplAlias,
+    {"public::extract_timespec",              &CS::onModel<SessionTime, &SessionTime::public_command_extract_timespec>, kImplAlias,
      "the public interpreter (extract_timespec, schedule)"},
-    {"public::schedule",                      &CS::withRecordingOff<&CS::public_command_schedule>, kImplAlias,
+    {"public::schedule",                      &CS::onModel<SessionTime, &SessionTime::public_command_schedule>, kImplAlias,
      "the public interpreter (schedule)"},
-    {"public::remove_timed_action",           &CS::withRecordingOff<&CS::public_command_remove_timed_action>, kGlobalAlias,
+    {"public::remove_timed_action",           &CS::onModel<SessionTime, &SessionTime::public_command_remove_timed_action>, kGlobalAlias,
      "the public interpreter"},
     {"public::new_wave_name",                 &CS::onModel<Waves, &Waves::newWaveName>, kImplAlias,
      "the public interpreter (new_wave_name)"},

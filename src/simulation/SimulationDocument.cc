@@ -17,6 +17,7 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -412,6 +413,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
         getDocument()->addModel(WaveModel::ID, new WaveModel(session));
+        getDocument()->addModel(SessionTime::ID, new SessionTime(session));
     }
 }
 

@@ -33,9 +33,9 @@
 // reports of the elaboration stop and of each later stop
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
 // the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
-// traces (TraceModel.h) and the acquisitions into the viewers
-// (AcquisitionModel.h). A row of the callback table names the model that
-// handles it (onModel).
+// traces (TraceModel.h), the acquisitions into the viewers
+// (AcquisitionModel.h) and the time callbacks (SessionTime.h). A row of the callback table names
+// the model that handles it (onModel).
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -523,28 +523,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The elaboration stop's and each later stop's reports are the
     // document's PostElaborationModel's (PostElaborationModel.h).
 
-    // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
+    // ---- Simulated time (SessionTime.cc; the callbacks in SessionTime.h) ----
 
     // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
     // missing or no number; all 0 without a document or variable).
     _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
     _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
-    // ::v2::simulation::convert_time_value MAGNITUDE ?UNIT?: the ticks of the
-    // magnitude (0 when no number) in UNIT (the default unit when empty; an
-    // unknown one throws "Invalid time unit").
-    TclObject convertTimeValue(const TclObject& arguments);
-    // ::v2::simulation::update_last_event_time_callback {TICKS DELTA}: into
-    // LastEventTime unless TICKS reads 0. Empty.
-    TclObject updateLastEventTimeCallback(const TclObject& arguments);
-    // ::v2::simulation::public::extract_timespec WORD ?NEXT?.
-    TclObject public_command_extract_timespec(const TclObject& arguments);
-    // ::v2::simulation::public::schedule SPEC SCRIPT: the timed action's
-    // identifier (taken before SPEC is read: a SPEC whose number or
-    // multiplier is no number throws Tcl's reading error).
-    TclObject public_command_schedule(const TclObject& arguments);
-    // ::v2::simulation::public::remove_timed_action ID (exactly one word, else
-    // "wrong # args: should be \"remove_timed_action id\""). Empty.
-    TclObject public_command_remove_timed_action(const TclObject& arguments);
 
     // ---- Breakpoints (BreakpointModel.h) ---------------------------------------
 
