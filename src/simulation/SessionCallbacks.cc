@@ -24,6 +24,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TranscriptOff.h"
+#include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
@@ -115,7 +116,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"untrace_all_handles",                   &CS::onModel<TraceModel, &TraceModel::untraceAllHandles>, kNoAlias,
      "the console"},
-    {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceivedCallback>, kNoAlias,
+    {"watch_results_received_callback",       &CS::onModel<WatcherModel, &WatcherModel::watchResultsReceivedCallback>, kNoAlias,
      "gdb:watch, the evaluator's answer"},
     {"external_simulator_attached",           &CS::onModel<LifeCycle, &LifeCycle::externalSimulatorAttached>, kNoAlias,
      "an HDL simulator's front end attaching to the debugger (none attaches here)"},

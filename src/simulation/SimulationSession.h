@@ -820,12 +820,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void addToWave(const String& title, const TclObject& items);
     void addToWaveAlternativeData(const String& title, const TclObject& items);
 
-    // ---- Watches (WatcherModel.h) -------------------------------------------
-
-    // ::v2::simulation::watch_results_received_callback BATCH VALUES: to the
-    // document's WatcherModel; "Introspection not found" without a design.
-    TclObject watchResultsReceivedCallback(const TclObject& arguments);
-
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
