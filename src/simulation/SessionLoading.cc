@@ -3,6 +3,7 @@
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "project/DesignTop.h"
+#include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "systemc/Introspection.h"
@@ -54,7 +55,7 @@ void SimulationSession::load() {
     top::Top* top = getTop();
     if (top == nullptr || top->getIntrospection() == nullptr) return;
     owner->loadNamedObject(String(kIntrospectionHolderName));
-    reloadViewOptions();
+    reloadViewOptions(this);
     if (TraceModel* traces = TraceModel::of(this)) {
         _jyx_telva_object::ObjRef<TraceModel> keep(traces);
         traces->extractSocketPairs();

@@ -259,14 +259,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
-    // The view options anew (SessionViewOptions.cc): a manager already
-    // registered first stores its simulation level into
-    // SimulationDirectory; then a new view_options::ViewOptionsManager over
-    // the introspection holder replaces it under ViewOptionsManager::ID and
-    // loads the option files with the simulating project's key (none
-    // without a project) and SimulationDirectory. Nothing without a
-    // document. Evaluates Tcl.
-    void reloadViewOptions();
     // The environment the simulated program starts with, on top of the one
     // it inherits (SessionEnvironment.cc): a list of {NAME VALUE}, in this
     // order: V2_RUNNING_UNDER_GDB 1, V2SimulationInvocationId, V2Executable,

@@ -17,6 +17,7 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -283,7 +284,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     // 21, 22.
     session->refreshTlmClients();
     session->refreshProfilingClients();
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     if (mode == StartMode::Reset) return false;
 
     // 23 to 26.
