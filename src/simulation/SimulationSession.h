@@ -522,12 +522,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
     _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
 
-    // ---- Breakpoints (BreakpointModel.h) ---------------------------------------
-
-    // The document's BreakpointModel's updateSpecialBreakpoints; nothing
-    // without the model. The second argument is unused.
-    void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
-
     // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
     //
     // The design memory and namespace are those of the document's Top; each
@@ -801,16 +795,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // (without a partial range) for its kept size, and keeps only those
     // pairs, under their current descriptors.
     void restoreStlSizesForAcquire();
-
-    // ---- Waves (WaveModel.h) ----------------------------------------------
-    //
-    // What the traces still ask of the document's WaveModel (nothing, or
-    // the null text, without it).
-
-    String getWaveFileByWaveTitle(const String& title) const;
-    static String getWaveTitleByWaveFile(const String& path);
-    void addToWave(const String& title, const TclObject& items);
-    void addToWaveAlternativeData(const String& title, const TclObject& items);
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).

@@ -53,6 +53,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
+#include "simulation/WaveModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -521,7 +522,7 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
         }
         if (waveFiles) {
             TclObject words = TclObject::listOf(
-                {"-wave", SimulationSession::getWaveTitleByWaveFile(String(item.getString()))});
+                {"-wave", WaveModel::getWaveTitleByWaveFile(String(item.getString()))});
             try {
                 if (tracing)
                     public_command_trace(words);

@@ -13,6 +13,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
+#include "simulation/WaveModel.h"
 #include "systemc/ObjectAttributeHandle.h"
 #include "utl/StringBuffer.h"
 
@@ -51,9 +52,16 @@ bool accelerateAnalysisIn(Document* document) {
            on != 0;
 }
 
+// The names file of wave `title` for `session` (WaveModel.h); the null text
+// without the document's wave model.
+String waveFileOf(const SimulationSession* session, const String& title) {
+    WaveModel* waves = WaveModel::of(session);
+    return waves != nullptr ? waves->getWaveFileByWaveTitle(title) : String();
+}
+
 // Whether the names file of wave `title` exists for `session`.
 bool waveFileExists(SimulationSession* session, const String& title) {
-    String file = session->getWaveFileByWaveTitle(title);
+    String file = waveFileOf(session, title);
     return !file.isEmpty() && _jyx_telva_shell::Shell::doesFileExist(file.c_str());
 }
 
@@ -64,8 +72,7 @@ bool runWaveFileCommand(SimulationSession* session, const String& title,
     Document* document = session->getDocument();
     if (document == nullptr) return false;
     _jyx_telva_object::ObjRef<Document> keep(document);
-    Local<String> file(TraceUntraceFileCommand::NamesFilePath,
-                       session->getWaveFileByWaveTitle(title));
+    Local<String> file(TraceUntraceFileCommand::NamesFilePath, waveFileOf(session, title));
     DocumentManager::runCommand(document, id);
     return true;
 }
@@ -265,7 +272,9 @@ void AcquireTclCommand::postAction() {
     SimulationSession* session = currentSimulationSession;
     if (count != 0 && session != nullptr) {
         _jyx_telva_object::ObjRef<SimulationSession> keep(session);
-        if (acquiredEntries.getElementCount() != 0) session->addToWave(waveName, acquiredEntries);
+        WaveModel* waves = WaveModel::of(session);
+        if (acquiredEntries.getElementCount() != 0 && waves != nullptr)
+            waves->addToWave(waveName, acquiredEntries);
         if (socketGroups.getElementCount() != 0) {
             TclObject groups;
             groups.makeEmptyList();
@@ -280,7 +289,7 @@ void AcquireTclCommand::postAction() {
                     entry << found->second;
                 groups << entry;
             }
-            session->addToWaveAlternativeData(waveName, groups);
+            if (waves != nullptr) waves->addToWaveAlternativeData(waveName, groups);
         }
         if (tracedForAcquisition.getElementCount() != 0) session->untrace(tracedForAcquisition);
     }

@@ -376,24 +376,5 @@ TclObject WaveModel::waveAdd(const TclObject& arguments) {
     return result;
 }
 
-// ---- The session's delegates ----------------------------------------------------------
-
-String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
-    WaveModel* waves = WaveModel::of(this);
-    return waves != nullptr ? waves->getWaveFileByWaveTitle(title) : String();
-}
-
-String SimulationSession::getWaveTitleByWaveFile(const String& path) {
-    return WaveModel::getWaveTitleByWaveFile(path);
-}
-
-void SimulationSession::addToWave(const String& title, const TclObject& items) {
-    if (WaveModel* waves = WaveModel::of(this)) waves->addToWave(title, items);
-}
-
-void SimulationSession::addToWaveAlternativeData(const String& title, const TclObject& items) {
-    if (WaveModel* waves = WaveModel::of(this)) waves->addToWaveAlternativeData(title, items);
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
