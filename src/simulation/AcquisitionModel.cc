@@ -156,6 +156,15 @@ class AnalyzableChildren : public _jyx_telva_utl::Collector<const Handle*> {
     TclObject descriptors;
 };
 
+// `items` traced by the document's TraceModel (TraceModel.h); nothing
+// without it.
+void traceItems(SimulationSession* session, const TclObject& items) {
+    if (TraceModel* traces = TraceModel::of(session)) {
+        ObjRef<TraceModel> keep(traces);
+        traces->trace(items);
+    }
+}
+
 }  // namespace
 
 // ---- The track visitor -----------------------------------------------------
@@ -312,7 +321,7 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
             if (!selectionGiven || selection.isNull()) selection.makeEmptyList();
             const bool hasSelection = selection.getElementCount() > 0;
 
-            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) live->trace(selection);
+            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) traceItems(live, selection);
 
             uint32_t pipelineIndex = 0;
             const Handle* handle = introspection->getHandle(nullptr, descriptor);
@@ -333,7 +342,7 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
                     standsForSocketPair = true;
                 }
                 if (mode == Acquire::ACQUIRE_AND_TRACE)
-                    live->trace(TclObject::listOf({descriptor}));
+                    traceItems(live, TclObject::listOf({descriptor}));
             }
             if (traceable->isAnalyzable()) analyzable << descriptor;
 
@@ -403,7 +412,10 @@ TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
     if (mode == SimulationSession::Acquire::ACQUIRE_AND_TRACE) {
         String title = _jyx_telva_shell::Shell::file_rootname(
             _jyx_telva_utl::ShellUtilities::basename(path).c_str());
-        live->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
+        if (TraceModel* traces = TraceModel::of(live)) {
+            ObjRef<TraceModel> keepTraces(traces);
+            traces->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
+        }
     }
     live->restoreStlSizesForAcquire();
     // The acquisition's traces are no user's commands: not in the transcript.
@@ -493,7 +505,7 @@ void AcquisitionModel::acquireDescriptorsToAnalysis(const TclObject& descriptors
         auto* module = dynamic_cast<const systemc::ModuleHandle*>(handle);
         if (module == nullptr) {
             handle->trace(visitor);
-            if (byUser && !handle->isTraced()) live->trace(TclObject::listOf({descriptor}));
+            if (byUser && !handle->isTraced()) traceItems(live, TclObject::listOf({descriptor}));
         } else if (module->representAsTelvaTlmTracer() != nullptr) {
             if (const Handle* pair =
                     introspection->findSocketPairHandle(module->getDesignElement()))
@@ -536,7 +548,10 @@ TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& 
     }
     words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
     TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
-    live->recordTraceCommand(String("trace"), words);
+    if (TraceModel* traces = TraceModel::of(live)) {
+        ObjRef<TraceModel> keepTraces(traces);
+        traces->recordTraceCommand(String("trace"), words);
+    }
     return output;
 }
 

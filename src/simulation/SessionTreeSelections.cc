@@ -350,7 +350,12 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
             roots << descriptor;
         }
     }
-    if (attributesToTrace.getElementCount() > 0) trace(attributesToTrace);
+    if (attributesToTrace.getElementCount() > 0) {
+        if (TraceModel* traces = TraceModel::of(this)) {
+            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+            traces->trace(attributesToTrace);
+        }
+    }
     if (sockets.getElementCount() == 0) {
         if (roots.getElementCount() > 0) acquireDataWithStlRoots(roots, waveTitle);
         if (items.getElementCount() > 0) acquireIntoWave(this, waveTitle, items);
@@ -364,8 +369,12 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         acquireDescriptorsToWave(sockets, noPaths, waveTitle);
     }
     if (Acquire::stringToMode(String("default")) == Acquire::ACQUIRE_ONLY &&
-        attributesToTrace.getElementCount() > 0)
-        untrace(attributesToTrace);
+        attributesToTrace.getElementCount() > 0) {
+        if (TraceModel* traces = TraceModel::of(this)) {
+            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+            traces->untrace(attributesToTrace);
+        }
+    }
 }
 
 void SimulationSession::acquireDataWithStlRoots(const TclObject& rootDescriptors,

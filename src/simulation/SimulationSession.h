@@ -707,14 +707,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // end and run time, in that order), then the live TLM clients its start.
     void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
-    // The document's TraceModel's (TraceModel.h); without the model
-    // nothing, and an empty result.
-    TclObject trace(const TclObject& items);
-    TclObject untrace(const TclObject& items);
-    TclObject traceBindingsMethods(const TclObject& items);
-    TclObject untraceBindingsMethods(const TclObject& items);
-    void untraceAll();
-    void recordTraceCommand(const String& command, const TclObject& arguments);
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
     // namespace session, a text buffer and the trace manager, run with

@@ -291,7 +291,11 @@ void AcquireTclCommand::postAction() {
             }
             if (waves != nullptr) waves->addToWaveAlternativeData(waveName, groups);
         }
-        if (tracedForAcquisition.getElementCount() != 0) session->untrace(tracedForAcquisition);
+        TraceModel* traces = TraceModel::of(session);
+        if (tracedForAcquisition.getElementCount() != 0 && traces != nullptr) {
+            _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+            traces->untrace(tracedForAcquisition);
+        }
     }
     reportActions();
 }

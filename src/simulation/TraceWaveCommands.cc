@@ -15,6 +15,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "utl/StringUtilities.h"
@@ -80,7 +81,10 @@ void AddTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(handles, NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    session->trace(words);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->trace(words);
+    }
     if (traceWaveAcceleratesAnalysis(session->getDocument()))
         session->acquireDescriptorsToAnalysis(handles, false);
 }
@@ -96,7 +100,10 @@ void DeleteTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(HandleList.get(), NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    session->untrace(words);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untrace(words);
+    }
 }
 
 LocalVariable<TclObject>* DeleteTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -129,7 +136,10 @@ void AddTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    session->traceBindingsMethods(ports);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->traceBindingsMethods(ports);
+    }
 }
 
 LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -140,7 +150,10 @@ void DeleteTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    session->untraceBindingsMethods(ports);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untraceBindingsMethods(ports);
+    }
 }
 
 LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -150,7 +163,10 @@ LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(co
 void UntraceAllCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
     SimulationSession::UpdateTree update(session);
-    session->untraceAll();
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untraceAll();
+    }
 }
 
 // ---- The names-file commands ----------------------------------------------------------

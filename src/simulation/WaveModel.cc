@@ -22,6 +22,7 @@
 #include "simulation/Interfaces.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TraceWaveCommands.h"
 #include "tcl/Interpreter.h"
@@ -372,7 +373,11 @@ TclObject WaveModel::waveAdd(const TclObject& arguments) {
             items << word;
         }
     }
-    if (traced && items.getElementCount() > 0) live->recordTraceCommand("trace", items);
+    TraceModel* traces = TraceModel::of(live);
+    if (traced && items.getElementCount() > 0 && traces != nullptr) {
+        ObjRef<TraceModel> keepTraces(traces);
+        traces->recordTraceCommand("trace", items);
+    }
     return result;
 }
 

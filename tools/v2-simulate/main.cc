@@ -259,6 +259,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
@@ -1199,7 +1200,10 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
              "is "
              "bound to none")
                 .c_str()));
-    session->trace(listOf({handle->getDescriptor()}));
+    if (simulation::TraceModel* traces = simulation::TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<simulation::TraceModel> keep(traces);
+        traces->trace(listOf({handle->getDescriptor()}));
+    }
     // As the public trace command: to the analysis database too.
     auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
         simulation::SimulationSession::getDocument(session)->getModel(
