@@ -555,28 +555,5 @@ TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& 
     return output;
 }
 
-// ---- The session's own calls (its wave commands acquire through them) ------
-
-TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(model);
-    return model->acquireData(items, mode);
-}
-
-TclObject SimulationSession::acquireFile(const String& path, int mode) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(model);
-    return model->acquireFile(path, mode);
-}
-
-void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return;
-    ObjRef<AcquisitionModel> keep(model);
-    model->acquireDescriptorsToAnalysis(descriptors, byUser);
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

@@ -10,6 +10,7 @@
 #include "document/tcl/StructuredModels.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/LifeCycleModel.h"
@@ -210,7 +211,12 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
             collected << TclObject::listOf({descriptor});
         }
         if (collected.getElementCount() > 0) {
-            TclObject signals = run.acquireData(collected, SimulationSession::Acquire::DEFAULT);
+            AcquisitionModel* acquisition = AcquisitionModel::of(&run);
+            TclObject signals("null");
+            if (acquisition != nullptr) {
+                _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+                signals = acquisition->acquireData(collected, SimulationSession::Acquire::DEFAULT);
+            }
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }

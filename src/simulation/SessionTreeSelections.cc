@@ -93,7 +93,12 @@ void keepAcquiredSize(SimulationSession* session, const TclObject& descriptor, u
 // acquireData of `items` (default mode) handed to the wave `title`, shown.
 void acquireIntoWave(SimulationSession* session, const String& title, const TclObject& items) {
     if (session == nullptr) return;
-    TclObject signals = session->acquireData(items, SimulationSession::Acquire::DEFAULT);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    TclObject signals("null");
+    if (acquisition != nullptr) {
+        ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        signals = acquisition->acquireData(items, SimulationSession::Acquire::DEFAULT);
+    }
     _jyx_telva_wave::WaveObject wave(title);
     wave.acquire(signals);
     wave.show();

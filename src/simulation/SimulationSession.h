@@ -737,11 +737,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         // AcquireMode (0 when it is "acquire_only", else 1).
         static int stringToMode(const String& text);
     };
-    // The document's AcquisitionModel's; without the model "null" (nothing
-    // for acquireDescriptorsToAnalysis).
-    TclObject acquireData(const TclObject& items, int mode);
-    TclObject acquireFile(const String& path, int mode);
-    void acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser);
 
     // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
     //

@@ -10,6 +10,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
@@ -134,9 +135,11 @@ void TraceTclCommandWithWave::postAction() {
         additional.makeEmptyList();
         if (TraceModel* traces = TraceModel::of(session))
             additional = traces->doAdditionalTraces(tracedDescriptors);
-        if (accelerateAnalysisIn(session->getDocument())) {
-            session->acquireDescriptorsToAnalysis(tracedDescriptors, false);
-            session->acquireDescriptorsToAnalysis(additional, false);
+        AcquisitionModel* acquisition = AcquisitionModel::of(session);
+        if (accelerateAnalysisIn(session->getDocument()) && acquisition != nullptr) {
+            _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+            acquisition->acquireDescriptorsToAnalysis(tracedDescriptors, false);
+            acquisition->acquireDescriptorsToAnalysis(additional, false);
         }
     }
     TraceTclCommand::postAction();
@@ -343,8 +346,10 @@ bool AcquireToAnalysisTclCommand::apply(const afs::AFSNode* node) {
 void AcquireToAnalysisTclCommand::postAction() {
     reportActions();
     SimulationSession* session = currentSimulationSession;
-    if (session != nullptr)
-        session->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
+    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
+    }
 }
 
 void AcquireToAnalysisTclCommand::reportActions() {

@@ -14,6 +14,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
@@ -85,8 +86,11 @@ void AddTraceCommand::run(SimulationSession* session) {
         _jyx_telva_object::ObjRef<TraceModel> keep(traces);
         traces->trace(words);
     }
-    if (traceWaveAcceleratesAnalysis(session->getDocument()))
-        session->acquireDescriptorsToAnalysis(handles, false);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(handles, false);
+    }
 }
 
 LocalVariable<TclObject>* AddTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -192,8 +196,11 @@ void TraceUntraceFileCommand::run(Document* document) {
         doit(manager, handle);
         descriptors << handle->getDescriptor();
     }
-    if (traceWaveAcceleratesAnalysis(session->getDocument()))
-        session->acquireDescriptorsToAnalysis(descriptors, false);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+    }
 }
 
 LocalVariable<String>* TraceUntraceFileCommand::getStringArgumentVariable(const String& name) {
@@ -214,7 +221,10 @@ void AcquireFileCommand::run(Document* document) {
     String wave = TargetWaveObj.get();
     String path = NamesFilePath.get();
     if (isEmptyTraceWaveText(wave) || isEmptyTraceWaveText(path)) return;
-    TclObject values = session->acquireFile(path, SimulationSession::Acquire::DEFAULT);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return;
+    _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+    TclObject values = acquisition->acquireFile(path, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject target(wave);
     target.acquire(values);
     target.show();

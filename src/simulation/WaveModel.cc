@@ -18,6 +18,7 @@
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SessionHandleCommands.h"
@@ -41,6 +42,22 @@ using _jyx_telva_utl::ShellUtilities;
 using _jyx_telva_utl::String;
 
 namespace {
+
+// What the document's AcquisitionModel acquires of `items` (of the names
+// file `path`) in `mode`; "null" without the model.
+TclObject acquireItems(SimulationSession* session, const TclObject& items, int mode) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(acquisition);
+    return acquisition->acquireData(items, mode);
+}
+
+TclObject acquireNamesFile(SimulationSession* session, const String& path, int mode) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(acquisition);
+    return acquisition->acquireFile(path, mode);
+}
 
 // The name of the wave object whose record in `waves` belongs to the names
 // file `file`; the null text when none does.
@@ -163,7 +180,7 @@ void WaveModel::addToWave(const String& title, const TclObject& items) {
     String wave =
         openWaveOfNamesFile(Interfaces::getListFromModel(document, Interfaces::WaveInfoList), file);
     if (!wave.isNull()) {
-        TclObject values = live->acquireData(items, SimulationSession::Acquire::ACQUIRE_ONLY);
+        TclObject values = acquireItems(live, items, SimulationSession::Acquire::ACQUIRE_ONLY);
         _jyx_telva_wave::WaveObject(wave).acquire(values);
         return;
     }
@@ -222,7 +239,7 @@ void WaveModel::reacquireWaves() {
         if (!TclObject::listOf({"file", "exists", file}).eval_ex().getBoolean(false)) continue;
         _jyx_telva_wave::WaveObject wave(String(record.getElement(0).getString("")));
         wave.enableDatabase();
-        wave.acquire(live->acquireFile(file, SimulationSession::Acquire::ACQUIRE_ONLY));
+        wave.acquire(acquireNamesFile(live, file, SimulationSession::Acquire::ACQUIRE_ONLY));
     }
 }
 
@@ -242,7 +259,7 @@ void WaveModel::loadWaveNamesFile() {
     if (!shown.isNull() && shown.getElementCount() > 0) return;
     String name = viewer->createWaveObj(document, directory, file);
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
-    TclObject values = live->acquireFile(file, SimulationSession::Acquire::DEFAULT);
+    TclObject values = acquireNamesFile(live, file, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject(name).acquire(values);
 }
 
@@ -273,7 +290,7 @@ void WaveModel::openWave(String path, bool fromPublic) {
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
     _jyx_telva_wave::WaveObject wave(name);
     if (acquire) {
-        wave.acquire(live->acquireFile(path, SimulationSession::Acquire::DEFAULT));
+        wave.acquire(acquireNamesFile(live, path, SimulationSession::Acquire::DEFAULT));
     } else {
         wave.save();
     }

@@ -250,6 +250,7 @@
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/InstallationGdbRunner.h"
@@ -1208,8 +1209,12 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
     auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
         simulation::SimulationSession::getDocument(session)->getModel(
             _jyx_telva_v2::Interfaces::AccelerateAnalysis));
-    if (accelerate != nullptr && accelerate->getValue().getBoolean(false))
-        session->acquireDescriptorsToAnalysis(listOf({handle->getDescriptor()}), false);
+    simulation::AcquisitionModel* acquisition = simulation::AcquisitionModel::of(session);
+    if (accelerate != nullptr && accelerate->getValue().getBoolean(false) &&
+        acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<simulation::AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(listOf({handle->getDescriptor()}), false);
+    }
     // The trace manager's batch goes to the program at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     bool settled =
