@@ -14,6 +14,7 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionLoading.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -92,7 +93,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     _jyx_telva_object::ObjRef<SimulationSession> self(live);
     SimulationSession& run = *live;
     // The databases of this run; nothing else changes without a design.
-    run.loadDesignData();
+    loadDesignData(live);
     top::Top* top = run.getTop();
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));

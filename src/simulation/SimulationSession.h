@@ -492,28 +492,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         atExitReport = TclObject();
     }
 
-    // ---- Loading (SessionLoading.cc) -----------------------------------------
-    //
-    // The design database (getDesignMemoryFileName, ".dgn") and the types
-    // database (getSimulationTypesDataFilePath, ".db") of the simulation
-    // directory are held by the document's Top (its introspection holder)
-    // and TypesDataHolder. Pointing a holder at its file again only asks the
-    // shared holder to re-read a file that changed on disk (its listeners
-    // hear of a change then, the model's own listeners not); a new file
-    // tells the model's listeners once.
-
-    // Opening an existing simulation directory (the document builder):
-    // every named object but "IntrospectionHolder", the databases, and with
-    // a loaded design the "IntrospectionHolder" object, the view options,
-    // the socket pairs and the historic traces. Nothing without a document.
-    void load();
-    // loadTypesData, then the Top to the design database, then the types
-    // data handed to the loaded design memory.
-    void loadDesignData();
-    // The TypesDataHolder to the types database.
-    void loadTypesData();
-    // The elaboration stop's and each later stop's reports are the
-    // document's PostElaborationModel's (PostElaborationModel.h).
+    // Opening a simulation directory and loading its databases:
+    // SessionLoading.h. The elaboration stop's and each later stop's reports
+    // are the document's PostElaborationModel's (PostElaborationModel.h).
 
     // ---- Simulated time (SessionTime.cc; the callbacks in SessionTime.h) ----
 
