@@ -20,6 +20,7 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionConsole.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -156,15 +157,15 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console; gdb:simulator (an HDL shell's restart)"},
     {"quit",                                  &CS::onModel<LifeCycle, &LifeCycle::quit>, kNoAlias,
      "the console"},
-    {"set_cmd",                               &CS::withRecordingOff<&CS::setCmd>, kNoAlias,
+    {"set_cmd",                               &CS::onModel<SessionConsole, &SessionConsole::setCmd>, kNoAlias,
      "the console"},
-    {"show_cmd",                              &CS::withRecordingOff<&CS::showCmd>, kNoAlias,
+    {"show_cmd",                              &CS::onModel<SessionConsole, &SessionConsole::showCmd>, kNoAlias,
      "the console"},
-    {"add_to_watch",                          &CS::withRecordingOff<&CS::addToWatchCmd>, kNoAlias,
+    {"add_to_watch",                          &CS::onModel<SessionConsole, &SessionConsole::addToWatchCmd>, kNoAlias,
      "the console"},
-    {"add_to_inspect",                        &CS::withRecordingOff<&CS::addToInspectCmd>, kNoAlias,
+    {"add_to_inspect",                        &CS::onModel<SessionConsole, &SessionConsole::addToInspectCmd>, kNoAlias,
      "the console"},
-    {"delete_watch",                          &CS::withRecordingOff<&CS::deleteWatchCmd>, kNoAlias,
+    {"delete_watch",                          &CS::onModel<SessionConsole, &SessionConsole::deleteWatchCmd>, kNoAlias,
      "the console"},
     {"break_on_time",                         &CS::onModel<Breakpoints, &Breakpoints::breakOnTimeCmd>, kNoAlias,
      "the console"},

@@ -17,6 +17,7 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionConsole.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -414,6 +415,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
         getDocument()->addModel(WaveModel::ID, new WaveModel(session));
         getDocument()->addModel(SessionTime::ID, new SessionTime(session));
+        getDocument()->addModel(SessionConsole::ID, new SessionConsole(session));
     }
 }
 
