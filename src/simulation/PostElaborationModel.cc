@@ -15,6 +15,7 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/SessionLoading.h"
+#include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -124,7 +125,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     }
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
-    if (runTranscript) run.replay_transcript(run.get_transcript_file_name());
+    if (runTranscript) replayTranscript(live, run.get_transcript_file_name());
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);

@@ -1,4 +1,4 @@
-// SimulationSession::replay_transcript: the transcript of a simulation
+// replayTranscript (SessionTranscript.h): the transcript of a simulation
 // directory played back after elaboration.
 //
 // THE TRANSCRIPT "JYX_TELVA_SIM_transcript.tcl" (written by
@@ -20,6 +20,8 @@
 // the public one that has only the four commands, aliases of the public
 // interpreter's commands of the same names. A command with a time word is
 // handed to the public interpreter's `schedule` for its time, as a list.
+#include "simulation/SessionTranscript.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -209,7 +211,9 @@ void evalWords(Tcl_Interp* interp, const TclObject& words, const std::string& pa
 
 }  // namespace
 
-void SimulationSession::replay_transcript(const String& path) {
+void replayTranscript(SimulationSession* session, const String& path) {
+    if (session == nullptr) return;
+    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = session->getPublicInterpreter();
     if (path.isEmpty() || publicInterpreter == nullptr) return;
     Tcl_Interp* parent = publicInterpreter->getTclInterp();
     if (parent == nullptr) return;
@@ -239,7 +243,7 @@ void SimulationSession::replay_transcript(const String& path) {
         text << "\n"
              << "Error replaying the transcript:\n"
              << e->toString() << "\n";
-        if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
+        if (_jyx_telva_gdb::GdbSession* gdb = session->getGdbSession())
             gdb->weak_call(TclObject::listOf({"puts", "stderr", String(text)}), true);
     }
 }

@@ -450,15 +450,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // debugger side's standard error (nothing while its IPC is busy) and
     // goes no further. Nothing for an empty path.
     void eval_user_script(const String& path);
-    // Replays the transcript at `path` (SessionTranscript.cc tells its
-    // format) with ::v2::simulation::public::impl::dontWriteTranscript bound
-    // to 1: each command word by word in an interpreter that has only the
-    // transcript's commands, a timed one through the public `schedule`.
-    // A file with any other line runs nothing; that, or a command's error,
-    // is written, "\nError replaying the transcript:\n" FILE:LINE: ERROR
-    // "\n", to the debugger side's standard error and goes no further. A
-    // missing file or an empty path replays nothing.
-    void replay_transcript(const String& path);
     // Shows the file named by the first argument (Interfaces::showFile, no
     // position). Empty result.
     TclObject public_command_show_file(const TclObject& arguments);
