@@ -34,8 +34,12 @@
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
 // the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
 // traces (TraceModel.h), the acquisitions into the viewers
-// (AcquisitionModel.h) and the time callbacks (SessionTime.h). A row of the callback table names
-// the model that handles it (onModel).
+// (AcquisitionModel.h), the time callbacks (SessionTime.h) and the
+// console's requests (SessionConsole.h). A row of the callback table names
+// the model that handles it (onModel). Loading a simulation directory
+// (SessionLoading.h), the view options (SessionViewOptions.h), the
+// starting environment (SessionEnvironment.h) and the transcript's replay
+// (SessionTranscript.h) are functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -534,8 +538,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // A process breakpoint shown under `process`'s visible name that waited
     // for the process can be sent now that its address is known: the
-    // breakpoints are sorted again (updateSpecialBreakpoints with the whole
-    // BreakpointList) when BreakpointList holds one.
+    // breakpoints are sorted again (the BreakpointModel's
+    // updateSpecialBreakpoints with the whole BreakpointList) when
+    // BreakpointList holds one.
     void sendWaitingProcessBreakpoints(const systemc::Handle* process);
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
