@@ -27,6 +27,7 @@
 #include "document/Document.h"
 #include "document/tcl/DocumentCommands.h"
 #include "gdb/GdbTestSupport.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -131,11 +132,13 @@ bool ready(benchmark::State& state, Simulation& simulation) {
 // Alternates between the lists `first` and `second`, one per iteration.
 void alternate(benchmark::State& state, Simulation& simulation, const TclObject& first,
                const TclObject& second) {
-    simulation.session->updateSpecialBreakpoints(second, nullptr);
+    _jyx_telva_v2::simulation::BreakpointModel::of(simulation.session)
+        ->updateSpecialBreakpoints(second);
     long before = simulation.conversations();
     bool odd = false;
     for (auto _ : state) {
-        simulation.session->updateSpecialBreakpoints(odd ? second : first, nullptr);
+        _jyx_telva_v2::simulation::BreakpointModel::of(simulation.session)
+            ->updateSpecialBreakpoints(odd ? second : first);
         odd = !odd;
     }
     long sent = simulation.conversations() - before;

@@ -19,6 +19,7 @@
 #include "document/Document.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
@@ -91,7 +92,8 @@ void BM_AcquireItems(benchmark::State& state) {
     long pid = -1;
     try {
         // Starts the converter.
-        session->acquireData(items, simulation::SimulationSession::Acquire::ACQUIRE_ONLY);
+        simulation::AcquisitionModel::of(session)->acquireData(
+            items, simulation::SimulationSession::Acquire::ACQUIRE_ONLY);
         simulation::ConverterClient* client = simulation::ConversionModel::of(session)->getClient();
         pid = gdb_test::listOf({"::Net::Ipc::getConnectionProcessId",
                                 client->getConnection()->getTclConnection()})
@@ -104,8 +106,8 @@ void BM_AcquireItems(benchmark::State& state) {
         if (pid <= 0) break;
         TclObject result;
         try {
-            result =
-                session->acquireData(items, simulation::SimulationSession::Acquire::ACQUIRE_ONLY);
+            result = simulation::AcquisitionModel::of(session)->acquireData(
+                items, simulation::SimulationSession::Acquire::ACQUIRE_ONLY);
         } catch (const _jyx_telva_utl::Exception& e) {
             state.SkipWithError(e.toOneLine().c_str());
             break;

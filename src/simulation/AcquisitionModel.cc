@@ -16,6 +16,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
+#include "simulation/TranscriptOff.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -56,7 +57,6 @@ const char kFiveArgumentSignature[] =
 const char kSaveMark[] = "__save__";
 // The kinds acquire_to_analysis looks for when none is given.
 const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
-const char kDontWriteTranscriptVariable[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // The value of a main-document variable; null without the document or the
 // variable.
@@ -155,6 +155,15 @@ class AnalyzableChildren : public _jyx_telva_utl::Collector<const Handle*> {
     }
     TclObject descriptors;
 };
+
+// `items` traced by the document's TraceModel (TraceModel.h); nothing
+// without it.
+void traceItems(SimulationSession* session, const TclObject& items) {
+    if (TraceModel* traces = TraceModel::of(session)) {
+        ObjRef<TraceModel> keep(traces);
+        traces->trace(items);
+    }
+}
 
 }  // namespace
 
@@ -312,7 +321,7 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
             if (!selectionGiven || selection.isNull()) selection.makeEmptyList();
             const bool hasSelection = selection.getElementCount() > 0;
 
-            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) live->trace(selection);
+            if (mode == Acquire::ACQUIRE_AND_TRACE && hasSelection) traceItems(live, selection);
 
             uint32_t pipelineIndex = 0;
             const Handle* handle = introspection->getHandle(nullptr, descriptor);
@@ -333,7 +342,7 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
                     standsForSocketPair = true;
                 }
                 if (mode == Acquire::ACQUIRE_AND_TRACE)
-                    live->trace(TclObject::listOf({descriptor}));
+                    traceItems(live, TclObject::listOf({descriptor}));
             }
             if (traceable->isAnalyzable()) analyzable << descriptor;
 
@@ -403,18 +412,14 @@ TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
     if (mode == SimulationSession::Acquire::ACQUIRE_AND_TRACE) {
         String title = _jyx_telva_shell::Shell::file_rootname(
             _jyx_telva_utl::ShellUtilities::basename(path).c_str());
-        live->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
+        if (TraceModel* traces = TraceModel::of(live)) {
+            ObjRef<TraceModel> keepTraces(traces);
+            traces->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
+        }
     }
     live->restoreStlSizesForAcquire();
     // The acquisition's traces are no user's commands: not in the transcript.
-    std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
-    Tcl_Interp* child = publicInterpreter != nullptr ? publicInterpreter->getTclInterp() : nullptr;
-    if (child != nullptr) {
-        _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-        transcriptOff.reset(
-            new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscriptVariable, TclObject(1), child));
-    }
+    TranscriptOff transcriptOff(live->getPublicInterpreter());
     return acquireData(items, mode);
 }
 
@@ -500,7 +505,7 @@ void AcquisitionModel::acquireDescriptorsToAnalysis(const TclObject& descriptors
         auto* module = dynamic_cast<const systemc::ModuleHandle*>(handle);
         if (module == nullptr) {
             handle->trace(visitor);
-            if (byUser && !handle->isTraced()) live->trace(TclObject::listOf({descriptor}));
+            if (byUser && !handle->isTraced()) traceItems(live, TclObject::listOf({descriptor}));
         } else if (module->representAsTelvaTlmTracer() != nullptr) {
             if (const Handle* pair =
                     introspection->findSocketPairHandle(module->getDesignElement()))
@@ -543,31 +548,11 @@ TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& 
     }
     words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
     TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
-    live->recordTraceCommand(String("trace"), words);
+    if (TraceModel* traces = TraceModel::of(live)) {
+        ObjRef<TraceModel> keepTraces(traces);
+        traces->recordTraceCommand(String("trace"), words);
+    }
     return output;
-}
-
-// ---- The session's own calls (its wave commands acquire through them) ------
-
-TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(model);
-    return model->acquireData(items, mode);
-}
-
-TclObject SimulationSession::acquireFile(const String& path, int mode) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(model);
-    return model->acquireFile(path, mode);
-}
-
-void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser) {
-    AcquisitionModel* model = AcquisitionModel::of(this);
-    if (model == nullptr) return;
-    ObjRef<AcquisitionModel> keep(model);
-    model->acquireDescriptorsToAnalysis(descriptors, byUser);
 }
 
 }  // namespace simulation

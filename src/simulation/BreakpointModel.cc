@@ -566,10 +566,5 @@ TclObject BreakpointModel::loadBreakpoints(const TclObject& arguments) {
     return TclObject();
 }
 
-void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, void*) {
-    if (BreakpointModel* model = BreakpointModel::of(this))
-        model->updateSpecialBreakpoints(breakpoints);
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

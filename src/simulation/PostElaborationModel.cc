@@ -10,9 +10,12 @@
 #include "document/tcl/StructuredModels.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionLoading.h"
+#include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -91,7 +94,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     _jyx_telva_object::ObjRef<SimulationSession> self(live);
     SimulationSession& run = *live;
     // The databases of this run; nothing else changes without a design.
-    run.loadDesignData();
+    loadDesignData(live);
     top::Top* top = run.getTop();
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
@@ -122,7 +125,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     }
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
-    if (runTranscript) run.replay_transcript(run.get_transcript_file_name());
+    if (runTranscript) replayTranscript(live, run.get_transcript_file_name());
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
@@ -210,7 +213,12 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
             collected << TclObject::listOf({descriptor});
         }
         if (collected.getElementCount() > 0) {
-            TclObject signals = run.acquireData(collected, SimulationSession::Acquire::DEFAULT);
+            AcquisitionModel* acquisition = AcquisitionModel::of(&run);
+            TclObject signals("null");
+            if (acquisition != nullptr) {
+                _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+                signals = acquisition->acquireData(collected, SimulationSession::Acquire::DEFAULT);
+            }
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }

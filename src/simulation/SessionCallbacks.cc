@@ -20,8 +20,12 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionConsole.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
+#include "simulation/TranscriptOff.h"
+#include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
@@ -47,10 +51,6 @@ std::vector<std::string>& registeredCallbacks() {
     static std::vector<std::string>* names = new std::vector<std::string>;
     return *names;
 }
-
-// The variable of the public interpreter that tells its scripts not to
-// write their traces into the transcript.
-const char kDontWriteTranscript[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // Holds the recording of user actions off for one callback of the
 // debugger (GdbSession::CallbackScope).
@@ -103,7 +103,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console (telva untrace ...)"},
     {"update_callback",                       &CS::onModel<Reports, &Reports::update>, kNoAlias,
      "gdb:session, at each stop of the run-time's control"},
-    {"update_last_event_time_callback",       &CS::withRecordingOff<&CS::updateLastEventTimeCallback>, kNoAlias,
+    {"update_last_event_time_callback",       &CS::onModel<SessionTime, &SessionTime::updateLastEventTimeCallback>, kNoAlias,
      "gdb:session, before update_callback, when the recording holds an event"},
     {"post_elaboration_callback",             &CS::onModel<Reports, &Reports::postElaboration>, kNoAlias,
      "gdb:intro, at the elaboration stop"},
@@ -117,7 +117,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"untrace_all_handles",                   &CS::onModel<TraceModel, &TraceModel::untraceAllHandles>, kNoAlias,
      "the console"},
-    {"watch_results_received_callback",       &CS::withRecordingOff<&CS::watchResultsReceivedCallback>, kNoAlias,
+    {"watch_results_received_callback",       &CS::onModel<WatcherModel, &WatcherModel::watchResultsReceivedCallback>, kNoAlias,
      "gdb:watch, the evaluator's answer"},
     {"external_simulator_attached",           &CS::onModel<LifeCycle, &LifeCycle::externalSimulatorAttached>, kNoAlias,
      "an HDL simulator's front end attaching to the debugger (none attaches here)"},
@@ -135,7 +135,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console (go_to_code)"},
     {"refresh_current_frame",                 &CS::withRecordingOff<&CS::refreshCurrentFrame>, kNoAlias,
      "gdb:session, a user's write of memory or registers"},
-    {"convert_time_value",                    &CS::withRecordingOff<&CS::convertTimeValue>, kNoAlias,
+    {"convert_time_value",                    &CS::onModel<SessionTime, &SessionTime::convertTimeValue>, kNoAlias,
      "the console"},
     {"print_processes",                       &CS::withRecordingOff<&CS::printProcesses>, kNoAlias,
      "the console"},
@@ -157,15 +157,15 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console; gdb:simulator (an HDL shell's restart)"},
     {"quit",                                  &CS::onModel<LifeCycle, &LifeCycle::quit>, kNoAlias,
      "the console"},
-    {"set_cmd",                               &CS::withRecordingOff<&CS::setCmd>, kNoAlias,
+    {"set_cmd",                               &CS::onModel<SessionConsole, &SessionConsole::setCmd>, kNoAlias,
      "the console"},
-    {"show_cmd",                              &CS::withRecordingOff<&CS::showCmd>, kNoAlias,
+    {"show_cmd",                              &CS::onModel<SessionConsole, &SessionConsole::showCmd>, kNoAlias,
      "the console"},
-    {"add_to_watch",                          &CS::withRecordingOff<&CS::addToWatchCmd>, kNoAlias,
+    {"add_to_watch",                          &CS::onModel<SessionConsole, &SessionConsole::addToWatchCmd>, kNoAlias,
      "the console"},
-    {"add_to_inspect",                        &CS::withRecordingOff<&CS::addToInspectCmd>, kNoAlias,
+    {"add_to_inspect",                        &CS::onModel<SessionConsole, &SessionConsole::addToInspectCmd>, kNoAlias,
      "the console"},
-    {"delete_watch",                          &CS::withRecordingOff<&CS::deleteWatchCmd>, kNoAlias,
+    {"delete_watch",                          &CS::onModel<SessionConsole, &SessionConsole::deleteWatchCmd>, kNoAlias,
      "the console"},
     {"break_on_time",                         &CS::onModel<Breakpoints, &Breakpoints::breakOnTimeCmd>, kNoAlias,
      "the console"},
@@ -179,11 +179,11 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter (show_file)"},
     {"public::remote_puts",                   &CS::withRecordingOff<&CS::public_command_remote_puts>, kImplAlias,
      "the public interpreter (remote_puts)"},
-    {"public::extract_timespec",              &CS::withRecordingOff<&CS::public_command_extract_timespec>, kImplAlias,
+    {"public::extract_timespec",              &CS::onModel<SessionTime, &SessionTime::public_command_extract_timespec>, kImplAlias,
      "the public interpreter (extract_timespec, schedule)"},
-    {"public::schedule",                      &CS::withRecordingOff<&CS::public_command_schedule>, kImplAlias,
+    {"public::schedule",                      &CS::onModel<SessionTime, &SessionTime::public_command_schedule>, kImplAlias,
      "the public interpreter (schedule)"},
-    {"public::remove_timed_action",           &CS::withRecordingOff<&CS::public_command_remove_timed_action>, kGlobalAlias,
+    {"public::remove_timed_action",           &CS::onModel<SessionTime, &SessionTime::public_command_remove_timed_action>, kGlobalAlias,
      "the public interpreter"},
     {"public::new_wave_name",                 &CS::onModel<Waves, &Waves::newWaveName>, kImplAlias,
      "the public interpreter (new_wave_name)"},
@@ -328,12 +328,7 @@ void SimulationSession::eval_user_script(const String& path) {
     if (child == nullptr) return;
     try {
         // Set in the child, and put back there however the source ends.
-        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-        {
-            _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-            transcriptOff.reset(
-                new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscript, TclObject(1), child));
-        }
+        TranscriptOff transcriptOff(child);
         publicInterpreter->eval_ex(TclObject::listOf({"source", path}));
     } catch (Exception* e) {
         StringBuffer text(512, true);

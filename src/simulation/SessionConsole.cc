@@ -1,12 +1,13 @@
-// The requests of the simulated program's console (see SimulationSession.h,
-// The console's requests): settings read and written, watches and
-// inspections asked for.
+// The requests of the simulated program's console (see SessionConsole.h):
+// settings read and written, watches and inspections asked for.
 //
 // What needs a window (the design objects to watch, the expression to
 // inspect) is handed to the window scripts through BatchCommandCalled: 2
 // with BatchDescriptorsList, 4 with BatchInspectExpression. Code
 // expressions to watch become the debugger session's variable objects at
 // once.
+#include "simulation/SessionConsole.h"
+
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,7 @@
 namespace _jyx_telva_v2 {
 namespace simulation {
 
+using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
@@ -57,8 +59,14 @@ const ConsoleSetting* findConsoleSetting(const char* option) {
 
 }  // namespace
 
-TclObject SimulationSession::setCmd(const TclObject& arguments) {
-    Document* document = getDocument();
+_jyx_telva_object::ModelID<SessionConsole> SessionConsole::ID;
+
+SessionConsole::SessionConsole(SimulationSession* owner) : session(owner) {}
+
+SessionConsole::~SessionConsole() {}
+
+TclObject SessionConsole::setCmd(const TclObject& arguments) {
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     const ConsoleSetting* setting = findConsoleSetting(arguments.getElement(0).getString(""));
     if (setting == nullptr) return TclObject();
@@ -78,8 +86,8 @@ TclObject SimulationSession::setCmd(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::showCmd(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionConsole::showCmd(const TclObject& arguments) {
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     const ConsoleSetting* setting = findConsoleSetting(arguments.getElement(0).getString(""));
     if (setting == nullptr) return TclObject("off");
@@ -90,17 +98,18 @@ TclObject SimulationSession::showCmd(const TclObject& arguments) {
     return TclObject(getBooleanFromModel(document, *setting->variable) ? "on" : "off");
 }
 
-TclObject SimulationSession::addToWatchCmd(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionConsole::addToWatchCmd(const TclObject& arguments) {
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(document);
     TclObject descriptors, expressions;
     descriptors.makeEmptyList();
     expressions.makeEmptyList();
-    if (TraceModel* traces = TraceModel::of(this))
+    if (TraceModel* traces = TraceModel::of(session))
         traces->defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, descriptors,
                                                                    expressions, false);
-    _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
+    SimulationSession* live = session;
+    _jyx_telva_gdb::GdbSession* gdb = live != nullptr ? live->getGdbSession() : nullptr;
     if (gdb != nullptr) {
         for (int i = 0; i < expressions.getElementCount(); ++i) {
             _jyx_telva_object::ObjRef<_jyx_telva_gdb::RootVarObj> root(
@@ -117,8 +126,8 @@ TclObject SimulationSession::addToWatchCmd(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::addToInspectCmd(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionConsole::addToInspectCmd(const TclObject& arguments) {
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     TclObject expression = arguments.getElement(0);
     if (!expression.isEmpty())
@@ -127,8 +136,8 @@ TclObject SimulationSession::addToInspectCmd(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::deleteWatchCmd(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionConsole::deleteWatchCmd(const TclObject& arguments) {
+    Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     TclObject none;
     none.makeEmptyList();
@@ -140,7 +149,7 @@ TclObject SimulationSession::deleteWatchCmd(const TclObject& arguments) {
     TclObject removed, expressions;
     removed.makeEmptyList();
     expressions.makeEmptyList();
-    if (TraceModel* traces = TraceModel::of(this))
+    if (TraceModel* traces = TraceModel::of(session))
         traces->defineHierachicalPathsDescriptorsOrCodeExpressions(arguments, removed, expressions,
                                                                    false);
     for (int i = 0; i < expressions.getElementCount(); ++i) removed << expressions.getElement(i);

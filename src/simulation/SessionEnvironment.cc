@@ -1,5 +1,7 @@
 // The environment a run's simulated program starts with, on top of the one
-// it inherits (SimulationSession::getStartingEnvironments).
+// it inherits (see SessionEnvironment.h).
+#include "simulation/SessionEnvironment.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,10 +55,18 @@ String startingText(const String& text) { return text.isNull() ? String("") : te
 
 }  // namespace
 
-TclObject SimulationSession::getStartingEnvironments() const {
-    Document* document = getDocument();
+namespace {
+
+// The rows are read with the variables' names of Interfaces.
+struct StartingEnvironment : Interfaces {
+    static TclObject of(const SimulationSession* session);
+};
+
+TclObject StartingEnvironment::of(const SimulationSession* session) {
     TclObject list;
     list.makeEmptyList();
+    if (session == nullptr) return list;
+    _jyx_telva_document::Document* document = session->getDocument();
 
     String given = getStringFromModel(document, SimulationDirectory);
     String directory =
@@ -64,15 +74,15 @@ TclObject SimulationSession::getStartingEnvironments() const {
     const char* directoryText = directory.isNull() ? "" : directory.c_str();
 
     addEnvironmentRow(list, "V2_RUNNING_UNDER_GDB", TclObject("1"));
-    addEnvironmentRow(list, "V2SimulationInvocationId", TclObject(int(invocationId)));
+    addEnvironmentRow(list, "V2SimulationInvocationId", TclObject(int(session->getInvocationId())));
     addEnvironmentRow(list, "V2Executable",
                       TclObject(startingText(getStringFromModel(document, Executable))));
     addEnvironmentRow(list, "V2_SIMULATION_ACTIVE", TclObject(1));
-    if (getTop() != nullptr) {
+    if (session->getTop() != nullptr) {
         addEnvironmentRow(list, "V2SimulationDesignFile",
-                          TclObject(startingText(getDesignMemoryFileName())));
+                          TclObject(startingText(session->getDesignMemoryFileName())));
         addEnvironmentRow(list, "V2SimulationTypesDataFile",
-                          TclObject(startingText(getSimulationTypesDataFilePath())));
+                          TclObject(startingText(session->getSimulationTypesDataFilePath())));
     }
     String parameters = getStringFromModel(document, ParametersFilePath);
     if (!parameters.isNull() && *parameters.c_str() != '\0') {
@@ -162,6 +172,12 @@ TclObject SimulationSession::getStartingEnvironments() const {
         ipXactDirectory = _jyx_telva_utl::ShellUtilities::chainPath(directoryText, "IP-XACT");
     addEnvironmentRow(list, "V2_IPXACT_GENERATE_PATH", TclObject(ipXactDirectory));
     return list;
+}
+
+}  // namespace
+
+TclObject getStartingEnvironments(const SimulationSession* session) {
+    return StartingEnvironment::of(session);
 }
 
 }  // namespace simulation

@@ -1,8 +1,11 @@
 // Opening a run's simulation directory and loading its two databases (see
-// SimulationSession.h).
+// SessionLoading.h).
+#include "simulation/SessionLoading.h"
+
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "project/DesignTop.h"
+#include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "systemc/Introspection.h"
@@ -28,34 +31,36 @@ class AllButIntrospectionHolder : public _jyx_telva_utl::Filter<String> {
 
 }  // namespace
 
-void SimulationSession::loadTypesData() {
-    if (types::TypesDataHolder* holder = getTypesDataHolder())
-        holder->attach(getSimulationTypesDataFilePath());
+void loadTypesData(SimulationSession* session) {
+    if (session == nullptr) return;
+    if (types::TypesDataHolder* holder = session->getTypesDataHolder())
+        holder->attach(session->getSimulationTypesDataFilePath());
 }
 
-void SimulationSession::loadDesignData() {
-    loadTypesData();
-    top::Top* top = getTop();
+void loadDesignData(SimulationSession* session) {
+    if (session == nullptr) return;
+    loadTypesData(session);
+    top::Top* top = session->getTop();
     if (top == nullptr) return;
-    top->setDesignFile(getDesignMemoryFileName());
+    top->setDesignFile(session->getDesignMemoryFileName());
     systemc::Introspection* introspection = top->getIntrospection();
     design::DesignMemory* memory =
         introspection != nullptr ? introspection->getDesignMemory() : nullptr;
-    if (memory != nullptr) memory->setTypesData(getTypesData());
+    if (memory != nullptr) memory->setTypesData(session->getTypesData());
 }
 
-void SimulationSession::load() {
-    Document* owner = getDocument();
+void loadSimulationDirectory(SimulationSession* session) {
+    Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return;
     _jyx_telva_object::ObjRef<Document> keep(owner);
     AllButIntrospectionHolder filter;
     owner->loadAllNamedObjects(&filter);
-    loadDesignData();
-    top::Top* top = getTop();
+    loadDesignData(session);
+    top::Top* top = session->getTop();
     if (top == nullptr || top->getIntrospection() == nullptr) return;
     owner->loadNamedObject(String(kIntrospectionHolderName));
-    reloadViewOptions();
-    if (TraceModel* traces = TraceModel::of(this)) {
+    reloadViewOptions(session);
+    if (TraceModel* traces = TraceModel::of(session)) {
         _jyx_telva_object::ObjRef<TraceModel> keep(traces);
         traces->extractSocketPairs();
         traces->restoreTraces(true);

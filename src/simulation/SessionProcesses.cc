@@ -20,6 +20,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
+#include "simulation/BreakpointModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/DynamicProcessRecord.h"
 #include "simulation/MasterTraceManager.h"
@@ -110,8 +111,10 @@ void SimulationSession::sendWaitingProcessBreakpoints(const systemc::Handle* pro
     if (document == nullptr) return;
     TclObject breakpoints = getListFromModel(document, BreakpointList);
     if (_jyx_telva_gdb::GdbBreakpoint::findUserDefinedBreakpointByVisibleData(
-            breakpoints, TclObject(process->getVisibleName().c_str())) >= 0)
-        updateSpecialBreakpoints(breakpoints, nullptr);
+            breakpoints, TclObject(process->getVisibleName().c_str())) >= 0) {
+        if (BreakpointModel* model = BreakpointModel::of(this))
+            model->updateSpecialBreakpoints(breakpoints);
+    }
 }
 
 TclObject SimulationSession::updateMBDynamicProcNamesCallback(const TclObject& arguments) {

@@ -1,13 +1,14 @@
 // Simulated time in the session: the current and last-event times, typed
-// times (SimulatedTime.h), timed actions, and the session's special
-// breakpoint lists.
+// times and timed actions (SessionTime.h), and the analysis windows' Sync
+// Time.
+#include "simulation/SessionTime.h"
+
 #include <cstring>
 #include <string>
 
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
-#include "simulation/SimulatedTime.h"
 #include "simulation/SimulationSession.h"
 #include "utl/Exception.h"
 
@@ -158,51 +159,66 @@ SimTimeWithDelta SimulationSession::getLastEventTime() const {
     return timeOfVariable(getDocument(), LastEventTime);
 }
 
-TclObject SimulationSession::convertTimeValue(const TclObject& arguments) {
-    long double magnitude = arguments.getElement(0).getLDouble(0);
-    TclObject unitWord = arguments.getElement(1);
-    const TimeUnit* unit = nullptr;
-    if (!unitWord.isEmpty()) unit = &TimeUnit::get_ex(unitWord.getString());
-    SimTime time(magnitude, unit, getTimeParams());
-    return TclObject(std::to_string(time.getTicks()).c_str());
-}
-
 void SimulationSession::fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
     _jyx_telva_wave::WaveInterface::singleton()->syncTimeWaves(getDocument(), event.startTime,
                                                                event.endTime, event.runtime);
     syncTimeInTlmClients(event.startTime);
 }
 
-TclObject SimulationSession::updateLastEventTimeCallback(const TclObject& arguments) {
+// ---- The model ------------------------------------------------------------------------
+
+_jyx_telva_object::ModelID<SessionTime> SessionTime::ID;
+
+SessionTime::SessionTime(SimulationSession* owner) : session(owner) {}
+
+SessionTime::~SessionTime() {}
+
+TclObject SessionTime::convertTimeValue(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    long double magnitude = arguments.getElement(0).getLDouble(0);
+    TclObject unitWord = arguments.getElement(1);
+    const TimeUnit* unit = nullptr;
+    if (!unitWord.isEmpty()) unit = &TimeUnit::get_ex(unitWord.getString());
+    SimTime time(magnitude, unit, live->getTimeParams());
+    return TclObject(std::to_string(time.getTicks()).c_str());
+}
+
+TclObject SessionTime::updateLastEventTimeCallback(const TclObject& arguments) {
     TclObject time = arguments.getElement(0);
     if (!time.isNull() && time.getElement(0).getLongLong(0) != 0)
-        setListToModel(getDocument(), LastEventTime, time);
+        Interfaces::setListToModel(SimulationSession::getDocument(session),
+                                   Interfaces::LastEventTime, time);
     return TclObject();
 }
 
-TclObject SimulationSession::public_command_extract_timespec(const TclObject& arguments) {
+TclObject SessionTime::public_command_extract_timespec(const TclObject& arguments) {
     TclObject next = arguments.getElementCount() > 1 ? arguments.getElement(1) : TclObject();
     return extractTimespec(arguments.getElement(0), next);
 }
 
-TclObject SimulationSession::public_command_schedule(const TclObject& arguments) {
+TclObject SessionTime::public_command_schedule(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
     String identifier(("timed_action" + std::to_string(timedActionCounter++)).c_str());
     TclObject spec = arguments.getElement(0);
     long double number = spec.getElement(0).getLDouble_ex();
     unsigned long long multiplier = spec.getElement(1).getULongLong_ex();
     TclObject unitWord = spec.getElement(2);
     const TimeUnit* unit = unitWord.isEmpty() ? nullptr : TimeUnit::get(unitWord.getString());
-    SimTime ticks((long double)multiplier * number, unit, getTimeParams());
-    makeConversationWithDebuggee(
+    SimTime ticks((long double)multiplier * number, unit, live->getTimeParams());
+    live->makeConversationWithDebuggee(
         TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
                            std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
     return TclObject(identifier);
 }
 
-TclObject SimulationSession::public_command_remove_timed_action(const TclObject& arguments) {
+TclObject SessionTime::public_command_remove_timed_action(const TclObject& arguments) {
     if (arguments.isNull() || arguments.getElementCount() != 1)
         Exception::throwException("wrong # args: should be \"remove_timed_action id\"");
-    makeConversationWithDebuggee(
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    live->makeConversationWithDebuggee(
         TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
     return TclObject();
 }

@@ -1,8 +1,7 @@
 // The tracing side the session keeps (see SimulationSession.h, "Tracing"):
 // the trace socket modes, the update-tree notification, the analysis
-// windows' requests to the session, and the calls its wave commands make
-// into the document's TraceModel (TraceModel.h, where the tracing itself
-// is).
+// windows' requests to the session (the tracing itself is the document's
+// TraceModel, TraceModel.h).
 #include <cstring>
 
 #include "document/Document.h"
@@ -102,50 +101,6 @@ void SimulationSession::fire(const analysis_interface::RequestUpdateTreeEvent& e
     _jyx_telva_object::WeakObjRef<SimulationSession> self(this);
     SimulationSession* alive = self;
     if (alive != nullptr) alive->sendUpdateTreeEvent();
-}
-
-// ---- The session's own calls (its wave commands trace through them) --------
-
-TclObject SimulationSession::trace(const TclObject& items) {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return TclObject();
-    ObjRef<TraceModel> keep(model);
-    return model->trace(items);
-}
-
-TclObject SimulationSession::untrace(const TclObject& items) {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return TclObject();
-    ObjRef<TraceModel> keep(model);
-    return model->untrace(items);
-}
-
-TclObject SimulationSession::traceBindingsMethods(const TclObject& items) {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return TclObject();
-    ObjRef<TraceModel> keep(model);
-    return model->traceBindingsMethods(items);
-}
-
-TclObject SimulationSession::untraceBindingsMethods(const TclObject& items) {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return TclObject();
-    ObjRef<TraceModel> keep(model);
-    return model->untraceBindingsMethods(items);
-}
-
-void SimulationSession::untraceAll() {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return;
-    ObjRef<TraceModel> keep(model);
-    model->untraceAll();
-}
-
-void SimulationSession::recordTraceCommand(const String& command, const TclObject& arguments) {
-    TraceModel* model = TraceModel::of(this);
-    if (model == nullptr) return;
-    ObjRef<TraceModel> keep(model);
-    model->recordTraceCommand(command, arguments);
 }
 
 }  // namespace simulation

@@ -1,4 +1,4 @@
-// SimulationSession::replay_transcript: the transcript of a simulation
+// replayTranscript (SessionTranscript.h): the transcript of a simulation
 // directory played back after elaboration.
 //
 // THE TRANSCRIPT "JYX_TELVA_SIM_transcript.tcl" (written by
@@ -20,6 +20,8 @@
 // the public one that has only the four commands, aliases of the public
 // interpreter's commands of the same names. A command with a time word is
 // handed to the public interpreter's `schedule` for its time, as a list.
+#include "simulation/SessionTranscript.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -32,6 +34,7 @@
 
 #include "gdb/GdbSession.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TranscriptOff.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "utl/Exception.h"
@@ -47,8 +50,6 @@ using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
 
 namespace {
-
-const char kTranscriptOff[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // The commands a transcript line may give.
 const char* const kTranscriptCommands[] = {"trace", "untrace", "trace_transactions",
@@ -210,7 +211,9 @@ void evalWords(Tcl_Interp* interp, const TclObject& words, const std::string& pa
 
 }  // namespace
 
-void SimulationSession::replay_transcript(const String& path) {
+void replayTranscript(SimulationSession* session, const String& path) {
+    if (session == nullptr) return;
+    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = session->getPublicInterpreter();
     if (path.isEmpty() || publicInterpreter == nullptr) return;
     Tcl_Interp* parent = publicInterpreter->getTclInterp();
     if (parent == nullptr) return;
@@ -218,12 +221,7 @@ void SimulationSession::replay_transcript(const String& path) {
     try {
         std::vector<TranscriptCommand> commands = readTranscript(file);
         if (commands.empty()) return;
-        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
-        {
-            _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, parent);
-            transcriptOff.reset(
-                new _jyx_telva_tcl::utl::TclLocal(kTranscriptOff, TclObject(1), parent));
-        }
+        TranscriptOff transcriptOff(parent);
         ReplayInterpreter replay(parent);
         for (const TranscriptCommand& command : commands) {
             if (command.time.empty()) {
@@ -232,10 +230,11 @@ void SimulationSession::replay_transcript(const String& path) {
             }
             // At its time, the command runs with the transcript off as
             // now; the command itself is a list, taken word by word.
-            TclObject script = TclObject::listOf(
-                {"try", command.words, "finally", TclObject::listOf({"set", kTranscriptOff, "0"})});
+            TclObject script =
+                TclObject::listOf({"try", command.words, "finally",
+                                   TclObject::listOf({"set", kDontWriteTranscript, "0"})});
             StringBuffer text(256, true);
-            text << "set " << kTranscriptOff << " 1\n" << script.getString("");
+            text << "set " << kDontWriteTranscript << " 1\n" << script.getString("");
             evalWords(parent, TclObject::listOf({"::schedule", command.time.c_str(), String(text)}),
                       file, command.number);
         }
@@ -244,7 +243,7 @@ void SimulationSession::replay_transcript(const String& path) {
         text << "\n"
              << "Error replaying the transcript:\n"
              << e->toString() << "\n";
-        if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
+        if (_jyx_telva_gdb::GdbSession* gdb = session->getGdbSession())
             gdb->weak_call(TclObject::listOf({"puts", "stderr", String(text)}), true);
     }
 }

@@ -93,7 +93,12 @@ void keepAcquiredSize(SimulationSession* session, const TclObject& descriptor, u
 // acquireData of `items` (default mode) handed to the wave `title`, shown.
 void acquireIntoWave(SimulationSession* session, const String& title, const TclObject& items) {
     if (session == nullptr) return;
-    TclObject signals = session->acquireData(items, SimulationSession::Acquire::DEFAULT);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    TclObject signals("null");
+    if (acquisition != nullptr) {
+        ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        signals = acquisition->acquireData(items, SimulationSession::Acquire::DEFAULT);
+    }
     _jyx_telva_wave::WaveObject wave(title);
     wave.acquire(signals);
     wave.show();
@@ -350,7 +355,12 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
             roots << descriptor;
         }
     }
-    if (attributesToTrace.getElementCount() > 0) trace(attributesToTrace);
+    if (attributesToTrace.getElementCount() > 0) {
+        if (TraceModel* traces = TraceModel::of(this)) {
+            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+            traces->trace(attributesToTrace);
+        }
+    }
     if (sockets.getElementCount() == 0) {
         if (roots.getElementCount() > 0) acquireDataWithStlRoots(roots, waveTitle);
         if (items.getElementCount() > 0) acquireIntoWave(this, waveTitle, items);
@@ -364,8 +374,12 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         acquireDescriptorsToWave(sockets, noPaths, waveTitle);
     }
     if (Acquire::stringToMode(String("default")) == Acquire::ACQUIRE_ONLY &&
-        attributesToTrace.getElementCount() > 0)
-        untrace(attributesToTrace);
+        attributesToTrace.getElementCount() > 0) {
+        if (TraceModel* traces = TraceModel::of(this)) {
+            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+            traces->untrace(attributesToTrace);
+        }
+    }
 }
 
 void SimulationSession::acquireDataWithStlRoots(const TclObject& rootDescriptors,

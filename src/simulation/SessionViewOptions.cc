@@ -1,4 +1,6 @@
-// The session's view options (SimulationSession::reloadViewOptions).
+// The session's view options (see SessionViewOptions.h).
+#include "simulation/SessionViewOptions.h"
+
 #include "document/Document.h"
 #include "project/Project.h"
 #include "simulation/SimulationSession.h"
@@ -22,17 +24,17 @@ String simulatingProjectKeyForViewOptions(_jyx_telva_document::Document* documen
 
 }  // namespace
 
-void SimulationSession::reloadViewOptions() {
-    Document* owner = getDocument();
+void reloadViewOptions(SimulationSession* session) {
+    _jyx_telva_document::Document* owner = SimulationSession::getDocument(session);
     if (owner == nullptr) return;
     // An empty directory is none: the files are never put in the working
     // directory.
-    String directory = getSimulationDirectory();
+    String directory = session->getSimulationDirectory();
     const char* simulationDirectory = directory.isEmpty() ? nullptr : directory.c_str();
     if (ViewOptionsManager* previous = owner->getModel(ViewOptionsManager::ID))
         previous->storeSimulationOptions(simulationDirectory);
     _jyx_telva_object::ObjRef<ViewOptionsManager> manager =
-        new ViewOptionsManager(getIntrospectionHolder());
+        new ViewOptionsManager(session->getIntrospectionHolder());
     owner->addModel(ViewOptionsManager::ID, manager);
     String key = simulatingProjectKeyForViewOptions(owner);
     manager->loadOptions(key.isNull() ? nullptr : key.c_str(), simulationDirectory);

@@ -17,6 +17,8 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionConsole.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -412,6 +414,8 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
         getDocument()->addModel(WaveModel::ID, new WaveModel(session));
+        getDocument()->addModel(SessionTime::ID, new SessionTime(session));
+        getDocument()->addModel(SessionConsole::ID, new SessionConsole(session));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 #include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/SessionLoading.h"
 #include "simulation/SimulationCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -161,7 +162,7 @@ Document* SimulationDocumentBuilder::load(const String& directory, GdbRunner* ru
     }
     if (document == nullptr) return nullptr;
     SimulationSession* session = SimulationSession::getSimulationSession(document);
-    if (session != nullptr) session->load();
+    if (session != nullptr) loadSimulationDirectory(session);
     updateSimulationLists(document);
     SimulationMap::singleton()->registerSimulation(session);
     return document;

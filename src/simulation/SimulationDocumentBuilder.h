@@ -40,7 +40,7 @@
 //   6. the session registered (SimulationMap.h: "simulation_opened")
 // load (directory, runner, first, postSimulation): the same with the given
 // arguments, and instead of 3 and 4 the session loads what the directory
-// holds (SimulationSession::load).
+// holds (loadSimulationDirectory, SessionLoading.h).
 //
 // updateSimulationLists (document): the document's SimulationDirectory goes
 // to the project named by its SimulatingProjectName when that is loaded,

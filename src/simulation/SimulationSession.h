@@ -33,9 +33,13 @@
 // reports of the elaboration stop and of each later stop
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
 // the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
-// traces (TraceModel.h) and the acquisitions into the viewers
-// (AcquisitionModel.h). A row of the callback table names the model that
-// handles it (onModel).
+// traces (TraceModel.h), the acquisitions into the viewers
+// (AcquisitionModel.h), the time callbacks (SessionTime.h) and the
+// console's requests (SessionConsole.h). A row of the callback table names
+// the model that handles it (onModel). Loading a simulation directory
+// (SessionLoading.h), the view options (SessionViewOptions.h), the
+// starting environment (SessionEnvironment.h) and the transcript's replay
+// (SessionTranscript.h) are functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -259,40 +263,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
-    // The view options anew (SessionViewOptions.cc): a manager already
-    // registered first stores its simulation level into
-    // SimulationDirectory; then a new view_options::ViewOptionsManager over
-    // the introspection holder replaces it under ViewOptionsManager::ID and
-    // loads the option files with the simulating project's key (none
-    // without a project) and SimulationDirectory. Nothing without a
-    // document. Evaluates Tcl.
-    void reloadViewOptions();
-    // The environment the simulated program starts with, on top of the one
-    // it inherits (SessionEnvironment.cc): a list of {NAME VALUE}, in this
-    // order: V2_RUNNING_UNDER_GDB 1, V2SimulationInvocationId, V2Executable,
-    // V2_SIMULATION_ACTIVE 1; with a design top V2SimulationDesignFile and
-    // V2SimulationTypesDataFile; with a parameters file
-    // TELVA_PARAMETERS_FILE and V2_PARAMETERS_FILE; V2_SIMULATION_DIRECTORY
-    // (SimulationDirectory made absolute under PWD; left out when that is
-    // empty); ZQ_RESULTS_TEMP_FILE (ZQResultsFilePath, else DIRECTORY/
-    // results.zq); the flags V2_HAS_DELTAS, V2_HAS_COUNTERS,
-    // V2_HAS_MEM_PROFILING, V2_HAS_EVENT_DEBUG, V2_HAS_STACK_LOG,
-    // V2_HAS_LITTLE_ENDIAN, V2_HAS_REMOVE_LEADING_ZEROES,
-    // V2_TRACE_HIT_MISS_RATIO, V2_IO_DEBUG_ENABLED, V2_VP_PLUS (0 or 1);
-    // V2_STOP_BEFORE_ELABORATION and V2_STOP_AFTER_ELABORATION as their
-    // variables hold them; the pairs of EnvironmentList but PATH and
-    // LD_LIBRARY_PATH; PATH from V2_GCC_BIN_DIRECTORY,
-    // V2_GCC_LIB_DIRECTORY, the user's PATH and this process's PATH;
-    // LD_LIBRARY_PATH from V2_SYSTEMC_LIB_PIC_DIRECTORY,
-    // V2_INDEPENDENT_LIB_PIC_DIRECTORY, V2_LATEST_LIBS_DIRECTORY (only when
-    // TELVA_WITH_NC is set and does not begin with "0"),
-    // V2_GCC_LIB_DIRECTORY, the user's and this process's LD_LIBRARY_PATH
-    // (each: the parts that are set and not empty joined by ":", no
-    // trailing ":", the row left out when no part is left);
-    // V2_GENERATE_IPXACT_DESIGN; V2_IPXACT_GENERATE_PATH
-    // (IpXactOutputDirectory, else DIRECTORY/IP-XACT). A missing variable
-    // reads false or empty. Never throws.
-    TclObject getStartingEnvironments() const;
     // The debugger's flags; all false without a debugger session.
     GdbStatusFlags getGdbStatus() const;
     // The debugger's connection while it is valid, else uniqueIdentifier.
@@ -458,15 +428,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // debugger side's standard error (nothing while its IPC is busy) and
     // goes no further. Nothing for an empty path.
     void eval_user_script(const String& path);
-    // Replays the transcript at `path` (SessionTranscript.cc tells its
-    // format) with ::v2::simulation::public::impl::dontWriteTranscript bound
-    // to 1: each command word by word in an interpreter that has only the
-    // transcript's commands, a timed one through the public `schedule`.
-    // A file with any other line runs nothing; that, or a command's error,
-    // is written, "\nError replaying the transcript:\n" FILE:LINE: ERROR
-    // "\n", to the debugger side's standard error and goes no further. A
-    // missing file or an empty path replays nothing.
-    void replay_transcript(const String& path);
     // Shows the file named by the first argument (Interfaces::showFile, no
     // position). Empty result.
     TclObject public_command_show_file(const TclObject& arguments);
@@ -500,57 +461,16 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         atExitReport = TclObject();
     }
 
-    // ---- Loading (SessionLoading.cc) -----------------------------------------
-    //
-    // The design database (getDesignMemoryFileName, ".dgn") and the types
-    // database (getSimulationTypesDataFilePath, ".db") of the simulation
-    // directory are held by the document's Top (its introspection holder)
-    // and TypesDataHolder. Pointing a holder at its file again only asks the
-    // shared holder to re-read a file that changed on disk (its listeners
-    // hear of a change then, the model's own listeners not); a new file
-    // tells the model's listeners once.
+    // Opening a simulation directory and loading its databases:
+    // SessionLoading.h. The elaboration stop's and each later stop's reports
+    // are the document's PostElaborationModel's (PostElaborationModel.h).
 
-    // Opening an existing simulation directory (the document builder):
-    // every named object but "IntrospectionHolder", the databases, and with
-    // a loaded design the "IntrospectionHolder" object, the view options,
-    // the socket pairs and the historic traces. Nothing without a document.
-    void load();
-    // loadTypesData, then the Top to the design database, then the types
-    // data handed to the loaded design memory.
-    void loadDesignData();
-    // The TypesDataHolder to the types database.
-    void loadTypesData();
-    // The elaboration stop's and each later stop's reports are the
-    // document's PostElaborationModel's (PostElaborationModel.h).
-
-    // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
+    // ---- Simulated time (SessionTime.cc; the callbacks in SessionTime.h) ----
 
     // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
     // missing or no number; all 0 without a document or variable).
     _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
     _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
-    // ::v2::simulation::convert_time_value MAGNITUDE ?UNIT?: the ticks of the
-    // magnitude (0 when no number) in UNIT (the default unit when empty; an
-    // unknown one throws "Invalid time unit").
-    TclObject convertTimeValue(const TclObject& arguments);
-    // ::v2::simulation::update_last_event_time_callback {TICKS DELTA}: into
-    // LastEventTime unless TICKS reads 0. Empty.
-    TclObject updateLastEventTimeCallback(const TclObject& arguments);
-    // ::v2::simulation::public::extract_timespec WORD ?NEXT?.
-    TclObject public_command_extract_timespec(const TclObject& arguments);
-    // ::v2::simulation::public::schedule SPEC SCRIPT: the timed action's
-    // identifier (taken before SPEC is read: a SPEC whose number or
-    // multiplier is no number throws Tcl's reading error).
-    TclObject public_command_schedule(const TclObject& arguments);
-    // ::v2::simulation::public::remove_timed_action ID (exactly one word, else
-    // "wrong # args: should be \"remove_timed_action id\""). Empty.
-    TclObject public_command_remove_timed_action(const TclObject& arguments);
-
-    // ---- Breakpoints (BreakpointModel.h) ---------------------------------------
-
-    // The document's BreakpointModel's updateSpecialBreakpoints; nothing
-    // without the model. The second argument is unused.
-    void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
 
     // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
     //
@@ -618,52 +538,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // A process breakpoint shown under `process`'s visible name that waited
     // for the process can be sent now that its address is known: the
-    // breakpoints are sorted again (updateSpecialBreakpoints with the whole
-    // BreakpointList) when BreakpointList holds one.
+    // breakpoints are sorted again (the BreakpointModel's
+    // updateSpecialBreakpoints with the whole BreakpointList) when
+    // BreakpointList holds one.
     void sendWaitingProcessBreakpoints(const systemc::Handle* process);
-
-    // ---- The console's requests (SessionConsole.cc) -------------------------
-    //
-    // The settings the simulated program's console reads and writes:
-    //
-    // clang-format off
-    //   option                   variable               kind
-    //   zqparams                 ParametersFilePath     text
-    //   zqresults                ZQResultsFilePath      text
-    //   gdb-logfile              GDBLogfile             text
-    //   systemc-logfile          SystemCLogfile         text
-    //   result-dir               SimulationDirectory    text
-    //   enable-tsr               SaveEventsCounter      boolean
-    //   trace-delta-cycles       SaveDeltaCycles        boolean
-    //   enable-memory-profiling  EnableMemoryProfiling  boolean
-    //   enable-event-debugging   EnableEventDebugging   boolean
-    //   enable-cause             EnableStackLogging     boolean
-    // clang-format on
-    //
-    // Options compare exactly. Each callback answers empty (show_cmd its
-    // setting) and does nothing once the document is gone.
-
-    // ::v2::simulation::set_cmd OPTION VALUE: a text option takes VALUE's
-    // text; a boolean one VALUE read as a Tcl boolean (1, 0, true, false,
-    // yes, no, on, off...), any other word throws "Invalid value for
-    // OPTION: VALUE" and leaves the variable as it was. An unknown option
-    // is ignored.
-    TclObject setCmd(const TclObject& arguments);
-    // ::v2::simulation::show_cmd OPTION: the text, or "on"/"off"; "off" for an
-    // unknown option.
-    TclObject showCmd(const TclObject& arguments);
-    // ::v2::simulation::add_to_watch ITEMS...: the code expressions become
-    // permanent root variable objects of the debugger session (format
-    // "natural"); the hierarchical paths' descriptors go to
-    // BatchDescriptorsList and BatchCommandCalled := 2.
-    TclObject addToWatchCmd(const TclObject& arguments);
-    // ::v2::simulation::add_to_inspect EXPRESSION: BatchInspectExpression :=
-    // EXPRESSION when it is not empty, BatchCommandCalled := 4.
-    TclObject addToInspectCmd(const TclObject& arguments);
-    // ::v2::simulation::delete_watch all|ITEMS...: "all" empties WatchRoots;
-    // otherwise the items (descriptors, then code expressions) are taken out
-    // of WatchRoots (TclX's intersect3, its first list).
-    TclObject deleteWatchCmd(const TclObject& arguments);
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens
@@ -737,14 +615,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // end and run time, in that order), then the live TLM clients its start.
     void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
-    // The document's TraceModel's (TraceModel.h); without the model
-    // nothing, and an empty result.
-    TclObject trace(const TclObject& items);
-    TclObject untrace(const TclObject& items);
-    TclObject traceBindingsMethods(const TclObject& items);
-    TclObject untraceBindingsMethods(const TclObject& items);
-    void untraceAll();
-    void recordTraceCommand(const String& command, const TclObject& arguments);
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
     // namespace session, a text buffer and the trace manager, run with
@@ -775,11 +645,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         // AcquireMode (0 when it is "acquire_only", else 1).
         static int stringToMode(const String& text);
     };
-    // The document's AcquisitionModel's; without the model "null" (nothing
-    // for acquireDescriptorsToAnalysis).
-    TclObject acquireData(const TclObject& items, int mode);
-    TclObject acquireFile(const String& path, int mode);
-    void acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser);
 
     // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
     //
@@ -825,22 +690,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // (without a partial range) for its kept size, and keeps only those
     // pairs, under their current descriptors.
     void restoreStlSizesForAcquire();
-
-    // ---- Waves (WaveModel.h) ----------------------------------------------
-    //
-    // What the traces still ask of the document's WaveModel (nothing, or
-    // the null text, without it).
-
-    String getWaveFileByWaveTitle(const String& title) const;
-    static String getWaveTitleByWaveFile(const String& path);
-    void addToWave(const String& title, const TclObject& items);
-    void addToWaveAlternativeData(const String& title, const TclObject& items);
-
-    // ---- Watches (WatcherModel.h) -------------------------------------------
-
-    // ::v2::simulation::watch_results_received_callback BATCH VALUES: to the
-    // document's WatcherModel; "Introspection not found" without a design.
-    TclObject watchResultsReceivedCallback(const TclObject& arguments);
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).

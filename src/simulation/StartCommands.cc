@@ -17,6 +17,8 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionEnvironment.h"
+#include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -283,7 +285,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     // 21, 22.
     session->refreshTlmClients();
     session->refreshProfilingClients();
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     if (mode == StartMode::Reset) return false;
 
     // 23 to 26.
@@ -291,13 +293,13 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     if (mode == StartMode::Reuse) {
         TclObject environment = emptyStartList();
         if (document->getModel(GdbRunner::ID) != nullptr)
-            environment = mergeEnvironment(session->getStartingEnvironments(), emptyStartList());
+            environment = mergeEnvironment(getStartingEnvironments(session), emptyStartList());
         gdb->call_ex(TclObject::listOf({"::v2::gdb::reuse_gdb_for_simulation", environment,
                                         getListFromModel(document, RestBreakpointList)}),
                      true);
     } else {
         TclObject environment =
-            mergeEnvironment(session->getStartingEnvironments(), externalEnvironment);
+            mergeEnvironment(getStartingEnvironments(session), externalEnvironment);
         TclObject request = TclObject::listOf({"pelmar_start_simulation", pid, executable,
                                                arguments.isNull() ? String("") : arguments,
                                                environment, toRestore});

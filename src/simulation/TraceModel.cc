@@ -52,6 +52,8 @@
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
+#include "simulation/TranscriptOff.h"
+#include "simulation/WaveModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -83,8 +85,6 @@ namespace {
 // folder row's key.
 const char kBulkHandleFolderClass[] = "N13_jyx_telva_v22ui6design22HandleFolderNodeObjectE";
 
-const char kBulkDontWriteTranscript[] = "::v2::simulation::public::impl::dontWriteTranscript";
-
 // Whether AccelerateAnalysis exists for `document` and holds a true value.
 bool bulkAccelerateAnalysis(_jyx_telva_document::Document* document) {
     if (document == nullptr) return false;
@@ -93,22 +93,6 @@ bool bulkAccelerateAnalysis(_jyx_telva_document::Document* document) {
     if (model == nullptr) return false;
     return model->getValue().getBoolean(false);
 }
-
-// Sets dontWriteTranscript to 1 in `interpreter` (may be null: nothing) and
-// puts the previous value back when it ends.
-class BulkTranscriptOff {
-  public:
-    explicit BulkTranscriptOff(_jyx_telva_tcl::utl::Interpreter* interpreter) {
-        Tcl_Interp* child = interpreter != nullptr ? interpreter->getTclInterp() : nullptr;
-        if (child == nullptr) return;
-        _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-        local.reset(
-            new _jyx_telva_tcl::utl::TclLocal(kBulkDontWriteTranscript, TclObject(1), child));
-    }
-
-  private:
-    std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> local;
-};
 
 bool isTlmSocket(const Handle* handle) {
     return dynamic_cast<const systemc::TLMTargetSocketHandle*>(handle) != nullptr ||
@@ -152,9 +136,8 @@ void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject&
 
 // ---- Tracing ---------------------------------------------------------------
 
-// The public interpreter's switch of the transcript, and the script hook of
-// the public trace command (left to users' scripts; undefined by default).
-const char kTranscriptOffVariable[] = "::v2::simulation::public::impl::dontWriteTranscript";
+// The script hook of the public trace command (left to users' scripts;
+// undefined by default).
 const char kHiddenTraceProcedure[] = "::v2::simulation::public::impl::hidden_trace";
 
 // The introspection of `session`; throws "Introspection not found".
@@ -225,7 +208,7 @@ void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSo
     MasterTraceManager* traceManager = live->getTraceManager();
     if (root == nullptr || traceManager == nullptr) return;
     _jyx_telva_utl::Local<bool> listsAlone(MasterTraceManager::dontUpdateTraceLists, true);
-    BulkTranscriptOff transcriptOff(live->getPublicInterpreter());
+    TranscriptOff transcriptOff(live->getPublicInterpreter());
 
     struct Collector : DesignNodeOutIterator {
         TraceModel* model;
@@ -539,7 +522,7 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
         }
         if (waveFiles) {
             TclObject words = TclObject::listOf(
-                {"-wave", SimulationSession::getWaveTitleByWaveFile(String(item.getString()))});
+                {"-wave", WaveModel::getWaveTitleByWaveFile(String(item.getString()))});
             try {
                 if (tracing)
                     public_command_trace(words);
@@ -655,7 +638,7 @@ void TraceModel::recordTraceCommand(const String& command, const TclObject& argu
         Tcl_Interp* child = publicInterpreter->getTclInterp();
         Tcl_Obj* off = child == nullptr
                            ? nullptr
-                           : Tcl_GetVar2Ex(child, kTranscriptOffVariable, nullptr, TCL_GLOBAL_ONLY);
+                           : Tcl_GetVar2Ex(child, kDontWriteTranscript, nullptr, TCL_GLOBAL_ONLY);
         int value = 0;
         if (off != nullptr && Tcl_GetBooleanFromObj(nullptr, off, &value) == TCL_OK && value != 0)
             return;

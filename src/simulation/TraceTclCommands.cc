@@ -10,9 +10,11 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
+#include "simulation/WaveModel.h"
 #include "systemc/ObjectAttributeHandle.h"
 #include "utl/StringBuffer.h"
 
@@ -51,9 +53,16 @@ bool accelerateAnalysisIn(Document* document) {
            on != 0;
 }
 
+// The names file of wave `title` for `session` (WaveModel.h); the null text
+// without the document's wave model.
+String waveFileOf(const SimulationSession* session, const String& title) {
+    WaveModel* waves = WaveModel::of(session);
+    return waves != nullptr ? waves->getWaveFileByWaveTitle(title) : String();
+}
+
 // Whether the names file of wave `title` exists for `session`.
 bool waveFileExists(SimulationSession* session, const String& title) {
-    String file = session->getWaveFileByWaveTitle(title);
+    String file = waveFileOf(session, title);
     return !file.isEmpty() && _jyx_telva_shell::Shell::doesFileExist(file.c_str());
 }
 
@@ -64,8 +73,7 @@ bool runWaveFileCommand(SimulationSession* session, const String& title,
     Document* document = session->getDocument();
     if (document == nullptr) return false;
     _jyx_telva_object::ObjRef<Document> keep(document);
-    Local<String> file(TraceUntraceFileCommand::NamesFilePath,
-                       session->getWaveFileByWaveTitle(title));
+    Local<String> file(TraceUntraceFileCommand::NamesFilePath, waveFileOf(session, title));
     DocumentManager::runCommand(document, id);
     return true;
 }
@@ -127,9 +135,11 @@ void TraceTclCommandWithWave::postAction() {
         additional.makeEmptyList();
         if (TraceModel* traces = TraceModel::of(session))
             additional = traces->doAdditionalTraces(tracedDescriptors);
-        if (accelerateAnalysisIn(session->getDocument())) {
-            session->acquireDescriptorsToAnalysis(tracedDescriptors, false);
-            session->acquireDescriptorsToAnalysis(additional, false);
+        AcquisitionModel* acquisition = AcquisitionModel::of(session);
+        if (accelerateAnalysisIn(session->getDocument()) && acquisition != nullptr) {
+            _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+            acquisition->acquireDescriptorsToAnalysis(tracedDescriptors, false);
+            acquisition->acquireDescriptorsToAnalysis(additional, false);
         }
     }
     TraceTclCommand::postAction();
@@ -265,7 +275,9 @@ void AcquireTclCommand::postAction() {
     SimulationSession* session = currentSimulationSession;
     if (count != 0 && session != nullptr) {
         _jyx_telva_object::ObjRef<SimulationSession> keep(session);
-        if (acquiredEntries.getElementCount() != 0) session->addToWave(waveName, acquiredEntries);
+        WaveModel* waves = WaveModel::of(session);
+        if (acquiredEntries.getElementCount() != 0 && waves != nullptr)
+            waves->addToWave(waveName, acquiredEntries);
         if (socketGroups.getElementCount() != 0) {
             TclObject groups;
             groups.makeEmptyList();
@@ -280,9 +292,13 @@ void AcquireTclCommand::postAction() {
                     entry << found->second;
                 groups << entry;
             }
-            session->addToWaveAlternativeData(waveName, groups);
+            if (waves != nullptr) waves->addToWaveAlternativeData(waveName, groups);
         }
-        if (tracedForAcquisition.getElementCount() != 0) session->untrace(tracedForAcquisition);
+        TraceModel* traces = TraceModel::of(session);
+        if (tracedForAcquisition.getElementCount() != 0 && traces != nullptr) {
+            _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+            traces->untrace(tracedForAcquisition);
+        }
     }
     reportActions();
 }
@@ -330,8 +346,10 @@ bool AcquireToAnalysisTclCommand::apply(const afs::AFSNode* node) {
 void AcquireToAnalysisTclCommand::postAction() {
     reportActions();
     SimulationSession* session = currentSimulationSession;
-    if (session != nullptr)
-        session->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
+    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
+    }
 }
 
 void AcquireToAnalysisTclCommand::reportActions() {

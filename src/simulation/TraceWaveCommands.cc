@@ -14,7 +14,9 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
 #include "utl/StringUtilities.h"
@@ -80,9 +82,15 @@ void AddTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(handles, NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    session->trace(words);
-    if (traceWaveAcceleratesAnalysis(session->getDocument()))
-        session->acquireDescriptorsToAnalysis(handles, false);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->trace(words);
+    }
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(handles, false);
+    }
 }
 
 LocalVariable<TclObject>* AddTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -96,7 +104,10 @@ void DeleteTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(HandleList.get(), NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    session->untrace(words);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untrace(words);
+    }
 }
 
 LocalVariable<TclObject>* DeleteTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -129,7 +140,10 @@ void AddTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    session->traceBindingsMethods(ports);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->traceBindingsMethods(ports);
+    }
 }
 
 LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -140,7 +154,10 @@ void DeleteTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    session->untraceBindingsMethods(ports);
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untraceBindingsMethods(ports);
+    }
 }
 
 LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -150,7 +167,10 @@ LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(co
 void UntraceAllCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
     SimulationSession::UpdateTree update(session);
-    session->untraceAll();
+    if (TraceModel* traces = TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+        traces->untraceAll();
+    }
 }
 
 // ---- The names-file commands ----------------------------------------------------------
@@ -176,8 +196,11 @@ void TraceUntraceFileCommand::run(Document* document) {
         doit(manager, handle);
         descriptors << handle->getDescriptor();
     }
-    if (traceWaveAcceleratesAnalysis(session->getDocument()))
-        session->acquireDescriptorsToAnalysis(descriptors, false);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+    }
 }
 
 LocalVariable<String>* TraceUntraceFileCommand::getStringArgumentVariable(const String& name) {
@@ -198,7 +221,10 @@ void AcquireFileCommand::run(Document* document) {
     String wave = TargetWaveObj.get();
     String path = NamesFilePath.get();
     if (isEmptyTraceWaveText(wave) || isEmptyTraceWaveText(path)) return;
-    TclObject values = session->acquireFile(path, SimulationSession::Acquire::DEFAULT);
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return;
+    _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+    TclObject values = acquisition->acquireFile(path, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject target(wave);
     target.acquire(values);
     target.show();

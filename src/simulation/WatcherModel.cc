@@ -12,6 +12,7 @@
 #include "systemc/IntrospectionLoader.h"
 #include "tcl/Serializer.h"
 #include "tcl/net/Rpc.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -134,6 +135,16 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
     TclObject message = access::watch::watchRequest(resultsCleared, lastRequestId, out.getResult());
     resultsCleared = false;
     gdb->stop_and_eval_and_keep_state(message);
+}
+
+// The answer's shapes are access/WatchMessages.h's.
+TclObject WatcherModel::watchResultsReceivedCallback(const TclObject& arguments) {
+    SimulationSession* session = SimulationSession::getSimulationSession(getLinkDocument());
+    if (session == nullptr) return TclObject();
+    if (session->getIntrospection() == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("Introspection not found"));
+    receiveRequestsResults(arguments);
+    return TclObject();
 }
 
 void WatcherModel::receiveRequestsResults(const TclObject& arguments) {

@@ -110,6 +110,10 @@ class WatcherModel
     // The callback's arguments (access/WatchMessages.h, the answer); an
     // unknown batch is ignored.
     void receiveRequestsResults(const TclObject& arguments);
+    // ::v2::simulation::watch_results_received_callback BATCH VALUES (a row
+    // of the session's callback table): receiveRequestsResults; "Introspection
+    // not found" without a design. Empty.
+    TclObject watchResultsReceivedCallback(const TclObject& arguments);
     // Drops every value and queues the sent requests again.
     void clearResults();
 

@@ -18,10 +18,12 @@
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TraceWaveCommands.h"
 #include "tcl/Interpreter.h"
@@ -40,6 +42,22 @@ using _jyx_telva_utl::ShellUtilities;
 using _jyx_telva_utl::String;
 
 namespace {
+
+// What the document's AcquisitionModel acquires of `items` (of the names
+// file `path`) in `mode`; "null" without the model.
+TclObject acquireItems(SimulationSession* session, const TclObject& items, int mode) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(acquisition);
+    return acquisition->acquireData(items, mode);
+}
+
+TclObject acquireNamesFile(SimulationSession* session, const String& path, int mode) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (acquisition == nullptr) return TclObject("null");
+    ObjRef<AcquisitionModel> keep(acquisition);
+    return acquisition->acquireFile(path, mode);
+}
 
 // The name of the wave object whose record in `waves` belongs to the names
 // file `file`; the null text when none does.
@@ -162,7 +180,7 @@ void WaveModel::addToWave(const String& title, const TclObject& items) {
     String wave =
         openWaveOfNamesFile(Interfaces::getListFromModel(document, Interfaces::WaveInfoList), file);
     if (!wave.isNull()) {
-        TclObject values = live->acquireData(items, SimulationSession::Acquire::ACQUIRE_ONLY);
+        TclObject values = acquireItems(live, items, SimulationSession::Acquire::ACQUIRE_ONLY);
         _jyx_telva_wave::WaveObject(wave).acquire(values);
         return;
     }
@@ -221,7 +239,7 @@ void WaveModel::reacquireWaves() {
         if (!TclObject::listOf({"file", "exists", file}).eval_ex().getBoolean(false)) continue;
         _jyx_telva_wave::WaveObject wave(String(record.getElement(0).getString("")));
         wave.enableDatabase();
-        wave.acquire(live->acquireFile(file, SimulationSession::Acquire::ACQUIRE_ONLY));
+        wave.acquire(acquireNamesFile(live, file, SimulationSession::Acquire::ACQUIRE_ONLY));
     }
 }
 
@@ -241,7 +259,7 @@ void WaveModel::loadWaveNamesFile() {
     if (!shown.isNull() && shown.getElementCount() > 0) return;
     String name = viewer->createWaveObj(document, directory, file);
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
-    TclObject values = live->acquireFile(file, SimulationSession::Acquire::DEFAULT);
+    TclObject values = acquireNamesFile(live, file, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject(name).acquire(values);
 }
 
@@ -272,7 +290,7 @@ void WaveModel::openWave(String path, bool fromPublic) {
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->update(0);
     _jyx_telva_wave::WaveObject wave(name);
     if (acquire) {
-        wave.acquire(live->acquireFile(path, SimulationSession::Acquire::DEFAULT));
+        wave.acquire(acquireNamesFile(live, path, SimulationSession::Acquire::DEFAULT));
     } else {
         wave.save();
     }
@@ -372,27 +390,12 @@ TclObject WaveModel::waveAdd(const TclObject& arguments) {
             items << word;
         }
     }
-    if (traced && items.getElementCount() > 0) live->recordTraceCommand("trace", items);
+    TraceModel* traces = TraceModel::of(live);
+    if (traced && items.getElementCount() > 0 && traces != nullptr) {
+        ObjRef<TraceModel> keepTraces(traces);
+        traces->recordTraceCommand("trace", items);
+    }
     return result;
-}
-
-// ---- The session's delegates ----------------------------------------------------------
-
-String SimulationSession::getWaveFileByWaveTitle(const String& title) const {
-    WaveModel* waves = WaveModel::of(this);
-    return waves != nullptr ? waves->getWaveFileByWaveTitle(title) : String();
-}
-
-String SimulationSession::getWaveTitleByWaveFile(const String& path) {
-    return WaveModel::getWaveTitleByWaveFile(path);
-}
-
-void SimulationSession::addToWave(const String& title, const TclObject& items) {
-    if (WaveModel* waves = WaveModel::of(this)) waves->addToWave(title, items);
-}
-
-void SimulationSession::addToWaveAlternativeData(const String& title, const TclObject& items) {
-    if (WaveModel* waves = WaveModel::of(this)) waves->addToWaveAlternativeData(title, items);
 }
 
 }  // namespace simulation

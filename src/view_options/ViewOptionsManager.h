@@ -74,7 +74,7 @@
 // getHandleRangeString when a handle computes its element range. The
 // default-constructed manager has no holder and keeps only range options.
 // The simulation document holds its manager as the model of
-// ViewOptionsManager::ID (SimulationSession::reloadViewOptions).
+// ViewOptionsManager::ID (simulation/SessionViewOptions.h).
 //
 // Re-entry: reading, writing and every lookup evaluate Tcl (matching, the
 // message procedures, the path helpers), which may re-enter the program.

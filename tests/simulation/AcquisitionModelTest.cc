@@ -50,38 +50,34 @@ TEST_F(AcquisitionModelTest, TheDocumentsModelTakesTheAcquireToAnalysisCallback)
               std::string::npos);
     const std::string written = transcript(session);
 
-    SCOPED_TRACE("without the model: the callback and the session's calls do nothing");
+    SCOPED_TRACE("without the model: the callback does nothing");
     document->removeModel(AcquisitionModel::ID);
     EXPECT_EQ(AcquisitionModel::of(session), nullptr);
     EXPECT_EQ(callback("::v2::simulation::public::acquire_to_analysis", name, "top.plain"), "");
-    const TclObject item = listOf({child("top", "plain")->getDescriptor()});
-    EXPECT_EQ(text(session->acquireData(listOf({item}), 1)), "null");
-    EXPECT_EQ(text(session->acquireFile(String(dir.path("none.wave").c_str()), 1)), "null");
-    session->acquireDescriptorsToAnalysis(item, true);
     EXPECT_EQ(traced().count("top.plain"), 0u) << "nothing traced";
     EXPECT_EQ(transcript(session), written) << "nothing written";
 }
 
-TEST_F(AcquisitionModelTest, TheSessionsCallsReachTheModel) {
+TEST_F(AcquisitionModelTest, TheModelAcquiresItemsAndNamesFiles) {
     Document* document = documentWithDesign();
     ASSERT_NE(introspection, nullptr);
     SimulationSession* session = sessionOf(document);
-    // Nothing resolves: the bare array, as the model answers it.
+    AcquisitionModel* model = AcquisitionModel::of(session);
+    ASSERT_NE(model, nullptr);
+    // Nothing resolves: the bare array.
     const TclObject nowhere = listOf({listOf({"{a Design} {a nosuch}"})});
-    EXPECT_EQ(text(session->acquireData(nowhere, 0)),
-              text(AcquisitionModel::of(session)->acquireData(nowhere, 0)));
-    EXPECT_EQ(text(session->acquireData(nowhere, 0)), "array COM/owz/wfe/sim/SignalDescription");
-    EXPECT_EQ(text(session->acquireData(listOf({}), 0)), "null");
+    EXPECT_EQ(text(model->acquireData(nowhere, 0)), "array COM/owz/wfe/sim/SignalDescription");
+    EXPECT_EQ(text(model->acquireData(listOf({}), 0)), "null");
     // A names file of the same: read through the model, and its mode-1
     // "trace -wave TITLE" line written.
     const std::string file = directory + "/w1.wave";
     std::ofstream(file) << text(nowhere) << " \n";
-    EXPECT_EQ(text(session->acquireFile(String(file.c_str()), 1)),
+    EXPECT_EQ(text(model->acquireFile(String(file.c_str()), 1)),
               "array COM/owz/wfe/sim/SignalDescription");
     EXPECT_EQ(transcript(session), "trace -wave w1\n");
     // Not by the user, in post-simulation mode: nothing.
     setAll(document, {{"PostSimulationMode", "1"}});
-    session->acquireDescriptorsToAnalysis(listOf({child("top", "plain")->getDescriptor()}), false);
+    model->acquireDescriptorsToAnalysis(listOf({child("top", "plain")->getDescriptor()}), false);
     EXPECT_TRUE(traced().empty());
 }
 

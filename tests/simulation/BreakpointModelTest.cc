@@ -37,8 +37,6 @@ TEST_F(BreakpointModelTest, TheDocumentsModelTakesTheBreakpointCallbacks) {
     EXPECT_EQ(callback("::v2::simulation::save_breakpoints", name, dir.path("x.bp")), "");
     EXPECT_EQ(text(Interfaces::getListFromModel(document, Interfaces::RestBreakpointList)),
               pending);
-    // The session's sorting of the debugger's list has nothing to hand it to.
-    session->updateSpecialBreakpoints(listOf({}), nullptr);
 }
 
 TEST_F(BreakpointModelTest, WithoutItsSessionNothingHappens) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionTranscript.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
 #include "tcl/Interpreter.h"
@@ -265,7 +266,7 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
         SCOPED_TRACE(c.text.substr(0, 60));
         std::ofstream(transcript, std::ios::trunc) << replace(c.text, "%M", marker);
         newRequests();
-        session->replay_transcript(String(transcript.c_str()));
+        replayTranscript(session, String(transcript.c_str()));
         EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing ran";
         EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "")
             << "not even the lines before";
@@ -293,7 +294,7 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
             std::filesystem::resize_file(transcript, (64u << 20) + 1);
         }
         newRequests();
-        session->replay_transcript(String(transcript.c_str()));
+        replayTranscript(session, String(transcript.c_str()));
         EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "");
         std::vector<std::string> requests = newRequests();
         ASSERT_EQ(requests.size(), 1u);
@@ -301,7 +302,7 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
     }
     std::filesystem::remove_all(transcript);
     newRequests();
-    session->replay_transcript(String(transcript.c_str()));
+    replayTranscript(session, String(transcript.c_str()));
     EXPECT_TRUE(newRequests().empty()) << "no transcript, nothing to replay";
 }
 
@@ -321,7 +322,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
                               << "   \n"
                               << "trace_transactions {top.b c}";
     newRequests();
-    session->replay_transcript(String(transcript.c_str()));
+    replayTranscript(session, String(transcript.c_str()));
     EXPECT_TRUE(newRequests().empty()) << "no error";
     EXPECT_FALSE(std::filesystem::exists(marker));
     auto publicText = [&](const std::string& script) {
@@ -351,7 +352,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
                     "proc untrace {args} {error {no such object}}"}));
         std::ofstream(transcript, std::ios::trunc) << "trace a\nuntrace b\ntrace c\n";
         newRequests();
-        session->replay_transcript(String(transcript.c_str()));
+        replayTranscript(session, String(transcript.c_str()));
         EXPECT_EQ(publicText("set ::replayed"), "{trace a}");
         std::vector<std::string> requests = newRequests();
         ASSERT_EQ(requests.size(), 1u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/SessionConsole.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
 #include "systemc/IntrospectionLoader.h"
@@ -36,8 +37,13 @@ class SessionConsoleTest : public SimulationTest {
         newRequests();
         return document;
     }
+    // The document's console model (SessionConsole.h).
+    static _jyx_telva_v2::simulation::SessionConsole* consoleOf(SimulationSession* session) {
+        return SimulationSession::getDocument(session)->getModel(
+            _jyx_telva_v2::simulation::SessionConsole::ID);
+    }
     static std::string show(Document* document, const char* option) {
-        return text(sessionOf(document)->showCmd(listOf({option})));
+        return text(consoleOf(sessionOf(document))->showCmd(listOf({option})));
     }
     static std::string descriptor(Document* document, const char* path) {
         return sessionOf(document)
@@ -74,7 +80,7 @@ TEST_F(SessionConsoleTest, SettingsAreSetAndShown) {
         {"enable-cause", &SimInterfaces::EnableStackLogging, "false", "0", "off"},
     };
     for (const auto& c : cases) {
-        session->setCmd(listOf({c.option, c.value}));
+        consoleOf(session)->setCmd(listOf({c.option, c.value}));
         EXPECT_EQ(var(document, *c.variable), c.stored) << c.option << " " << c.value;
         EXPECT_EQ(show(document, c.option), c.shown) << c.option << " " << c.value;
     }
@@ -83,20 +89,20 @@ TEST_F(SessionConsoleTest, SettingsAreSetAndShown) {
 TEST_F(SessionConsoleTest, WrongWordsAndUnknownOptions) {
     Document* document = makeSimulation();
     SimulationSession* session = sessionOf(document);
-    session->setCmd(listOf({"enable-tsr", "1"}));
+    consoleOf(session)->setCmd(listOf({"enable-tsr", "1"}));
     // A word that is no boolean is refused, naming the option; nothing
     // changes.
     for (const char* word : {"maybe", "", "1 0"}) {
         EXPECT_EQ(testsupport::thrownText([&] {
-                      session->setCmd(listOf({"enable-tsr", word}));
+                      consoleOf(session)->setCmd(listOf({"enable-tsr", word}));
                   }),
                   std::string("Invalid value for enable-tsr: ") + word + "\n");
         EXPECT_EQ(show(document, "enable-tsr"), "on") << word;
     }
     // Options compare exactly; unknown ones change nothing and show "off".
     std::string directory = var(document, SimInterfaces::SimulationDirectory);
-    session->setCmd(listOf({"Result-Dir", "/elsewhere"}));
-    session->setCmd(listOf({"no-such-option", "1"}));
+    consoleOf(session)->setCmd(listOf({"Result-Dir", "/elsewhere"}));
+    consoleOf(session)->setCmd(listOf({"no-such-option", "1"}));
     EXPECT_EQ(var(document, SimInterfaces::SimulationDirectory), directory);
     EXPECT_EQ(show(document, "Result-Dir"), "off");
     EXPECT_EQ(show(document, "no-such-option"), "off");
@@ -106,7 +112,7 @@ TEST_F(SessionConsoleTest, WatchesSplitIntoDesignObjectsAndExpressions) {
     Document* document = open();
     SimulationSession* session = sessionOf(document);
     set(document, SimInterfaces::BatchCommandCalled, "0");
-    session->addToWatchCmd(listOf({"top.sig", "counter + 1"}));
+    consoleOf(session)->addToWatchCmd(listOf({"top.sig", "counter + 1"}));
     EXPECT_EQ(var(document, SimInterfaces::BatchDescriptorsList),
               text(listOf({descriptor(document, "top.sig").c_str()})));
     EXPECT_EQ(var(document, SimInterfaces::BatchCommandCalled), "2");
@@ -114,7 +120,7 @@ TEST_F(SessionConsoleTest, WatchesSplitIntoDesignObjectsAndExpressions) {
 
     // Expressions alone: a variable object, no window request.
     set(document, SimInterfaces::BatchCommandCalled, "0");
-    session->addToWatchCmd(listOf({"other"}));
+    consoleOf(session)->addToWatchCmd(listOf({"other"}));
     EXPECT_EQ(var(document, SimInterfaces::BatchCommandCalled), "0");
     EXPECT_EQ(text(gdbOf(document)->saveRootVarObjs()),
               "{{counter + 1} natural {}} {other natural {}}");
@@ -123,11 +129,11 @@ TEST_F(SessionConsoleTest, WatchesSplitIntoDesignObjectsAndExpressions) {
 TEST_F(SessionConsoleTest, InspectionsAlwaysAskTheWindow) {
     Document* document = makeSimulation();
     SimulationSession* session = sessionOf(document);
-    session->addToInspectCmd(listOf({"a->b"}));
+    consoleOf(session)->addToInspectCmd(listOf({"a->b"}));
     EXPECT_EQ(var(document, SimInterfaces::BatchInspectExpression), "a->b");
     EXPECT_EQ(var(document, SimInterfaces::BatchCommandCalled), "4");
     set(document, SimInterfaces::BatchCommandCalled, "0");
-    session->addToInspectCmd(listOf({""}));
+    consoleOf(session)->addToInspectCmd(listOf({""}));
     EXPECT_EQ(var(document, SimInterfaces::BatchInspectExpression), "a->b");
     EXPECT_EQ(var(document, SimInterfaces::BatchCommandCalled), "4");
 }
@@ -150,7 +156,7 @@ TEST_F(SessionConsoleTest, DeletedWatchesLeaveTheRestSorted) {
     };
     for (const auto& c : cases) {
         set(document, SimInterfaces::WatchRoots, text(c.roots).c_str());
-        session->deleteWatchCmd(c.deleted);
+        consoleOf(session)->deleteWatchCmd(c.deleted);
         EXPECT_EQ(var(document, SimInterfaces::WatchRoots), c.left) << text(c.deleted);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "project/DesignTop.h"
+#include "simulation/SessionEnvironment.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ScopedEnv.h"
 
@@ -121,14 +122,14 @@ TEST_F(SessionEnvironmentTest, EveryRowInOrder) {
         "V2_GENERATE_IPXACT_DESIGN=1",
         "V2_IPXACT_GENERATE_PATH=/w/run/IP-XACT",
     };
-    EXPECT_EQ(rows(session->getStartingEnvironments()), expected);
+    EXPECT_EQ(rows(_jyx_telva_v2::simulation::getStartingEnvironments(session)), expected);
 
     // Without a design top the design and types rows are left out, the
     // others stay.
     document->removeModel(_jyx_telva_v2::top::Top::ID);
     ASSERT_EQ(session->getTop(), nullptr);
     expected.erase(expected.begin() + 4, expected.begin() + 6);
-    EXPECT_EQ(rows(session->getStartingEnvironments()), expected);
+    EXPECT_EQ(rows(_jyx_telva_v2::simulation::getStartingEnvironments(session)), expected);
 }
 
 TEST_F(SessionEnvironmentTest, EachFlagItsOwnRow) {
@@ -153,7 +154,7 @@ TEST_F(SessionEnvironmentTest, EachFlagItsOwnRow) {
         SCOPED_TRACE(on.first);
         for (const auto& flag : flags) setAll(document, {{flag.first, "0"}});
         setAll(document, {{on.first, "1"}});
-        TclObject list = session->getStartingEnvironments();
+        TclObject list = _jyx_telva_v2::simulation::getStartingEnvironments(session);
         for (const auto& flag : flags)
             EXPECT_EQ(valueOf(list, flag.second), flag.first == on.first ? "1" : "0")
                 << flag.second;
@@ -161,7 +162,7 @@ TEST_F(SessionEnvironmentTest, EachFlagItsOwnRow) {
     // The stop rows carry the variables' texts (a boolean variable holds 0
     // or 1).
     setAll(document, {{"StopBeforeElaboration", "1"}, {"StopAfterElaboration", "0"}});
-    TclObject list = session->getStartingEnvironments();
+    TclObject list = _jyx_telva_v2::simulation::getStartingEnvironments(session);
     EXPECT_EQ(valueOf(list, "V2_STOP_BEFORE_ELABORATION"), "1");
     EXPECT_EQ(valueOf(list, "V2_STOP_AFTER_ELABORATION"), "0");
 }
@@ -212,7 +213,7 @@ TEST_F(SessionEnvironmentTest, ComposedSearchPaths) {
         TclObject list;
         {
             PathEnvironment environment(c.process);
-            list = session->getStartingEnvironments();
+            list = _jyx_telva_v2::simulation::getStartingEnvironments(session);
         }
         EXPECT_EQ(valueOf(list, "PATH"), c.path);
         EXPECT_EQ(valueOf(list, "LD_LIBRARY_PATH"), c.libraryPath);
@@ -220,7 +221,8 @@ TEST_F(SessionEnvironmentTest, ComposedSearchPaths) {
     // The other pairs keep their order; a name without a value has the
     // empty one.
     setAll(document, {{"EnvironmentList", "B 2 PATH /x A 1 LONE"}});
-    std::vector<std::string> all = rows(session->getStartingEnvironments());
+    std::vector<std::string> all =
+        rows(_jyx_telva_v2::simulation::getStartingEnvironments(session));
     std::vector<std::string> users(all.begin() + 22, all.begin() + 25);
     EXPECT_EQ(users, (std::vector<std::string>{"B=2", "A=1", "LONE="}));
 }
@@ -243,7 +245,7 @@ TEST_F(SessionEnvironmentTest, DirectoryResultsAndIpXactDefaults) {
     for (const auto& c : cases) {
         Document* document = makeRun();
         setAll(document, c.variables);
-        TclObject list = sessionOf(document)->getStartingEnvironments();
+        TclObject list = _jyx_telva_v2::simulation::getStartingEnvironments(sessionOf(document));
         EXPECT_EQ(valueOf(list, "V2_SIMULATION_DIRECTORY"), c.directory);
         EXPECT_EQ(valueOf(list, "ZQ_RESULTS_TEMP_FILE"), c.results);
         EXPECT_EQ(valueOf(list, "V2_IPXACT_GENERATE_PATH"), c.ipXact);
@@ -253,7 +255,7 @@ TEST_F(SessionEnvironmentTest, DirectoryResultsAndIpXactDefaults) {
     Document* document = makeRun();
     setAll(document, {{"ParametersFilePath", ""}});
     document->removeModel(SimInterfaces::IpXactOutputDirectory);
-    TclObject list = sessionOf(document)->getStartingEnvironments();
+    TclObject list = _jyx_telva_v2::simulation::getStartingEnvironments(sessionOf(document));
     EXPECT_EQ(valueOf(list, "TELVA_PARAMETERS_FILE"), "<none>");
     EXPECT_EQ(valueOf(list, "V2_PARAMETERS_FILE"), "<none>");
     EXPECT_EQ(valueOf(list, "V2_IPXACT_GENERATE_PATH"), "");

@@ -16,6 +16,7 @@
 #include "document/tcl/StorableModels.h"
 #include "object/FileData.h"
 #include "project/DesignTop.h"
+#include "simulation/SessionLoading.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/TimeParamsHolder.h"
@@ -263,7 +264,7 @@ TEST_F(SessionPostElaborationTest, OpeningADirectoryLoadsItsDesignAndItsStoredOb
     ASSERT_NE(again, nullptr);
     SimulationSession* reopened = sessionOf(again);
     setAll(again, {{"Executable", "/w/bin/top.x"}});
-    reopened->load();
+    loadSimulationDirectory(reopened);
     ASSERT_NE(reopened->getIntrospection(), nullptr);
     EXPECT_EQ(reopened->getTimeParamsHolder()->getTicksPerUnit(), 7u);
     EXPECT_FALSE(reopened->getIsElaborated()) << "opening is no elaboration";
@@ -275,7 +276,7 @@ TEST_F(SessionPostElaborationTest, OpeningADirectoryLoadsItsDesignAndItsStoredOb
     SCOPED_TRACE("without a design file the stored objects still load");
     Document* bare = makeSimulation(dir.path("bare"));
     setAll(bare, {{"Executable", "/w/bin/top.x"}});
-    sessionOf(bare)->load();
+    loadSimulationDirectory(sessionOf(bare));
     EXPECT_EQ(sessionOf(bare)->getIntrospection(), nullptr);
 }
 

@@ -240,7 +240,7 @@ TEST_F(TracingTest, WithoutADesignTheCallbacksFailAndTheRestDoesNothing) {
     for (const char* name : {"untrace_all_handles", "untrace_all_bindings_methods",
                              "trace_transactions", "untrace_transactions"})
         EXPECT_EQ(call(session, name, "-tree"), "") << name;
-    session->untraceAll();
+    TraceModel::of(session)->untraceAll();
     EXPECT_EQ(text(TraceModel::of(session)->doAdditionalTraces(
                   listOf({listOf({listOf({"a", "Design"})})}))),
               "");
@@ -260,7 +260,7 @@ TEST_F(TracingTest, TranscriptLinesCarryTheTimeFromOneUnitOn) {
     call(session, "untrace", descriptor("top:plain"));
     // 5 units and 2.5 units later.
     setTime(document, "5000 0 0");
-    session->untraceAll();
+    TraceModel::of(session)->untraceAll();
     setTime(document, "2500 0 3");
     publicEval(session, "trace top.plain");
     Lines log = lines(transcript(session));
@@ -286,7 +286,7 @@ TEST_F(TracingTest, TheTranscriptSwitchAndANewlineBeforeTheNextLine) {
         call(session, "trace", descriptor("top.mem.ts"));
         publicEval(session, "untrace top.mem.ts");
         call(session, "trace_bindings_methods", descriptor("top.mem.ts"));
-        session->untraceAll();
+        TraceModel::of(session)->untraceAll();
         EXPECT_EQ(transcript(session), "puts begin") << off;
     }
     EXPECT_FALSE(handle("top.mem.ts")->isTraced());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "project/Project.h"
+#include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/Files.h"
 #include "systemc/IntrospectionLoader.h"
@@ -69,7 +70,7 @@ TEST_F(SessionViewOptionsTest, ReloadRegistersAManagerOverTheSessionsNamespace) 
 
     // Without a simulating project the project level is not read.
     EXPECT_EQ(managerOf(document), nullptr);
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     ViewOptionsManager* first = managerOf(document);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isRangesOnly());
@@ -81,7 +82,7 @@ TEST_F(SessionViewOptionsTest, ReloadRegistersAManagerOverTheSessionsNamespace) 
     // was added to it) is stored first and read back by the new one.
     SimInterfaces::setStringToModel(document, SimInterfaces::SimulatingProjectName, "cpu");
     first->addOption("top.bus", "range", "1-2", nullptr, nullptr);
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     ViewOptionsManager* second = managerOf(document);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
@@ -98,10 +99,10 @@ TEST_F(SessionViewOptionsTest, NoSimulationDirectoryWritesNothing) {
     ASSERT_NE(document, nullptr);
     SimulationSession* session = sessionOf(document);
     SimInterfaces::setStringToModel(document, SimInterfaces::SimulationDirectory, "");
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     ASSERT_NE(managerOf(document), nullptr);
     managerOf(document)->addOption("top", "radix", "h", nullptr, nullptr);
-    session->reloadViewOptions();
+    reloadViewOptions(session);
     // Not into the working directory (the test's "projects").
     struct stat info;
     EXPECT_NE(::stat(dir.path("projects/.telva_view_options").c_str(), &info), 0);

@@ -88,7 +88,7 @@ TEST_F(SessionWavesTest, NamesFilesAndTitles) {
     write(file("wave3.wave"), "");
     EXPECT_EQ(publicly("::v2::simulation::public::impl::new_wave_name"), "wave5");
 
-    EXPECT_EQ(session->getWaveFileByWaveTitle("w x").c_str(), file("w x.wave"));
+    EXPECT_EQ(WaveModel::of(session)->getWaveFileByWaveTitle("w x").c_str(), file("w x.wave"));
     // clang-format off
     const struct {
         const char* path;
@@ -102,7 +102,7 @@ TEST_F(SessionWavesTest, NamesFilesAndTitles) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(SimulationSession::getWaveTitleByWaveFile(c.path).c_str(), std::string(c.title));
+        EXPECT_EQ(WaveModel::getWaveTitleByWaveFile(c.path).c_str(), std::string(c.title));
         EXPECT_EQ(OpenNewWaveCommand::getWaveNameFromNamesFilePath(c.path).c_str(),
                   std::string(c.title));
     }
@@ -179,13 +179,13 @@ TEST_F(SessionWavesTest, AppendingToANamesFile) {
         SCOPED_TRACE(c.before == nullptr ? "<missing>" : c.before);
         unlink(file("w.wave").c_str());
         if (c.before != nullptr) write(file("w.wave"), c.before);
-        session->addToWave("w", listOf({"top.b", "x y", ""}));
+        WaveModel::of(session)->addToWave("w", listOf({"top.b", "x y", ""}));
         EXPECT_EQ(contentOf(file("w.wave")), c.after);
     }
     // A names file that cannot be opened (a directory in its place) is no
     // error.
     ASSERT_EQ(mkdir(file("taken.wave").c_str(), 0755), 0);
-    session->addToWave("taken", listOf({"top.b"}));
+    WaveModel::of(session)->addToWave("taken", listOf({"top.b"}));
 }
 
 // A wave name is a file name in the simulation directory: names that would
@@ -221,7 +221,7 @@ TEST_F(SessionWavesTest, WaveNamesThatLeadOutOfTheDirectoryAreRefused) {
                       c.error)
                 << command;
         try {
-            session->addToWave(c.name.c_str(), listOf({"top.b"}));
+            WaveModel::of(session)->addToWave(c.name.c_str(), listOf({"top.b"}));
             ADD_FAILURE() << "no error";
         } catch (_jyx_telva_utl::Exception* e) {
             EXPECT_EQ("error: " + std::string(e->toOneLine().c_str()), c.error);
@@ -231,7 +231,7 @@ TEST_F(SessionWavesTest, WaveNamesThatLeadOutOfTheDirectoryAreRefused) {
     EXPECT_EQ(contentOf(outside + "/made.wave"), "<missing>");
     EXPECT_EQ(contentOf(directory + "/...wave"), "<missing>");
     try {
-        session->addToWave("", listOf({"top.b"}));
+        WaveModel::of(session)->addToWave("", listOf({"top.b"}));
         ADD_FAILURE() << "no error";
     } catch (_jyx_telva_utl::Exception* e) {
         EXPECT_EQ(std::string(e->toOneLine().c_str()), "Wave name not specified.");
@@ -248,13 +248,13 @@ TEST_F(SessionWavesTest, TheTraceModeAroundAnAddition) {
     run("set ::modes {}\n"
         "trace add variable ::test_trace_mode write {apply {args {"
         "lappend ::modes $::test_trace_mode}}}");
-    session->addToWaveAlternativeData("w", listOf({"top.a"}));
+    WaveModel::of(session)->addToWaveAlternativeData("w", listOf({"top.a"}));
     EXPECT_EQ(run("set ::modes"), "trace_socket_only trace_socket_with_data_and_phase");
     EXPECT_EQ(run("set ::test_trace_mode"), "trace_socket_with_data_and_phase");
     EXPECT_EQ(contentOf(file("w.wave")), "top.a \n");
 
     run("set ::test_trace_mode trace_socket_only; set ::modes {}");
-    session->addToWaveAlternativeData("w", listOf({"top.b"}));
+    WaveModel::of(session)->addToWaveAlternativeData("w", listOf({"top.b"}));
     EXPECT_EQ(run("set ::modes"), "");
     EXPECT_EQ(contentOf(file("w.wave")), "top.a \ntop.b \n");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/SimulatedTime.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationTestSupport.h"
 
 namespace simulation_test {

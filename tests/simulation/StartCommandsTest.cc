@@ -13,6 +13,7 @@
 
 #include "document/DocumentManager.h"
 #include "gdb/GdbRunner.h"
+#include "simulation/SessionEnvironment.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/StartCommands.h"
@@ -101,7 +102,7 @@ class StartCommandsTest : public SimulationTest {
         TclObject none;
         none.makeEmptyList();
         return text(ResimulateCommand::mergeEnvironment(
-            sessionOf(document)->getStartingEnvironments(), none));
+            _jyx_telva_v2::simulation::getStartingEnvironments(sessionOf(document)), none));
     }
 
     ObjRef<AttachNotingRunner> runner;
@@ -302,7 +303,7 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
     EXPECT_EQ(text(sent[0].getElement(3)), "-c true");
     // Every starting variable in its order (read under the new invocation
     // identifier), PATH's value the front end's first.
-    TclObject base = session->getStartingEnvironments();
+    TclObject base = _jyx_telva_v2::simulation::getStartingEnvironments(session);
     TclObject expected;
     expected.makeEmptyList();
     bool hasPath = false;

@@ -50,16 +50,13 @@ TEST_F(TraceModelTest, TheDocumentsModelTakesTheTraceCallbacks) {
               text(listOf({"trace", child("top", "leakage_power")->getHandleAFSPathString()})) +
                   "\nuntrace top.plain\n");
 
-    SCOPED_TRACE("without the model the callbacks and the session's calls do nothing");
+    SCOPED_TRACE("without the model the callbacks do nothing");
     document->removeModel(TraceModel::ID);
     for (const char* command : {"log_data", "trace", "untrace", "public::trace"})
         EXPECT_EQ(callback(std::string("::v2::simulation::") + command, name, "top.sig"), "")
             << command;
     EXPECT_EQ(callback("::v2::simulation::log_data", name, ""), "");
     EXPECT_EQ(publicEval(session, "trace top.sig"), "");
-    EXPECT_TRUE(session->trace(listOf({"top.sig"})).isNull());
-    session->recordTraceCommand(String("trace"), listOf({"top.sig"}));
-    session->untraceAll();
     EXPECT_EQ(traced(), (std::set<std::string>{"top.sig", "top.leakage_power"}));
     EXPECT_EQ(transcript(session), written);
 }

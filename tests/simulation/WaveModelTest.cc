@@ -58,9 +58,9 @@ TEST_F(WaveModelTest, TheDocumentsModelTakesTheWaveCommands) {
     EXPECT_TRUE(exists(file("w1.wave")));
     EXPECT_EQ(publicly("new_wave_name", ""), "wave1");
     EXPECT_EQ(publicly("wave_names", ""), "w1");
-    session->addToWave("w2", listOf({"top.a"}));
+    model->addToWave("w2", listOf({"top.a"}));
     EXPECT_TRUE(exists(file("w2.wave")));
-    EXPECT_EQ(session->getWaveFileByWaveTitle("w3").c_str(), file("w3.wave"));
+    EXPECT_EQ(model->getWaveFileByWaveTitle("w3").c_str(), file("w3.wave"));
 
     SCOPED_TRACE("without the model the commands do nothing and answer empty");
     document->removeModel(WaveModel::ID);
@@ -69,13 +69,8 @@ TEST_F(WaveModelTest, TheDocumentsModelTakesTheWaveCommands) {
     EXPECT_EQ(publicly("wave_names", ""), "");
     EXPECT_EQ(publicly("new_wave_name", ""), "");
     EXPECT_EQ(publicly("wave_create", "{}"), "") << "no model, no refusal";
-    session->addToWave("w5", listOf({"top.a"}));
-    session->addToWaveAlternativeData("w6", listOf({"top.a"}));
     EXPECT_FALSE(exists(file("w4.wave")));
-    EXPECT_FALSE(exists(file("w5.wave")));
-    EXPECT_FALSE(exists(file("w6.wave")));
-    EXPECT_TRUE(session->getWaveFileByWaveTitle("w3").isNull());
-    EXPECT_EQ(SimulationSession::getWaveTitleByWaveFile("/a/b.wave").c_str(), std::string("b"));
+    EXPECT_EQ(WaveModel::getWaveTitleByWaveFile("/a/b.wave").c_str(), std::string("b"));
 }
 
 // A model whose session is gone answers empty and touches no file, but the

@@ -270,6 +270,7 @@
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/InstallationGdbRunner.h"
@@ -279,6 +280,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
@@ -1344,13 +1346,20 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
              "is "
              "bound to none")
                 .c_str()));
-    session->trace(listOf({handle->getDescriptor()}));
+    if (simulation::TraceModel* traces = simulation::TraceModel::of(session)) {
+        _jyx_telva_object::ObjRef<simulation::TraceModel> keep(traces);
+        traces->trace(listOf({handle->getDescriptor()}));
+    }
     // As the public trace command: to the analysis database too.
     auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
         simulation::SimulationSession::getDocument(session)->getModel(
             _jyx_telva_v2::Interfaces::AccelerateAnalysis));
-    if (accelerate != nullptr && accelerate->getValue().getBoolean(false))
-        session->acquireDescriptorsToAnalysis(listOf({handle->getDescriptor()}), false);
+    simulation::AcquisitionModel* acquisition = simulation::AcquisitionModel::of(session);
+    if (accelerate != nullptr && accelerate->getValue().getBoolean(false) &&
+        acquisition != nullptr) {
+        _jyx_telva_object::ObjRef<simulation::AcquisitionModel> keepAcquisition(acquisition);
+        acquisition->acquireDescriptorsToAnalysis(listOf({handle->getDescriptor()}), false);
+    }
     // The trace manager's batch goes to the program at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     bool settled =

@@ -24,6 +24,7 @@
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "sctime/SimTime.h"
+#include "simulation/AcquisitionModel.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/RuntimeControl.h"
@@ -561,9 +562,11 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             Document* main = Document::getMainDocument();
             if (action == "trace" &&
                 Interfaces::getBooleanFromModel(main, Interfaces::AccelerateAnalysis))
-                if (auto* session =
-                        simulation::SimulationSession::getSimulationSession(simulationDocument))
-                    session->acquireDescriptorsToAnalysis(one, false);
+                if (auto* acquisition = simulation::AcquisitionModel::of(
+                        simulation::SimulationSession::getSimulationSession(simulationDocument))) {
+                    ObjRef<simulation::AcquisitionModel> keepAcquisition(acquisition);
+                    acquisition->acquireDescriptorsToAnalysis(one, false);
+                }
         } else if (action == "tlm-trace" || action == "tlm-untrace") {
             runDocumentCommand(
                 simulationDocument,

@@ -26,16 +26,18 @@ TEST_F(SessionAcquisitionTest, ResultsAndTheNineArguments) {
     {
         SCOPED_TRACE("no design: null; an empty list: null");
         Document* bare = makeSimulation(dir.path("bare"));
-        EXPECT_EQ(text(sessionOf(bare)->acquireData(listOf({item({"{a Design} {a top}"})}), 0)),
+        EXPECT_EQ(text(AcquisitionModel::of(sessionOf(bare))
+                           ->acquireData(listOf({item({"{a Design} {a top}"})}), 0)),
                   "null");
     }
     designed();
     ASSERT_NE(introspection, nullptr);
-    EXPECT_EQ(text(session->acquireData(listOf({}), 0)), "null");
-    EXPECT_EQ(text(session->acquireData(listOf({item({"{a Design} {a nosuch}"}),
-                                                item({"{a Design} {a top} {a nosuch} @1"})}),
-                                        0)),
-              text(listOf({"array", kClass})))
+    EXPECT_EQ(text(AcquisitionModel::of(session)->acquireData(listOf({}), 0)), "null");
+    EXPECT_EQ(
+        text(AcquisitionModel::of(session)->acquireData(
+            listOf({item({"{a Design} {a nosuch}"}), item({"{a Design} {a top} {a nosuch} @1"})}),
+            0)),
+        text(listOf({"array", kClass})))
         << "nothing resolves: the bare array";
     EXPECT_TRUE(addTracks().empty());
 
@@ -45,7 +47,7 @@ TEST_F(SessionAcquisitionTest, ResultsAndTheNineArguments) {
         new _jyx_telva_v2::systemc::AcquireManager);
     const std::string loadValue = valueOf(manager->getCscObjectValue(load));
     ASSERT_NE(loadValue, "none");
-    TclObject result = session->acquireData(
+    TclObject result = AcquisitionModel::of(session)->acquireData(
         listOf({item({load->getDescriptor()}),
                 item({load->getDescriptor(), "x", "Shown", "shortName", "non"})}),
         0);
@@ -102,7 +104,8 @@ TEST_F(SessionAcquisitionTest, SocketsPairsAndPipelineGroups) {
         SCOPED_TRACE("a socket without signal-protocol attribute: its first pair, __save__");
         const std::string expected = valueOf(manager->getPipelineCscObjectValue(
             isock, pair, pair->getNumberOfTransactionsTracks(), none, true));
-        TclObject result = session->acquireData(listOf({item({isock->getDescriptor()})}), 0);
+        TclObject result =
+            AcquisitionModel::of(session)->acquireData(listOf({item({isock->getDescriptor()})}), 0);
         trackConverter();
         ASSERT_EQ(result.getElementCount(), 3) << text(result);
         TclObject description = result.getElement(2);
@@ -114,7 +117,8 @@ TEST_F(SessionAcquisitionTest, SocketsPairsAndPipelineGroups) {
     {
         SCOPED_TRACE("pipeline index 2: group 3, the pair's tracks raised to 3");
         TclObject descriptor = pipeline(isock, 2);
-        TclObject result = session->acquireData(listOf({item({descriptor})}), 0);
+        TclObject result =
+            AcquisitionModel::of(session)->acquireData(listOf({item({descriptor})}), 0);
         ASSERT_EQ(result.getElementCount(), 3) << text(result);
         EXPECT_EQ(pair->getNumberOfTransactionsTracks(), 3u);
         EXPECT_EQ(text(result.getElement(2).getElement(5)),
@@ -129,7 +133,8 @@ TEST_F(SessionAcquisitionTest, SocketsPairsAndPipelineGroups) {
             dynamic_cast<const _jyx_telva_v2::systemc::TLMTargetSocketHandle*>(ts)
                 ->getAttributeForSignalProtocol();
         ASSERT_NE(attribute, nullptr);
-        TclObject result = session->acquireData(listOf({item({ts->getDescriptor()})}), 0);
+        TclObject result =
+            AcquisitionModel::of(session)->acquireData(listOf({item({ts->getDescriptor()})}), 0);
         ASSERT_EQ(result.getElementCount(), 3) << text(result);
         EXPECT_EQ(text(result.getElement(2).getElement(7)),
                   text(listOf({"string", attribute->getDescriptorString()})));
@@ -186,7 +191,7 @@ TEST_F(SessionAcquisitionTest, AnalysisTracksGoFirstAndNotInPostSimulationMode) 
         SimInterfaces::setBooleanToModel(document, SimInterfaces::PostSimulationMode,
                                          c.postSimulation);
         size_t before = addTracks().size();
-        session->acquireData(items, 0);
+        AcquisitionModel::of(session)->acquireData(items, 0);
         trackConverter();
         std::vector<std::string> tracks = addTracks();
         ASSERT_EQ(tracks.size() - before, c.flags.size());
@@ -205,7 +210,7 @@ TEST_F(SessionAcquisitionTest, ToAnalysisByTheUserNamesAndTraces) {
     ASSERT_NE(power, nullptr);
     ASSERT_FALSE(power->isTraced());
     SimInterfaces::setBooleanToModel(document, SimInterfaces::PostSimulationMode, true);
-    session->acquireDescriptorsToAnalysis(
+    AcquisitionModel::of(session)->acquireDescriptorsToAnalysis(
         listOf({power->getDescriptor(), load->getDescriptor(), "{a Design} {a nosuch}"}), true);
     trackConverter();
     ASSERT_EQ(watcher->names.size(), 1u) << "the user's acquisition, also after the run";
@@ -220,14 +225,16 @@ TEST_F(SessionAcquisitionTest, ToAnalysisByTheUserNamesAndTraces) {
     EXPECT_EQ(TclObject(tracks[0].c_str()).getElement(2).getElementCount(), 2);
     {
         SCOPED_TRACE("not by the user after the run: nothing");
-        session->acquireDescriptorsToAnalysis(listOf({load->getDescriptor()}), false);
+        AcquisitionModel::of(session)->acquireDescriptorsToAnalysis(listOf({load->getDescriptor()}),
+                                                                    false);
         EXPECT_EQ(addTracks().size(), 1u);
         EXPECT_EQ(watcher->names.size(), 1u);
     }
     {
         SCOPED_TRACE("a module: its analyzable subtree, nothing named");
         SimInterfaces::setBooleanToModel(document, SimInterfaces::PostSimulationMode, false);
-        session->acquireDescriptorsToAnalysis(listOf({node("top.T")->getDescriptor()}), false);
+        AcquisitionModel::of(session)->acquireDescriptorsToAnalysis(
+            listOf({node("top.T")->getDescriptor()}), false);
         tracks = addTracks();
         ASSERT_EQ(tracks.size(), 2u);
         EXPECT_NE(tracks[1].find(text(power->getDbTrackSpecificationAsTclObject())),
@@ -326,7 +333,7 @@ TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {
             dynamic_cast<const _jyx_telva_v2::systemc::TLMTargetSocketHandle*>(ts)
                 ->getAttributeForSignalProtocol();
         ASSERT_NE(attribute, nullptr);
-        TclObject result = session->acquireData(
+        TclObject result = AcquisitionModel::of(session)->acquireData(
             listOf({item({ts->getDescriptor(), "", "", "", listOf({attribute->getDescriptor()})})}),
             0);
         EXPECT_EQ(result.getElementCount(), 3) << text(result);
@@ -338,12 +345,12 @@ TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {
         std::string file = dir.path("w1.wave");
         TclObject items = listOf({item({load->getDescriptor()})});
         ASSERT_TRUE(items.writeFile(file.c_str(), false));
-        EXPECT_EQ(text(session->acquireFile(String(file.c_str()), 0)),
-                  text(session->acquireData(items, 0)));
+        EXPECT_EQ(text(AcquisitionModel::of(session)->acquireFile(String(file.c_str()), 0)),
+                  text(AcquisitionModel::of(session)->acquireData(items, 0)));
         EXPECT_TRUE(gdb_test::readLines(str(session->get_transcript_file_name())).empty());
         std::string message;
         try {
-            session->acquireFile(String(dir.path("nosuch.wave").c_str()), 0);
+            AcquisitionModel::of(session)->acquireFile(String(dir.path("nosuch.wave").c_str()), 0);
         } catch (_jyx_telva_utl::Exception* e) {
             message = str(e->toString());
         }

@@ -301,7 +301,7 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
     waveCalls();
     const std::string kept = contentOf(file("w.wave"));
 
-    session->addToWave("w", listOf({listOf({descriptor("top.cpu.store")})}));
+    WaveModel::of(session)->addToWave("w", listOf({listOf({descriptor("top.cpu.store")})}));
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
     EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_create w"}))),
@@ -319,7 +319,8 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
     records << listOf({"nosuch", file("gone.wave").c_str(), document->getID()});
     session->setListToModel(document, SimInterfaces::WaveInfoList, records);
     EXPECT_NE(testsupport::thrownText([&] {
-                  session->addToWaveAlternativeData("gone", listOf({descriptor("top.cpu.load")}));
+                  WaveModel::of(session)->addToWaveAlternativeData(
+                      "gone", listOf({descriptor("top.cpu.load")}));
               }),
               "");
     EXPECT_EQ(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulation/ConversionModel.h"
+#include "simulation/TraceModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
 
@@ -76,9 +77,11 @@ TEST_F(FixtureRecordingTest, Scenario) {
         ASSERT_TRUE(sessionLoadedDesign(document)) << log();
         const std::string counter = descriptorOf(document, "top.initiator.counter");
         ASSERT_NE(counter, "");
-        EXPECT_EQ(
-            testsupport::thrownText([&] { session->trace(listOf({TclObject(counter.c_str())})); }),
-            "");
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      _jyx_telva_v2::simulation::TraceModel::of(session)->trace(
+                          listOf({TclObject(counter.c_str())}));
+                  }),
+                  "");
         discharge();
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }

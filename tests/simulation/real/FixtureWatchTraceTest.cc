@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/tcl/StorableModels.h"
+#include "simulation/TraceModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 
@@ -116,8 +117,10 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
             return thrown.empty() ? found : "thrown: " + thrown;
         };
         EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
-        EXPECT_EQ(testsupport::thrownText(
-                      [&] { session->trace(listOf({TclObject(descriptor.c_str())})); }),
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      _jyx_telva_v2::simulation::TraceModel::of(session)->trace(
+                          listOf({TclObject(descriptor.c_str())}));
+                  }),
                   "");
         // The trace line goes to the program at the queue's discharge.
         discharge();

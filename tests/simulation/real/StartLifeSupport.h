@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "simulation/SessionEnvironment.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/real/LiveControlSupport.h"
 
@@ -88,7 +89,7 @@ class StartLifeTest : public LiveControlTest {
     // The session's starting environment, as a map.
     static Environment startingEnvironment(Document* document) {
         Environment found;
-        TclObject pairs = sessionOf(document)->getStartingEnvironments();
+        TclObject pairs = _jyx_telva_v2::simulation::getStartingEnvironments(sessionOf(document));
         for (int i = 0; i < pairs.getElementCount(); ++i)
             found[text(pairs.getElement(i).getElement(0))] =
                 text(pairs.getElement(i).getElement(1));

@@ -1,4 +1,5 @@
-// Times as users type them, and timed actions.
+// The simulated time of a simulation document's session: times as users
+// type them, timed actions, and the time callbacks (SessionTime.cc).
 //
 // A time specification is the list {NUMBER MULTIPLIER UNIT CONSUMED} that
 // ::v2::simulation::public::extract_timespec answers for a typed time:
@@ -26,9 +27,16 @@
 // program (through the debuggee conversation; nothing without a debugger)
 // and answers ID, "timed_action" and a process-wide counter from 1;
 // remove_timed_action ID sends {::pelmar_sc::remove_timed_tcl_action ID}.
-#ifndef SIMULATION_SIMULATEDTIME_H
-#define SIMULATION_SIMULATEDTIME_H
+//
+// Ownership: the document owns the model SessionTime (registered as
+// SessionTime::ID by the document's maker); the model holds the session
+// weakly, so every operation does nothing, or answers empty, once the
+// session is gone. Main thread only.
+#ifndef SIMULATION_SESSIONTIME_H
+#define SIMULATION_SESSIONTIME_H
 
+#include "object/InterfaceID.h"
+#include "object/Object.h"
 #include "tcl/TclObject.h"
 
 namespace _jyx_telva_v2 {
@@ -43,7 +51,41 @@ _jyx_telva_tcl::utl::TclObject extractTimespec(const _jyx_telva_tcl::utl::TclObj
 // then element 1, each an unsigned 64-bit integer (0 when not a number).
 bool timeLess(const _jyx_telva_tcl::utl::TclObject& a, const _jyx_telva_tcl::utl::TclObject& b);
 
+class SimulationSession;
+
+// The time callbacks and public commands of a session (the rows of the
+// callback table name these methods).
+class SessionTime : public _jyx_telva_object::DefaultObject {
+  public:
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+
+    static _jyx_telva_object::ModelID<SessionTime> ID;
+
+    explicit SessionTime(SimulationSession* session);
+    ~SessionTime() override;
+
+    // ::v2::simulation::convert_time_value MAGNITUDE ?UNIT?: the ticks of the
+    // magnitude (0 when no number) in UNIT (the default unit when empty; an
+    // unknown one throws "Invalid time unit").
+    TclObject convertTimeValue(const TclObject& arguments);
+    // ::v2::simulation::update_last_event_time_callback {TICKS DELTA}: into
+    // LastEventTime unless TICKS reads 0. Empty.
+    TclObject updateLastEventTimeCallback(const TclObject& arguments);
+    // ::v2::simulation::public::extract_timespec WORD ?NEXT?.
+    TclObject public_command_extract_timespec(const TclObject& arguments);
+    // ::v2::simulation::public::schedule SPEC SCRIPT: the timed action's
+    // identifier (taken before SPEC is read: a SPEC whose number or
+    // multiplier is no number throws Tcl's reading error).
+    TclObject public_command_schedule(const TclObject& arguments);
+    // ::v2::simulation::public::remove_timed_action ID (exactly one word, else
+    // "wrong # args: should be \"remove_timed_action id\""). Empty.
+    TclObject public_command_remove_timed_action(const TclObject& arguments);
+
+  private:
+    _jyx_telva_object::WeakObjRef<SimulationSession> session;
+};
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 
-#endif  // SIMULATION_SIMULATEDTIME_H
+#endif  // SIMULATION_SESSIONTIME_H
