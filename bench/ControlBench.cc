@@ -24,7 +24,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
-#include "simulation/SimulatedTime.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationCommand.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
