@@ -12,7 +12,9 @@
 #      wait returns into its own code; Make Current Process on cpu.follow
 #      (a method: no stack), cpu.run.check (a waiting thread) and cpu.run
 #      shows each one's stack in the Stack tab and a typed bt; Step from a
-#      stop at cpu.follow's activation stops in Initiator::follow;
+#      stop at cpu.follow's activation stops in Initiator::follow; each
+#      step's stop on the console as gdb reports a step's ("... at
+#      FILE:LINE"), with no "Temporary breakpoint" of the debugger side's;
 #   5. ram0.count watched from its row: 8 after 105 ns; the window at
 #      800x600: the run's menu and tool bars wrapped with every entry in
 #      view, its panes at least 60 % of the window beside the project
@@ -256,6 +258,24 @@ proc readFile {file} {
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
 }
+# The console's text from index `start` on.
+proc consoleSince {start} {
+    return [[$::tab console] get $start end]
+}
+# Checks the console's report of a step's stop written after index `start`:
+# the stop's place, "FUNCTION (ARGS) at .../FILE:LINE", as gdb reports a
+# step's end, and no "Temporary breakpoint" line (the debugger side's own
+# breakpoint that ends it is silent).
+proc checkStepReport {start file line} {
+    set pattern "* at *$file:$line\n*"
+    set condition [format {[string match %s [consoleSince %s]]} [list $pattern] [list $start]]
+    if {![waitFor $condition 30]} {
+        error "the console reports no stop at $file:$line: [consoleSince $start]"
+    }
+    if {[string match "*Temporary breakpoint*" [consoleSince $start]]} {
+        error "the console reports the debugger side's own breakpoint: [consoleSince $start]"
+    }
+}
 
 # ---- Processes ------------------------------------------------------------------
 
@@ -369,8 +389,10 @@ proc scenario {} {
         # wait: Step stops where the wait returns into its own code, at the
         # same time.
         set before [ticks]
+        set start [[$tab console] index end-1c]
         runAndWait StepCommand
         lassign [v $sim CurrentFileAndLine] file line
+        checkStepReport $start [file tail $file] $line
         check "the step's file" [file tail $file] initiator.cpp
         set waitLine [expr {[lsearch [split [readFile $file] \n] "*wait(delay);*"] + 1}]
         if {$line != $waitLine && $line != $waitLine + 1} {
@@ -410,12 +432,15 @@ proc scenario {} {
             error "no breakpoint on cpu.follow: [$view breakpoints]"
         }
         runAndWait ContinueCommand
+        set start [[$tab console] index end-1c]
         runAndWait StepCommand
         set frame [lindex [v $sim CurrentStack] 0]
         if {![string match "Initiator::follow*" [lindex $frame 2]] ||
             [file tail [lindex $frame 3]] ne "initiator.cpp"} {
             error "the step from cpu.follow's stop stopped in $frame"
         }
+        lassign [v $sim CurrentFileAndLine] file line
+        checkStepReport $start [file tail $file] $line
         set listed [$view component tabs].breakpoints.list
         $listed selection clear 0 end
         $listed selection set [lsearch -glob [$view breakpoints] "* process cpu.follow"]

@@ -207,6 +207,36 @@ def entry():
 ENTRY_BREAKPOINTS = []
 
 
+class EntryBreakpoint(gdb.Breakpoint):
+    """The breakpoint of break_at_entry. Silent: gdb would report its hit
+    as "Temporary breakpoint -N, ...", a number the user never set;
+    report_entry_stop says where the program stopped instead."""
+
+    def __init__(self, location):
+        super().__init__(location, internal=True, temporary=True)
+        self.silent = True
+
+
+def report_entry_stop(event):
+    """A stop at a breakpoint of break_at_entry: where the program stopped
+    goes to gdb's output as gdb reports the end of a step there ("FUNCTION
+    (ARGS) at FILE:LINE", then the line)."""
+    if not isinstance(event, gdb.BreakpointEvent):
+        return
+    if not any(isinstance(breakpoint, EntryBreakpoint) for breakpoint in event.breakpoints):
+        return
+    try:
+        where = gdb.execute("frame", to_string=True)
+    except gdb.error:
+        return
+    gdb.write(re.sub(r"^#0\s+", "", where))
+
+
+# Connected once, as the module is loaded (before the stop goes to Tcl:
+# the report comes first on the console).
+gdb.events.stop.connect(report_entry_stop)
+
+
 def break_at_entry():
     """An internal temporary breakpoint where the process about to run
     enters its own code (entry), for that process alone; answers its
@@ -217,9 +247,13 @@ def break_at_entry():
         return ""
     location, _, condition = found
     try:
-        breakpoint = gdb.Breakpoint(location, internal=True, temporary=True)
+        breakpoint = EntryBreakpoint(location)
+    except (gdb.error, RuntimeError):
+        return ""
+    try:
         breakpoint.condition = condition
     except (gdb.error, RuntimeError):
+        breakpoint.delete()
         return ""
     ENTRY_BREAKPOINTS.append(breakpoint)
     return location
