@@ -15,7 +15,10 @@
 #      stop at cpu.follow's activation stops in Initiator::follow; each
 #      step's stop on the console as gdb reports a step's ("... at
 #      FILE:LINE"), with no "Temporary breakpoint" of the debugger side's;
-#   5. ram0.count watched from its row: 8 after 105 ns; the window at
+#   5. ram0.count watched from its row: 8 after 105 ns; the design tree's
+#      Kind, Type, File and Line columns in view at the window's first
+#      size, Kind and Type at 800x600 with the name column at its least
+#      width or more; the window at
 #      800x600: the run's menu and tool bars wrapped with every entry in
 #      view, its panes at least 60 % of the window beside the project
 #      trees, the design tree at least half of them (a picture,
@@ -276,6 +279,35 @@ proc checkStepReport {start file line} {
         error "the console reports the debugger side's own breakpoint: [consoleSince $start]"
     }
 }
+# The design tree's columns as drawn: a list of the column's title, its
+# left and right edges in the tree's window (column bbox of its title),
+# then the window's width.
+proc treeColumns {} {
+    set tv [[treeView] component treeview]
+    update idletasks
+    set columns {}
+    foreach column [$tv column names] {
+        lassign [$tv column bbox $column -1] x y width height
+        lappend columns [$tv column cget $column -title] $x [expr {$x + $width}]
+    }
+    return [list $columns [winfo width $tv]]
+}
+# An error unless the design tree shows the columns titled `titles` whole,
+# without scrolling sideways, and its name column is at least the view's
+# least for it (what the others leave of a narrow view).
+proc checkColumnsInView {where titles} {
+    lassign [treeColumns] columns width
+    puts "the design tree's columns $where: $columns in $width px"
+    foreach {title left right} $columns {
+        if {$title in $titles && ($left < 0 || $right > $width)} {
+            error "$where, the column $title is at $left..$right in a tree $width px wide"
+        }
+    }
+    lassign $columns title left right
+    if {$right - $left < $::v2::ui::design::NameAtLeast} {
+        error "$where, the name column is [expr {$right - $left}] px wide"
+    }
+}
 
 # ---- Processes ------------------------------------------------------------------
 
@@ -479,6 +511,10 @@ proc scenario {} {
     }
 
     step "at 800x600: the bars wrap, the design tree keeps its width" {
+        # At the window's first size the tree's columns in view: each
+        # file by its name, the name column cut to leave them room.
+        checkColumnsInView "at [winfo width $window]x[winfo height $window]" \
+            {Kind Type File Line}
         set geometry [wm geometry $window]
         wm geometry $window 800x600+0+0
         if {![waitFor {[winfo width $::window] == 800} 10]} {
@@ -516,6 +552,8 @@ proc scenario {} {
             error "the run's panes are $panes px of 800"
         }
         puts "at 800x600: $rows rows of tools, the design tree $design px of $panes"
+        # Narrower, the name column keeps its least; Kind and Type stay.
+        checkColumnsInView "at 800x600" {Kind Type}
         wm geometry $window $geometry
         update
     }

@@ -15,7 +15,10 @@
 #     The view itself, a tree view of v2:ui:tree:view (its top row drawn)
 #     with the columns "Kind", "Type", "File" and "Line" (each at most
 #     ColumnBounds wide; a long type shortened in its middle, a file shown
-#     by its last components) and the rows' "Tooltip" under the pointer; a double-click on a row runs
+#     by its name; the name column takes what the others leave of the
+#     view's width, at least NameAtLeast) and the rows' "Tooltip" under
+#     the pointer, followed by the row's whole file and line and, when
+#     shortened, its whole type; a double-click on a row runs
 #     "ShowFileCommand" (a row that shows a file and a line asks the main
 #     document to show the file there); its "Show" menu holds the filtering
 #     document's design options: one check entry per kind of row ("Ports
@@ -53,6 +56,10 @@ namespace eval ::v2::ui::design {
     variable Columns {Kind Kind Type Type File File Line Line}
     # The widest each column is drawn, in pixels (its text cut beyond).
     variable ColumnBounds {Name 320 Kind 160 Type 300 File 300 Line 60}
+    # The narrowest the name column is made to leave room for the others.
+    variable NameAtLeast 120
+    # The longest type shown whole in the Type column, in characters.
+    variable TypeLength 40
 }
 
 # Makes the view of the browser DOCUMENT (see the top of the file).
@@ -73,32 +80,113 @@ proc ::v2::ui::design::browser {document} {
         $view configure -yscrollcommand [list $this _viewMoved [$view cget -yscrollcommand]]
         # Each column as wide as its widest text, within bounds, so that a
         # long label (a process waiting for many events) or a long type
-        # leaves the other columns in view: the name is cut at its bound,
-        # a type and a file are shown shortened (the file as its last
-        # components); only Kind takes the view's spare width.
+        # leaves the other columns in view: a type is shown shortened, a
+        # file by its name (both whole in the row's tooltip), and the name
+        # is cut where the others need the view's width (_fitColumns, as
+        # the view or the columns change size). No column takes spare
+        # width: the columns' widths are what _fitColumns reads.
         foreach {column bound} $::v2::ui::design::ColumnBounds {
             if {$column eq "Name"} {
                 set column [lindex [$view column names] 0]
             }
             $view column configure $column -max $bound -weight 0
         }
-        $view column configure Kind -weight 1
-        $view column configure Type -formatcmd {::v2::ui::tree::elide %V 40}
+        $view column configure Type \
+            -formatcmd [list ::v2::ui::tree::elide %V $::v2::ui::design::TypeLength]
         $view column configure File -formatcmd {::v2::ui::tree::fileText %V}
+        $view configure -xscrollcommand [list $this _widthsChanged [$view cget -xscrollcommand]]
+        bind $view <Configure> +[list $this _widthsChanged ""]
     }
     destructor {
         after cancel $viewPending
+        after cancel $fitPending
     }
 
     # The widget's view changed (its scroll command): the scroll bar set,
     # the rows in view told once the view is drawn.
     public method _viewMoved {command args}
     public method _tellView {}
+    # The view's size or its columns' widths changed (its width, or its
+    # horizontal scroll command): the name column fitted once idle.
+    public method _widthsChanged {command args}
+    public method _fitColumns {}
+    # The row's tooltip, then its whole file and line and, when the Type
+    # column shortens it, its whole type.
+    public method tooltip {entry}
 
     # The rows a screen of the view goes beyond its edges.
     common Margin 20
     private variable viewPending ""
     private variable viewTold ""
+    private variable fitPending ""
+}
+
+::itcl::body ::v2::ui::design::DesignTreeView::_widthsChanged {command args} {
+    if {$command ne ""} {
+        uplevel #0 $command $args
+    }
+    if {$fitPending eq ""} {
+        set fitPending [after idle [list $this _fitColumns]]
+    }
+}
+
+# The name column's bound: the view's width less what the other columns
+# take as drawn (each within its own bound), at least NameAtLeast and at
+# most its own bound; so that Kind, Type, File and Line stay in view while
+# the view is wider than they and NameAtLeast. Changing the bound draws
+# the view again, which calls this again with the same widths.
+::itcl::body ::v2::ui::design::DesignTreeView::_fitColumns {} {
+    set fitPending ""
+    set view $itk_component(treeview)
+    set width [winfo width $view]
+    if {$width <= 1} {
+        return
+    }
+    set names [$view column names]
+    set others 0
+    foreach column [lrange $names 1 end] {
+        if {![catch {$view column bbox $column -1} box] && [llength $box] == 4} {
+            incr others [lindex $box 2]
+        }
+    }
+    # Less the view's border and focus ring, and the name column's own
+    # padding and border (its bound is that of its text).
+    set name [lindex $names 0]
+    set pad [$view column cget $name -pad]
+    if {[llength $pad] == 1} {
+        lappend pad [lindex $pad 0]
+    }
+    set inside [expr {$width - $others
+                      - 2 * ([$view cget -borderwidth] + [$view cget -highlightthickness])
+                      - [lindex $pad 0] - [lindex $pad 1]
+                      - 2 * [$view column cget $name -borderwidth]}]
+    set bound [expr {max($::v2::ui::design::NameAtLeast,
+                         min([dict get $::v2::ui::design::ColumnBounds Name], $inside))}]
+    if {[$view column cget $name -max] != $bound} {
+        $view column configure $name -max $bound
+    }
+}
+
+::itcl::body ::v2::ui::design::DesignTreeView::tooltip {entry} {
+    set text [::v2::ui::tree::TreeView::tooltip $entry]
+    set tree [::Document::getModelVariableName [cget -document] Tree]
+    if {![$tree exists $entry]} {
+        return $text
+    }
+    set lines {}
+    if {$text ne ""} {
+        lappend lines $text
+    }
+    set file [$tree get $entry File ""]
+    if {$file ne ""} {
+        set line [$tree get $entry Line ""]
+        lappend lines [expr {[string is integer -strict $line] && $line > 0 ? "$file:$line" : $file}]
+    }
+    set type [$tree get $entry Type ""]
+    if {[::v2::ui::tree::elide $type $::v2::ui::design::TypeLength] ne $type} {
+        lappend lines $type
+    }
+    return [join $lines \n]
 }
 
 ::itcl::body ::v2::ui::design::DesignTreeView::_viewMoved {command args} {

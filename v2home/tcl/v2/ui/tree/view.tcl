@@ -99,14 +99,10 @@ proc ::v2::ui::tree::elide {text max} {
     return "[string range $text 0 [expr {$head - 1}]]...[string range $text end-[expr {$tail - 1}] end]"
 }
 
-# The File column's text for the path PATH: its last three components,
-# after ".../" when there are more.
+# The File column's text for the path PATH: the file's name (the whole
+# path is the view's to show elsewhere, a tooltip).
 proc ::v2::ui::tree::fileText {path} {
-    set parts [file split $path]
-    if {[llength $parts] <= 4} {
-        return $path
-    }
-    return [file join ... {*}[lrange $parts end-2 end]]
+    return [file tail $path]
 }
 
 # Makes the view of the tree DOCUMENT (see the top of the file).
