@@ -23,44 +23,6 @@ source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
 endOnFailure 480
 
-proc simulationOf {work} {
-    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
-        return ""
-    }
-    return $simulation
-}
-# The debugger's flags {alive busy target ipc} of the run.
-proc flags {} {
-    return [v $::sim GdbStatusModel]
-}
-proc isStopped {} {
-    return [expr {[flags] eq "1 0 1 0"}]
-}
-# The design tree's row reached along `patterns` (glob patterns of the
-# labels shown) below the top row, each row opened on the way.
-proc openRow {patterns} {
-    set view [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
-    set document [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$tv index root]
-    foreach pattern $patterns {
-        ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
-        update
-        set next -1
-        foreach child [$tv entry children $entry] {
-            if {![string is true -strict [$tv entry cget $child -hide]] &&
-                [string match $pattern [$tv entry cget $child -label]]} {
-                set next $child
-                break
-            }
-        }
-        if {$next < 0} {
-            error "no row \"$pattern\""
-        }
-        set entry $next
-    }
-    return $entry
-}
 # The cell `key` of the socket report's row of `descriptor` in `window`
 # ("none" without the row).
 proc socketReportCell {window descriptor key} {

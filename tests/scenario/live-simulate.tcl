@@ -53,42 +53,6 @@ set projectFile $::env(V2_LIVE_PROJECT)
 
 # ---- The run -----------------------------------------------------------------------
 
-# The simulation document the run's work window holds; "" before it has one.
-proc simulationOf {work} {
-    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
-        return ""
-    }
-    return $simulation
-}
-
-# The debugger's flags {alive busy target ipc} of the run.
-proc flags {} {
-    return [v $::sim GdbStatusModel]
-}
-proc isStopped {} {
-    return [expr {[flags] eq "1 0 1 0"}]
-}
-# Runs the view's menu entry (or tool) of `command` and waits for the next
-# stop (or the program's end).
-proc runAndWait {command {seconds 120}} {
-    $::view _menuEntry $command
-    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
-        error "no stop after $command: flags [flags]"
-    }
-    # The time and the rows follow the stop at the next discharges.
-    pause 200
-}
-# A number of the program's simulation context as gdb reads it: its time
-# in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
-proc gdbNumber {field} {
-    set number [v $::work SimulationNumber]
-    set answer [jyx_telva_eval_on_simulation $number \
-                    "print sc_core::sc_curr_simcontext->$field"]
-    if {![regexp {= ([0-9]+)} $answer -> value]} {
-        error "gdb's $field: $answer"
-    }
-    return $value
-}
 proc gdbTime {} {
     return [gdbNumber m_curr_time.m_value]
 }
@@ -197,37 +161,6 @@ proc typeRunFor {magnitude unit} {
     $tools.unit set $unit
 }
 
-# The design tree's view and widget.
-proc treeView {} {
-    return [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
-}
-# Opens the rows of the design tree along `patterns` (glob patterns of the
-# labels of the rows shown) below the top row; the last row's entry.
-proc openRow {patterns} {
-    set view [treeView]
-    set document [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$tv index root]
-    foreach pattern $patterns {
-        ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
-        update
-        set next -1
-        # The rows shown (a folder not drawn keeps hidden rows beside them).
-        foreach child [$tv entry children $entry] {
-            if {![string is true -strict [$tv entry cget $child -hide]] &&
-                [string match $pattern [$tv entry cget $child -label]]} {
-                set next $child
-                break
-            }
-        }
-        if {$next < 0} {
-            error "no row \"$pattern\" among\
-                [lmap c [$tv entry children $entry] {$tv entry cget $c -label}]"
-        }
-        set entry $next
-    }
-    return $entry
-}
 # The labels of the rows below the projects tree's row reached along
 # `patterns` (glob patterns of labels from the top), each row opened.
 proc projectRowLabels {patterns} {

@@ -31,33 +31,6 @@ endOnFailure 480
 set projectFile $::env(V2_NEW_PROJECT)
 set source [file join [file dirname $projectFile] top.cpp]
 
-proc simulationOf {work} {
-    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
-        return ""
-    }
-    return $simulation
-}
-proc flags {} {
-    return [v $::sim GdbStatusModel]
-}
-proc isStopped {} {
-    return [expr {[flags] eq "1 0 1 0"}]
-}
-proc runAndWait {command {seconds 120}} {
-    $::view _menuEntry $command
-    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
-        error "no stop after $command: flags [flags]"
-    }
-    pause 200
-}
-proc gdbNumber {field} {
-    set answer [jyx_telva_eval_on_simulation [v $::work SimulationNumber] \
-                    "print sc_core::sc_curr_simcontext->$field"]
-    if {![regexp {= ([0-9]+)} $answer -> value]} {
-        error "gdb's $field: $answer"
-    }
-    return $value
-}
 # The line of the source marked "// line:NAME".
 proc markedLine {name} {
     set fd [open $::source r]

@@ -1,6 +1,7 @@
 # What the scenarios run by the program telva as its start-up script
-# (first-use.tcl, copied-workspace.tcl, live-simulate.tcl) share: sourced by
-# them after tests/support/top-level.tcl, under a virtual X display.
+# (first-use.tcl, copied-workspace.tcl, live-simulate.tcl, new-project.tcl,
+# live-analysis.tcl) share: sourced by them after
+# tests/support/top-level.tcl, under a virtual X display.
 #
 # Sets the globals main (the main document), window (the main window's
 # widget), windowDocument (its document) and failures (0).
@@ -23,6 +24,11 @@
 #                                     model body is being evaluated (the
 #                                     window reads them aside), then its
 #                                     idle callbacks
+#
+# and, for the scenarios that simulate (with the globals sim, view and work
+# set to the run's simulation document, work window view and document):
+#   simulationOf WORK, flags, isStopped, runAndWait COMMAND ?SECONDS?,
+#   gdbNumber FIELD, treeView, openRow PATTERNS (see each below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -83,4 +89,73 @@ proc evaluatingRows {tv} {
 proc waitForDescriptions {view} {
     waitFor "!\[::evaluatingRows [list [$view component treeview]]\]" 120
     update idletasks
+}
+
+# ---- A live run (the scenarios that simulate: they set sim, view and work)
+
+# The simulation document the run's work window holds; "" before it has one.
+proc simulationOf {work} {
+    if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
+        return ""
+    }
+    return $simulation
+}
+# The debugger's flags {alive busy target ipc} of the run.
+proc flags {} {
+    return [v $::sim GdbStatusModel]
+}
+proc isStopped {} {
+    return [expr {[flags] eq "1 0 1 0"}]
+}
+# Runs the view's menu entry (or tool) of `command` and waits for the next
+# stop (or the program's end).
+proc runAndWait {command {seconds 120}} {
+    $::view _menuEntry $command
+    if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
+        error "no stop after $command: flags [flags]"
+    }
+    # The time and the rows follow the stop at the next discharges.
+    pause 200
+}
+# A number of the program's simulation context as gdb reads it: its time
+# in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
+proc gdbNumber {field} {
+    set number [v $::work SimulationNumber]
+    set answer [jyx_telva_eval_on_simulation $number \
+                    "print sc_core::sc_curr_simcontext->$field"]
+    if {![regexp {= ([0-9]+)} $answer -> value]} {
+        error "gdb's $field: $answer"
+    }
+    return $value
+}
+# The design tree's view and widget.
+proc treeView {} {
+    return [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
+}
+# Opens the rows of the design tree along `patterns` (glob patterns of the
+# labels of the rows shown) below the top row; the last row's entry.
+proc openRow {patterns} {
+    set view [treeView]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    foreach pattern $patterns {
+        ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
+        update
+        set next -1
+        # The rows shown (a folder not drawn keeps hidden rows beside them).
+        foreach child [$tv entry children $entry] {
+            if {![string is true -strict [$tv entry cget $child -hide]] &&
+                [string match $pattern [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            error "no row \"$pattern\" among\
+                [lmap c [$tv entry children $entry] {$tv entry cget $c -label}]"
+        }
+        set entry $next
+    }
+    return $entry
 }
