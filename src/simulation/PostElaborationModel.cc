@@ -13,6 +13,7 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SessionTranscript.h"
@@ -110,8 +111,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (BreakpointModel* breakpoints = BreakpointModel::of(live))
         breakpoints->restoreTimeBreakpoints();
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
-    TraceModel* traces = TraceModel::of(&run);
-    _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+    auto traces = keptModel<TraceModel>(&run);
     if (traces != nullptr) traces->extractSocketPairs();
     // The sets are emptied before the scripts run, so that what they
     // trace stays traced.
@@ -213,12 +213,9 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
             collected << TclObject::listOf({descriptor});
         }
         if (collected.getElementCount() > 0) {
-            AcquisitionModel* acquisition = AcquisitionModel::of(&run);
             TclObject signals("null");
-            if (acquisition != nullptr) {
-                _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+            if (auto acquisition = keptModel<AcquisitionModel>(&run))
                 signals = acquisition->acquireData(collected, SimulationSession::Acquire::DEFAULT);
-            }
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }

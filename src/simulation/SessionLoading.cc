@@ -5,6 +5,7 @@
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "project/DesignTop.h"
+#include "simulation/KeptModel.h"
 #include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -60,8 +61,7 @@ void loadSimulationDirectory(SimulationSession* session) {
     if (top == nullptr || top->getIntrospection() == nullptr) return;
     owner->loadNamedObject(String(kIntrospectionHolderName));
     reloadViewOptions(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+    if (auto traces = keptModel<TraceModel>(session)) {
         traces->extractSocketPairs();
         traces->restoreTraces(true);
     }

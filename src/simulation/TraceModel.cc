@@ -48,6 +48,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
@@ -128,10 +129,8 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 // (AcquisitionModel), when AccelerateAnalysis is on.
 void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject& descriptors) {
     if (!bulkAccelerateAnalysis(session->getDocument())) return;
-    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
-        ObjRef<AcquisitionModel> keep(acquisition);
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
         acquisition->acquireDescriptorsToAnalysis(descriptors, false);
-    }
 }
 
 // ---- Tracing ---------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/Interfaces.h"
+#include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -46,16 +47,14 @@ namespace {
 // What the document's AcquisitionModel acquires of `items` (of the names
 // file `path`) in `mode`; "null" without the model.
 TclObject acquireItems(SimulationSession* session, const TclObject& items, int mode) {
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (acquisition == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(acquisition);
     return acquisition->acquireData(items, mode);
 }
 
 TclObject acquireNamesFile(SimulationSession* session, const String& path, int mode) {
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (acquisition == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(acquisition);
     return acquisition->acquireFile(path, mode);
 }
 
@@ -390,11 +389,9 @@ TclObject WaveModel::waveAdd(const TclObject& arguments) {
             items << word;
         }
     }
-    TraceModel* traces = TraceModel::of(live);
-    if (traced && items.getElementCount() > 0 && traces != nullptr) {
-        ObjRef<TraceModel> keepTraces(traces);
+    auto traces = keptModel<TraceModel>(live);
+    if (traced && items.getElementCount() > 0 && traces != nullptr)
         traces->recordTraceCommand("trace", items);
-    }
     return result;
 }
 
