@@ -159,7 +159,8 @@ SimTimeWithDelta SimulationSession::getLastEventTime() const {
     return timeOfVariable(getDocument(), LastEventTime);
 }
 
-void SimulationSession::fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
+void SimulationSession::syncTimeRequested(
+    const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
     _jyx_telva_wave::WaveInterface::singleton()->syncTimeWaves(getDocument(), event.startTime,
                                                                event.endTime, event.runtime);
     syncTimeInTlmClients(event.startTime);

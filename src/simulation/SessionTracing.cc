@@ -78,7 +78,8 @@ void SimulationSession::sendUpdateTreeEvent() {
 
 // ---- The analysis windows' requests ----------------------------------------------
 
-void SimulationSession::fire(const analysis_interface::RequestUpdateSimulationEvent& event) {
+void SimulationSession::updateSimulationRequested(
+    const analysis_interface::RequestUpdateSimulationEvent& event) {
     Document* owner = getDocument();
     if (owner == nullptr) return;
     if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
@@ -93,7 +94,8 @@ void SimulationSession::fire(const analysis_interface::RequestUpdateSimulationEv
         DocumentManager::runCommand(owner, StepToNextTimeCommand::ID);
 }
 
-void SimulationSession::fire(const analysis_interface::RequestUpdateTreeEvent& event) {
+void SimulationSession::updateTreeRequested(
+    const analysis_interface::RequestUpdateTreeEvent& event) {
     if (getDocument() == nullptr) return;
     if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
                                                       getSimulationDirectory().c_str()))

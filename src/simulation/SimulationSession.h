@@ -22,6 +22,9 @@
 //                       (with atExitReport, how it ended). Both cleared by
 //                       each start
 //
+// The session hears the debugger, the analysis windows and its clients
+// through adapters, one per event, that call its methods (SessionListeners.h).
+//
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
@@ -173,12 +176,8 @@ class SimulationSessionListener : public _jyx_telva_object::DefaultObject {
 };
 
 class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListener>,
-                          public _jyx_telva_gdb::GdbSessionListener,
                           public Interfaces,
-                          public analysis_interface::AnalysisInterfaceListener,
-                          public external_simulation_control::ControlledSimulation,
-                          public tlm_client::TlmClientListener,
-                          public profiling_client::ProfilingClientListener {
+                          public external_simulation_control::ControlledSimulation {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -409,11 +408,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The same without leading arguments.
     void createPublicAlias(const char* alias, const char* target);
 
-    // The aliases follow the debugger's connection.
-    void fire(const _jyx_telva_gdb::GdbConnectionOpenEvent& event) override;
-    void fire(const _jyx_telva_gdb::GdbConnectionClosedEvent& event) override;
-    using _jyx_telva_gdb::GdbSessionListener::fire;
-    using analysis_interface::AnalysisInterfaceListener::fire;
+    // The aliases follow the debugger's connection (heard through
+    // SessionListeners.h, once listenToDebugger made the session hear `gdb`).
+    void debuggerConnectionOpened(const _jyx_telva_gdb::GdbConnectionOpenEvent& event);
+    void debuggerConnectionClosed(const _jyx_telva_gdb::GdbConnectionClosedEvent& event);
+    void listenToDebugger(_jyx_telva_gdb::GdbSession* gdb);
 
     // `eval` with the first argument in the public interpreter; its result.
     // The error is thrown.
@@ -563,9 +562,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void removeProfilingClient(ProfilingClient* client);
     void getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out);
     void refreshProfilingClients();
-    // A client's end: it is removed.
-    void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
-    void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
+    // A client's end: it is removed (heard through SessionListeners.h).
+    void tlmClientDead(const tlm_client::TlmClientListener::ClientDeadEvent& event);
+    void profilingClientDead(
+        const profiling_client::ProfilingClientListener::ClientDeadEvent& event);
 
     // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
     //
@@ -607,13 +607,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // exist matches nothing): UpdateSimulationCommand, then, when the
     // request says `changed`, StepToNextDeltaCycleCommand with
     // SaveDeltaCycles, else StepToNextTimeCommand (each skipped when
-    // disabled); the tree request sends the update-tree event.
-    void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
-    void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
+    // disabled); the tree request sends the update-tree event. Heard
+    // through SessionListeners.h.
+    void updateSimulationRequested(const analysis_interface::RequestUpdateSimulationEvent& event);
+    void updateTreeRequested(const analysis_interface::RequestUpdateTreeEvent& event);
     // An analysis window's Sync Time (SessionTime.cc): the waveform
     // viewer's waves of this simulation follow the window's view (its start,
     // end and run time, in that order), then the live TLM clients its start.
-    void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
+    void syncTimeRequested(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event);
 
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
@@ -722,6 +723,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
     // The names of the design's events by their address in the program.
     _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
+    // The adapters through which the session hears (SessionListeners.h),
+    // made by the constructor.
+    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;
+    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerClosed;
+    _jyx_telva_object::ObjRef<analysis_interface::AnalysisInterfaceListener> analysisRequests[3];
+    _jyx_telva_object::ObjRef<tlm_client::TlmClientListener> tlmClientListener;
+    _jyx_telva_object::ObjRef<profiling_client::ProfilingClientListener> profilingClientListener;
 };
 
 }  // namespace simulation
