@@ -15,6 +15,7 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
@@ -125,7 +126,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     }
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
-    if (runTranscript) replayTranscript(live, run.get_transcript_file_name());
+    if (runTranscript) replayTranscript(live, get_transcript_file_name(&run));
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "project/DesignTop.h"
 #include "simulation/KeptModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -35,7 +36,7 @@ class AllButIntrospectionHolder : public _jyx_telva_utl::Filter<String> {
 void loadTypesData(SimulationSession* session) {
     if (session == nullptr) return;
     if (types::TypesDataHolder* holder = session->getTypesDataHolder())
-        holder->attach(session->getSimulationTypesDataFilePath());
+        holder->attach(getSimulationTypesDataFilePath(session));
 }
 
 void loadDesignData(SimulationSession* session) {
@@ -43,7 +44,7 @@ void loadDesignData(SimulationSession* session) {
     loadTypesData(session);
     top::Top* top = session->getTop();
     if (top == nullptr) return;
-    top->setDesignFile(session->getDesignMemoryFileName());
+    top->setDesignFile(getDesignMemoryFileName(session));
     systemc::Introspection* introspection = top->getIntrospection();
     design::DesignMemory* memory =
         introspection != nullptr ? introspection->getDesignMemory() : nullptr;

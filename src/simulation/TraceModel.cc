@@ -50,6 +50,7 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
@@ -642,7 +643,7 @@ void TraceModel::recordTraceCommand(const String& command, const TclObject& argu
         if (off != nullptr && Tcl_GetBooleanFromObj(nullptr, off, &value) == TCL_OK && value != 0)
             return;
     }
-    String path = live->get_transcript_file_name();
+    String path = get_transcript_file_name(live);
     if (path.isEmpty()) return;
 
     long double magnitude = live->getCurrentTime().getMagnitude(live->getTimeParams());

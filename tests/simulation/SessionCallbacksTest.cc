@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
@@ -233,7 +234,7 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     noteTranscriptCommands(session);
-    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string transcript = get_transcript_file_name(session).c_str();
     const std::string marker = dir.path("transcript_ran");
     const std::string huge = "trace " + std::string((1 << 20) + 10, 'a');
     // clang-format off
@@ -313,7 +314,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     noteTranscriptCommands(session);
-    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string transcript = get_transcript_file_name(session).c_str();
     const std::string marker = dir.path("transcript_ran");
     std::ofstream(transcript) << "trace {$x} {[exec touch " << marker << "]}\n"
                               << "trace top.a; exec touch " << marker << "\n"

@@ -13,6 +13,7 @@
 
 #include "analysis_interface/AnalysisInterface.h"
 #include "document/tcl/StorableModels.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceModel.h"
 
@@ -277,7 +278,7 @@ TEST_F(TracingTest, TheTranscriptSwitchAndANewlineBeforeTheNextLine) {
     SimulationSession* session = sessionOf(document);
     // A transcript whose last line lacks its newline.
     {
-        std::ofstream out(session->get_transcript_file_name().c_str(), std::ios::binary);
+        std::ofstream out(get_transcript_file_name(session).c_str(), std::ios::binary);
         out << "puts begin";
     }
     for (const char* off : {"1", "true", "yes"}) {
