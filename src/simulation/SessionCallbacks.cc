@@ -295,14 +295,6 @@ void SimulationSession::createPublicAlias(const char* alias, const char* target)
     TclObject::createAlias(child, alias, target != nullptr ? target : alias, none);
 }
 
-void SimulationSession::debuggerConnectionOpened(const _jyx_telva_gdb::GdbConnectionOpenEvent&) {
-    createAliases(getTclConnectionName());
-}
-
-void SimulationSession::debuggerConnectionClosed(const _jyx_telva_gdb::GdbConnectionClosedEvent&) {
-    createAliases(uniqueIdentifier);
-}
-
 void SimulationSession::listenToDebugger(_jyx_telva_gdb::GdbSession* gdb) {
     if (gdb == nullptr) return;
     gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerOpened));

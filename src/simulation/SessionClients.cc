@@ -93,14 +93,5 @@ void SimulationSession::refreshProfilingClients() {
         if (client->isAlive()) client->refresh();
 }
 
-void SimulationSession::tlmClientDead(const tlm_client::TlmClientListener::ClientDeadEvent& event) {
-    removeTlmClient(event.client);
-}
-
-void SimulationSession::profilingClientDead(
-    const profiling_client::ProfilingClientListener::ClientDeadEvent& event) {
-    removeProfilingClient(event.client);
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

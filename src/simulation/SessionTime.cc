@@ -159,13 +159,6 @@ SimTimeWithDelta SimulationSession::getLastEventTime() const {
     return timeOfVariable(getDocument(), LastEventTime);
 }
 
-void SimulationSession::syncTimeRequested(
-    const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
-    _jyx_telva_wave::WaveInterface::singleton()->syncTimeWaves(getDocument(), event.startTime,
-                                                               event.endTime, event.runtime);
-    syncTimeInTlmClients(event.startTime);
-}
-
 // ---- The model ------------------------------------------------------------------------
 
 _jyx_telva_object::ModelID<SessionTime> SessionTime::ID;

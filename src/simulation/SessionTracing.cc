@@ -1,7 +1,7 @@
 // The tracing side the session keeps (see SimulationSession.h, "Tracing"):
-// the trace socket modes, the update-tree notification, the analysis
-// windows' requests to the session (the tracing itself is the document's
-// TraceModel, TraceModel.h).
+// the trace socket modes and the update-tree notification (the tracing
+// itself is the document's TraceModel, TraceModel.h; the analysis windows'
+// requests to the session are handled in SessionListeners.cc).
 #include <cstring>
 
 #include "document/Document.h"
@@ -74,35 +74,6 @@ SimulationSession::UpdateTree::~UpdateTree() {
 void SimulationSession::sendUpdateTreeEvent() {
     _jyx_telva_object::ObjRef<SimulationSession> keep(this);
     notifyListeners(SimulationSessionListener::UpdateTree{this});
-}
-
-// ---- The analysis windows' requests ----------------------------------------------
-
-void SimulationSession::updateSimulationRequested(
-    const analysis_interface::RequestUpdateSimulationEvent& event) {
-    Document* owner = getDocument();
-    if (owner == nullptr) return;
-    if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
-                                                      getSimulationDirectory().c_str()))
-        return;
-    _jyx_telva_object::ObjRef<Document> keep(owner);
-    DocumentManager::runCommand(owner, UpdateSimulationCommand::ID);
-    if (!event.changed) return;
-    if (getIntegerFromModel(owner, SaveDeltaCycles) != 0)
-        DocumentManager::runCommand(owner, StepToNextDeltaCycleCommand::ID);
-    else
-        DocumentManager::runCommand(owner, StepToNextTimeCommand::ID);
-}
-
-void SimulationSession::updateTreeRequested(
-    const analysis_interface::RequestUpdateTreeEvent& event) {
-    if (getDocument() == nullptr) return;
-    if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
-                                                      getSimulationDirectory().c_str()))
-        return;
-    _jyx_telva_object::WeakObjRef<SimulationSession> self(this);
-    SimulationSession* alive = self;
-    if (alive != nullptr) alive->sendUpdateTreeEvent();
 }
 
 }  // namespace simulation

@@ -23,7 +23,7 @@
 //                       each start
 //
 // The session hears the debugger, the analysis windows and its clients
-// through adapters, one per event, that call its methods (SessionListeners.h).
+// through adapters, one per event, that call its handlers (SessionListeners.h).
 //
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
@@ -41,8 +41,9 @@
 // console's requests (SessionConsole.h). A row of the callback table names
 // the model that handles it (onModel). Loading a simulation directory
 // (SessionLoading.h), the view options (SessionViewOptions.h), the
-// starting environment (SessionEnvironment.h) and the transcript's replay
-// (SessionTranscript.h) are functions over the session.
+// starting environment (SessionEnvironment.h), the transcript's replay
+// (SessionTranscript.h) and the simulation directory's files
+// (SessionFiles.h) are functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -331,10 +332,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The same without leading arguments.
     void createPublicAlias(const char* alias, const char* target);
 
-    // The aliases follow the debugger's connection (heard through
-    // SessionListeners.h, once listenToDebugger made the session hear `gdb`).
-    void debuggerConnectionOpened(const _jyx_telva_gdb::GdbConnectionOpenEvent& event);
-    void debuggerConnectionClosed(const _jyx_telva_gdb::GdbConnectionClosedEvent& event);
+    // The session hears `gdb` from now on: its aliases follow the debugger's
+    // connection (SessionListeners.h).
     void listenToDebugger(_jyx_telva_gdb::GdbSession* gdb);
 
     // `eval` with the first argument in the public interpreter; its result.
@@ -485,10 +484,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void removeProfilingClient(ProfilingClient* client);
     void getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out);
     void refreshProfilingClients();
-    // A client's end: it is removed (heard through SessionListeners.h).
-    void tlmClientDead(const tlm_client::TlmClientListener::ClientDeadEvent& event);
-    void profilingClientDead(
-        const profiling_client::ProfilingClientListener::ClientDeadEvent& event);
+    // A client's end removes it (SessionListeners.h).
 
     // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
     //
@@ -524,20 +520,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Tells every live listener, in order, that the traced tree changed; a
     // listener that throws is skipped.
     void sendUpdateTreeEvent();
-    // The analysis windows' requests, for the session whose
-    // SimulationDirectory is the same file as the request's directory
-    // (other spellings of it, links followed; a directory that does not
-    // exist matches nothing): UpdateSimulationCommand, then, when the
-    // request says `changed`, StepToNextDeltaCycleCommand with
-    // SaveDeltaCycles, else StepToNextTimeCommand (each skipped when
-    // disabled); the tree request sends the update-tree event. Heard
-    // through SessionListeners.h.
-    void updateSimulationRequested(const analysis_interface::RequestUpdateSimulationEvent& event);
-    void updateTreeRequested(const analysis_interface::RequestUpdateTreeEvent& event);
-    // An analysis window's Sync Time (SessionTime.cc): the waveform
-    // viewer's waves of this simulation follow the window's view (its start,
-    // end and run time, in that order), then the live TLM clients its start.
-    void syncTimeRequested(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event);
+    // The analysis windows' requests to the session: SessionListeners.h.
 
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
