@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
 #include "simulation/SimulationSession.h"

@@ -486,11 +486,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void refreshProfilingClients();
     // A client's end removes it (SessionListeners.h).
 
-    // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
+    // ---- Tracing (SessionTracing.h; the tracing itself is TraceModel.h) ----
     //
-    // The trace socket modes, the update-tree notification and the
-    // analysis windows' requests stay the session's; the marking and the
-    // lines to the simulated program are the trace manager's
+    // The trace socket modes and the update-tree notification stay the
+    // session's (the modes' texts are SessionTracing.h's); the marking and
+    // the lines to the simulated program are the trace manager's
     // (MasterTraceManager.h).
 
     // The trace socket modes: what a traced TLM socket brings along.
@@ -498,11 +498,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         TRACE_SOCKET_WITH_DATA_AND_PHASE = 0,  // its socket and signal-protocol attributes
         TRACE_SOCKET_ONLY = 1                  // its signal-protocol attributes only
     };
-    // The text of modes 0 and 1; the main document's TraceMode for others.
-    static String traceSocketModeToString(int mode);
-    // "trace_socket_with_data_and_phase" 0, "trace_socket_only" 1; any other
-    // text the current TraceMode (1 when it is "trace_socket_only", else 0).
-    static int stringToTraceSocketMode(const String& text);
 
     // A scope after which the session's listeners hear that the trace state
     // changed (sendUpdateTreeEvent), also when it is left by an exception,

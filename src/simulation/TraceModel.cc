@@ -52,6 +52,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
@@ -693,8 +694,8 @@ TclObject TraceModel::doAdditionalTraces(const systemc::Handle* handle,
     }
 
     // The mode in force (no text of a mode).
-    const bool socketOnly = SimulationSession::stringToTraceSocketMode(String("")) ==
-                            SimulationSession::TRACE_SOCKET_ONLY;
+    const bool socketOnly =
+        stringToTraceSocketMode(String("")) == SimulationSession::TRACE_SOCKET_ONLY;
     const systemc::Handle* owner = nullptr;
     auto* target = dynamic_cast<const systemc::TLMTargetSocketHandle*>(handle);
     auto* initiator = dynamic_cast<const systemc::TLMInitiatorSocketHandle*>(handle);

@@ -23,6 +23,7 @@
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
@@ -200,8 +201,7 @@ void WaveModel::addToWave(const String& title, const TclObject& items) {
 void WaveModel::addToWaveAlternativeData(const String& title, const TclObject& items) {
     Document* main = Document::getMainDocument();
     String mode = Interfaces::getStringFromModel(main, _jyx_telva_v2::Interfaces::TraceMode);
-    if (SimulationSession::stringToTraceSocketMode(mode) !=
-        SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE) {
+    if (stringToTraceSocketMode(mode) != SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE) {
         addToWave(title, items);
         return;
     }
@@ -218,7 +218,7 @@ void WaveModel::addToWaveAlternativeData(const String& title, const TclObject& i
     } restore{main, mode};
     Interfaces::setStringToModel(
         main, _jyx_telva_v2::Interfaces::TraceMode,
-        SimulationSession::traceSocketModeToString(SimulationSession::TRACE_SOCKET_ONLY).c_str());
+        traceSocketModeToString(SimulationSession::TRACE_SOCKET_ONLY).c_str());
     addToWave(title, items);
 }
 
