@@ -307,20 +307,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         const char* sentBy;
     };
     // Every callback, in the order of registration: the one list that
-    // registration, the aliases and describeCallbacks read (callbackRows).
+    // registration, the aliases and describeCallbacks read (callbackRows;
+    // the functions that read it: SessionCallbacks.h).
     static const std::vector<CallbackRow>& callbackTable();
-    // "::v2::simulation::" and the row's name.
-    static std::string callbackCommand(const CallbackRow& row);
-    // The row's alias in the public interpreter; empty for none.
-    static std::string publicAliasName(const CallbackRow& row);
-    // The table as the documentation's Markdown table: one line per
-    // callback (name, sender, alias), in the order of registration.
-    static std::string describeCallbacks();
-    // Registers the callbacks of callbackTable, once per process, in order.
-    static void createGdbConnectionCommands();
-    // The callbacks registered, in their order of registration (empty
-    // before the first session).
-    static const std::vector<std::string>& getRegisteredCallbacks();
     // createGdbConnectionCommands, then the public alias of each row that
     // has one, carrying "-overrideconnection" and `connection`.
     void createAliases(const String& connection);
