@@ -70,6 +70,7 @@
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -268,9 +269,9 @@ class SessionRun {
             gdb->open(gdb_test::startRequest(
                 program, arguments,
                 gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2SimulationDesignFile",
-                                  session->getDesignMemoryFileName().c_str(),
+                                  getDesignMemoryFileName(session).c_str(),
                                   "V2SimulationTypesDataFile",
-                                  session->getSimulationTypesDataFilePath().c_str()}),
+                                  getSimulationTypesDataFilePath(session).c_str()}),
                 gdb_test::listOf({})));
             auto elaborated = [&] {
                 return gdb->isTargetAlive() && !gdb->isBusy() &&

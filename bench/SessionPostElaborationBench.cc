@@ -23,6 +23,7 @@
 #include "object/Finalizer.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -69,8 +70,8 @@ void BM_PostElaboration(benchmark::State& state) {
                                              "/w/bin/top.x");
     simulation::Interfaces::setBooleanToModel(document, simulation::Interfaces::RestoreLastTracing,
                                               true);
-    const std::string designFile = session->getDesignMemoryFileName().c_str();
-    types.data()->write(session->getSimulationTypesDataFilePath().c_str());
+    const std::string designFile = getDesignMemoryFileName(session).c_str();
+    types.data()->write(getSimulationTypesDataFilePath(session).c_str());
     memory->write(designFile.c_str());
     const long traces = elements - 1 < kTraces ? elements - 1 : kTraces;
     for (long i = 0; i < traces; ++i) {

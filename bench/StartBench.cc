@@ -30,6 +30,7 @@
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -74,8 +75,8 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
         simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
                                                  executable);
         auto* session = simulation::SimulationSession::getSimulationSession(document);
-        const std::string design = session->getDesignMemoryFileName().c_str();
-        const std::string types = session->getSimulationTypesDataFilePath().c_str();
+        const std::string design = getDesignMemoryFileName(session).c_str();
+        const std::string types = getSimulationTypesDataFilePath(session).c_str();
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         bool stopped = false;

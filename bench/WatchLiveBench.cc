@@ -34,6 +34,7 @@
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
@@ -73,8 +74,8 @@ struct LiveSample {
         gdb = session->getGdbSession();
         simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
                                                  V2_SAMPLE_BUILD "/build/one_initiator");
-        const std::string design = session->getDesignMemoryFileName().c_str();
-        const std::string types = session->getSimulationTypesDataFilePath().c_str();
+        const std::string design = getDesignMemoryFileName(session).c_str();
+        const std::string types = getSimulationTypesDataFilePath(session).c_str();
         try {
             gdb->open(gdb_test::startRequest(
                 V2_SAMPLE_BUILD "/build/one_initiator", "",

@@ -12,6 +12,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -159,10 +160,7 @@ class AnalyzableChildren : public _jyx_telva_utl::Collector<const Handle*> {
 // `items` traced by the document's TraceModel (TraceModel.h); nothing
 // without it.
 void traceItems(SimulationSession* session, const TclObject& items) {
-    if (TraceModel* traces = TraceModel::of(session)) {
-        ObjRef<TraceModel> keep(traces);
-        traces->trace(items);
-    }
+    if (auto traces = keptModel<TraceModel>(session)) traces->trace(items);
 }
 
 }  // namespace
@@ -412,10 +410,8 @@ TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
     if (mode == SimulationSession::Acquire::ACQUIRE_AND_TRACE) {
         String title = _jyx_telva_shell::Shell::file_rootname(
             _jyx_telva_utl::ShellUtilities::basename(path).c_str());
-        if (TraceModel* traces = TraceModel::of(live)) {
-            ObjRef<TraceModel> keepTraces(traces);
+        if (auto traces = keptModel<TraceModel>(live))
             traces->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
-        }
     }
     live->restoreStlSizesForAcquire();
     // The acquisition's traces are no user's commands: not in the transcript.
@@ -548,10 +544,8 @@ TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& 
     }
     words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
     TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
-    if (TraceModel* traces = TraceModel::of(live)) {
-        ObjRef<TraceModel> keepTraces(traces);
+    if (auto traces = keptModel<TraceModel>(live))
         traces->recordTraceCommand(String("trace"), words);
-    }
     return output;
 }
 

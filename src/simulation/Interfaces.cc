@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 
@@ -127,7 +128,7 @@ bool Interfaces::deleteSimulationDirectory(const _jyx_telva_utl::String& directo
             break;
     }
     bool kept = false;
-    TclObject paths = SimulationSession::getAllStorablePathes(directory);
+    TclObject paths = getAllStorablePathes(directory);
     int count = paths.getElementCount();
     for (int i = 0; i < count; ++i) {
         const char* path = paths.getElement(i).getString();

@@ -16,6 +16,7 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "utl/Exception.h"
@@ -112,7 +113,7 @@ TclObject LifeCycleModel::atExitCallback(const TclObject& arguments) {
     if (live == nullptr) return TclObject();
     live->markAtExit(arguments);
     struct stat recording;
-    const String history = live->getHistoryFileName();
+    const String history = getHistoryFileName(live);
     ConversionModel* conversion = ConversionModel::of(live);
     if (conversion != nullptr && !history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
         conversion->update(~0ULL);

@@ -13,7 +13,9 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
@@ -110,8 +112,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (BreakpointModel* breakpoints = BreakpointModel::of(live))
         breakpoints->restoreTimeBreakpoints();
     if (ConversionModel* conversion = ConversionModel::of(live)) conversion->cancel();
-    TraceModel* traces = TraceModel::of(&run);
-    _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+    auto traces = keptModel<TraceModel>(&run);
     if (traces != nullptr) traces->extractSocketPairs();
     // The sets are emptied before the scripts run, so that what they
     // trace stays traced.
@@ -125,7 +126,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     }
     if (runScript)
         run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
-    if (runTranscript) replayTranscript(live, run.get_transcript_file_name());
+    if (runTranscript) replayTranscript(live, get_transcript_file_name(&run));
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
     const bool allSockets = Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllSockets);
@@ -213,12 +214,9 @@ TclObject PostElaborationModel::update(const TclObject& arguments) {
             collected << TclObject::listOf({descriptor});
         }
         if (collected.getElementCount() > 0) {
-            AcquisitionModel* acquisition = AcquisitionModel::of(&run);
             TclObject signals("null");
-            if (acquisition != nullptr) {
-                _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+            if (auto acquisition = keptModel<AcquisitionModel>(&run))
                 signals = acquisition->acquireData(collected, SimulationSession::Acquire::DEFAULT);
-            }
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }

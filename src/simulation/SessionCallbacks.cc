@@ -1,11 +1,13 @@
 // The session's callbacks, public aliases and public commands (see
-// SimulationSession.h). The callbacks are the rows of callbackTable: its
+// SimulationSession.h and SessionCallbacks.h). The callbacks are the rows of callbackTable: its
 // order is the order of registration, and registration, the public aliases,
 // the documentation's list (describeCallbacks) and the tests all read it. A
 // row reaches a method of the session (withRecordingOff) or of the
 // document's model that handles it (onModel).
 // The debugger side is v2home/tcl/gdb/ (its console: the gdb command
 // "telva REQUEST ...", tcl/gdb/console.tcl).
+#include "simulation/SessionCallbacks.h"
+
 #include <cctype>
 #include <iterator>
 #include <memory>
@@ -219,30 +221,30 @@ const std::vector<SimulationSession::CallbackRow>& SimulationSession::callbackTa
     return table;
 }
 
-std::string SimulationSession::callbackCommand(const CallbackRow& row) {
+std::string callbackCommand(const SimulationSession::CallbackRow& row) {
     return kCallbackPrefix + std::string(row.name);
 }
 
-std::string SimulationSession::publicAliasName(const CallbackRow& row) {
+std::string publicAliasName(const SimulationSession::CallbackRow& row) {
     std::string command = callbackCommand(row);
     std::string::size_type last = command.rfind("::");
     std::string tail = command.substr(last + 2);
     switch (row.alias) {
-        case AliasPlace::NONE:
+        case SimulationSession::AliasPlace::NONE:
             return std::string();
-        case AliasPlace::GLOBAL:
+        case SimulationSession::AliasPlace::GLOBAL:
             return tail;
-        case AliasPlace::IMPL:
+        case SimulationSession::AliasPlace::IMPL:
             return command.substr(0, last + 2) + "impl::" + tail;
     }
     return std::string();
 }
 
-std::string SimulationSession::describeCallbacks() {
+std::string describeCallbacks() {
     std::string text =
         "| callback (`::v2::simulation::`) | sent by | alias in the public interpreter |\n"
         "|---|---|---|\n";
-    for (const CallbackRow& row : callbackTable()) {
+    for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
         std::string alias = publicAliasName(row);
         text += "| `" + std::string(row.name) + "` | " + row.sentBy + " | " +
                 (alias.empty() ? std::string() : "`" + alias + "`") + " |\n";
@@ -250,13 +252,13 @@ std::string SimulationSession::describeCallbacks() {
     return text;
 }
 
-void SimulationSession::createGdbConnectionCommands() {
+void createGdbConnectionCommands() {
     static bool created = false;
     if (created) return;
     created = true;
-    for (const CallbackRow& row : callbackTable()) {
+    for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
         std::string command = callbackCommand(row);
-        sessions()->createCommand(command.c_str(), row.method);
+        SimulationSession::sessions()->createCommand(command.c_str(), row.method);
         registeredCallbacks().push_back(command);
     }
     // The debugger's own callbacks write into the documents too (through
@@ -264,9 +266,7 @@ void SimulationSession::createGdbConnectionCommands() {
     _jyx_telva_gdb::GdbSession::setCallbackScopeMaker(makeRecordingOffScope);
 }
 
-const std::vector<std::string>& SimulationSession::getRegisteredCallbacks() {
-    return registeredCallbacks();
-}
+const std::vector<std::string>& getRegisteredCallbacks() { return registeredCallbacks(); }
 
 void SimulationSession::createAliases(const String& connection) {
     createGdbConnectionCommands();
@@ -295,12 +295,10 @@ void SimulationSession::createPublicAlias(const char* alias, const char* target)
     TclObject::createAlias(child, alias, target != nullptr ? target : alias, none);
 }
 
-void SimulationSession::fire(const _jyx_telva_gdb::GdbConnectionOpenEvent&) {
-    createAliases(getTclConnectionName());
-}
-
-void SimulationSession::fire(const _jyx_telva_gdb::GdbConnectionClosedEvent&) {
-    createAliases(uniqueIdentifier);
+void SimulationSession::listenToDebugger(_jyx_telva_gdb::GdbSession* gdb) {
+    if (gdb == nullptr) return;
+    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerOpened));
+    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerClosed));
 }
 
 TclObject SimulationSession::publicEval(const TclObject& arguments) {

@@ -45,7 +45,7 @@ void detach(std::vector<_jyx_telva_object::ObjRef<C>>& list, C* client) {
 
 void SimulationSession::addTlmClient(TlmClient* client) {
     if (client == nullptr) return;
-    attach(tlmClients, client, static_cast<tlm_client::TlmClientListener*>(this));
+    attach(tlmClients, client, static_cast<tlm_client::TlmClientListener*>(tlmClientListener));
     notifyListeners(SimulationSessionListener::TlmClientsChanged{this});
 }
 
@@ -72,7 +72,8 @@ void SimulationSession::syncTimeInTlmClients(int64_t time) {
 
 void SimulationSession::addProfilingClient(ProfilingClient* client) {
     if (client == nullptr) return;
-    attach(profilingClients, client, static_cast<profiling_client::ProfilingClientListener*>(this));
+    attach(profilingClients, client,
+           static_cast<profiling_client::ProfilingClientListener*>(profilingClientListener));
     notifyListeners(SimulationSessionListener::ProfilingClientsChanged{this});
 }
 
@@ -90,15 +91,6 @@ void SimulationSession::getProfilingClients(_jyx_telva_utl::OutIterator<Profilin
 void SimulationSession::refreshProfilingClients() {
     for (auto& client : copyOf(profilingClients))
         if (client->isAlive()) client->refresh();
-}
-
-void SimulationSession::fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) {
-    removeTlmClient(event.client);
-}
-
-void SimulationSession::fire(
-    const profiling_client::ProfilingClientListener::ClientDeadEvent& event) {
-    removeProfilingClient(event.client);
 }
 
 }  // namespace simulation

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/Shell.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationSession.h"
 #include "utl/ShellUtilities.h"
 
@@ -80,9 +81,9 @@ TclObject StartingEnvironment::of(const SimulationSession* session) {
     addEnvironmentRow(list, "V2_SIMULATION_ACTIVE", TclObject(1));
     if (session->getTop() != nullptr) {
         addEnvironmentRow(list, "V2SimulationDesignFile",
-                          TclObject(startingText(session->getDesignMemoryFileName())));
+                          TclObject(startingText(getDesignMemoryFileName(session))));
         addEnvironmentRow(list, "V2SimulationTypesDataFile",
-                          TclObject(startingText(session->getSimulationTypesDataFilePath())));
+                          TclObject(startingText(getSimulationTypesDataFilePath(session))));
     }
     String parameters = getStringFromModel(document, ParametersFilePath);
     if (!parameters.isNull() && *parameters.c_str() != '\0') {

@@ -1,11 +1,12 @@
 // The files of a simulation directory: their names, the two files that
 // remember the simulated project and design, the lists used to copy a
 // simulation's files, the editor buffer names and the single-kernel check
-// (see the section "The simulation directory's files" of
-// SimulationSession.h).
+// (SessionFiles.h).
 //
 // Re-entry: the globs, the file queries, the copies and the external check
 // evaluate Tcl in the current interpreter.
+#include "simulation/SessionFiles.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -85,112 +86,115 @@ String execWordForPath(const String& path) {
 
 // ---- Path operations ----------------------------------------------------------
 
-String SimulationSession::getHistoryFileName(const String& directory) {
+String getHistoryFileName(const String& directory) {
     return storedFileIn(directory, "history.data");
 }
 
-String SimulationSession::getHistoryFileName() const {
-    return getHistoryFileName(getSimulationDirectory());
+String getHistoryFileName(const SimulationSession* session) {
+    return getHistoryFileName(session->getSimulationDirectory());
 }
 
-String SimulationSession::getTLMHistoryFileName(const String& directory) {
+String getTLMHistoryFileName(const String& directory) {
     return storedFileIn(directory, "history.data.direct");
 }
 
-String SimulationSession::getTLMHistoryFileName() const {
-    return getTLMHistoryFileName(getSimulationDirectory());
+String getTLMHistoryFileName(const SimulationSession* session) {
+    return getTLMHistoryFileName(session->getSimulationDirectory());
 }
 
-String SimulationSession::get_transcript_file_name(const String& directory) {
+String get_transcript_file_name(const String& directory) {
     return storedFileIn(directory, "transcript.tcl");
 }
 
-String SimulationSession::get_transcript_file_name() const {
-    return get_transcript_file_name(getSimulationDirectory());
+String get_transcript_file_name(const SimulationSession* session) {
+    return get_transcript_file_name(session->getSimulationDirectory());
 }
 
-String SimulationSession::getStoragePath_SimulatingProjectName(const String& directory) {
+String getStoragePath_SimulatingProjectName(const String& directory) {
     return storedFileIn(directory, "SimulatingProjectName");
 }
 
-String SimulationSession::getStoragePath_SimulatingProjectName() const {
-    return getStoragePath_SimulatingProjectName(getSimulationDirectory());
+String getStoragePath_SimulatingProjectName(const SimulationSession* session) {
+    return getStoragePath_SimulatingProjectName(session->getSimulationDirectory());
 }
 
-String SimulationSession::getStoragePath_SimulatingScMain(const String& directory) {
+String getStoragePath_SimulatingScMain(const String& directory) {
     return storedFileIn(directory, "SimulatingScMain");
 }
 
-String SimulationSession::getStoragePath_SimulatingScMain() const {
-    return getStoragePath_SimulatingScMain(getSimulationDirectory());
+String getStoragePath_SimulatingScMain(const SimulationSession* session) {
+    return getStoragePath_SimulatingScMain(session->getSimulationDirectory());
 }
 
-String SimulationSession::getDesignMemoryFileName() const {
-    return executableFileIn(getSimulationDirectory(), getExecutable(), ".dgn");
+String getDesignMemoryFileName(const SimulationSession* session) {
+    return executableFileIn(session->getSimulationDirectory(), session->getExecutable(), ".dgn");
 }
 
-String SimulationSession::getSimulationTypesDataFilePath() const {
-    return executableFileIn(getSimulationDirectory(), getExecutable(), ".db");
+String getSimulationTypesDataFilePath(const SimulationSession* session) {
+    return executableFileIn(session->getSimulationDirectory(), session->getExecutable(), ".db");
 }
 
-bool SimulationSession::file_transcript_p(const String& path) const {
-    String transcript = get_transcript_file_name();
+bool file_transcript_p(const SimulationSession* session, const String& path) {
+    String transcript = get_transcript_file_name(session);
     if (path.isNull() || transcript.isNull()) return path.isNull() && transcript.isNull();
     return std::strcmp(path.c_str(), transcript.c_str()) == 0;
 }
 
 // ---- The simulated project and design -----------------------------------------
 
-void SimulationSession::store_SimulatingProjectName() {
-    Document* owner = getDocument();
+void store_SimulatingProjectName(SimulationSession* session) {
+    Document* owner = session->getDocument();
     if (owner == nullptr) return;
-    TclObject text(getStringFromModel(owner, SimulatingProjectName).c_str());
-    text.writeFile(getStoragePath_SimulatingProjectName().c_str(), false);
+    TclObject text(
+        Interfaces::getStringFromModel(owner, Interfaces::SimulatingProjectName).c_str());
+    text.writeFile(getStoragePath_SimulatingProjectName(session).c_str(), false);
 }
 
-void SimulationSession::store_SimulatingScMain() {
-    Document* owner = getDocument();
+void store_SimulatingScMain(SimulationSession* session) {
+    Document* owner = session->getDocument();
     if (owner == nullptr) return;
-    TclObject text(getStringFromModel(owner, SimulatingScMain).c_str());
-    text.writeFile(getStoragePath_SimulatingScMain().c_str(), false);
+    TclObject text(Interfaces::getStringFromModel(owner, Interfaces::SimulatingScMain).c_str());
+    text.writeFile(getStoragePath_SimulatingScMain(session).c_str(), false);
 }
 
-TclObject SimulationSession::read_SimulatingProjectName(const String& directory) {
+TclObject read_SimulatingProjectName(const String& directory) {
     return wholeFileOrEmpty(getStoragePath_SimulatingProjectName(directory));
 }
 
-TclObject SimulationSession::read_SimulatingProjectName() const {
-    return read_SimulatingProjectName(getSimulationDirectory());
+TclObject read_SimulatingProjectName(const SimulationSession* session) {
+    return read_SimulatingProjectName(session->getSimulationDirectory());
 }
 
-TclObject SimulationSession::read_SimulatingScMain(const String& directory) {
+TclObject read_SimulatingScMain(const String& directory) {
     return wholeFileOrEmpty(getStoragePath_SimulatingScMain(directory));
 }
 
-TclObject SimulationSession::read_SimulatingScMain() const {
-    return read_SimulatingScMain(getSimulationDirectory());
+TclObject read_SimulatingScMain(const SimulationSession* session) {
+    return read_SimulatingScMain(session->getSimulationDirectory());
 }
 
-void SimulationSession::load_SimulatingProjectName() {
-    Document* owner = getDocument();
+void load_SimulatingProjectName(SimulationSession* session) {
+    Document* owner = session->getDocument();
     if (owner == nullptr) return;
-    setStringToModel(owner, SimulatingProjectName, read_SimulatingProjectName().getString());
+    Interfaces::setStringToModel(owner, Interfaces::SimulatingProjectName,
+                                 read_SimulatingProjectName(session).getString());
 }
 
-void SimulationSession::load_SimulatingScMain() {
-    Document* owner = getDocument();
+void load_SimulatingScMain(SimulationSession* session) {
+    Document* owner = session->getDocument();
     if (owner == nullptr) return;
-    setStringToModel(owner, SimulatingScMain, read_SimulatingScMain().getString());
+    Interfaces::setStringToModel(owner, Interfaces::SimulatingScMain,
+                                 read_SimulatingScMain(session).getString());
 }
 
 // ---- Lists of files -------------------------------------------------------------
 
-TclObject SimulationSession::getAllStorablePathes(const String& directory) {
+TclObject getAllStorablePathes(const String& directory) {
     TclObject paths = TclObject(TclObject::newListObj(0, nullptr));
     // An empty directory would make the globs list the working directory.
     if (directory.isEmpty()) return paths;
     StringBuffer stored(32, true);
-    stored << simulationStoragePrefix << "*";
+    stored << SimulationSession::simulationStoragePrefix << "*";
     const String storedPattern(stored);
     const char* const patterns[] = {
         storedPattern.c_str(), "*.dgn", "*.db", "*.wave", "*.zq", "wave*", ".telva_view_options"};
@@ -198,9 +202,9 @@ TclObject SimulationSession::getAllStorablePathes(const String& directory) {
     return paths;
 }
 
-void SimulationSession::copyToSimulationDirectory(const String& target) {
+void copyToSimulationDirectory(SimulationSession* session, const String& target) {
     if (target.isEmpty()) return;
-    String directory = getSimulationDirectory();
+    String directory = session->getSimulationDirectory();
     if (ShellUtilities::areFilesSame(target.c_str(), directory.c_str())) return;
     // Each file lands inside the target under its own name only when the
     // target is a directory: copied onto a missing target, the first file
@@ -213,7 +217,7 @@ void SimulationSession::copyToSimulationDirectory(const String& target) {
         const char* path = paths.getElement(i).getString();
         // The recording and the two databases stay with their run.
         StringBuffer recording(48, true);
-        recording << simulationStoragePrefix << "history.data";
+        recording << SimulationSession::simulationStoragePrefix << "history.data";
         if (endsWith(path, String(recording).c_str()) || endsWith(path, ".dgn") ||
             endsWith(path, ".db"))
             continue;
@@ -221,8 +225,8 @@ void SimulationSession::copyToSimulationDirectory(const String& target) {
     }
 }
 
-TclObject SimulationSession::getAllAnalysisSessions() const {
-    String directory = getSimulationDirectory();
+TclObject getAllAnalysisSessions(const SimulationSession* session) {
+    String directory = session->getSimulationDirectory();
     if (directory.isEmpty()) return TclObject("");
     String parent = Shell::dirname(directory.c_str());
     if (parent.isEmpty()) return TclObject("");
@@ -231,32 +235,35 @@ TclObject SimulationSession::getAllAnalysisSessions() const {
     return found;
 }
 
-project::Project* SimulationSession::getSimulatingProject() const {
-    Document* owner = getDocument();
+project::Project* getSimulatingProject(const SimulationSession* session) {
+    Document* owner = session->getDocument();
     if (owner == nullptr) return nullptr;
-    return project::Project::getProjectByName(getStringFromModel(owner, SimulatingProjectName));
+    return project::Project::getProjectByName(
+        Interfaces::getStringFromModel(owner, Interfaces::SimulatingProjectName));
 }
 
 // ---- Buffer names -------------------------------------------------------------
 
-String SimulationSession::generateCompilationBufferName() const {
+String generateCompilationBufferName(const SimulationSession* session) {
     StringBuffer name(128, true);
-    name << simulationPrefix << getSimulationDirectory();
+    name << SimulationSession::simulationPrefix << session->getSimulationDirectory();
     return String(name);
 }
 
-bool SimulationSession::isItSimulationBufferName(const String& name) {
+bool isItSimulationBufferName(const String& name) {
     if (name.isNull()) return false;
-    return std::strncmp(name.c_str(), simulationPrefix, std::strlen(simulationPrefix)) == 0;
+    return std::strncmp(name.c_str(), SimulationSession::simulationPrefix,
+                        std::strlen(SimulationSession::simulationPrefix)) == 0;
 }
 
-void SimulationSession::setEmacsCompileFramePath(const String& framePath) {
-    setStringToModel(getDocument(), EmacsCompileFramePath, framePath.c_str());
+void setEmacsCompileFramePath(SimulationSession* session, const String& framePath) {
+    Interfaces::setStringToModel(session->getDocument(), Interfaces::EmacsCompileFramePath,
+                                 framePath.c_str());
 }
 
 // ---- The single-kernel check ------------------------------------------------------
 
-bool SimulationSession::is_single_kernel_simulator(const String& executable) {
+bool is_single_kernel_simulator(const String& executable) {
     if (executable.isEmpty()) return false;
     const char* path = executable.c_str();
     if (!Shell::doesFileExist(path) || Shell::isDirectory(path) || !Shell::isFileReadable(path))

@@ -5,6 +5,8 @@
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "project/DesignTop.h"
+#include "simulation/KeptModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -34,7 +36,7 @@ class AllButIntrospectionHolder : public _jyx_telva_utl::Filter<String> {
 void loadTypesData(SimulationSession* session) {
     if (session == nullptr) return;
     if (types::TypesDataHolder* holder = session->getTypesDataHolder())
-        holder->attach(session->getSimulationTypesDataFilePath());
+        holder->attach(getSimulationTypesDataFilePath(session));
 }
 
 void loadDesignData(SimulationSession* session) {
@@ -42,7 +44,7 @@ void loadDesignData(SimulationSession* session) {
     loadTypesData(session);
     top::Top* top = session->getTop();
     if (top == nullptr) return;
-    top->setDesignFile(session->getDesignMemoryFileName());
+    top->setDesignFile(getDesignMemoryFileName(session));
     systemc::Introspection* introspection = top->getIntrospection();
     design::DesignMemory* memory =
         introspection != nullptr ? introspection->getDesignMemory() : nullptr;
@@ -60,8 +62,7 @@ void loadSimulationDirectory(SimulationSession* session) {
     if (top == nullptr || top->getIntrospection() == nullptr) return;
     owner->loadNamedObject(String(kIntrospectionHolderName));
     reloadViewOptions(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
+    if (auto traces = keptModel<TraceModel>(session)) {
         traces->extractSocketPairs();
         traces->restoreTraces(true);
     }

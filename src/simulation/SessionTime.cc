@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
 #include "simulation/SimulationSession.h"
@@ -157,12 +156,6 @@ SimTimeWithDelta SimulationSession::getCurrentTime() const {
 
 SimTimeWithDelta SimulationSession::getLastEventTime() const {
     return timeOfVariable(getDocument(), LastEventTime);
-}
-
-void SimulationSession::fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) {
-    _jyx_telva_wave::WaveInterface::singleton()->syncTimeWaves(getDocument(), event.startTime,
-                                                               event.endTime, event.runtime);
-    syncTimeInTlmClients(event.startTime);
 }
 
 // ---- The model ------------------------------------------------------------------------

@@ -1,23 +1,21 @@
-// The tracing side the session keeps (see SimulationSession.h, "Tracing"):
-// the trace socket modes, the update-tree notification, the analysis
-// windows' requests to the session (the tracing itself is the document's
-// TraceModel, TraceModel.h).
+// The tracing side the session keeps (SessionTracing.h; SimulationSession.h,
+// "Tracing"): the trace socket modes and the update-tree notification (the
+// tracing itself is the document's TraceModel, TraceModel.h; the analysis
+// windows' requests to the session are handled in SessionListeners.cc).
+#include "simulation/SessionTracing.h"
+
 #include <cstring>
 
 #include "document/Document.h"
-#include "document/DocumentManager.h"
 #include "document/tcl/VariableModels.h"
-#include "simulation/RunControlCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "utl/Exception.h"
-#include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
 
 using _jyx_telva_document::Document;
-using _jyx_telva_document::DocumentManager;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
@@ -46,17 +44,20 @@ bool textIs(const String& text, const char* expected) {
 
 // ---- Trace socket modes ---------------------------------------------------------
 
-String SimulationSession::traceSocketModeToString(int mode) {
-    if (mode == TRACE_SOCKET_WITH_DATA_AND_PHASE) return String(kSocketWithDataAndPhaseText);
-    if (mode == TRACE_SOCKET_ONLY) return String(kSocketOnlyText);
+String traceSocketModeToString(int mode) {
+    if (mode == SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE)
+        return String(kSocketWithDataAndPhaseText);
+    if (mode == SimulationSession::TRACE_SOCKET_ONLY) return String(kSocketOnlyText);
     return currentTraceModeText();
 }
 
-int SimulationSession::stringToTraceSocketMode(const String& text) {
-    if (textIs(text, kSocketWithDataAndPhaseText)) return TRACE_SOCKET_WITH_DATA_AND_PHASE;
-    if (textIs(text, kSocketOnlyText)) return TRACE_SOCKET_ONLY;
-    return textIs(currentTraceModeText(), kSocketOnlyText) ? TRACE_SOCKET_ONLY
-                                                           : TRACE_SOCKET_WITH_DATA_AND_PHASE;
+int stringToTraceSocketMode(const String& text) {
+    if (textIs(text, kSocketWithDataAndPhaseText))
+        return SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE;
+    if (textIs(text, kSocketOnlyText)) return SimulationSession::TRACE_SOCKET_ONLY;
+    return textIs(currentTraceModeText(), kSocketOnlyText)
+               ? SimulationSession::TRACE_SOCKET_ONLY
+               : SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE;
 }
 
 // ---- The update-tree notification ------------------------------------------------
@@ -74,33 +75,6 @@ SimulationSession::UpdateTree::~UpdateTree() {
 void SimulationSession::sendUpdateTreeEvent() {
     _jyx_telva_object::ObjRef<SimulationSession> keep(this);
     notifyListeners(SimulationSessionListener::UpdateTree{this});
-}
-
-// ---- The analysis windows' requests ----------------------------------------------
-
-void SimulationSession::fire(const analysis_interface::RequestUpdateSimulationEvent& event) {
-    Document* owner = getDocument();
-    if (owner == nullptr) return;
-    if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
-                                                      getSimulationDirectory().c_str()))
-        return;
-    _jyx_telva_object::ObjRef<Document> keep(owner);
-    DocumentManager::runCommand(owner, UpdateSimulationCommand::ID);
-    if (!event.changed) return;
-    if (getIntegerFromModel(owner, SaveDeltaCycles) != 0)
-        DocumentManager::runCommand(owner, StepToNextDeltaCycleCommand::ID);
-    else
-        DocumentManager::runCommand(owner, StepToNextTimeCommand::ID);
-}
-
-void SimulationSession::fire(const analysis_interface::RequestUpdateTreeEvent& event) {
-    if (getDocument() == nullptr) return;
-    if (!_jyx_telva_utl::ShellUtilities::areFilesSame(event.directory.c_str(),
-                                                      getSimulationDirectory().c_str()))
-        return;
-    _jyx_telva_object::WeakObjRef<SimulationSession> self(this);
-    SimulationSession* alive = self;
-    if (alive != nullptr) alive->sendUpdateTreeEvent();
 }
 
 }  // namespace simulation

@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "document/tcl/StorableModels.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
@@ -93,12 +94,9 @@ void keepAcquiredSize(SimulationSession* session, const TclObject& descriptor, u
 // acquireData of `items` (default mode) handed to the wave `title`, shown.
 void acquireIntoWave(SimulationSession* session, const String& title, const TclObject& items) {
     if (session == nullptr) return;
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
     TclObject signals("null");
-    if (acquisition != nullptr) {
-        ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
         signals = acquisition->acquireData(items, SimulationSession::Acquire::DEFAULT);
-    }
     _jyx_telva_wave::WaveObject wave(title);
     wave.acquire(signals);
     wave.show();
@@ -356,10 +354,7 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         }
     }
     if (attributesToTrace.getElementCount() > 0) {
-        if (TraceModel* traces = TraceModel::of(this)) {
-            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-            traces->trace(attributesToTrace);
-        }
+        if (auto traces = keptModel<TraceModel>(this)) traces->trace(attributesToTrace);
     }
     if (sockets.getElementCount() == 0) {
         if (roots.getElementCount() > 0) acquireDataWithStlRoots(roots, waveTitle);
@@ -375,10 +370,7 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
     }
     if (Acquire::stringToMode(String("default")) == Acquire::ACQUIRE_ONLY &&
         attributesToTrace.getElementCount() > 0) {
-        if (TraceModel* traces = TraceModel::of(this)) {
-            _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-            traces->untrace(attributesToTrace);
-        }
+        if (auto traces = keptModel<TraceModel>(this)) traces->untrace(attributesToTrace);
     }
 }
 

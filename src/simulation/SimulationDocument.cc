@@ -345,10 +345,7 @@ class RowMaker {
                 document->addModel(_jyx_telva_gdb::GdbSession::ID, gdb);
                 document->addName(String("GdbSession"), _jyx_telva_gdb::GdbSession::ID);
                 gdb->enableStoring();
-                if (session != nullptr) {
-                    _jyx_telva_gdb::GdbSessionListener* listener = session;
-                    gdb->addListener(listener);
-                }
+                if (session != nullptr) session->listenToDebugger(gdb);
                 break;
             }
             case Model::TimeParams: {

@@ -14,6 +14,7 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionListeners.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/TimeParamsHolder.h"
@@ -78,7 +79,14 @@ SimulationSession::SimulationSession(Document* owner)
       document(owner),
       traceManager(new MasterTraceManager(this)),
       isElaborated(false),
-      isAtExit(false) {
+      isAtExit(false),
+      debuggerOpened(new listeners::DebuggerOpened(this)),
+      debuggerClosed(new listeners::DebuggerClosed(this)),
+      analysisRequests{new listeners::UpdateRequested(this),
+                       new listeners::UpdateTreeRequested(this),
+                       new listeners::SyncTimeRequested(this)},
+      tlmClientListener(new listeners::TlmClientDead(this)),
+      profilingClientListener(new listeners::ProfilingClientDead(this)) {
     publicInterpreter = new Interpreter(Interpreter::SAFE);
     for (const char* command : kExposedCommands) publicInterpreter->expose(command, nullptr);
     // The errors of the three steps below are ignored: the interpreter stays
@@ -116,8 +124,9 @@ SimulationSession::SimulationSession(Document* owner)
     sessions()->addElement(this);
     createAliases(uniqueIdentifier);
     if (owner != nullptr) owner->addOwnedObject(this);
-    analysis_interface::AnalysisInterfaceListener* listener = this;
-    analysis_interface::AnalysisInterface::singleton()->addListener(listener);
+    for (auto& listener : analysisRequests)
+        analysis_interface::AnalysisInterface::singleton()->addListener(
+            static_cast<analysis_interface::AnalysisInterfaceListener*>(listener));
 }
 
 SimulationSession::~SimulationSession() {

@@ -22,6 +22,9 @@
 //                       (with atExitReport, how it ended). Both cleared by
 //                       each start
 //
+// The session hears the debugger, the analysis windows and its clients
+// through adapters, one per event, that call its handlers (SessionListeners.h).
+//
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
@@ -38,8 +41,9 @@
 // console's requests (SessionConsole.h). A row of the callback table names
 // the model that handles it (onModel). Loading a simulation directory
 // (SessionLoading.h), the view options (SessionViewOptions.h), the
-// starting environment (SessionEnvironment.h) and the transcript's replay
-// (SessionTranscript.h) are functions over the session.
+// starting environment (SessionEnvironment.h), the transcript's replay
+// (SessionTranscript.h) and the simulation directory's files
+// (SessionFiles.h) are functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -173,12 +177,8 @@ class SimulationSessionListener : public _jyx_telva_object::DefaultObject {
 };
 
 class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListener>,
-                          public _jyx_telva_gdb::GdbSessionListener,
                           public Interfaces,
-                          public analysis_interface::AnalysisInterfaceListener,
-                          public external_simulation_control::ControlledSimulation,
-                          public tlm_client::TlmClientListener,
-                          public profiling_client::ProfilingClientListener {
+                          public external_simulation_control::ControlledSimulation {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -287,84 +287,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // of the current run, or when the reporter did not say.
     const TclObject& getAtExitReport() const { return atExitReport; }
 
-    // ---- The simulation directory's files (SessionFiles.cc) -----------------
-    //
-    // The names of the files a run keeps in its simulation directory D. Each
-    // path operation has a static form taking D and a form using the
-    // session's SimulationDirectory; the name is D and the file name joined
-    // as path elements, the bare file name for an empty D:
-    //
-    //   getHistoryFileName                  JYX_TELVA_SIM_history.data
-    //   getTLMHistoryFileName               JYX_TELVA_SIM_history.data.direct
-    //   get_transcript_file_name            JYX_TELVA_SIM_transcript.tcl
-    //   getStoragePath_SimulatingProjectName  JYX_TELVA_SIM_SimulatingProjectName
-    //   getStoragePath_SimulatingScMain     JYX_TELVA_SIM_SimulatingScMain
-    //   getDesignMemoryFileName             EXECUTABLE.dgn   (the base name
-    //   getSimulationTypesDataFilePath      EXECUTABLE.db     of Executable
-    //                                                         without extension)
-    //
-    // None reports an error: a missing file reads as the empty value.
-
-    static String getHistoryFileName(const String& directory);
-    String getHistoryFileName() const;
-    static String getTLMHistoryFileName(const String& directory);
-    String getTLMHistoryFileName() const;
-    static String get_transcript_file_name(const String& directory);
-    String get_transcript_file_name() const;
-    static String getStoragePath_SimulatingProjectName(const String& directory);
-    String getStoragePath_SimulatingProjectName() const;
-    static String getStoragePath_SimulatingScMain(const String& directory);
-    String getStoragePath_SimulatingScMain() const;
-    String getDesignMemoryFileName() const;
-    String getSimulationTypesDataFilePath() const;
-    // Whether `path` is textually get_transcript_file_name().
-    bool file_transcript_p(const String& path) const;
-
-    // The text of SimulatingProjectName (SimulatingScMain) written as the
-    // whole of its file in SimulationDirectory; nothing without a document.
-    void store_SimulatingProjectName();
-    void store_SimulatingScMain();
-    // The whole file of D (of SimulationDirectory); the empty value when it
-    // cannot be read.
-    static TclObject read_SimulatingProjectName(const String& directory);
-    TclObject read_SimulatingProjectName() const;
-    static TclObject read_SimulatingScMain(const String& directory);
-    TclObject read_SimulatingScMain() const;
-    // read_..() into the variable (a missing file empties it).
-    void load_SimulatingProjectName();
-    void load_SimulatingScMain();
-
-    // Every path a simulation stores in D, a list in the order of the
-    // patterns JYX_TELVA_SIM_*, *.dgn, *.db, *.wave, *.zq, wave*,
-    // .telva_view_options (a path matching two is listed twice; entries of
-    // any kind). Empty for an empty D: no directory, nothing of a run's.
-    static TclObject getAllStorablePathes(const String& directory);
-    // Copies the stored paths of SimulationDirectory, except the recording
-    // (JYX_TELVA_SIM_history.data) and the databases (*.dgn, *.db), into the
-    // directory `target` (made when missing). Nothing for an empty target,
-    // the simulation's own directory, or a target that is no directory and
-    // cannot be made one. A failed copy is not reported.
-    void copyToSimulationDirectory(const String& target);
-    // The "*.ans" entries of SimulationDirectory's parent; the empty value
-    // for an empty SimulationDirectory.
-    TclObject getAllAnalysisSessions() const;
-    // The project named by SimulatingProjectName; null for none.
-    project::Project* getSimulatingProject() const;
-    // "Simulation: " followed by SimulationDirectory.
-    String generateCompilationBufferName() const;
-    // Whether `name` begins with "Simulation: ".
-    static bool isItSimulationBufferName(const String& name);
-    // Into EmacsCompileFramePath.
-    void setEmacsCompileFramePath(const String& framePath);
-    // Whether the executable is a single-kernel simulator: false for an
-    // empty path and for one that does not exist, is a directory or is not
-    // readable; with TELVA_KRELLWORKS set, true for a file named "drupk" or
-    // "drupk.exe" (nothing run); else false unless TELVA_WITH_NC is set and
-    // does not begin with "0"; then whether $V2_HOME/objdump_and_grep.pl
-    // (run by perl, no shell) answers that the executable holds the symbol
-    // svGetUserData. A failed or non-boolean answer is false. Blocks while
-    // the script runs.
-    static bool is_single_kernel_simulator(const String& executable);
+    // The simulation directory's files: free functions of SessionFiles.h.
 
     // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
 
@@ -384,20 +307,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         const char* sentBy;
     };
     // Every callback, in the order of registration: the one list that
-    // registration, the aliases and describeCallbacks read (callbackRows).
+    // registration, the aliases and describeCallbacks read (callbackRows;
+    // the functions that read it: SessionCallbacks.h).
     static const std::vector<CallbackRow>& callbackTable();
-    // "::v2::simulation::" and the row's name.
-    static std::string callbackCommand(const CallbackRow& row);
-    // The row's alias in the public interpreter; empty for none.
-    static std::string publicAliasName(const CallbackRow& row);
-    // The table as the documentation's Markdown table: one line per
-    // callback (name, sender, alias), in the order of registration.
-    static std::string describeCallbacks();
-    // Registers the callbacks of callbackTable, once per process, in order.
-    static void createGdbConnectionCommands();
-    // The callbacks registered, in their order of registration (empty
-    // before the first session).
-    static const std::vector<std::string>& getRegisteredCallbacks();
     // createGdbConnectionCommands, then the public alias of each row that
     // has one, carrying "-overrideconnection" and `connection`.
     void createAliases(const String& connection);
@@ -409,11 +321,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The same without leading arguments.
     void createPublicAlias(const char* alias, const char* target);
 
-    // The aliases follow the debugger's connection.
-    void fire(const _jyx_telva_gdb::GdbConnectionOpenEvent& event) override;
-    void fire(const _jyx_telva_gdb::GdbConnectionClosedEvent& event) override;
-    using _jyx_telva_gdb::GdbSessionListener::fire;
-    using analysis_interface::AnalysisInterfaceListener::fire;
+    // The session hears `gdb` from now on: its aliases follow the debugger's
+    // connection (SessionListeners.h).
+    void listenToDebugger(_jyx_telva_gdb::GdbSession* gdb);
 
     // `eval` with the first argument in the public interpreter; its result.
     // The error is thrown.
@@ -563,15 +473,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void removeProfilingClient(ProfilingClient* client);
     void getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out);
     void refreshProfilingClients();
-    // A client's end: it is removed.
-    void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
-    void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
+    // A client's end removes it (SessionListeners.h).
 
-    // ---- Tracing (SessionTracing.cc; the tracing itself is TraceModel.h) ----
+    // ---- Tracing (SessionTracing.h; the tracing itself is TraceModel.h) ----
     //
-    // The trace socket modes, the update-tree notification and the
-    // analysis windows' requests stay the session's; the marking and the
-    // lines to the simulated program are the trace manager's
+    // The trace socket modes and the update-tree notification stay the
+    // session's (the modes' texts are SessionTracing.h's); the marking and
+    // the lines to the simulated program are the trace manager's
     // (MasterTraceManager.h).
 
     // The trace socket modes: what a traced TLM socket brings along.
@@ -579,11 +487,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         TRACE_SOCKET_WITH_DATA_AND_PHASE = 0,  // its socket and signal-protocol attributes
         TRACE_SOCKET_ONLY = 1                  // its signal-protocol attributes only
     };
-    // The text of modes 0 and 1; the main document's TraceMode for others.
-    static String traceSocketModeToString(int mode);
-    // "trace_socket_with_data_and_phase" 0, "trace_socket_only" 1; any other
-    // text the current TraceMode (1 when it is "trace_socket_only", else 0).
-    static int stringToTraceSocketMode(const String& text);
 
     // A scope after which the session's listeners hear that the trace state
     // changed (sendUpdateTreeEvent), also when it is left by an exception,
@@ -601,19 +504,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Tells every live listener, in order, that the traced tree changed; a
     // listener that throws is skipped.
     void sendUpdateTreeEvent();
-    // The analysis windows' requests, for the session whose
-    // SimulationDirectory is the same file as the request's directory
-    // (other spellings of it, links followed; a directory that does not
-    // exist matches nothing): UpdateSimulationCommand, then, when the
-    // request says `changed`, StepToNextDeltaCycleCommand with
-    // SaveDeltaCycles, else StepToNextTimeCommand (each skipped when
-    // disabled); the tree request sends the update-tree event.
-    void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
-    void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
-    // An analysis window's Sync Time (SessionTime.cc): the waveform
-    // viewer's waves of this simulation follow the window's view (its start,
-    // end and run time, in that order), then the live TLM clients its start.
-    void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
+    // The analysis windows' requests to the session: SessionListeners.h.
 
     // The scaffold every public handle command runs in (defined in
     // SessionHandleCommands.h): COMMAND made over the introspection's
@@ -722,6 +613,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
     // The names of the design's events by their address in the program.
     _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
+    // The adapters through which the session hears (SessionListeners.h),
+    // made by the constructor.
+    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;
+    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerClosed;
+    _jyx_telva_object::ObjRef<analysis_interface::AnalysisInterfaceListener> analysisRequests[3];
+    _jyx_telva_object::ObjRef<tlm_client::TlmClientListener> tlmClientListener;
+    _jyx_telva_object::ObjRef<profiling_client::ProfilingClientListener> profilingClientListener;
 };
 
 }  // namespace simulation

@@ -18,6 +18,7 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/SessionEnvironment.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -234,7 +235,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
         document, directory, getBooleanFromModel(document, IsLittleEndian),
         getBooleanFromModel(document, RemoveLeadingZeroes));
     if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
-    String history = session->getHistoryFileName();
+    String history = getHistoryFileName(session);
     if (somethingAt(history)) {
         unlink(history.c_str());
         if (somethingAt(history)) {

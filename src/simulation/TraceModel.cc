@@ -48,8 +48,11 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
@@ -128,10 +131,8 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 // (AcquisitionModel), when AccelerateAnalysis is on.
 void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject& descriptors) {
     if (!bulkAccelerateAnalysis(session->getDocument())) return;
-    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
-        ObjRef<AcquisitionModel> keep(acquisition);
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
         acquisition->acquireDescriptorsToAnalysis(descriptors, false);
-    }
 }
 
 // ---- Tracing ---------------------------------------------------------------
@@ -643,7 +644,7 @@ void TraceModel::recordTraceCommand(const String& command, const TclObject& argu
         if (off != nullptr && Tcl_GetBooleanFromObj(nullptr, off, &value) == TCL_OK && value != 0)
             return;
     }
-    String path = live->get_transcript_file_name();
+    String path = get_transcript_file_name(live);
     if (path.isEmpty()) return;
 
     long double magnitude = live->getCurrentTime().getMagnitude(live->getTimeParams());
@@ -693,8 +694,8 @@ TclObject TraceModel::doAdditionalTraces(const systemc::Handle* handle,
     }
 
     // The mode in force (no text of a mode).
-    const bool socketOnly = SimulationSession::stringToTraceSocketMode(String("")) ==
-                            SimulationSession::TRACE_SOCKET_ONLY;
+    const bool socketOnly =
+        stringToTraceSocketMode(String("")) == SimulationSession::TRACE_SOCKET_ONLY;
     const systemc::Handle* owner = nullptr;
     auto* target = dynamic_cast<const systemc::TLMTargetSocketHandle*>(handle);
     auto* initiator = dynamic_cast<const systemc::TLMInitiatorSocketHandle*>(handle);

@@ -11,6 +11,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
@@ -135,9 +136,8 @@ void TraceTclCommandWithWave::postAction() {
         additional.makeEmptyList();
         if (TraceModel* traces = TraceModel::of(session))
             additional = traces->doAdditionalTraces(tracedDescriptors);
-        AcquisitionModel* acquisition = AcquisitionModel::of(session);
+        auto acquisition = keptModel<AcquisitionModel>(session);
         if (accelerateAnalysisIn(session->getDocument()) && acquisition != nullptr) {
-            _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
             acquisition->acquireDescriptorsToAnalysis(tracedDescriptors, false);
             acquisition->acquireDescriptorsToAnalysis(additional, false);
         }
@@ -294,11 +294,9 @@ void AcquireTclCommand::postAction() {
             }
             if (waves != nullptr) waves->addToWaveAlternativeData(waveName, groups);
         }
-        TraceModel* traces = TraceModel::of(session);
-        if (tracedForAcquisition.getElementCount() != 0 && traces != nullptr) {
-            _jyx_telva_object::ObjRef<TraceModel> keepTraces(traces);
+        auto traces = keptModel<TraceModel>(session);
+        if (tracedForAcquisition.getElementCount() != 0 && traces != nullptr)
             traces->untrace(tracedForAcquisition);
-        }
     }
     reportActions();
 }
@@ -346,10 +344,8 @@ bool AcquireToAnalysisTclCommand::apply(const afs::AFSNode* node) {
 void AcquireToAnalysisTclCommand::postAction() {
     reportActions();
     SimulationSession* session = currentSimulationSession;
-    if (AcquisitionModel* acquisition = AcquisitionModel::of(session)) {
-        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
         acquisition->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
-    }
 }
 
 void AcquireToAnalysisTclCommand::reportActions() {

@@ -15,6 +15,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "project/Project.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
@@ -82,13 +83,9 @@ void AddTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(handles, NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-        traces->trace(words);
-    }
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    if (auto traces = keptModel<TraceModel>(session)) traces->trace(words);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
-        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
         acquisition->acquireDescriptorsToAnalysis(handles, false);
     }
 }
@@ -104,10 +101,7 @@ void DeleteTraceCommand::run(SimulationSession* session) {
     TclObject words = traceWaveCommandWords(HandleList.get(), NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-        traces->untrace(words);
-    }
+    if (auto traces = keptModel<TraceModel>(session)) traces->untrace(words);
 }
 
 LocalVariable<TclObject>* DeleteTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -140,10 +134,7 @@ void AddTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-        traces->traceBindingsMethods(ports);
-    }
+    if (auto traces = keptModel<TraceModel>(session)) traces->traceBindingsMethods(ports);
 }
 
 LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -154,10 +145,7 @@ void DeleteTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-        traces->untraceBindingsMethods(ports);
-    }
+    if (auto traces = keptModel<TraceModel>(session)) traces->untraceBindingsMethods(ports);
 }
 
 LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
@@ -167,10 +155,7 @@ LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(co
 void UntraceAllCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
     SimulationSession::UpdateTree update(session);
-    if (TraceModel* traces = TraceModel::of(session)) {
-        _jyx_telva_object::ObjRef<TraceModel> keep(traces);
-        traces->untraceAll();
-    }
+    if (auto traces = keptModel<TraceModel>(session)) traces->untraceAll();
 }
 
 // ---- The names-file commands ----------------------------------------------------------
@@ -196,9 +181,8 @@ void TraceUntraceFileCommand::run(Document* document) {
         doit(manager, handle);
         descriptors << handle->getDescriptor();
     }
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (traceWaveAcceleratesAnalysis(session->getDocument()) && acquisition != nullptr) {
-        _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
         acquisition->acquireDescriptorsToAnalysis(descriptors, false);
     }
 }
@@ -221,9 +205,8 @@ void AcquireFileCommand::run(Document* document) {
     String wave = TargetWaveObj.get();
     String path = NamesFilePath.get();
     if (isEmptyTraceWaveText(wave) || isEmptyTraceWaveText(path)) return;
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (acquisition == nullptr) return;
-    _jyx_telva_object::ObjRef<AcquisitionModel> keepAcquisition(acquisition);
     TclObject values = acquisition->acquireFile(path, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject target(wave);
     target.acquire(values);

@@ -21,7 +21,9 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/Interfaces.h"
+#include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
@@ -46,16 +48,14 @@ namespace {
 // What the document's AcquisitionModel acquires of `items` (of the names
 // file `path`) in `mode`; "null" without the model.
 TclObject acquireItems(SimulationSession* session, const TclObject& items, int mode) {
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (acquisition == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(acquisition);
     return acquisition->acquireData(items, mode);
 }
 
 TclObject acquireNamesFile(SimulationSession* session, const String& path, int mode) {
-    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    auto acquisition = keptModel<AcquisitionModel>(session);
     if (acquisition == nullptr) return TclObject("null");
-    ObjRef<AcquisitionModel> keep(acquisition);
     return acquisition->acquireFile(path, mode);
 }
 
@@ -201,8 +201,7 @@ void WaveModel::addToWave(const String& title, const TclObject& items) {
 void WaveModel::addToWaveAlternativeData(const String& title, const TclObject& items) {
     Document* main = Document::getMainDocument();
     String mode = Interfaces::getStringFromModel(main, _jyx_telva_v2::Interfaces::TraceMode);
-    if (SimulationSession::stringToTraceSocketMode(mode) !=
-        SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE) {
+    if (stringToTraceSocketMode(mode) != SimulationSession::TRACE_SOCKET_WITH_DATA_AND_PHASE) {
         addToWave(title, items);
         return;
     }
@@ -219,7 +218,7 @@ void WaveModel::addToWaveAlternativeData(const String& title, const TclObject& i
     } restore{main, mode};
     Interfaces::setStringToModel(
         main, _jyx_telva_v2::Interfaces::TraceMode,
-        SimulationSession::traceSocketModeToString(SimulationSession::TRACE_SOCKET_ONLY).c_str());
+        traceSocketModeToString(SimulationSession::TRACE_SOCKET_ONLY).c_str());
     addToWave(title, items);
 }
 
@@ -390,11 +389,9 @@ TclObject WaveModel::waveAdd(const TclObject& arguments) {
             items << word;
         }
     }
-    TraceModel* traces = TraceModel::of(live);
-    if (traced && items.getElementCount() > 0 && traces != nullptr) {
-        ObjRef<TraceModel> keepTraces(traces);
+    auto traces = keptModel<TraceModel>(live);
+    if (traced && items.getElementCount() > 0 && traces != nullptr)
         traces->recordTraceCommand("trace", items);
-    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "utl/Exception.h"
@@ -36,7 +37,7 @@ inline void writeFinishedRun(const std::string& directory, const std::string& de
     if (description.empty()) return;
     _jyx_telva_object::ObjRef<_jyx_telva_v2::design::DesignMemory> design(
         design_test::fromDescription(description));
-    design->write(session->getDesignMemoryFileName().c_str());
+    design->write(getDesignMemoryFileName(session).c_str());
 }
 
 }  // namespace simulation_test

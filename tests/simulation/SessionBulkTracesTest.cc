@@ -19,6 +19,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/TraceModel.h"
 #include "systemc/DesignNodeHandle.h"
@@ -169,7 +170,7 @@ class SessionBulkTracesTest : public SimulationTest {
         return text(listOf({"lsort", descriptors}).eval_ex());
     }
     std::string transcript() {
-        std::ifstream in(session->get_transcript_file_name().c_str());
+        std::ifstream in(get_transcript_file_name(session).c_str());
         std::stringstream all;
         all << in.rdbuf();
         return all.str();

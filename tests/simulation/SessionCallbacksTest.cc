@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionCallbacks.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
@@ -129,10 +131,11 @@ TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
                       std::string(a.target) + " -overrideconnection " + connection);
         // Every public command of the table, the same way.
         for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
-            std::string alias = SimulationSession::publicAliasName(row);
+            std::string alias = _jyx_telva_v2::simulation::publicAliasName(row);
             if (alias.empty()) continue;
-            EXPECT_EQ(aliasOf(session, alias.c_str()), SimulationSession::callbackCommand(row) +
-                                                           " -overrideconnection " + connection);
+            EXPECT_EQ(aliasOf(session, alias.c_str()),
+                      _jyx_telva_v2::simulation::callbackCommand(row) + " -overrideconnection " +
+                          connection);
         }
     };
     expectAliases(own);
@@ -233,7 +236,7 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     noteTranscriptCommands(session);
-    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string transcript = get_transcript_file_name(session).c_str();
     const std::string marker = dir.path("transcript_ran");
     const std::string huge = "trace " + std::string((1 << 20) + 10, 'a');
     // clang-format off
@@ -313,7 +316,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     noteTranscriptCommands(session);
-    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string transcript = get_transcript_file_name(session).c_str();
     const std::string marker = dir.path("transcript_ran");
     std::ofstream(transcript) << "trace {$x} {[exec touch " << marker << "]}\n"
                               << "trace top.a; exec touch " << marker << "\n"
@@ -470,7 +473,7 @@ TEST_F(SessionCallbacksTest, CommandLineArguments) {
 }
 
 // The documentation's list of the callbacks is the table's
-// (SimulationSession::describeCallbacks), kept between the lines of
+// (describeCallbacks, SessionCallbacks.h), kept between the lines of
 // kDocsBegin and kDocsEnd of a page under docs/ (or of README.md). Every
 // page that carries them must hold the list as the table makes it now. With
 // V2_WRITE_CALLBACKS=PATH the section, markers included, is written to PATH.
@@ -480,7 +483,8 @@ const char kDocsEnd[] = "<!-- end of simulation callbacks -->\n";
 
 TEST(SessionCallbackDocsTest, TheListOfThePagesIsTheTables) {
     namespace fs = std::filesystem;
-    const std::string section = kDocsBegin + SimulationSession::describeCallbacks() + kDocsEnd;
+    const std::string section =
+        kDocsBegin + _jyx_telva_v2::simulation::describeCallbacks() + kDocsEnd;
     if (const char* out = std::getenv("V2_WRITE_CALLBACKS")) {
         std::ofstream file(out);
         file << section;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ScopedEnv.h"
@@ -68,11 +69,11 @@ TEST_F(SessionFilesTest, FileNamesInADirectoryAndWithoutOne) {
         String (*name)(const String&);
         const char* file;
     } cases[] = {
-        {&SimulationSession::getHistoryFileName,                   "JYX_TELVA_SIM_history.data"},
-        {&SimulationSession::getTLMHistoryFileName,                "JYX_TELVA_SIM_history.data.direct"},
-        {&SimulationSession::get_transcript_file_name,             "JYX_TELVA_SIM_transcript.tcl"},
-        {&SimulationSession::getStoragePath_SimulatingProjectName, "JYX_TELVA_SIM_SimulatingProjectName"},
-        {&SimulationSession::getStoragePath_SimulatingScMain,      "JYX_TELVA_SIM_SimulatingScMain"},
+        {&_jyx_telva_v2::simulation::getHistoryFileName,                   "JYX_TELVA_SIM_history.data"},
+        {&_jyx_telva_v2::simulation::getTLMHistoryFileName,                "JYX_TELVA_SIM_history.data.direct"},
+        {&_jyx_telva_v2::simulation::get_transcript_file_name,             "JYX_TELVA_SIM_transcript.tcl"},
+        {&_jyx_telva_v2::simulation::getStoragePath_SimulatingProjectName, "JYX_TELVA_SIM_SimulatingProjectName"},
+        {&_jyx_telva_v2::simulation::getStoragePath_SimulatingScMain,      "JYX_TELVA_SIM_SimulatingScMain"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -86,24 +87,23 @@ TEST_F(SessionFilesTest, FileNamesInADirectoryAndWithoutOne) {
     SimulationSession* session = sessionOf(document);
     set(document, SimInterfaces::SimulationDirectory, "/a/b");
     set(document, SimInterfaces::Executable, "/w/obj/top.x86.exe");
-    EXPECT_STREQ(session->getHistoryFileName().c_str(), "/a/b/JYX_TELVA_SIM_history.data");
-    EXPECT_STREQ(session->getTLMHistoryFileName().c_str(),
-                 "/a/b/JYX_TELVA_SIM_history.data.direct");
-    EXPECT_STREQ(session->get_transcript_file_name().c_str(), "/a/b/JYX_TELVA_SIM_transcript.tcl");
-    EXPECT_STREQ(session->getStoragePath_SimulatingScMain().c_str(),
+    EXPECT_STREQ(getHistoryFileName(session).c_str(), "/a/b/JYX_TELVA_SIM_history.data");
+    EXPECT_STREQ(getTLMHistoryFileName(session).c_str(), "/a/b/JYX_TELVA_SIM_history.data.direct");
+    EXPECT_STREQ(get_transcript_file_name(session).c_str(), "/a/b/JYX_TELVA_SIM_transcript.tcl");
+    EXPECT_STREQ(getStoragePath_SimulatingScMain(session).c_str(),
                  "/a/b/JYX_TELVA_SIM_SimulatingScMain");
-    EXPECT_STREQ(session->getDesignMemoryFileName().c_str(), "/a/b/top.x86.dgn");
-    EXPECT_STREQ(session->getSimulationTypesDataFilePath().c_str(), "/a/b/top.x86.db");
+    EXPECT_STREQ(getDesignMemoryFileName(session).c_str(), "/a/b/top.x86.dgn");
+    EXPECT_STREQ(getSimulationTypesDataFilePath(session).c_str(), "/a/b/top.x86.db");
     // The transcript is recognised by its text alone.
-    EXPECT_TRUE(session->file_transcript_p(String("/a/b/JYX_TELVA_SIM_transcript.tcl")));
-    EXPECT_FALSE(session->file_transcript_p(String("/a/b//JYX_TELVA_SIM_transcript.tcl")));
-    EXPECT_FALSE(session->file_transcript_p(String()));
+    EXPECT_TRUE(file_transcript_p(session, String("/a/b/JYX_TELVA_SIM_transcript.tcl")));
+    EXPECT_FALSE(file_transcript_p(session, String("/a/b//JYX_TELVA_SIM_transcript.tcl")));
+    EXPECT_FALSE(file_transcript_p(session, String()));
 
     set(document, SimInterfaces::SimulationDirectory, "");
     set(document, SimInterfaces::Executable, "top");
-    EXPECT_STREQ(session->getHistoryFileName().c_str(), "JYX_TELVA_SIM_history.data");
-    EXPECT_STREQ(session->getDesignMemoryFileName().c_str(), "top.dgn");
-    EXPECT_STREQ(session->getSimulationTypesDataFilePath().c_str(), "top.db");
+    EXPECT_STREQ(getHistoryFileName(session).c_str(), "JYX_TELVA_SIM_history.data");
+    EXPECT_STREQ(getDesignMemoryFileName(session).c_str(), "top.dgn");
+    EXPECT_STREQ(getSimulationTypesDataFilePath(session).c_str(), "top.db");
 }
 
 TEST_F(SessionFilesTest, TheSimulatedProjectAndDesignAreStoredReadAndLoaded) {
@@ -115,43 +115,45 @@ TEST_F(SessionFilesTest, TheSimulatedProjectAndDesignAreStoredReadAndLoaded) {
 
     const struct {
         const _jyx_telva_object::ModelID<Interfaces::StringVariableModel>* variable;
-        void (SimulationSession::*store)();
-        void (SimulationSession::*load)();
+        void (*store)(SimulationSession*);
+        void (*load)(SimulationSession*);
         TclObject (*read)(const String&);
         const char* file;
     } families[] = {
-        {&SimInterfaces::SimulatingProjectName, &SimulationSession::store_SimulatingProjectName,
-         &SimulationSession::load_SimulatingProjectName,
-         &SimulationSession::read_SimulatingProjectName, "JYX_TELVA_SIM_SimulatingProjectName"},
-        {&SimInterfaces::SimulatingScMain, &SimulationSession::store_SimulatingScMain,
-         &SimulationSession::load_SimulatingScMain, &SimulationSession::read_SimulatingScMain,
-         "JYX_TELVA_SIM_SimulatingScMain"},
+        {&SimInterfaces::SimulatingProjectName,
+         &_jyx_telva_v2::simulation::store_SimulatingProjectName,
+         &_jyx_telva_v2::simulation::load_SimulatingProjectName,
+         &_jyx_telva_v2::simulation::read_SimulatingProjectName,
+         "JYX_TELVA_SIM_SimulatingProjectName"},
+        {&SimInterfaces::SimulatingScMain, &_jyx_telva_v2::simulation::store_SimulatingScMain,
+         &_jyx_telva_v2::simulation::load_SimulatingScMain,
+         &_jyx_telva_v2::simulation::read_SimulatingScMain, "JYX_TELVA_SIM_SimulatingScMain"},
     };
     for (const auto& f : families) {
         SCOPED_TRACE(f.file);
         std::string file = directory + "/" + f.file;
         writeText(file, "a much longer text than the stored one");
         set(document, *f.variable, "p");
-        (session->*f.store)();
+        f.store(session);
         // The file is replaced, not appended to.
         EXPECT_EQ(readText(file), "p");
         EXPECT_EQ(text(f.read(String(directory.c_str()))), "p");
         set(document, *f.variable, "other");
-        (session->*f.load)();
+        f.load(session);
         EXPECT_EQ(var(document, *f.variable), "p");
         // A missing file reads and loads as the empty value.
         ASSERT_EQ(::unlink(file.c_str()), 0);
         EXPECT_EQ(text(f.read(String(directory.c_str()))), "");
-        (session->*f.load)();
+        f.load(session);
         EXPECT_EQ(var(document, *f.variable), "");
     }
 
     set(document, SimInterfaces::SimulatingProjectName, "p");
-    EXPECT_NE(session->getSimulatingProject(), nullptr);
+    EXPECT_NE(getSimulatingProject(session), nullptr);
     set(document, SimInterfaces::SimulatingProjectName, "none");
-    EXPECT_EQ(session->getSimulatingProject(), nullptr);
+    EXPECT_EQ(getSimulatingProject(session), nullptr);
     set(document, SimInterfaces::SimulatingProjectName, "");
-    EXPECT_EQ(session->getSimulatingProject(), nullptr);
+    EXPECT_EQ(getSimulatingProject(session), nullptr);
 }
 
 TEST_F(SessionFilesTest, StorablePathsInPatternOrderWithAWaveFileTwice) {
@@ -172,7 +174,7 @@ TEST_F(SessionFilesTest, StorablePathsInPatternOrderWithAWaveFileTwice) {
     // glob's.
     std::vector<std::string> waves = {directory + "/wave1.wave", directory + "/waveform"};
     std::vector<std::string> all =
-        elements(SimulationSession::getAllStorablePathes(String(directory.c_str())));
+        elements(_jyx_telva_v2::simulation::getAllStorablePathes(String(directory.c_str())));
     ASSERT_EQ(all.size(), 8u) << testing::PrintToString(all);
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5), expected);
     std::vector<std::string> globbed(all.begin() + 5, all.begin() + 7);
@@ -182,8 +184,8 @@ TEST_F(SessionFilesTest, StorablePathsInPatternOrderWithAWaveFileTwice) {
 
     // No directory: nothing, not the working directory's files.
     writeText(dir.path("projects") + "/JYX_TELVA_SIM_here", "x");
-    EXPECT_EQ(SimulationSession::getAllStorablePathes(String("")).getElementCount(), 0);
-    EXPECT_EQ(SimulationSession::getAllStorablePathes(String(dir.path("missing").c_str()))
+    EXPECT_EQ(_jyx_telva_v2::simulation::getAllStorablePathes(String("")).getElementCount(), 0);
+    EXPECT_EQ(_jyx_telva_v2::simulation::getAllStorablePathes(String(dir.path("missing").c_str()))
                   .getElementCount(),
               0);
 }
@@ -196,7 +198,7 @@ TEST_F(SessionFilesTest, CopySkipsTheRecordingAndTheDatabases) {
 
     // A missing target is made a directory first.
     std::string target = dir.path("copy/nested");
-    session->copyToSimulationDirectory(String(target.c_str()));
+    copyToSimulationDirectory(session, String(target.c_str()));
     EXPECT_EQ(namesIn(target), (std::vector<std::string>{
                                    ".telva_view_options", "JYX_TELVA_SIM_LastSummaryTime",
                                    "JYX_TELVA_SIM_history.data.direct", "r.zq", "wave1.wave"}));
@@ -206,16 +208,16 @@ TEST_F(SessionFilesTest, CopySkipsTheRecordingAndTheDatabases) {
     std::vector<std::string> before = namesIn(directory);
     fs::create_directory_symlink(directory, dir.path("link"));
     for (const std::string& same : {directory, dir.path("link")}) {
-        session->copyToSimulationDirectory(String(same.c_str()));
+        copyToSimulationDirectory(session, String(same.c_str()));
         EXPECT_EQ(namesIn(directory), before);
         EXPECT_EQ(readText(directory + "/r.zq"), "content of r.zq");
     }
     // A target that is a file stays as it was.
     writeText(dir.path("plain"), "plain");
-    session->copyToSimulationDirectory(String(dir.path("plain").c_str()));
+    copyToSimulationDirectory(session, String(dir.path("plain").c_str()));
     EXPECT_EQ(readText(dir.path("plain")), "plain");
     // No target: nothing.
-    session->copyToSimulationDirectory(String(""));
+    copyToSimulationDirectory(session, String(""));
 }
 
 TEST_F(SessionFilesTest, AnalysisSessionsNextToTheDirectory) {
@@ -225,20 +227,20 @@ TEST_F(SessionFilesTest, AnalysisSessionsNextToTheDirectory) {
     writeText(dir.path("runs/c.txt"), "x");
     Document* document = makeSimulation(dir.path("runs/run1"));
     SimulationSession* session = sessionOf(document);
-    std::vector<std::string> found = elements(session->getAllAnalysisSessions());
+    std::vector<std::string> found = elements(getAllAnalysisSessions(session));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{dir.path("runs/a.ans"), dir.path("runs/b.ans")}));
     set(document, SimInterfaces::SimulationDirectory, "");
-    EXPECT_EQ(text(session->getAllAnalysisSessions()), "");
+    EXPECT_EQ(text(getAllAnalysisSessions(session)), "");
 }
 
 TEST_F(SessionFilesTest, BufferNamesAndTheEditorFrame) {
     Document* document = makeSimulation();
     SimulationSession* session = sessionOf(document);
     set(document, SimInterfaces::SimulationDirectory, "/a/b");
-    EXPECT_STREQ(session->generateCompilationBufferName().c_str(), "Simulation: /a/b");
-    EXPECT_TRUE(
-        SimulationSession::isItSimulationBufferName(session->generateCompilationBufferName()));
+    EXPECT_STREQ(generateCompilationBufferName(session).c_str(), "Simulation: /a/b");
+    EXPECT_TRUE(_jyx_telva_v2::simulation::isItSimulationBufferName(
+        generateCompilationBufferName(session)));
     // clang-format off
     const struct {
         const char* name;
@@ -254,11 +256,11 @@ TEST_F(SessionFilesTest, BufferNamesAndTheEditorFrame) {
     };
     // clang-format on
     for (const auto& c : cases)
-        EXPECT_EQ(SimulationSession::isItSimulationBufferName(String(c.name)), c.simulation)
+        EXPECT_EQ(_jyx_telva_v2::simulation::isItSimulationBufferName(String(c.name)), c.simulation)
             << c.name;
-    EXPECT_FALSE(SimulationSession::isItSimulationBufferName(String()));
+    EXPECT_FALSE(_jyx_telva_v2::simulation::isItSimulationBufferName(String()));
 
-    session->setEmacsCompileFramePath(String(".frame.f1"));
+    setEmacsCompileFramePath(session, String(".frame.f1"));
     EXPECT_EQ(var(document, SimInterfaces::EmacsCompileFramePath), ".frame.f1");
 }
 
@@ -309,8 +311,9 @@ TEST_F(SessionFilesTest, SingleKernelSimulator) {
         testsupport::ScopedEnv krellworks("TELVA_KRELLWORKS", c.krellworks);
         testsupport::ScopedEnv withNc("TELVA_WITH_NC", c.withNc);
         testsupport::ScopedEnv v2Home("V2_HOME", c.home != nullptr ? c.home : home.c_str());
-        EXPECT_EQ(SimulationSession::is_single_kernel_simulator(String(c.executable.c_str())),
-                  c.single);
+        EXPECT_EQ(
+            _jyx_telva_v2::simulation::is_single_kernel_simulator(String(c.executable.c_str())),
+            c.single);
     }
     EXPECT_FALSE(fs::exists(dir.path("projects/junk")));
 
@@ -318,7 +321,7 @@ TEST_F(SessionFilesTest, SingleKernelSimulator) {
         ::chmod(other.c_str(), 0);
         testsupport::ScopedEnv krellworks("TELVA_KRELLWORKS", "1");
         testsupport::ScopedEnv withNc("TELVA_WITH_NC", "1");
-        EXPECT_FALSE(SimulationSession::is_single_kernel_simulator(String(other.c_str())));
+        EXPECT_FALSE(_jyx_telva_v2::simulation::is_single_kernel_simulator(String(other.c_str())));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "companions/external/VizedudedSimulationControl.h"
 #include "document/RecordReplay.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/StartCommands.h"
 #include "support/ScopedEnv.h"
@@ -115,7 +116,7 @@ TEST_F(SessionLifeCycleTest, AResetKeepsTheDebuggerAndTellsTheListeners) {
     session->addListener(listener);
     set(document, SimInterfaces::BreakpointList, "B");
     set(document, SimInterfaces::CurrentTime, "7 1");
-    std::string history = session->getHistoryFileName().c_str();
+    std::string history = getHistoryFileName(session).c_str();
     std::ofstream(history) << "the run before the reset";
     long pid = gdbOf(document)->getGdbPid();
     EXPECT_EQ(call("reset_started"), "");

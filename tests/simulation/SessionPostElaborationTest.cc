@@ -16,6 +16,7 @@
 #include "document/tcl/StorableModels.h"
 #include "object/FileData.h"
 #include "project/DesignTop.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/SimulationMap.h"
@@ -74,9 +75,8 @@ class SessionPostElaborationTest : public SessionTracingTest {
 
     // The run's two databases written where the session looks for them.
     void writeDatabases(const char* description = kSocketDesign) {
-        types->data()->write(session->getSimulationTypesDataFilePath().c_str());
-        design_test::fromDescription(description)
-            ->write(session->getDesignMemoryFileName().c_str());
+        types->data()->write(getSimulationTypesDataFilePath(session).c_str());
+        design_test::fromDescription(description)->write(getDesignMemoryFileName(session).c_str());
     }
     // ::v2::simulation::post_elaboration_callback ARGUMENTS for this session.
     std::string postElaboration(const std::string& arguments = "{1000000.0 1000 0} {}") {
@@ -107,8 +107,8 @@ class SessionPostElaborationTest : public SessionTracingTest {
 
 TEST_F(SessionPostElaborationTest, TheDatabasesAreNamedAfterTheExecutable) {
     setAll(document, {{"SimulationDirectory", "/w/run"}});
-    EXPECT_EQ(text(session->getDesignMemoryFileName()), "/w/run/top.dgn");
-    EXPECT_EQ(text(session->getSimulationTypesDataFilePath()), "/w/run/top.db");
+    EXPECT_EQ(text(getDesignMemoryFileName(session)), "/w/run/top.dgn");
+    EXPECT_EQ(text(getSimulationTypesDataFilePath(session)), "/w/run/top.db");
 }
 
 TEST_F(SessionPostElaborationTest, AMissingDesignChangesNothingButTheLoadedFiles) {
@@ -116,7 +116,7 @@ TEST_F(SessionPostElaborationTest, AMissingDesignChangesNothingButTheLoadedFiles
     run("jyx_telva_add_simulation_listener ::record fixed");
     ObjRef<ElaborationWatcher> watcher(new ElaborationWatcher(document));
     session->addListener(watcher);
-    types->data()->write(session->getSimulationTypesDataFilePath().c_str());
+    types->data()->write(getSimulationTypesDataFilePath(session).c_str());
 
     EXPECT_EQ(postElaboration("{2000000.0 5 1} {}"), "error: Introspection not found\n");
     EXPECT_FALSE(session->getIsElaborated());
@@ -127,7 +127,7 @@ TEST_F(SessionPostElaborationTest, AMissingDesignChangesNothingButTheLoadedFiles
     EXPECT_NE(session->getTypesData(), nullptr) << "the types database is loaded all the same";
     {
         SCOPED_TRACE("a damaged design file is missing too");
-        std::ofstream(session->getDesignMemoryFileName().c_str()) << "DMLV3590RS1 cut";
+        std::ofstream(getDesignMemoryFileName(session).c_str()) << "DMLV3590RS1 cut";
         EXPECT_EQ(postElaboration(), "error: Introspection not found\n");
         EXPECT_FALSE(session->getIsElaborated());
     }
@@ -208,7 +208,7 @@ TEST_F(SessionPostElaborationTest, TheTranscriptReplaysItsTracesAndNothingElse) 
     writeDatabases();
     ASSERT_EQ(postElaboration(), "");
     setAll(document, {{"RunTranscript", "1"}, {"RestoreLastTracing", "0"}});
-    const std::string transcript = session->get_transcript_file_name().c_str();
+    const std::string transcript = get_transcript_file_name(session).c_str();
     const std::string marker = dir.path("transcript_ran");
     std::ofstream(transcript) << "trace top.plain\nexec touch " << marker << "\n";
     ASSERT_EQ(postElaboration(), "");

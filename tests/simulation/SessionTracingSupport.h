@@ -16,6 +16,7 @@
 #include "design/DescriptionSupport.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -146,7 +147,7 @@ class SocketDesignTest : public Base {
 
     // The whole transcript of the session ("" when there is none).
     static std::string transcript(SimulationSession* session) {
-        std::ifstream in(session->get_transcript_file_name().c_str(), std::ios::binary);
+        std::ifstream in(get_transcript_file_name(session).c_str(), std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         return all.str();

@@ -13,6 +13,8 @@
 
 #include "analysis_interface/AnalysisInterface.h"
 #include "document/tcl/StorableModels.h"
+#include "simulation/SessionFiles.h"
+#include "simulation/SessionTracing.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceModel.h"
 
@@ -73,8 +75,8 @@ class TracingTest : public SessionTracingTest {
 
 TEST_F(TracingTest, TraceSocketModesReadTheMainDocumentForAnyOtherValue) {
     // No TraceMode at all: mode 0, and the empty text for other values.
-    EXPECT_EQ(SimulationSession::stringToTraceSocketMode(String("x")), 0);
-    EXPECT_EQ(text(SimulationSession::traceSocketModeToString(7)), "");
+    EXPECT_EQ(_jyx_telva_v2::simulation::stringToTraceSocketMode(String("x")), 0);
+    EXPECT_EQ(text(_jyx_telva_v2::simulation::traceSocketModeToString(7)), "");
     for (const char* current : {"trace_socket_only", "trace_socket_with_data_and_phase", "junk"}) {
         setTraceMode(current);
         const int fallback = std::string(current) == "trace_socket_only" ? 1 : 0;
@@ -88,13 +90,13 @@ TEST_F(TracingTest, TraceSocketModesReadTheMainDocumentForAnyOtherValue) {
         };
         // clang-format on
         for (const auto& c : cases)
-            EXPECT_EQ(SimulationSession::stringToTraceSocketMode(String(c.text)), c.mode)
+            EXPECT_EQ(_jyx_telva_v2::simulation::stringToTraceSocketMode(String(c.text)), c.mode)
                 << current << " / '" << c.text << "'";
-        EXPECT_EQ(text(SimulationSession::traceSocketModeToString(0)),
+        EXPECT_EQ(text(_jyx_telva_v2::simulation::traceSocketModeToString(0)),
                   "trace_socket_with_data_and_phase");
-        EXPECT_EQ(text(SimulationSession::traceSocketModeToString(1)), "trace_socket_only");
-        EXPECT_EQ(text(SimulationSession::traceSocketModeToString(2)), current);
-        EXPECT_EQ(text(SimulationSession::traceSocketModeToString(-1)), current);
+        EXPECT_EQ(text(_jyx_telva_v2::simulation::traceSocketModeToString(1)), "trace_socket_only");
+        EXPECT_EQ(text(_jyx_telva_v2::simulation::traceSocketModeToString(2)), current);
+        EXPECT_EQ(text(_jyx_telva_v2::simulation::traceSocketModeToString(-1)), current);
     }
 }
 
@@ -277,7 +279,7 @@ TEST_F(TracingTest, TheTranscriptSwitchAndANewlineBeforeTheNextLine) {
     SimulationSession* session = sessionOf(document);
     // A transcript whose last line lacks its newline.
     {
-        std::ofstream out(session->get_transcript_file_name().c_str(), std::ios::binary);
+        std::ofstream out(get_transcript_file_name(session).c_str(), std::ios::binary);
         out << "puts begin";
     }
     for (const char* off : {"1", "true", "yes"}) {

@@ -13,6 +13,7 @@
 
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/TraceWaveCommands.h"
 #include "simulation/WaveModel.h"
@@ -262,7 +263,7 @@ TEST_F(SessionWavesTest, TheTraceModeAroundAnAddition) {
 // wave_add -trace writes the items (without "-trace") to the transcript as
 // a trace command; without items it writes nothing.
 TEST_F(SessionWavesTest, WaveAddWithTraceRecordsTheItems) {
-    std::string transcript = session->get_transcript_file_name().c_str();
+    std::string transcript = get_transcript_file_name(session).c_str();
     publicly("::v2::simulation::public::impl::wave_add w1 -trace");
     publicly("::v2::simulation::public::impl::wave_add w1 top.a");
     EXPECT_EQ(contentOf(transcript), "<missing>") << "nothing to record";

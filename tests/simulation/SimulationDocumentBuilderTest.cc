@@ -14,6 +14,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbRunner.h"
 #include "project/Project.h"
+#include "simulation/SessionCallbacks.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
@@ -238,7 +239,8 @@ TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
 TEST_F(SimulationDocumentBuilderTest, TheCallbacksAreRegisteredInTheirOrder) {
     ASSERT_NE(keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr)), nullptr);
     const std::vector<SimulationSession::CallbackRow>& table = SimulationSession::callbackTable();
-    const std::vector<std::string>& registered = SimulationSession::getRegisteredCallbacks();
+    const std::vector<std::string>& registered =
+        _jyx_telva_v2::simulation::getRegisteredCallbacks();
     // Every row of the table is registered, in the table's order, as a
     // command of the main interpreter.
     ASSERT_EQ(registered.size(), table.size());

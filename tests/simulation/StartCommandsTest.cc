@@ -14,6 +14,7 @@
 #include "document/DocumentManager.h"
 #include "gdb/GdbRunner.h"
 #include "simulation/SessionEnvironment.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/StartCommands.h"
@@ -251,7 +252,7 @@ TEST_F(StartCommandsTest, TheModes) {
     set(document, SimInterfaces::BreakpointList, "X");
     set(document, SimInterfaces::InResimulateTransaction, "0");
     set(document, SimInterfaces::CurrentTime, "9 9");
-    std::string history = sessionOf(document)->getHistoryFileName().c_str();
+    std::string history = getHistoryFileName(sessionOf(document)).c_str();
     std::ofstream(history) << "old run";
     size_t logged = gdb_test::readLines(runner->log).size();
     run("set ::v2_batch_simulation_running 1");
@@ -327,7 +328,7 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
 
 TEST_F(StartCommandsTest, AHistoryThatCannotBeRemovedStopsTheStart) {
     Document* document = simulation();
-    std::string history = sessionOf(document)->getHistoryFileName().c_str();
+    std::string history = getHistoryFileName(sessionOf(document)).c_str();
     ::mkdir(dir.path("run1").c_str(), 0755);
     ASSERT_EQ(::mkdir(history.c_str(), 0755), 0);
     std::ofstream(history + "/kept") << "not ours";
@@ -350,7 +351,7 @@ TEST_F(StartCommandsTest, ABadExecutableLeavesTheLiveRun) {
     set(document, SimInterfaces::BreakpointList, "B");
     set(document, SimInterfaces::RestBreakpointList, "R");
     set(document, SimInterfaces::CurrentTime, "5 0");
-    std::string history = sessionOf(document)->getHistoryFileName().c_str();
+    std::string history = getHistoryFileName(sessionOf(document)).c_str();
     std::ofstream(history) << "the live run's";
     std::ofstream(dir.path("plain")) << "no program";
     const std::string plain = dir.path("plain");

@@ -276,6 +276,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/RuntimeControl.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -884,8 +885,7 @@ void convertRecording(simulation::SimulationSession* session) {
         position = std::strtoull(answer.getString("0"), nullptr, 10);
     } else {
         struct stat recording;
-        if (!session->getIsAtExit() ||
-            ::stat(session->getHistoryFileName().c_str(), &recording) != 0)
+        if (!session->getIsAtExit() || ::stat(getHistoryFileName(session).c_str(), &recording) != 0)
             return;
     }
     if (position <= convertedPosition) return;

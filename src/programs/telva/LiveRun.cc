@@ -27,6 +27,7 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/KeptModel.h"
 #include "simulation/RuntimeControl.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -562,11 +563,9 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             Document* main = Document::getMainDocument();
             if (action == "trace" &&
                 Interfaces::getBooleanFromModel(main, Interfaces::AccelerateAnalysis))
-                if (auto* acquisition = simulation::AcquisitionModel::of(
-                        simulation::SimulationSession::getSimulationSession(simulationDocument))) {
-                    ObjRef<simulation::AcquisitionModel> keepAcquisition(acquisition);
+                if (auto acquisition = simulation::keptModel<simulation::AcquisitionModel>(
+                        simulation::SimulationSession::getSimulationSession(simulationDocument)))
                     acquisition->acquireDescriptorsToAnalysis(one, false);
-                }
         } else if (action == "tlm-trace" || action == "tlm-untrace") {
             runDocumentCommand(
                 simulationDocument,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "project/Project.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationSession.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
@@ -37,7 +38,7 @@ class SimulationGroups : public projectview::DesignGroupKind {
     }
     bool belongsTo(project::Project* project, const TclObject& directory,
                    const std::string& top) const override {
-        TclObject recorded = simulation::SimulationSession::read_SimulatingScMain(
+        TclObject recorded = simulation::read_SimulatingScMain(
             project->guessExpandedFullPath(String(directory.getString())));
         // The whole recorded text, bytes after a NUL included.
         int length = 0;

@@ -14,6 +14,7 @@
 #include "companions/converter/AcquisitionTestSupport.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/SessionFiles.h"
 
 namespace simulation_test {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(SessionAcquisitionTest, PublicAcquireToAnalysisKindAndTranscript) {
         trackConverter();
         EXPECT_EQ(output.compare(0, std::strlen(c.report), c.report), 0) << output;
         std::vector<std::string> transcript =
-            gdb_test::readLines(str(session->get_transcript_file_name()));
+            gdb_test::readLines(str(get_transcript_file_name(session)));
         ASSERT_FALSE(transcript.empty());
         EXPECT_EQ(transcript.back(), c.transcript);
     }
@@ -347,7 +348,7 @@ TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {
         ASSERT_TRUE(items.writeFile(file.c_str(), false));
         EXPECT_EQ(text(AcquisitionModel::of(session)->acquireFile(String(file.c_str()), 0)),
                   text(AcquisitionModel::of(session)->acquireData(items, 0)));
-        EXPECT_TRUE(gdb_test::readLines(str(session->get_transcript_file_name())).empty());
+        EXPECT_TRUE(gdb_test::readLines(str(get_transcript_file_name(session))).empty());
         std::string message;
         try {
             AcquisitionModel::of(session)->acquireFile(String(dir.path("nosuch.wave").c_str()), 0);

@@ -13,6 +13,7 @@
 #include "companions/converter/ConverterTestSupport.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionClients.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionTracingSupport.h"
 #include "support/Files.h"
 #include "systemc/DesignNodeHandle.h"
@@ -135,7 +136,7 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
 // converter.
 TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
     open(false);
-    const std::string history = session->getHistoryFileName().c_str();
+    const std::string history = getHistoryFileName(session).c_str();
     ::unlink(history.c_str());
     EXPECT_EQ(callback("::v2::simulation::at_exit_callback", session->getUniqueIdentifier().c_str(),
                        "exited 0"),

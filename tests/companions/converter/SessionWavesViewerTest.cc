@@ -26,6 +26,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/TraceWaveCommands.h"
 #include "simulation/WaveModel.h"
 #include "support/ScopedEnv.h"
@@ -344,7 +345,7 @@ TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
     ASSERT_EQ(lines.getElementCount(), 1) << contentOf(file("w.wave"));
     EXPECT_EQ(text(lines.getElement(0).getElement(0)), text(descriptor("top.cpu.load")));
     EXPECT_EQ(contentOf(file("w.wave")).substr(contentOf(file("w.wave")).size() - 2), " \n");
-    EXPECT_EQ(contentOf(session->get_transcript_file_name().c_str()), "<missing>");
+    EXPECT_EQ(contentOf(get_transcript_file_name(session).c_str()), "<missing>");
 
     EXPECT_EQ(openWave(file("w.wave")), "");
     trackConverter();
@@ -356,7 +357,7 @@ TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
     EXPECT_EQ(contentOf(file("w.wave")), kept);
-    EXPECT_EQ(contentOf(session->get_transcript_file_name().c_str()),
+    EXPECT_EQ(contentOf(get_transcript_file_name(session).c_str()),
               text(listOf({"trace", "top.cpu.store"})) + "\n");
 }
 

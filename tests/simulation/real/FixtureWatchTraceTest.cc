@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/tcl/StorableModels.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/TraceModel.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
@@ -141,7 +142,7 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
         EXPECT_GE(traced, 1) << "counter at " << counter << ", its value at " << value;
         EXPECT_TRUE(list(document, SimInterfaces::TraceList)->contains(descriptor.c_str()));
         // Made at the stop's time, which the stop's progress report gave.
-        EXPECT_EQ(gdb_test::readFile(session->get_transcript_file_name().c_str()),
+        EXPECT_EQ(gdb_test::readFile(get_transcript_file_name(session).c_str()),
                   "@25 trace (module)top.(module)initiator.(primchannel)counter\n");
     }
     long gdbPid = gdb->getGdbPid();

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/SessionFiles.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
@@ -142,8 +143,8 @@ TEST_F(LiveRunTest, Scenario) {
         // The session's databases, written by the debugger side and loaded
         // by the session's post-elaboration, which the listeners heard of.
         auto* session = sessionOf(document);
-        const std::string design = session->getDesignMemoryFileName().c_str();
-        const std::string types = session->getSimulationTypesDataFilePath().c_str();
+        const std::string design = getDesignMemoryFileName(session).c_str();
+        const std::string types = getSimulationTypesDataFilePath(session).c_str();
         EXPECT_EQ(design, dir.path("run1") + "/one_initiator.dgn");
         EXPECT_EQ(types, dir.path("run1") + "/one_initiator.db");
         EXPECT_EQ(call(gdb, listOf({"::gdb::intro::status"})),

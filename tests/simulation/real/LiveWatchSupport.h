@@ -10,6 +10,7 @@
 
 #include "afs/Handle.h"
 #include "design/DesignMemory.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/real/StartLifeSupport.h"
 #include "support/ScopedEnv.h"
@@ -53,8 +54,8 @@ class LiveWatchTest : public StartLifeTest {
                                    TclObject pairs) {
         set(document, SimInterfaces::Executable, executable.c_str());
         SimulationSession* session = sessionOf(document);
-        pairs << "V2SimulationDesignFile" << session->getDesignMemoryFileName()
-              << "V2SimulationTypesDataFile" << session->getSimulationTypesDataFilePath();
+        pairs << "V2SimulationDesignFile" << getDesignMemoryFileName(session)
+              << "V2SimulationTypesDataFile" << getSimulationTypesDataFilePath(session);
         return pairs;
     }
 
@@ -73,7 +74,7 @@ class LiveWatchTest : public StartLifeTest {
         };
         if (!gdb_test::waitUntil(loaded, wait)) return false;
         // What the debugger side wrote and opened is the session's own file.
-        TclObject open = listOf({"open", session->getDesignMemoryFileName().c_str()});
+        TclObject open = listOf({"open", getDesignMemoryFileName(session).c_str()});
         if (text(gdbOf(document)->call_ex(listOf({"::gdb::intro::status"}), true)) != text(open))
             return false;
         runTypes = session->getTypesData();

@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 
+#include "simulation/SessionFiles.h"
 #include "simulation/real/LiveControlSupport.h"
 #include "support/Programs.h"
 #include "support/ScopedEnv.h"
@@ -41,8 +42,8 @@ TEST_F(SampleControlTest, Scenario) {
     // environment as the session's start names them.
     const std::string executable = V2_SAMPLE_BUILD "/build/one_initiator";
     set(document, SimInterfaces::Executable, executable.c_str());
-    const std::string opened = sessionOf(document)->getDesignMemoryFileName().c_str();
-    const std::string imported = sessionOf(document)->getSimulationTypesDataFilePath().c_str();
+    const std::string opened = getDesignMemoryFileName(sessionOf(document)).c_str();
+    const std::string imported = getSimulationTypesDataFilePath(sessionOf(document)).c_str();
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {

@@ -14,6 +14,7 @@
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/Finalizer.h"
 #include "project/Project.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 #include "types/TypesDataLoader.h"
@@ -119,8 +120,7 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
         ::mkdir(path.c_str(), 0755);
         if (!top.empty()) {
             std::ofstream out(
-                _jyx_telva_v2::simulation::SimulationSession::getStoragePath_SimulatingScMain(
-                    String(path.c_str()))
+                _jyx_telva_v2::simulation::getStoragePath_SimulatingScMain(String(path.c_str()))
                     .c_str(),
                 std::ios::binary);
             out << top;  // as the session writes it: no line end
