@@ -68,11 +68,31 @@ void visit(sc_core::sc_object* object, bool tell) {
     for (sc_core::sc_object* child : object->get_child_objects()) visit(child, tell);
 }
 
+// SystemC's count of the processes it made (sc_simcontext::next_proc_id
+// counts each one as it is constructed, dynamic ones included), read where
+// it lies: the member is private, and naming it in an explicit
+// instantiation is the one way the language gives to take its address.
+int sc_core::sc_simcontext::*madeCountMember();
+template <int sc_core::sc_simcontext::*Member>
+struct MadeCount {
+    friend int sc_core::sc_simcontext::*madeCountMember() { return Member; }
+};
+template struct MadeCount<&sc_core::sc_simcontext::m_next_proc_id>;
+
 }  // namespace
 
 void scanSpawnedProcesses() {
     static bool first = true;
+    static const sc_core::sc_simcontext* lastContext = nullptr;
+    static int lastMade = 0;
     if (!runningUnderDebugger()) return;
+    // No process made since the last look: nothing new to find (a stop
+    // then walks none of the hierarchy).
+    sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
+    const int made = context->*madeCountMember();
+    if (!first && context == lastContext && made == lastMade) return;
+    lastContext = context;
+    lastMade = made;
     const bool tell = !first;
     first = false;
     for (sc_core::sc_object* object : sc_core::sc_get_top_level_objects()) visit(object, tell);

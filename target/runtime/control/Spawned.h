@@ -16,7 +16,8 @@
 // elaboration stop, or as the first slice of the run starts), only learns
 // the processes that exist: they are in the description. The library's own
 // processes (named "telva_v2_...": the event watches, the signal recorders)
-// are never written.
+// are never written. A look while SystemC made no process since the last
+// one (its count of processes made is the same) walks nothing.
 //
 // Only when V2_RUNNING_UNDER_GDB is "1" as the program starts (Control.h).
 //
@@ -24,8 +25,8 @@
 // refers to it, and a later process may be made at the same address. With
 // the same name too (a process that spawns its child again) the new one is
 // not told: the debugger keeps the address it had. The look walks every
-// object of the hierarchy: its cost grows with the design, not with what
-// was spawned.
+// object of the hierarchy when any process was made since the last: its
+// cost then grows with the design, not with what was spawned.
 #ifndef RUNTIME_CONTROL_SPAWNED_H
 #define RUNTIME_CONTROL_SPAWNED_H
 

@@ -287,13 +287,19 @@ proc ::gdb::control::Set {field value} {
 
 # Writes this debugger's requests into the stopped program: the time
 # breakpoints (sorted, at most `capacity`: the earliest) and the timing
-# model.
-proc ::gdb::control::write_requests {} {
+# model. Two arguments are [Requests] and [Watches] as the caller just
+# worked them out.
+proc ::gdb::control::write_requests {args} {
     variable requestsWritten
     if {![available]} {
         return
     }
-    set wanted [Requests]
+    if {[llength $args] == 2} {
+        lassign $args wanted watches
+    } else {
+        set wanted [Requests]
+        set watches [Watches]
+    }
     if {$wanted ne $requestsWritten} {
         lassign $wanted all timingModel
         set i 0
@@ -305,7 +311,7 @@ proc ::gdb::control::write_requests {} {
         Set timing_model $timingModel
         set requestsWritten $wanted
     }
-    WriteWatches
+    WriteWatches $watches
     return
 }
 
@@ -329,11 +335,12 @@ proc ::gdb::control::Requests {} {
 }
 
 # Whether the program's blocks hold other requests than those it is to
-# hold (the break times, the timing model, the event watches).
-proc ::gdb::control::RequestsChanged {} {
+# hold (the break times, the timing model, the event watches): `wanted`
+# and `watches` are [Requests] and [Watches].
+proc ::gdb::control::RequestsChanged {wanted watches} {
     variable requestsWritten
     variable watchesWritten
-    return [expr {[Requests] ne $requestsWritten || [Watches] ne $watchesWritten}]
+    return [expr {$wanted ne $requestsWritten || $watches ne $watchesWritten}]
 }
 
 # The enabled user-defined breakpoints whose procedure ends in `kind`:
@@ -393,10 +400,11 @@ proc ::gdb::control::Watch {shown data} {
 }
 
 # The watches of the enabled event and channel breakpoints and the process
-# block, each written when it changed.
-proc ::gdb::control::WriteWatches {} {
+# block, each written when it changed. An argument is [Watches] as the
+# caller just worked it out.
+proc ::gdb::control::WriteWatches {args} {
     variable watchesWritten
-    set watches [Watches]
+    set watches [expr {[llength $args] == 1 ? [lindex $args 0] : [Watches]}]
     if {$watches ne $watchesWritten && [WatchBlock]} {
         set i 0
         foreach watch $watches {
@@ -634,10 +642,12 @@ proc ::gdb::control::resume {{step 0}} {
     if {[available]} {
         # Nothing new for the program (a plain continue from a process's
         # stop, say): its slice goes on as it was, without a pause.
-        if {$step != 0 || $pauseDue || [RequestsChanged]} {
+        set wanted [Requests]
+        set watches [Watches]
+        if {$step != 0 || $pauseDue || [RequestsChanged $wanted $watches]} {
             Pause
         }
-        write_requests
+        write_requests $wanted $watches
         if {$step != 0 || $stepWritten} {
             Set step $step
             set stepWritten [expr {$step != 0}]
@@ -688,10 +698,15 @@ proc ::gdb::control::Changed {} {
         # Stopped inside a slice (a process, or a quiet stop while the
         # program runs): the slice ends at its delta cycle's end, so that a
         # new break time or watch is not passed by.
-        if {[available] && [RequestsChanged]} {
+        if {![available]} {
+            return
+        }
+        set wanted [Requests]
+        set watches [Watches]
+        if {[RequestsChanged $wanted $watches]} {
             Pause
         }
-        write_requests
+        write_requests $wanted $watches
     }
 }
 
