@@ -238,7 +238,7 @@ called ::v2::gdb::start_external_resimulating                   gdb:simulator   
 called ::schedule                                             v2:simulation:public:init public
 called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:public:init public
 called ::v2::simulation::public::impl::set_current_wave        v2:simulation:public:init public
-# The hook of the public trace command (src/simulation/SessionTracing.cc):
+# The hook of the public trace command (src/simulation/TraceModel.cc):
 # left to users' scripts, so the package never defines it; while it is
 # undefined the session's own trace runs.
 called ::v2::simulation::public::impl::hidden_trace            v2:simulation:public:init public planned
