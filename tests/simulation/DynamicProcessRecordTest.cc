@@ -48,6 +48,7 @@ class DynamicProcessRecordTest : public tcl_test::TclTest {
             "proc gdb_program {what} {return [expr {$what eq {alive}}]}\n"
             "namespace eval ::gdb::control {}\n"
             "proc ::gdb::control::block_address {name} {return 4096}\n"
+            "proc ::gdb::control::stop_spawned_count {} {return \"\"}\n"
             "proc gdb_read_mem {address count} {return [binary format iu 1]}\n"
             "proc gdb_spawned {verb} {return [list 0 $::entries]}\n"
             "namespace eval ::gdb::session {}\n"

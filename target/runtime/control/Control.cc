@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +17,31 @@
 extern "C" {
 
 struct telva_v2_control_state telva_v2_control_state = {
-    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0.0, 0, 0};
+    2, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0.0, 0, 0, 0, 0, 0, 0,
+    {}};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
+uint32_t telva_v2_control_trap = 0;
 
-// Kept out of line and with a side effect the compiler cannot drop, so that
-// the debugger's breakpoint on it is always reached.
-__attribute__((noinline)) void telva_v2_control_stop(void) {
+// The debugger reads the state block by these offsets.
+static_assert(offsetof(struct telva_v2_control_state, recording_position) == 68 &&
+                  offsetof(struct telva_v2_control_state, spawned) == 76 &&
+                  offsetof(struct telva_v2_control_state, last_event_time) == 80 &&
+                  offsetof(struct telva_v2_control_state, process_name) == 100 &&
+                  sizeof(struct telva_v2_control_state) == 228,
+              "the state block's layout of a 32-bit program");
+
+// Kept out of line, one copy only (its label is global), and with a side
+// effect the compiler cannot drop, so that the debugger's breakpoint on it
+// is always reached. The trap leaves the program stopped just past it, at
+// telva_v2_control_trapped; gdb passes no SIGTRAP on, so the program goes
+// on from there.
+__attribute__((noinline, noclone)) void telva_v2_control_stop(void) {
+    if (telva_v2_control_trap != 0)
+        __asm__ __volatile__(
+            "int3\n"
+            ".globl telva_v2_control_trapped\n"
+            "telva_v2_control_trapped:" ::
+                : "memory");
     __asm__ __volatile__("" ::: "memory");
 }
 }
@@ -244,6 +264,20 @@ void* libraryOwn(const char* name) {
     return found;
 }
 
+namespace {
+// The process's name into the state block; empty when there is none or it
+// does not fit.
+void copyStopName(const char* name) {
+    char* kept = telva_v2_control_state.process_name;
+    const size_t length = name != nullptr ? std::strlen(name) : size_t(TELVA_V2_STOP_NAME);
+    if (length >= TELVA_V2_STOP_NAME) {
+        kept[0] = '\0';
+        return;
+    }
+    std::memcpy(kept, name, length + 1);
+}
+}  // namespace
+
 bool runningUnderDebugger() {
     static const bool under = environmentIsOne("V2_RUNNING_UNDER_GDB");
     return under;
@@ -286,6 +320,13 @@ void stopForDebugger(telva_v2_stop_reason reason, sc_core::sc_process_b* process
     // process's own state is read live through its record).
     if (reason != TELVA_V2_STOP_PROCESS) refreshRunStates();
     telva_v2_control_state.recording_position = recording::flushRecords();
+    // What the debugger reads at every stop, beside the state, in the
+    // state's one read.
+    telva_v2_control_state.spawned = telva_v2_spawned.count;
+    telva_v2_control_state.last_event_time = telva_v2_last_event.time;
+    telva_v2_control_state.last_event_delta = telva_v2_last_event.delta;
+    telva_v2_control_state.last_event_recorded = telva_v2_last_event.recorded;
+    copyStopName(telva_v2_control_state.actual_process);
     telva_v2_control_stop();
     // Watches the debugger asked for at this stop, from now on (not while
     // elaborating, nor once the simulation is over).

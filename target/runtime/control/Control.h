@@ -1,9 +1,13 @@
 // Run control inside the simulated program, for the debugger.
 //
-// The debugger runs the program with one standing breakpoint, on
-// telva_v2_control_stop(): every stop the library makes is a call of it, and
+// Every stop the library makes is a call of telva_v2_control_stop(), and
 // before the call the library fills telva_v2_control_state (why it stopped,
 // the simulated time and delta count, the current process). The debugger
+// either keeps a standing breakpoint on that function, or sets
+// telva_v2_control_trap to 1: the function then stops the program with a
+// trap instruction of its own (SIGTRAP, at telva_v2_control_trapped), and
+// no breakpoint is inserted or removed around its stops (qemu's gdbstub
+// drops all its translated code at each insertion and removal). The debugger
 // asks for what it wants by writing telva_v2_control_request while the
 // program is stopped (plain memory writes, integers only; no inferior
 // calls): time breakpoints, one step, the timing model, the software step.
@@ -94,8 +98,12 @@ enum telva_v2_stop_reason {
     TELVA_V2_STOP_PROCESS = 9,
 };
 
-// What the debugger reads at a stop. Layout fixed (32-bit program):
-//   0 version (1), 4 reason, 8 time (ticks of the time resolution),
+// The longest process name the state block holds, its NUL included.
+enum { TELVA_V2_STOP_NAME = 128 };
+
+// What the debugger reads at a stop, in one read. Layout fixed (32-bit
+// program):
+//   0 version (2), 4 reason, 8 time (ticks of the time resolution),
 //   16 delta (sc_delta_count), 24 actual process's name (or 0),
 //   28 stops (how many stops so far), 32 the event of an event stop (or 0),
 //   36 in slice (1 while the library's sc_start runs: a stop inside a
@@ -108,9 +116,14 @@ enum telva_v2_stop_reason {
 //   recording's position (64-bit: the length in uncompressed bytes of the
 //   run's binary script once the recorder wrote out what was recorded up
 //   to this stop; 0 while nothing is recorded; target/runtime/recording/
-//   Recording.h). Offsets 40 to 48 are filled as the program starts,
-//   before sc_main, from the program's environment; the time base at each
-//   stop (0 before the first).
+//   Recording.h), 76 the spawned table's count of entries at this stop
+//   (Spawned.h), 80 the recording's last event at this stop (80 time, 88
+//   delta, 96 recorded: telva_v2_last_event's fields), 100 the actual
+//   process's name (TELVA_V2_STOP_NAME bytes: the name and its NUL; empty
+//   when there is none or it is longer, offset 24 then points to it).
+//   Version 1 ended at 76. Offsets 40 to 48 are filled as the program
+//   starts, before sc_main, from the program's environment; the time base
+//   at each stop (0 before the first).
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -126,6 +139,11 @@ struct telva_v2_control_state {
     double time_resolution;
     uint64_t default_time_unit;
     uint64_t recording_position;
+    uint32_t spawned;
+    uint64_t last_event_time;
+    uint64_t last_event_delta;
+    uint32_t last_event_recorded;
+    char process_name[TELVA_V2_STOP_NAME];
 };
 
 // The recording switches of the run (telva_v2_control_state.switches), one
@@ -215,11 +233,17 @@ extern struct telva_v2_control_request telva_v2_control_request;
 extern struct telva_v2_control_watch telva_v2_control_watch;
 extern struct telva_v2_control_process_breaks telva_v2_control_process_breaks;
 
+// 1 (written by the debugger): telva_v2_control_stop stops the program with
+// its trap instruction; 0 (the program's start): it only returns, for a
+// breakpoint on it.
+extern uint32_t telva_v2_control_trap;
+
 // The name key of a SystemC name: its 32-bit FNV-1a hash (offset basis
 // 2166136261, prime 16777619) over its bytes.
 uint32_t telva_v2_name_key(const char* name);
 
-// The debugger's one standing breakpoint: does nothing.
+// Where every stop of the library is made: its trap when
+// telva_v2_control_trap is 1, else nothing (the debugger's breakpoint).
 void telva_v2_control_stop(void);
 
 // Called by the debugger (an inferior call) at a stop inside a slice (a

@@ -111,6 +111,14 @@ TEST_F(FixtureControlTest, Scenario) {
             functions += std::string(stack.getFrame(i).function.c_str()) + "\n";
         EXPECT_NE(functions.find("run_process"), std::string::npos) << functions;
         EXPECT_EQ(functions.find("tick"), std::string::npos) << functions;
+        // The program stopped itself with its trap, which is no signal of
+        // the program's, and gdb keeps no breakpoint on the hook (each one
+        // inserted or removed makes qemu translate the program again).
+        EXPECT_EQ(printed(gdb, "telva_v2_control_trap"), "1");
+        EXPECT_EQ(text(gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true)), "");
+        const std::string internal =
+            text(gdb->call_ex(listOf({"gdb_execute", "maint info breakpoints"}), true));
+        EXPECT_EQ(internal.find("telva_v2_control_stop"), std::string::npos) << internal;
         tickAddress = printed(
             gdb, "(unsigned long)sc_core::sc_curr_simcontext->m_curr_proc_info.process_handle");
         EXPECT_NE(tickAddress, "0");

@@ -108,6 +108,11 @@
 #       uncompressed bytes of the run's binary script once its recorder
 #       wrote out what was recorded up to the last stop (0 while nothing is
 #       recorded, or for a program without the field)
+#   ::gdb::control::stop_spawned_count
+#       the spawned table's count of entries as the control's stop the
+#       program stands at found it, read with the stop, once (gdb:spawned
+#       empties the table when it reads it); empty when it was not read so
+#       (another stop, a program without the field, asked already)
 #   ::gdb::control::last_event
 #       {TIME DELTA} of the last event the stopped program's recording
 #       holds (a value or a transaction's edge; target/runtime/recording/
@@ -176,6 +181,10 @@ namespace eval ::gdb::control {
     # The recording position the state block held at the control's last
     # stop (offset 68, read with the stop).
     variable stopPosition 0
+    # The spawned table's count and {LAST_EVENT} the state block held at
+    # the control's last stop; "" when its block had none (version 1).
+    variable stopSpawned ""
+    variable stopLastEvent ""
     # The stop count of gdb:session at which the control's last stop was
     # read ("" before one): the program still stands there while it is
     # the count of the last stop.
@@ -237,6 +246,8 @@ proc ::gdb::control::program_loaded {} {
     variable stateAddress ""
     variable blockAddresses [dict create]
     variable stopPosition 0
+    variable stopSpawned ""
+    variable stopLastEvent ""
     variable stopSeenAt ""
     variable watchBlock ""
     variable breakSets [dict create time {} process {} event {} channel {}]
@@ -248,11 +259,22 @@ proc ::gdb::control::program_loaded {} {
     if {![available]} {
         return
     }
-    # Internal: gdb lists it nowhere, the program's breakpoint list neither.
-    # One only: a program made again in this gdb keeps the earlier one.
-    gdb_execute "python telva_control_hook = telva_control_hook if\
-        'telva_control_hook' in globals() and telva_control_hook.is_valid() else\
-        gdb.Breakpoint('telva_v2_control_stop', internal=True)"
+    # The program stops itself with its trap when it has one: no breakpoint
+    # is then inserted and removed around each stop, each of which makes
+    # qemu's gdbstub drop all its translated code. Otherwise the hook's
+    # breakpoint, internal: gdb lists it nowhere, the program's breakpoint
+    # list neither. One only: a program made again in this gdb keeps the
+    # earlier one, disabled while the program traps.
+    set trap [block_address telva_v2_control_trap]
+    if {$trap ne "" && ![catch {gdb_write_mem $trap [binary format iu 1]}]} {
+        gdb_execute "python if 'telva_control_hook' in globals() and\
+            telva_control_hook.is_valid(): telva_control_hook.enabled = False"
+    } else {
+        gdb_execute "python telva_control_hook = telva_control_hook if\
+            'telva_control_hook' in globals() and telva_control_hook.is_valid() else\
+            gdb.Breakpoint('telva_v2_control_stop', internal=True);\
+            telva_control_hook.enabled = True"
+    }
     # The user's event and process breakpoints from the first slice on.
     WriteWatches
     return
@@ -792,6 +814,10 @@ proc ::gdb::control::recording_position {} {
 # The recording's last event in one memory read (Recording.h: 0 time, 8
 # delta, 16 recorded; little-endian).
 proc ::gdb::control::last_event {} {
+    variable stopLastEvent
+    if {[AtReadStop] && $stopLastEvent ne ""} {
+        return [lindex $stopLastEvent 0]
+    }
     set address [block_address telva_v2_last_event]
     if {$address eq "" || [catch {gdb_read_mem $address 20} bytes] ||
         [binary scan $bytes wuwuiu time delta recorded] != 3 || $recorded != 1} {
@@ -824,9 +850,7 @@ proc ::gdb::control::SessionStops {} {
 
 proc ::gdb::control::actual_process {} {
     variable lastStop
-    variable stopSeenAt
-    if {$stopSeenAt ne "" && $stopSeenAt == [SessionStops] &&
-        [lindex $lastStop 0] eq "process" && [gdb_program alive]} {
+    if {[AtReadStop] && [lindex $lastStop 0] eq "process" && [gdb_program alive]} {
         set name [lindex $lastStop 3]
         # The run-time's own processes (its event watches) are none of the
         # design's.
@@ -841,14 +865,18 @@ proc ::gdb::control::last_stop {} {
 }
 
 # Reads the state block after a stop; empty when the stop is not in the
-# hook. Its first 76 bytes in one read (Control.h: 0 version, 4 reason, 8
+# hook. The whole block in one read (Control.h: 0 version, 4 reason, 8
 # time, 16 delta, 24 the actual process's name, 28 stops, 68 the
-# recording position; little-endian), then the name.
+# recording position, 76 the spawned table's count, 80 the last event, 100
+# the name; little-endian); the first 76 bytes of a version 1 block, then
+# the name.
 proc ::gdb::control::ReadStop {} {
     variable reasons
     variable stopsSeen
     variable stateAddress
     variable stopPosition
+    variable stopSpawned
+    variable stopLastEvent
     if {![available]} {
         return {}
     }
@@ -860,7 +888,8 @@ proc ::gdb::control::ReadStop {} {
     }
     # The control counts its stops: a count that moved is a stop of its own
     # (gdb's stop in the hook lies past its prologue, not at its address).
-    if {[catch {gdb_read_mem $stateAddress 76} bytes] ||
+    if {([catch {gdb_read_mem $stateAddress 228} bytes] &&
+         [catch {gdb_read_mem $stateAddress 76} bytes]) ||
         [binary scan $bytes iuiuwuwuiuiux36wu version reason time delta name stops \
              position] != 7 || $stops == $stopsSeen} {
         return {}
@@ -868,11 +897,37 @@ proc ::gdb::control::ReadStop {} {
     set stopsSeen $stops
     set stopPosition $position
     set reason [lindex $reasons $reason]
+    set stopSpawned ""
+    set stopLastEvent ""
     set process ""
+    if {$version >= 2 && [binary scan $bytes @76iuwuwuiua128 spawned eventTime eventDelta \
+                              recorded kept] == 5} {
+        set stopSpawned $spawned
+        # One element: the last event, or none while nothing is recorded.
+        set stopLastEvent [list [expr {$recorded == 1 ? [list $eventTime $eventDelta] : {}}]]
+        set kept [string range $kept 0 [expr {[string first \0 $kept] - 1}]]
+        if {$kept ne ""} {
+            set process [encoding convertfrom utf-8 $kept]
+            set name 0
+        }
+    }
     if {$name != 0} {
         catch {set process [CString $name]}
     }
     return [list $reason $time $delta $process]
+}
+
+# Whether the control's stop read last is where the program still stands.
+proc ::gdb::control::AtReadStop {} {
+    variable stopSeenAt
+    return [expr {$stopSeenAt ne "" && $stopSeenAt == [SessionStops]}]
+}
+
+proc ::gdb::control::stop_spawned_count {} {
+    variable stopSpawned
+    set count [expr {[AtReadStop] ? $stopSpawned : ""}]
+    set stopSpawned ""
+    return $count
 }
 
 # The text gdb prints for a C string at `address` ("0x... \"top.p\""),

@@ -35,13 +35,17 @@ proc ::gdb::spawned::report {} {
     if {![gdb_program alive] || [gdb_program running]} {
         return
     }
-    # The table's count of entries (Spawned.h: offset 4, little-endian), in
-    # one memory read at the table's address.
-    set table [::gdb::control::block_address telva_v2_spawned]
-    if {$table eq "" || [catch {gdb_read_mem [expr {$table + 4}] 4} bytes] ||
-        [binary scan $bytes iu count] != 1} {
-        # No program, or one without the table.
-        return
+    # The table's count of entries: read with the control's stop, or
+    # (Spawned.h: offset 4, little-endian) in one memory read at the table's
+    # address.
+    set count [::gdb::control::stop_spawned_count]
+    if {$count eq ""} {
+        set table [::gdb::control::block_address telva_v2_spawned]
+        if {$table eq "" || [catch {gdb_read_mem [expr {$table + 4}] 4} bytes] ||
+            [binary scan $bytes iu count] != 1} {
+            # No program, or one without the table.
+            return
+        }
     }
     if {$count == 0} {
         return

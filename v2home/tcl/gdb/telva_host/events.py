@@ -7,6 +7,7 @@ import gdb
 from . import lifetime
 from .elf import ElfProgram, ProgramError
 from .process import forget_process_layout
+from .state import DESCRIPTIONS
 from .target import TARGET, RunCommand
 from .view import VIEW
 
@@ -30,11 +31,31 @@ def disable_loader_breakpoint():
         pass
 
 
+# Where the run-time's control stops the program with its trap
+# (target/runtime/control/Control.h): gdb names the place by the function or
+# by the label just past the trap.
+CONTROL_TRAP = ("telva_v2_control_stop", "telva_v2_control_trapped")
+
+
+def control_trap(event):
+    """Whether the stop is the run-time's control's trap: a SIGTRAP in its
+    stop function, which the program raised itself. It stops as the
+    control's breakpoint did, as no signal of the program's."""
+    if event.stop_signal != "SIGTRAP":
+        return False
+    try:
+        return gdb.newest_frame().name() in CONTROL_TRAP
+    except gdb.error:
+        return False
+
+
 def on_stop(event):
     TARGET.attaching = False
     lifetime.program_stopped()
     disable_loader_breakpoint()
-    if isinstance(event, gdb.SignalEvent):
+    if isinstance(event, gdb.SignalEvent) and control_trap(event):
+        HOST.notify("::gdb::session::stopped", "breakpoint", "")
+    elif isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
         # The number of the user's breakpoint hit (none for gdb's internal
@@ -149,6 +170,8 @@ def connect(host):
     gdb.events.memory_changed.connect(on_memory_changed)
     gdb.events.register_changed.connect(on_register_changed)
     # A program started or ended may lie elsewhere (a relocated executable).
+    for event in (gdb.events.new_objfile, gdb.events.free_objfile, gdb.events.clear_objfiles):
+        event.connect(DESCRIPTIONS.forget)
     for event in (gdb.events.clear_objfiles, gdb.events.new_thread, gdb.events.exited):
         event.connect(forget_process_layout)
         # The process looked at was one of the program that ended.

@@ -32,16 +32,48 @@ def stack():
                        lambda kind: [tid, 0, [[tid, "0x0", view.VIEW.no_stack_text(kind), "", 0]]])
 
 
+class FrameDescriptions:
+    """A frame's function, file and line, kept by the frame's address: a
+    stop's outer frames are mostly the last stop's, and their lookups cost
+    as much as their unwinding. Only an ordinary frame called by an
+    ordinary frame is kept: its description follows from its address
+    alone (the line is the call's, looked up just before the return
+    address). The innermost frame, inlined ones and those around them
+    depend on more (where gdb stopped in an inlined call) and are looked
+    up each time. Forgotten when the program's symbols change."""
+
+    def __init__(self):
+        self.known = {}
+
+    def forget(self, *event):
+        self.known = {}
+
+    def describe(self, frame, inner):
+        keep = inner == gdb.NORMAL_FRAME and frame.type() == gdb.NORMAL_FRAME
+        pc = frame.pc()
+        if keep and pc in self.known:
+            return self.known[pc]
+        sal = frame.find_sal()
+        description = ("0x%x" % pc, frame.name() or "??",
+                       sal.symtab.fullname() if sal.symtab is not None else "", sal.line)
+        if keep:
+            self.known[pc] = description
+        return description
+
+
+DESCRIPTIONS = FrameDescriptions()
+
+
 def frames_of(tid):
     """[tid, level, frames] of gdb's stack as it stands."""
     frames = []
     try:
         frame = gdb.newest_frame()
         level = gdb.selected_frame().level()
+        inner = None
         while frame is not None and len(frames) < MAX_FRAMES:
-            sal = frame.find_sal()
-            frames.append([tid, "0x%x" % frame.pc(), frame.name() or "??",
-                           sal.symtab.fullname() if sal.symtab is not None else "", sal.line])
+            frames.append([tid, *DESCRIPTIONS.describe(frame, inner)])
+            inner = frame.type()
             frame = frame.older()
     except gdb.error:
         if not frames:
