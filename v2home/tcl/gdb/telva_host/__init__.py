@@ -244,10 +244,11 @@ def start():
     TelvaCommand(HOST)
     LoadLinkMapCommand()
     gdb.execute("set breakpoint pending on")
-    # The idle report unwinds the whole stack at each stop: lines of 1 KB (never
-    # across a page) read it in a few exchanges with qemu rather than one per
-    # frame.
-    gdb.execute("set dcache line-size 1024")
+    # The idle report unwinds the whole stack at each stop: lines of 2 KB (never
+    # across a page; the most one reply of qemu's gdbstub carries, its packets
+    # holding 4 KB of hexadecimal) read it in a few exchanges with qemu rather
+    # than one per frame.
+    gdb.execute("set dcache line-size 2048")
     events.define_run_for(gdb.current_progspace().filename)
     events.connect(HOST)
     gdb.events.gdb_exiting.connect(lifetime.on_exiting)
