@@ -28,7 +28,8 @@
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
 #   simulationOf WORK, flags, isStopped, runAndWait COMMAND ?SECONDS?,
-#   gdbNumber FIELD, treeView, openRow PATTERNS (see each below)
+#   gdbNumber FIELD, treeView, openRow PATTERNS, openAnalysis (see each
+#   below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -158,4 +159,14 @@ proc openRow {patterns} {
         set entry $next
     }
     return $entry
+}
+# Opens the run's analysis window through the work window's Simulation >
+# Analysis and waits for it; its document.
+proc openAnalysis {} {
+    set before [llength [documentsOfType DocumentTypeNewAnalysisWindow]]
+    [$::view component menubar].simulation.menu invoke Analysis
+    if {![waitFor "\[llength \[documentsOfType DocumentTypeNewAnalysisWindow\]\] > $before" 30]} {
+        error "no analysis window"
+    }
+    return [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
 }
