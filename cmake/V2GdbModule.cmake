@@ -18,10 +18,10 @@
 #              build's copy
 #
 # Nothing sanitized may load into gdb: gdb has no sanitizer runtime, and gdb
-# with the sanitizer's runtime preloaded deadlocks. So the sanitizer build
-# compiles the module's sources once more without the sanitizer options,
-# into object files of their own; the fuzzing and thread-sanitizer builds
-# make no module.
+# with the sanitizer's runtime preloaded deadlocks. So the sanitizer builds
+# (V2_SANITIZE, V2_TSAN) compile the module's sources once more without the
+# sanitizer options, into object files of their own; the fuzzing build
+# makes no module.
 function(v2_gdb_module)
   cmake_parse_arguments(ARG "" "NAME;ROOT;EXCLUDE" "LIBRARIES;ENTRY_HEADER;ENTRY" ${ARGN})
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_module.cc)
@@ -40,7 +40,7 @@ function(v2_gdb_module)
     add_library(${ARG_NAME} MODULE ${entry})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_ROOT})
     set_target_properties(${ARG_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
-  elseif(V2_SANITIZE AND NOT V2_FUZZ)
+  elseif((V2_SANITIZE OR V2_TSAN) AND NOT V2_FUZZ)
     v2_plain_options(plain_options plain_link_options)
     set(plain_objects)
     foreach(lib ${ARG_LIBRARIES})

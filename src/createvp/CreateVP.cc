@@ -373,6 +373,18 @@ void CreateVP::createCommands() {
 
 namespace {
 
+// The words of a description's call: `count` elements of the list `words`
+// (held by it); false, with "not a command" in `result`, when it is no list
+// or an empty one.
+bool callWords(const TclObject& words, TclObject& result, int& count, Tcl_Obj**& elements) {
+    if (Tcl_ListObjGetElements(nullptr, words.getTclObj(), &count, &elements) != TCL_OK ||
+        count < 1) {
+        result = TclObject("not a command");
+        return false;
+    }
+    return true;
+}
+
 // A description's calls and output, in the child interpreter that holds
 // the commands (where generation evaluates its packer, and its standard
 // output is the program's).
@@ -383,11 +395,7 @@ class DescriptionCalls : public _jyx_telva_sandbox::CallHandler {
     bool call(const TclObject& words, TclObject& result) override {
         int count = 0;
         Tcl_Obj** elements = nullptr;
-        if (Tcl_ListObjGetElements(nullptr, words.getTclObj(), &count, &elements) != TCL_OK ||
-            count < 1) {
-            result = TclObject("not a command");
-            return false;
-        }
+        if (!callWords(words, result, count, elements)) return false;
         // The words as they are, none substituted; held while the command
         // may change the list they came from.
         std::vector<Tcl_Obj*> held(elements, elements + count);
@@ -562,11 +570,7 @@ class AsideCalls : public _jyx_telva_sandbox::CallHandler {
     bool call(const TclObject& words, TclObject& result) override {
         int count = 0;
         Tcl_Obj** elements = nullptr;
-        if (Tcl_ListObjGetElements(nullptr, words.getTclObj(), &count, &elements) != TCL_OK ||
-            count < 1) {
-            result = TclObject("not a command");
-            return false;
-        }
+        if (!callWords(words, result, count, elements)) return false;
         std::vector<std::string> plain;
         for (int i = 0; i < count; ++i) {
             int length = 0;

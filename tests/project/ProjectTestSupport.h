@@ -62,6 +62,15 @@ inline std::string readText(const std::string& path) {
     return text.str();
 }
 
+// Copies the sample project (samples/router) to the folder `project`, which
+// must not exist yet; the status of the copy (0 when it was made).
+inline int copySample(const std::string& project) {
+    _jyx_telva_utl::ShellCommand copy;
+    copy << "cp"
+         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
+    return copy.system();
+}
+
 #ifdef V2_PROJECT_TOOL
 // In a child process: becomes v2_project with `arguments` (exit status 121
 // when it cannot be started).

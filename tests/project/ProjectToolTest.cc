@@ -47,10 +47,7 @@ TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {
     testsupport::TempDir dir;
     // In a folder whose name a shell and make would misread.
     const std::string project = dir.path("a b'c$(x)");
-    ShellCommand copy;
-    copy << "cp"
-         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
-    ASSERT_EQ(copy.system(), 0);
+    ASSERT_EQ(copySample(project), 0);
 
     ToolRun shown = tool({"show", project + "/router.v2p"});
     EXPECT_EQ(shown.status, 0) << shown.out;
@@ -107,10 +104,7 @@ TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
 TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
     testsupport::TempDir dir;
     const std::string project = dir.path("router");
-    ShellCommand copy;
-    copy << "cp"
-         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
-    ASSERT_EQ(copy.system(), 0);
+    ASSERT_EQ(copySample(project), 0);
     writeText(project + "/designs/one_initiator.cpp", "not C++\n");  // compiled first
     const std::string log = dir.path("build.log");
     ShellCommand build;
@@ -131,10 +125,7 @@ TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
 TEST(ProjectToolTest, EveryDesignHasItsProgramAfterABuild) {
     testsupport::TempDir dir;
     const std::string project = dir.path("router");
-    ShellCommand copy;
-    copy << "cp"
-         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
-    ASSERT_EQ(copy.system(), 0);
+    ASSERT_EQ(copySample(project), 0);
     const std::string program = project + "/build/one_initiator";
     const std::string object = program + ".o";
     const std::string log = dir.path("build.log");

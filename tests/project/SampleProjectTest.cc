@@ -35,10 +35,7 @@ class SampleProjectTest : public ProjectModelTest {};
 
 TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
     const std::string project = dir.path("projects/a b'c$(x)");
-    ShellCommand copy;
-    copy << "cp"
-         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
-    ASSERT_EQ(copy.system(), 0);
+    ASSERT_EQ(copySample(project), 0);
     testsupport::ScopedEnv typesDb("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     testsupport::ScopedEnv runtime("V2_RUNTIME_LIBRARY", V2_RUNTIME_LIBRARY_FILE);
     testsupport::ScopedEnv runtimeHeaders("V2_RUNTIME_INCLUDE", V2_RUNTIME_INCLUDE_DIR);

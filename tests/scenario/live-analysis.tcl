@@ -61,13 +61,7 @@ proc scenario {} {
     }
 
     step "the analysis window before the first traced value: no data yet" {
-        set before [documentsOfType DocumentTypeNewAnalysisWindow]
-        [$view component menubar].simulation.menu invoke Analysis
-        if {![waitFor {[llength [documentsOfType DocumentTypeNewAnalysisWindow]] >
-                       [llength $::before]} 30]} {
-            error "no analysis window"
-        }
-        set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        set ::analysis [openAnalysis]
         if {![waitFor {[v $::analysis A_SimMessage] eq $::noData} 30]} {
             error "the window says \"[v $analysis A_SimMessage]\""
         }

@@ -514,12 +514,7 @@ proc scenario {} {
 
     step "the analysis window on the live run, refreshed to its end" {
         set before [documentsOfType DocumentTypeNewAnalysisWindow]
-        [$view component menubar].simulation.menu invoke Analysis
-        if {![waitFor {[llength [documentsOfType DocumentTypeNewAnalysisWindow]] >
-                       [llength $::before]} 30]} {
-            error "no analysis window"
-        }
-        set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        set ::analysis [openAnalysis]
         # Chosen again: the same window comes to the front.
         [$view component menubar].simulation.menu invoke Analysis
         update

@@ -27,8 +27,9 @@
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
-#   simulationOf WORK, flags, isStopped, runAndWait COMMAND ?SECONDS?,
-#   gdbNumber FIELD, treeView, openRow PATTERNS (see each below)
+#   simulationOf WORK, flags, isStopped, dischargeWaiting,
+#   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
+#   openRow PATTERNS, openAnalysis (see each below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -107,15 +108,29 @@ proc flags {} {
 proc isStopped {} {
     return [expr {[flags] eq "1 0 1 0"}]
 }
+# Whether the program's deferred command queue waits to run: its timer is
+# armed (src/document/tcl/FlipFlop.h).
+proc dischargeWaiting {} {
+    foreach id [after info] {
+        if {[lindex [after info $id] 0] eq "::Document::dischargeFlipFlop"} {
+            return 1
+        }
+    }
+    return 0
+}
 # Runs the view's menu entry (or tool) of `command` and waits for the next
-# stop (or the program's end).
+# stop (or the program's end), and for the deferred links that follow it
+# (the run's time and delta, the file and line) to have run.
 proc runAndWait {command {seconds 120}} {
     $::view _menuEntry $command
     if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
         error "no stop after $command: flags [flags]"
     }
-    # The time and the rows follow the stop at the next discharges.
-    pause 200
+    # The stop's time is reported before it and its stack with it; the
+    # links that follow them are queued and run at the queue's discharge.
+    if {![waitFor {![dischargeWaiting]} $seconds]} {
+        error "the links that follow the stop after $command did not run"
+    }
 }
 # A number of the program's simulation context as gdb reads it: its time
 # in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
@@ -158,4 +173,14 @@ proc openRow {patterns} {
         set entry $next
     }
     return $entry
+}
+# Opens the run's analysis window through the work window's Simulation >
+# Analysis and waits for it; its document.
+proc openAnalysis {} {
+    set before [llength [documentsOfType DocumentTypeNewAnalysisWindow]]
+    [$::view component menubar].simulation.menu invoke Analysis
+    if {![waitFor "\[llength \[documentsOfType DocumentTypeNewAnalysisWindow\]\] > $before" 30]} {
+        error "no analysis window"
+    }
+    return [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
 }

@@ -153,18 +153,24 @@ namespace eval ::gdb::control {
     variable actions [dict create]
     # 0 LT, 1 AT.
     variable timingModel 0
-    # {REASON TIME DELTA PROCESS} of the last stop at the hook.
-    variable lastStop {}
-    # The same of the last stop reported, when it was the control's.
-    variable reportedStop {}
-    # The control's count of its stops when it last stopped.
-    variable stopsSeen 0
     # The reasons of the state block, by number.
     variable reasons {none elaborated time delta timestep end software event start process}
     # The most time breakpoints the request block holds.
     variable capacity 256
     # The most event watches the watch block holds.
     variable watchCapacity 64
+}
+
+# The state that belongs to the program made last: what the debugger knows
+# of it and wrote into it. Set as the package loads and again for each
+# program made.
+proc ::gdb::control::Reset {} {
+    # {REASON TIME DELTA PROCESS} of the last stop at the hook.
+    variable lastStop {}
+    # The same of the last stop reported, when it was the control's.
+    variable reportedStop {}
+    # The control's count of its stops when it last stopped.
+    variable stopsSeen 0
     # The watches last written into the program ({KIND KEY} each).
     variable watchesWritten {}
     # 1 while a step to the next process is asked for.
@@ -207,6 +213,7 @@ namespace eval ::gdb::control {
     # The SystemC names of process breakpoints waiting for their process.
     variable waitingNames {}
 }
+::gdb::control::Reset
 
 namespace eval ::v2 {}
 namespace eval ::v2::gdb {}
@@ -228,34 +235,10 @@ proc ::gdb::control::slice_changed {} {
 }
 
 proc ::gdb::control::program_loaded {} {
-    variable lastStop
-    variable stopsSeen
-    variable watchesWritten
-    variable processStep
-    set lastStop {}
-    variable reportedStop {}
-    set stopsSeen 0
-    variable progressStops 0
-    set watchesWritten {}
-    set processStep 0
     # The new program's context and names are its own; its process block
     # starts empty.
+    Reset
     gdb_dispatch forget
-    variable processBreaksWritten {{} {} 0}
-    variable processBlock ""
-    variable stateAddress ""
-    variable blockAddresses [dict create]
-    variable stopPosition 0
-    variable stopSpawned ""
-    variable stopLastEvent ""
-    variable stopSeenAt ""
-    variable watchBlock ""
-    variable breakSets [dict create time {} process {} event {} channel {}]
-    variable waitingNames {}
-    variable hasControl ""
-    variable requestsWritten {}
-    variable stepWritten 0
-    variable pauseDue 0
     if {![available]} {
         return
     }
