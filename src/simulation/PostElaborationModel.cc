@@ -17,6 +17,7 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -138,7 +139,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         waves->loadWaveNamesFile();
     }
     if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
-        run.extractScEvents();
+        if (auto processes = keptModel<SessionProcesses>(&run)) processes->extractScEvents();
     TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);
     if (traces != nullptr && !batch.isNull() && batch.getElementCount() > 0)
         traces->traceHierachicalPaths(batch);

@@ -23,6 +23,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
@@ -88,6 +89,7 @@ typedef PostElaborationModel Reports;
 typedef BreakpointModel Breakpoints;
 typedef LifeCycleModel LifeCycle;
 typedef WaveModel Waves;
+typedef SessionProcesses Processes;
 const CS::AliasPlace kNoAlias = CS::AliasPlace::NONE;
 const CS::AliasPlace kImplAlias = CS::AliasPlace::IMPL;
 const CS::AliasPlace kGlobalAlias = CS::AliasPlace::GLOBAL;
@@ -127,21 +129,21 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "an HDL simulator's front end (none attaches here)"},
     {"external_simulation_control_detached",  &CS::onModel<LifeCycle, &LifeCycle::externalSimulationControlDetached>, kNoAlias,
      "an HDL simulator's front end (none attaches here)"},
-    {"update_dynamic_processes_callback",     &CS::withRecordingOff<&CS::updateDynamicProcessesCallback>, kNoAlias,
+    {"update_dynamic_processes_callback",     &CS::onModel<Processes, &Processes::updateDynamicProcessesCallback>, kNoAlias,
      "gdb:spawned, at each stop"},
-    {"update_mb_dynamic_proc_names_callback", &CS::withRecordingOff<&CS::updateMBDynamicProcNamesCallback>, kNoAlias,
+    {"update_mb_dynamic_proc_names_callback", &CS::onModel<Processes, &Processes::updateMBDynamicProcNamesCallback>, kNoAlias,
      "model-builder processes (no program here has any)"},
     {"at_exit_callback",                      &CS::onModel<LifeCycle, &LifeCycle::atExitCallback>, kNoAlias,
      "gdb:session, the program's own exit"},
-    {"go_to_code_results_received_callback",  &CS::withRecordingOff<&CS::goToCodeResultsReceivedCallback>, kNoAlias,
+    {"go_to_code_results_received_callback",  &CS::onModel<Processes, &Processes::goToCodeResultsReceivedCallback>, kNoAlias,
      "the console (go_to_code)"},
-    {"refresh_current_frame",                 &CS::withRecordingOff<&CS::refreshCurrentFrame>, kNoAlias,
+    {"refresh_current_frame",                 &CS::onModel<Processes, &Processes::refreshCurrentFrame>, kNoAlias,
      "gdb:session, a user's write of memory or registers"},
     {"convert_time_value",                    &CS::onModel<SessionTime, &SessionTime::convertTimeValue>, kNoAlias,
      "the console"},
-    {"print_processes",                       &CS::withRecordingOff<&CS::printProcesses>, kNoAlias,
+    {"print_processes",                       &CS::onModel<Processes, &Processes::printProcesses>, kNoAlias,
      "the console"},
-    {"switch_to_process",                     &CS::withRecordingOff<&CS::switchToProcess>, kNoAlias,
+    {"switch_to_process",                     &CS::onModel<Processes, &Processes::switchToProcess>, kNoAlias,
      "the console"},
     {"save_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::saveBreakpoints>, kNoAlias,
      "the console"},
@@ -209,7 +211,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter"},
     {"public::untrace_transactions",          &CS::onModel<TraceModel, &TraceModel::public_command_untrace_transactions>, kGlobalAlias,
      "the public interpreter"},
-    {"public::next",                          &CS::withRecordingOff<&CS::public_command_next>, kGlobalAlias,
+    {"public::next",                          &CS::onModel<Processes, &Processes::public_command_next>, kGlobalAlias,
      "the public interpreter"},
     {"public::acquire_to_analysis",           &CS::onModel<AcquisitionModel, &AcquisitionModel::public_command_acquire_to_analysis>, kGlobalAlias,
      "the public interpreter"},

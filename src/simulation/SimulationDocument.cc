@@ -18,6 +18,7 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -413,6 +414,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(WaveModel::ID, new WaveModel(session));
         getDocument()->addModel(SessionTime::ID, new SessionTime(session));
         getDocument()->addModel(SessionConsole::ID, new SessionConsole(session));
+        getDocument()->addModel(SessionProcesses::ID, new SessionProcesses(session));
     }
 }
 

@@ -382,76 +382,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
     _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
 
-    // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
-    //
-    // The design memory and namespace are those of the document's Top; each
-    // operation does nothing (answers empty or null) without them.
-    //
-    // A dynamic-process record (one element of the report): see
-    // simulation/DynamicProcessRecord.h.
-
-    // ::v2::simulation::update_dynamic_processes_callback RECORDS: each
-    // record in order: the parent (the element at its path; the design top
-    // for an MB record) must be valid, else the report ends there. A
-    // process of that name under it is reset (its handle too, with the
-    // trace manager); otherwise one is made, added under the parent and
-    // given a handle under the parent's handle (an MB process under the MB
-    // root, registered by name). A new handle, and a process made in
-    // advance (address 0) that gets its address, send the process
-    // breakpoints waiting for it (sendWaitingProcessBreakpoints). Empty; a
-    // number beyond 32 bits throws the design memory's error.
-    TclObject updateDynamicProcessesCallback(const TclObject& arguments);
-    // ::v2::simulation::update_mb_dynamic_proc_names_callback PAIRS: with at
-    // least one {ACTUAL HIERARCHICAL} pair, the process lists are
-    // invalidated and the design top's MB name mapping replaced by the
-    // pairs. Empty.
-    TclObject updateMBDynamicProcNamesCallback(const TclObject& arguments);
-    // ::v2::simulation::print_processes: createProcessListText of
-    // collectProcessList.
-    TclObject printProcesses(const TclObject& arguments);
-    // ::v2::simulation::switch_to_process PATH: SetCurrentProcessCommand with
-    // ProcessHierarchicalPath PATH; its error thrown as "Cannot switch to
-    // process: " and the error's text. Empty.
-    TclObject switchToProcess(const TclObject& arguments);
-    // ::v2::simulation::refresh_current_frame: RefreshStateEvent + 1. Empty.
-    TclObject refreshCurrentFrame(const TclObject& arguments);
-    // ::v2::simulation::go_to_code_results_received_callback WORDS...: the
-    // words into GoToCodeFileAndLine. Empty.
-    TclObject goToCodeResultsReceivedCallback(const TclObject& arguments);
-    // ::v2::simulation::public::next ?time|t|delta|d|process|proc|p?: the
-    // step command (NextCommand without a word), run as a console runs it:
-    // at once when its enable rule allows it, and the call returns once the
-    // program stopped again (or ended, or the debugger is gone). Called
-    // while a request or callback of the debugger runs (a user's script the
-    // debugger waits for), the command is queued for the next discharge of
-    // the deferred queue instead (its rule applies then): the debugger
-    // cannot step the program before it has its answer.
-    // Throws "wrong # args: should be \"next ?time | delta | process?\"" for
-    // two words or more, "wrong option: should be \"next ?time | delta |
-    // process?\"" for another word.
-    TclObject public_command_next(const TclObject& arguments);
-    // Appends the process list to `list`: the actual current process (the
-    // current-process model's) when it is a process that is not a thread,
-    // then every thread path of the design memory, in its order.
-    void collectProcessList(TclObject& list) const;
-    // "\n" ["Stopped in:\n" ACTUAL] "\nThreads:\n" and "  PATH\n" per element;
-    // the null text for an empty list or without a design.
-    String createProcessListText(const TclObject& list) const;
-    // Records the name of every event of the design under its address in
-    // the program: an event's own simple name, and a primitive channel's
-    // name under its default, positive-edge and negative-edge events (those
-    // that are not 0); a later entry replaces an earlier one.
-    void extractScEvents();
-    // The name kept for `address`; the empty text, then kept, for one
-    // never recorded.
-    String getScEventNameByActualPointer(const void* address);
-
-    // A process breakpoint shown under `process`'s visible name that waited
-    // for the process can be sent now that its address is known: the
-    // breakpoints are sorted again (the BreakpointModel's
-    // updateSpecialBreakpoints with the whole BreakpointList) when
-    // BreakpointList holds one.
-    void sendWaitingProcessBreakpoints(const systemc::Handle* process);
+    // The processes of a run, the names of its events and the steps users'
+    // scripts ask for: the document's SessionProcesses (SessionProcesses.h).
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens
@@ -537,50 +469,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         static int stringToMode(const String& text);
     };
 
-    // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
-    //
-    // A selection of tree rows acquired into the wave window TITLE. A
-    // container's elements can be shown only once its size is known: its
-    // size is asked of the debugger first (the document's WatcherModel) and
-    // the container is acquired when the answer (or its absence) arrives,
-    // from the event loop, after the call has returned. The sizes learnt
-    // are kept in StlAcquiredSizeList ({DESCRIPTOR SIZE}, one pair per
-    // descriptor) for later file acquisitions and wave reloads.
-    //
-    // Size answers: ">..." means 1024; a decimal number below 10^6 is the
-    // size; anything else leaves the size as it was. A size 0 is prepared
-    // but not kept.
-    //
-    // Lifetimes: the watch model holds requests weakly; a single root's
-    // request is kept by StlRootsSizeUpdater::preservedRequests until it is
-    // answered; an array's acquirer is kept by its pending requests and
-    // acquires once, when the last is answered.
-
-    // The watch requests and their helpers (SessionTreeSelections.cc).
-    class StlRootsSizeUpdater;
-    class StlArrayRootsAcquirer;
-    class StlArrayRootsSizeUpdater;
-    class StlRootsCollector;
-    class StlRootsFilter;
-
-    // Acquires the selected rows (the i-th tree path names the i-th
-    // descriptor's row) into the wave TITLE. A socket attribute stands for
-    // its socket; when the selection holds one, only the sockets are
-    // acquired (in socket-only trace mode). Nothing without a design.
-    void acquireDescriptorsToWave(const TclObject& descriptors, const TclObject& treePaths,
-                                  const String& waveTitle);
-    // Asks the size of each container root (with a size child) and acquires
-    // it into the wave when the answer arrives.
-    void acquireDataWithStlRoots(const TclObject& rootDescriptors, const String& waveTitle);
-    // Asks the sizes of the roots of an array (at most 101, and of the roots
-    // found below those with a size), then acquires the array once, under
-    // `name`.
-    void acquireDataWithArrayStlRoots(const TclObject& rootDescriptors, const String& waveTitle,
-                                      const TclObject& arrayDescriptor, const String& name);
-    // Prepares every container of StlAcquiredSizeList that still resolves
-    // (without a partial range) for its kept size, and keeps only those
-    // pairs, under their current descriptors.
-    void restoreStlSizesForAcquire();
+    // Tree selections acquired into waves, their containers' sizes asked
+    // first: functions of SessionTreeSelections.h.
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
@@ -611,8 +501,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     TclObject atExitReport;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
-    // The names of the design's events by their address in the program.
-    _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
     // The adapters through which the session hears (SessionListeners.h),
     // made by the constructor.
     _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;

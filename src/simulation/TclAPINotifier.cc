@@ -4,6 +4,8 @@
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "sctime/SimTime.h"
+#include "simulation/KeptModel.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "utl/StringBuffer.h"
@@ -172,7 +174,8 @@ void TclAPINotifier::appendSlot(std::size_t slot, TclObject& notifications) {
         case Watched::CurrentProcess: {
             TclObject processes;
             processes.makeEmptyList();
-            target->collectProcessList(processes);
+            if (auto model = keptModel<SessionProcesses>(target))
+                model->collectProcessList(processes);
             notifications << pair(name, processes);
             auto* model = Interfaces::findModel<CurrentProcessModelInterface>(owner, id);
             TclObject paths;

@@ -30,7 +30,9 @@
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/Interfaces.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/DesignNodeHandle.h"
@@ -162,8 +164,9 @@ String AddHandleWatchValue::waitText(const DecodedProcessWatch& wait, bool& head
         for (uint64_t address : wait.events) {
             String name;
             if (address != 0)
-                name = session->getScEventNameByActualPointer(
-                    reinterpret_cast<const void*>(uintptr_t(address)));
+                if (auto processes = simulation::keptModel<simulation::SessionProcesses>(session))
+                    name = processes->getScEventNameByActualPointer(
+                        reinterpret_cast<const void*>(uintptr_t(address)));
             if (name.isNull() || name.c_str()[0] == 0) {
                 ++missing;
                 continue;

@@ -10,6 +10,7 @@
 #include "lambda/LambdaKinds.h"
 #include "sctime/SimTime.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionProcesses.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "types/LambdaAndType.h"
@@ -193,7 +194,7 @@ TEST_F(RowWatchTest, LabelsCarryTheValue) {
 TEST_F(RowWatchTest, ProcessValuesTellTheWait) {
     Document* document = simulation(kWatchDesign);
     ASSERT_NE(introspection, nullptr);
-    session(document)->extractScEvents();
+    _jyx_telva_v2::simulation::SessionProcesses::of(session(document))->extractScEvents();
     auto* current = new FixedCurrentProcess;
     document->addModel(_jyx_telva_v2::simulation::Interfaces::CurrentProcess, current);
     HandleNodeObject* row = shownRow(document, node("top.t"));
@@ -265,7 +266,7 @@ TEST_F(RowWatchTest, EveryWaitTheWatchWritesReadsIntoTheLabel) {
     namespace w = _jyx_telva_v2::access::watch;
     Document* document = simulation(kWatchDesign);
     ASSERT_NE(introspection, nullptr);
-    session(document)->extractScEvents();
+    _jyx_telva_v2::simulation::SessionProcesses::of(session(document))->extractScEvents();
     HandleNodeObject* row = shownRow(document, node("top.t"));
     const std::string left = timeText(document, 50000), since = timeText(document, 5000);
     struct Case {
