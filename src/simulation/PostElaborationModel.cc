@@ -18,6 +18,7 @@
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SessionProcesses.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -126,7 +127,9 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         clearSet(owner, Interfaces::HistoricTraceBindingsList);
     }
     if (runScript)
-        run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
+        if (auto scripts = keptModel<SessionScripts>(&run))
+            scripts->eval_user_script(
+                Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
     if (runTranscript) replayTranscript(live, get_transcript_file_name(&run));
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);

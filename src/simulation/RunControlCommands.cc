@@ -63,7 +63,7 @@ void UpdateSimulationCommand::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
     gdb->stop_and_eval_and_keep_state(TclObject("pelmar_send_idle"));
-    session->makeConversationWithDebuggee(TclObject::listOf({"::pelmar_sc::update_simulation"}));
+    gdb->makeConversationWithDebuggee(TclObject::listOf({"::pelmar_sc::update_simulation"}));
 }
 
 // ---- RunForCommand -----------------------------------------------------------------
@@ -96,10 +96,10 @@ void RunForCommand::run(SimulationSession* session) {
     unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
     if (target != old) {
         if (old != ~0ULL)
-            session->makeConversationWithDebuggee(TclObject::listOf(
+            gdb->makeConversationWithDebuggee(TclObject::listOf(
                 {"::pelmar_sc::remove_breakpoint_on_time", std::to_string(old).c_str()}));
         if (target != ~0ULL)
-            session->makeConversationWithDebuggee(TclObject::listOf(
+            gdb->makeConversationWithDebuggee(TclObject::listOf(
                 {"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
         setLongLongToModel(document, OldTmpBreakTime, (long long)target);
     }

@@ -8,6 +8,7 @@
 
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
+#include "gdb/GdbSession.h"
 #include "simulation/SimulationSession.h"
 #include "utl/Exception.h"
 
@@ -200,9 +201,10 @@ TclObject SessionTime::public_command_schedule(const TclObject& arguments) {
     TclObject unitWord = spec.getElement(2);
     const TimeUnit* unit = unitWord.isEmpty() ? nullptr : TimeUnit::get(unitWord.getString());
     SimTime ticks((long double)multiplier * number, unit, live->getTimeParams());
-    live->makeConversationWithDebuggee(
-        TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
-                           std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
+    if (_jyx_telva_gdb::GdbSession* debugger = live->getGdbSession())
+        debugger->makeConversationWithDebuggee(
+            TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
+                               std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
     return TclObject(identifier);
 }
 
@@ -211,8 +213,9 @@ TclObject SessionTime::public_command_remove_timed_action(const TclObject& argum
         Exception::throwException("wrong # args: should be \"remove_timed_action id\"");
     SimulationSession* live = session;
     if (live == nullptr) return TclObject();
-    live->makeConversationWithDebuggee(
-        TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
+    if (_jyx_telva_gdb::GdbSession* debugger = live->getGdbSession())
+        debugger->makeConversationWithDebuggee(
+            TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
     return TclObject();
 }
 

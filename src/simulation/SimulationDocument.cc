@@ -19,6 +19,7 @@
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionConsole.h"
 #include "simulation/SessionProcesses.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -415,6 +416,7 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(SessionTime::ID, new SessionTime(session));
         getDocument()->addModel(SessionConsole::ID, new SessionConsole(session));
         getDocument()->addModel(SessionProcesses::ID, new SessionProcesses(session));
+        getDocument()->addModel(SessionScripts::ID, new SessionScripts(session));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionCallbacks.h"
 #include "simulation/SessionListeners.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -122,7 +123,7 @@ SimulationSession::SimulationSession(Document* owner)
         uniqueIdentifier = String(name);
     }
     sessions()->addElement(this);
-    createAliases(uniqueIdentifier);
+    createAliases(this, uniqueIdentifier);
     if (owner != nullptr) owner->addOwnedObject(this);
     for (auto& listener : analysisRequests)
         analysis_interface::AnalysisInterface::singleton()->addListener(

@@ -310,53 +310,20 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // registration, the aliases and describeCallbacks read (callbackRows;
     // the functions that read it: SessionCallbacks.h).
     static const std::vector<CallbackRow>& callbackTable();
-    // createGdbConnectionCommands, then the public alias of each row that
-    // has one, carrying "-overrideconnection" and `connection`.
-    void createAliases(const String& connection);
-    // Makes `alias` in the public interpreter an alias of the main
-    // interpreter's `target` (of `alias` itself when `target` is null) with
-    // "-overrideconnection" and `connection` in front. Nothing for a null
-    // alias or without a public interpreter.
-    void createPublicMappedAlias(const char* alias, const char* target, const String& connection);
-    // The same without leading arguments.
-    void createPublicAlias(const char* alias, const char* target);
+    // The public aliases of the rows: createAliases (SessionCallbacks.h).
 
     // The session hears `gdb` from now on: its aliases follow the debugger's
     // connection (SessionListeners.h).
     void listenToDebugger(_jyx_telva_gdb::GdbSession* gdb);
 
-    // `eval` with the first argument in the public interpreter; its result.
-    // The error is thrown.
-    TclObject publicEval(const TclObject& arguments);
-    // The same, printing the result (or the error's text) with the public
-    // interpreter's `puts`; answers the trace manager's flushScript, so that
-    // the trace requests the evaluation made go back with the answer.
-    TclObject publicEvalAndReturnAction(const TclObject& arguments);
-    // Sources `path` in the public interpreter with
-    // ::v2::simulation::public::impl::dontWriteTranscript bound to 1. An
-    // error is written, "\nError executing user script:\n" ERROR "\n", to the
-    // debugger side's standard error (nothing while its IPC is busy) and
-    // goes no further. Nothing for an empty path.
-    void eval_user_script(const String& path);
-    // Shows the file named by the first argument (Interfaces::showFile, no
-    // position). Empty result.
-    TclObject public_command_show_file(const TclObject& arguments);
-    // {eval puts ARGUMENTS} through the debugger's weak_call_ex, waiting: the
-    // debugger side prints as its `puts` does ("Command is disabled" while
-    // its IPC is busy). Empty without a debugger session.
-    TclObject public_command_remote_puts(const TclObject& arguments);
-    // Hands `script` to the debugger session (nothing without one).
-    void makeConversationWithDebuggee(const TclObject& script);
-    // Each element followed by one blank, into CommandLineArgs; unchanged
-    // when that text is blank.
-    void setCommandLineArgs(const TclObject& list);
+    // The evaluations in the public interpreter, the user script and the
+    // public commands show_file and remote_puts: the document's
+    // SessionScripts (SessionScripts.h). A conversation with the simulated
+    // program goes through the debugger session
+    // (GdbSession::makeConversationWithDebuggee).
 
     // ---- Life cycle (LifeCycleModel.h; the commands in StartCommands.h) -----
 
-    // Without a control, "Vizeduded" and "Borq" make theirs (other kinds
-    // nothing); then the control held, made now or before, of whatever
-    // kind, is enabled (`attached`) or disabled. A control stays held.
-    void externalSimulationControlAttachedDetached(bool attached, const String& kind);
     // The program reported its end: the words of at_exit_callback are kept
     // as its at-exit report (LifeCycleModel).
     void markAtExit(const TclObject& report) {
@@ -477,9 +444,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
 
   private:
-    // A callback's method run with the recording of user actions held off.
-    template <TclObject (SimulationSession::*Method)(const TclObject&)>
-    TclObject withRecordingOff(const TclObject& arguments);
     // A callback handled by the document's model Model (found under
     // Model::ID): its Method run with the recording of user actions held
     // off, the model kept alive meanwhile. Empty without the document or

@@ -432,12 +432,13 @@ TEST_F(SessionProcessesTest, ScriptsReachTheCallbacks) {
     EXPECT_EQ(callback("::v2::simulation::refresh_current_frame", name, ""), "");
 
     newRequests();
-    EXPECT_EQ(text(session->publicEval(listOf({"next d"}))), "");
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"next d"}))), "");
     EXPECT_EQ(newRequests(),
               std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
                                        "::v2::gdb::Simulator::do_on_current_simulator "
                                        "step_to_next_delta_command} 0"});
-    EXPECT_EQ(testsupport::thrownText([&] { session->publicEval(listOf({"next tim"})); }),
+    EXPECT_EQ(testsupport::thrownText(
+                  [&] { SessionScripts::of(session)->publicEval(listOf({"next tim"})); }),
               "wrong option: should be \"next ?time | delta | process?\"\n\n");
 }
 

@@ -116,7 +116,7 @@ TEST_F(SimulatedTimeTest, TimedActionsAcrossSessions) {
     // Through the public interpreter, as a user's script does.
     auto publicEval = [&](Document* d, const std::string& script) {
         try {
-            return text(sessionOf(d)->publicEval(listOf({script.c_str()})));
+            return text(SessionScripts::of(sessionOf(d))->publicEval(listOf({script.c_str()})));
         } catch (_jyx_telva_utl::Exception* e) {
             std::string message = std::string("error: ") + e->toString().c_str();
             while (message.back() == '\n') message.pop_back();

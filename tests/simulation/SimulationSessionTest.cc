@@ -3,6 +3,7 @@
 // environment and init script, and the external control.
 #include <gtest/gtest.h>
 
+#include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationTestSupport.h"
@@ -18,7 +19,7 @@ class SimulationSessionTest : public SimulationTest {
     // or "error: " and the message.
     static std::string inPublic(SimulationSession* session, const char* script) {
         try {
-            return text(session->publicEval(listOf({script})));
+            return text(SessionScripts::of(session)->publicEval(listOf({script})));
         } catch (_jyx_telva_utl::Exception* e) {
             return std::string("error: ") + e->toString().c_str();
         }
@@ -99,9 +100,8 @@ TEST_F(SimulationSessionTest, AccessorsOnceTheDocumentIsGone) {
     EXPECT_STREQ(session->getSimulationVisibleName(true).c_str(), "Simulation: ()");
     EXPECT_EQ(session->getTimeParams().ticksPerDefaultUnit, 1000u);
     session->save();
-    session->setCommandLineArgs(listOf({"a"}));
-    session->makeConversationWithDebuggee(listOf({"x"}));
-    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"x"}))), "<null>");
+    EXPECT_EQ(SessionScripts::of(session), nullptr);
+    EXPECT_EQ(_jyx_telva_v2::simulation::LifeCycleModel::of(session), nullptr);
     session->getTraceManager()->trace(nullptr);
     EXPECT_EQ(session->getTraceManager()->getPendingCount(), 0);
 }
