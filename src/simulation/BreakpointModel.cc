@@ -21,6 +21,7 @@
 #include "sctime/SimTime.h"
 #include "simulation/BreakpointCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
@@ -483,7 +484,7 @@ void BreakpointModel::restoreTimeBreakpoints() {
     SimulationSession* live = session;
     Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return;
-    const _jyx_telva_sctime::TimeParams params = live->getTimeParams();
+    const _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(live);
     const long double magnitude = breakTimeMagnitude(
         String(Interfaces::getStringFromModel(owner, Interfaces::BreakTime)).c_str());
     if (!(magnitude >= 0)) return;

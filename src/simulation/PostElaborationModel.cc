@@ -103,7 +103,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
     run.markElaborated();
-    if (TimeParamsHolder* time = run.getTimeParamsHolder()) {
+    if (TimeParamsHolder* time = TimeParamsHolder::of(&run)) {
         const ElaborationTimeBase base = ElaborationTimeBase::decode(arguments.getElement(0));
         time->setValues(base.resolution, base.ticksPerUnit, base.cycles);
     }

@@ -9,7 +9,9 @@
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationCommands.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
@@ -86,8 +88,8 @@ void RunForCommand::run(SimulationSession* session) {
     if (gdb == nullptr) return;
     long double magnitude = Magnitude.get();
     String unitName = TimeUnit.get();
-    _jyx_telva_sctime::TimeParams params = session->getTimeParams();
-    _jyx_telva_sctime::SimTimeWithDelta now = session->getCurrentTime();
+    _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(session);
+    _jyx_telva_sctime::SimTimeWithDelta now = currentTimeOf(session);
     // Throws "Invalid time unit" before anything is sent.
     const _jyx_telva_sctime::TimeUnit& unit =
         _jyx_telva_sctime::TimeUnit::get_ex(unitName.isNull() ? nullptr : unitName.c_str());

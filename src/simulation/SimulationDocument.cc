@@ -373,7 +373,7 @@ class RowMaker {
                 document->addModel(
                     WatcherModel::ID,
                     new WatcherModel(document, session != nullptr
-                                                   ? session->getIntrospectionHolder()
+                                                   ? dynamic_cast<Top*>(session->getTop())
                                                    : nullptr));
                 break;
             case Model::None:

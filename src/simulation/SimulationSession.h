@@ -37,13 +37,17 @@
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
 // the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
 // traces (TraceModel.h), the acquisitions into the viewers
-// (AcquisitionModel.h), the time callbacks (SessionTime.h) and the
-// console's requests (SessionConsole.h). A row of the callback table names
-// the model that handles it (onModel). Loading a simulation directory
-// (SessionLoading.h), the view options (SessionViewOptions.h), the
-// starting environment (SessionEnvironment.h), the transcript's replay
-// (SessionTranscript.h) and the simulation directory's files
-// (SessionFiles.h) are functions over the session.
+// (AcquisitionModel.h), the simulated time and its callbacks
+// (SessionTime.h), the console's requests (SessionConsole.h), the processes
+// and the steps users' scripts ask for (SessionProcesses.h) and the
+// evaluations of users' scripts (SessionScripts.h). Every row of the
+// callback table names the model that handles it (onModel). Loading a
+// simulation directory (SessionLoading.h), the view options
+// (SessionViewOptions.h), the starting environment (SessionEnvironment.h),
+// the transcript's replay (SessionTranscript.h), the simulation directory's
+// files (SessionFiles.h), the tree selections acquired into waves
+// (SessionTreeSelections.h) and the public aliases (SessionCallbacks.h) are
+// functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -240,16 +244,17 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     Document* getDesignDocument() const { return getDocument(); }
     _jyx_telva_gdb::GdbSession* getGdbSession() const override;
+    // The types database is the holder's (TypesDataHolder::getTypesData).
     types::TypesDataHolder* getTypesDataHolder() const;
+    // The design top, which is the introspection holder of the run's design.
     top::Top* getTop() const;
-    systemc::IntrospectionHolder* getIntrospectionHolder() const;
+    // The design top's introspection, its design root and design memory.
     systemc::Introspection* getIntrospection() const;
     const systemc::DesignRootHandle* getDesignRoot() const;
     design::DesignMemory* getDesignMemory() const;
-    types::TypesData* getTypesData() const;
-    TimeParamsHolder* getTimeParamsHolder() const;
-    // The holder's values; the defaults without one.
-    _jyx_telva_sctime::TimeParams getTimeParams() const;
+    // The time base and its values: TimeParamsHolder::of and timeParamsOf
+    // (TimeParamsHolder.h).
+
     // The start options read from the document (the set of a null document
     // once it is gone).
     SimulationParameters getSimulationParameters() const;
@@ -289,7 +294,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // The simulation directory's files: free functions of SessionFiles.h.
 
-    // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
+    // ---- Callbacks and aliases (SessionCallbacks.cc) ------------------------
 
     // Where a public command's alias lies in the public interpreter: none
     // (no public command), under ::v2::simulation::public::impl:: (the
@@ -342,12 +347,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // SessionLoading.h. The elaboration stop's and each later stop's reports
     // are the document's PostElaborationModel's (PostElaborationModel.h).
 
-    // ---- Simulated time (SessionTime.cc; the callbacks in SessionTime.h) ----
-
-    // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
-    // missing or no number; all 0 without a document or variable).
-    _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
-    _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
+    // The simulated time (CurrentTime, LastEventTime) and the time
+    // callbacks: SessionTime.h.
 
     // The processes of a run, the names of its events and the steps users'
     // scripts ask for: the document's SessionProcesses (SessionProcesses.h).

@@ -8,6 +8,7 @@
 #include "simulation/SessionProcesses.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -151,7 +152,7 @@ void TclAPINotifier::appendSlot(std::size_t slot, TclObject& notifications) {
                     value.isNull() ? _jyx_telva_sctime::SimTimeWithDelta()
                                    : _jyx_telva_sctime::SimTimeWithDelta(value);
                 _jyx_telva_utl::StringBuffer text;
-                time.print(text, target->getTimeParams());
+                time.print(text, TimeParamsHolder::timeParamsOf(target));
                 TclObject both;
                 both.makeEmptyList();
                 both << (value.isNull() ? TclObject("") : value) << text.makeString();

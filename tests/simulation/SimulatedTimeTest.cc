@@ -12,6 +12,9 @@
 namespace simulation_test {
 namespace {
 
+using _jyx_telva_v2::simulation::currentTimeOf;
+using _jyx_telva_v2::simulation::lastEventTimeOf;
+
 using _jyx_telva_v2::simulation::extractTimespec;
 using _jyx_telva_v2::simulation::timeLess;
 
@@ -100,11 +103,11 @@ TEST_F(SimulatedTimeTest, ConversionsAndTheLastEventTime) {
     EXPECT_EQ(var(document, SimInterfaces::LastEventTime), "40 3");
     callback("::v2::simulation::update_last_event_time_callback", name, "{0 9}");
     EXPECT_EQ(var(document, SimInterfaces::LastEventTime), "40 3");
-    EXPECT_EQ(sessionOf(document)->getLastEventTime().getTicks(), 40u);
-    EXPECT_EQ(sessionOf(document)->getLastEventTime().getSecondCount(), 3u);
+    EXPECT_EQ(lastEventTimeOf(sessionOf(document)).getTicks(), 40u);
+    EXPECT_EQ(lastEventTimeOf(sessionOf(document)).getSecondCount(), 3u);
     set(document, SimInterfaces::CurrentTime, "7 x");
-    EXPECT_EQ(sessionOf(document)->getCurrentTime().getTicks(), 7u);
-    EXPECT_EQ(sessionOf(document)->getCurrentTime().getSecondCount(), 0u);
+    EXPECT_EQ(currentTimeOf(sessionOf(document)).getTicks(), 7u);
+    EXPECT_EQ(currentTimeOf(sessionOf(document)).getSecondCount(), 0u);
 }
 
 TEST_F(SimulatedTimeTest, TimedActionsAcrossSessions) {

@@ -7,11 +7,14 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationTestSupport.h"
+#include "simulation/TimeParamsHolder.h"
 #include "support/ScopedEnv.h"
 #include "tcl/Interpreter.h"
 
 namespace simulation_test {
 namespace {
+
+using _jyx_telva_v2::simulation::TimeParamsHolder;
 
 class SimulationSessionTest : public SimulationTest {
   protected:
@@ -89,7 +92,7 @@ TEST_F(SimulationSessionTest, AccessorsOnceTheDocumentIsGone) {
     EXPECT_EQ(session->getGdbSession(), nullptr);
     EXPECT_EQ(session->getTop(), nullptr);
     EXPECT_EQ(session->getIntrospection(), nullptr);
-    EXPECT_EQ(session->getTypesData(), nullptr);
+    EXPECT_EQ(session->getTypesDataHolder(), nullptr);
     EXPECT_STREQ(session->getExecutable().c_str(), "");
     EXPECT_STREQ(session->getSimulationDirectory().c_str(), "");
     EXPECT_STREQ(session->getCurrentTimingModel().c_str(), "");
@@ -98,7 +101,7 @@ TEST_F(SimulationSessionTest, AccessorsOnceTheDocumentIsGone) {
     EXPECT_EQ(session->getTclConnectionName(), session->getUniqueIdentifier());
     EXPECT_TRUE(session->getSimulationParameters().executable.isNull());
     EXPECT_STREQ(session->getSimulationVisibleName(true).c_str(), "Simulation: ()");
-    EXPECT_EQ(session->getTimeParams().ticksPerDefaultUnit, 1000u);
+    EXPECT_EQ(TimeParamsHolder::timeParamsOf(session).ticksPerDefaultUnit, 1000u);
     session->save();
     EXPECT_EQ(SessionScripts::of(session), nullptr);
     EXPECT_EQ(_jyx_telva_v2::simulation::LifeCycleModel::of(session), nullptr);

@@ -11,6 +11,8 @@
 #include "sctime/SimTime.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionProcesses.h"
+#include "simulation/SessionTime.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "types/LambdaAndType.h"
@@ -98,7 +100,8 @@ class RowWatchTest : public DesignRowTest {
     // `ticks` printed as a simulated time of the document's run.
     static std::string timeText(Document* document, unsigned long long ticks) {
         _jyx_telva_utl::StringBuffer out;
-        _jyx_telva_sctime::SimTime(ticks).print(out, session(document)->getTimeParams());
+        _jyx_telva_sctime::SimTime(ticks).print(
+            out, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session(document)));
         return out.makeString();
     }
 };
@@ -310,7 +313,7 @@ TEST_F(RowWatchTest, EventValuesTellTheCharge) {
     now << 0 << 12;
     _jyx_telva_v2::simulation::Interfaces::setListToModel(document, SimulationSession::CurrentTime,
                                                           now);
-    ASSERT_EQ(session(document)->getCurrentTime().getSecondCount(), 12u);
+    ASSERT_EQ(_jyx_telva_v2::simulation::currentTimeOf(session(document)).getSecondCount(), 12u);
     HandleNodeObject* row = shownRow(document, node("top.e1"));
     struct Case {
         const char* value;
