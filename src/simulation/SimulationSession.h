@@ -100,7 +100,6 @@
 #include "simulation/SessionClients.h"
 #include "tcl/TclObject.h"
 #include "utl/Collector.h"
-#include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
