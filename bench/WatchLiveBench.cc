@@ -42,6 +42,7 @@
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/TypesData.h"
+#include "types/TypesDataLoader.h"
 
 namespace {
 
@@ -97,14 +98,15 @@ struct LiveSample {
                 [this, queue] {
                     queue->discharge();
                     return session->getIsElaborated() && session->getIntrospection() != nullptr &&
-                           session->getTypesData() != nullptr;
+                           session->getTypesDataHolder() != nullptr &&
+                           session->getTypesDataHolder()->getTypesData() != nullptr;
                 },
                 kWait)) {
             problem = "the session did not load the run's design";
             return;
         }
         _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
-        typesData = session->getTypesData();
+        typesData = session->getTypesDataHolder()->getTypesData();
         if (introspection->getDesignMemory()->getTypesData() != typesData) {
             problem = "the run's design is not typed by its types database";
             return;

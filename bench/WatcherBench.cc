@@ -37,6 +37,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
+#include "project/DesignTop.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
@@ -107,8 +108,7 @@ struct Simulation {
         const std::string designFile = directory.path("design.dgn");
         memory->write(designFile.c_str());
 
-        session->getIntrospectionHolder()->setDesignFile(
-            _jyx_telva_utl::String(designFile.c_str()));
+        session->getTop()->setDesignFile(_jyx_telva_utl::String(designFile.c_str()));
         systemc::Introspection* introspection = session->getIntrospection();
         if (introspection != nullptr) {
             introspection->getDesignMemory()->setTypesData(types.data());

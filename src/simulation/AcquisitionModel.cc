@@ -14,6 +14,7 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTreeSelections.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
@@ -413,7 +414,7 @@ TclObject AcquisitionModel::acquireFile(const String& path, int mode) {
         if (auto traces = keptModel<TraceModel>(live))
             traces->recordTraceCommand(String("trace"), TclObject::listOf({"-wave", title}));
     }
-    live->restoreStlSizesForAcquire();
+    restoreStlSizesForAcquire(live);
     // The acquisition's traces are no user's commands: not in the transcript.
     TranscriptOff transcriptOff(live->getPublicInterpreter());
     return acquireData(items, mode);

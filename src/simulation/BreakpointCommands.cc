@@ -10,6 +10,8 @@
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
+#include "simulation/SessionTime.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
@@ -99,11 +101,11 @@ void AddBreakOnTimeCommand::run(SimulationSession* session) {
     // Throws "Invalid time unit" before anything is sent.
     const _jyx_telva_sctime::TimeUnit* unit =
         hasUnit ? &_jyx_telva_sctime::TimeUnit::get_ex(unitText.c_str()) : nullptr;
-    const _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    const _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(session);
     unsigned long long ticks = 0;
     // A negative magnitude (or one that does not fit) asks for time 0.
     if (!params.convertMagnitudeTo64BitValue(Magnitude.get(), unit, ticks)) ticks = 0;
-    if (IsRelative.get() != 0) ticks += session->getCurrentTime().getTicks();
+    if (IsRelative.get() != 0) ticks += currentTimeOf(session).getTicks();
     const _jyx_telva_sctime::SimTime time(ticks);
 
     // The time text: the absolute time in the unit asked for, or, without

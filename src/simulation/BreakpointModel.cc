@@ -16,10 +16,12 @@
 #include "document/DocumentManager.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "gdb/GdbBreakpoint.h"
+#include "gdb/GdbSession.h"
 #include "object/Object.h"
 #include "sctime/SimTime.h"
 #include "simulation/BreakpointCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
@@ -255,9 +257,10 @@ void refreshTimeBreakpoints(SimulationSession* session, Document* document, cons
         }
     }
     if (removed.empty() && added.empty() && changes.empty()) return;
-    session->makeConversationWithDebuggee(
-        TclObject::listOf({TclObject("::pelmar_sc::update_breakpoints_on_time"), words(removed),
-                           words(added), words(changes)}));
+    if (_jyx_telva_gdb::GdbSession* debugger = session->getGdbSession())
+        debugger->makeConversationWithDebuggee(
+            TclObject::listOf({TclObject("::pelmar_sc::update_breakpoints_on_time"), words(removed),
+                               words(added), words(changes)}));
     Interfaces::setListToModel(document, Interfaces::TimeBreakpointList, freshList);
 }
 
@@ -335,7 +338,8 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     TclObject message = TclObject::listOf(
         {TclObject(kind.procedure), words(removed), words(added), words(changes)});
     if (kind.processes) message << words(names);
-    session->makeConversationWithDebuggee(message);
+    if (_jyx_telva_gdb::GdbSession* debugger = session->getGdbSession())
+        debugger->makeConversationWithDebuggee(message);
     Interfaces::setListToModel(document, kind.list, fresh.list());
 }
 
@@ -480,7 +484,7 @@ void BreakpointModel::restoreTimeBreakpoints() {
     SimulationSession* live = session;
     Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return;
-    const _jyx_telva_sctime::TimeParams params = live->getTimeParams();
+    const _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(live);
     const long double magnitude = breakTimeMagnitude(
         String(Interfaces::getStringFromModel(owner, Interfaces::BreakTime)).c_str());
     if (!(magnitude >= 0)) return;
@@ -488,8 +492,9 @@ void BreakpointModel::restoreTimeBreakpoints() {
     const _jyx_telva_sctime::TimeUnit* unit =
         unitName.isNull() ? nullptr : _jyx_telva_sctime::TimeUnit::get(unitName.c_str());
     _jyx_telva_sctime::SimTime ticks(magnitude, unit, params);
-    live->makeConversationWithDebuggee(TclObject::listOf(
-        {"::pelmar_sc::add_breakpoint_on_time", std::to_string(ticks.getTicks()).c_str()}));
+    if (_jyx_telva_gdb::GdbSession* debugger = live->getGdbSession())
+        debugger->makeConversationWithDebuggee(TclObject::listOf(
+            {"::pelmar_sc::add_breakpoint_on_time", std::to_string(ticks.getTicks()).c_str()}));
 }
 
 TclObject BreakpointModel::defineProcessesHierachicalPathsDescriptors(const TclObject& paths) {

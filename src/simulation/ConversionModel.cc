@@ -11,6 +11,7 @@
 #include "document/tcl/StructuredModels.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -65,13 +66,13 @@ Document* ConversionModel::getConverterDocument() const {
 
 double ConversionModel::getTimeResolution() const {
     SimulationSession* live = session;
-    return live != nullptr ? live->getTimeParams().resolution
+    return live != nullptr ? TimeParamsHolder::timeParamsOf(live).resolution
                            : _jyx_telva_sctime::TimeParams().resolution;
 }
 
 unsigned long long ConversionModel::getDefaultTimeUnitTicks() const {
     SimulationSession* live = session;
-    return live != nullptr ? live->getTimeParams().ticksPerDefaultUnit
+    return live != nullptr ? TimeParamsHolder::timeParamsOf(live).ticksPerDefaultUnit
                            : _jyx_telva_sctime::TimeParams().ticksPerDefaultUnit;
 }
 
@@ -107,8 +108,8 @@ void ConversionModel::fire(const WaveDatabaseUpdatedEvent& event) {
             current->setValue(value);
         }
         _jyx_telva_wave::WaveInterface::singleton()->refreshWavesViewingSimulation(
-            owner, variableTime(owner, Interfaces::CurrentTime), live->getTimeParams(),
-            variableTime(owner, Interfaces::LastEventTime));
+            owner, variableTime(owner, Interfaces::CurrentTime),
+            TimeParamsHolder::timeParamsOf(live), variableTime(owner, Interfaces::LastEventTime));
     }
     live->refreshTlmClients();
     // The pipelined transactions the converter found: their tracks go into

@@ -11,6 +11,7 @@
 #include "systemc/code/FunctionCallHandle.h"
 #include "types/FunctionPointer.h"
 #include "types/TypesData.h"
+#include "types/TypesDataLoader.h"
 #include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {
@@ -251,7 +252,8 @@ void UpdateFunctionCallHandlesLink::run(Document* document) {
     SimulationSession* session = SimulationSession::getSimulationSession(document);
     if (session == nullptr) return;
     systemc::Introspection* introspection = session->getIntrospection();
-    types::TypesData* types = session->getTypesData();
+    types::TypesDataHolder* typesHolder = session->getTypesDataHolder();
+    types::TypesData* types = typesHolder != nullptr ? typesHolder->getTypesData() : nullptr;
     if (introspection == nullptr || types == nullptr) return;
     introspection->clearFrameNumbers();
     auto* model = dynamic_cast<CurrentProcessModel*>(document->getModel(CurrentProcess));

@@ -1,7 +1,7 @@
 // The dynamic-process record: one process the simulated program spawned,
 // as the debugger side reports it to the session in
 //     ::v2::simulation::update_dynamic_processes_callback RECORDS
-// (SimulationSession::updateDynamicProcessesCallback). The debugger side
+// (SessionProcesses::updateDynamicProcessesCallback). The debugger side
 // writes it in one place, ::gdb::spawned::Record (v2home/tcl/gdb/spawned.tcl,
 // from an entry of the host's gdb_spawned take); the session reads it here
 // only.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <tcl.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -92,7 +93,7 @@ TclObject LifeCycleModel::resimulate(const TclObject& arguments) {
     SimulationSession* live = session;
     Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return TclObject();
-    live->setCommandLineArgs(arguments);
+    setCommandLineArgs(arguments);
     Interfaces::setIntegerToModel(owner, Interfaces::BatchCommandCalled, 1);
     return TclObject();
 }
@@ -101,7 +102,7 @@ TclObject LifeCycleModel::restart(const TclObject& arguments) {
     SimulationSession* live = session;
     Document* owner = SimulationSession::getDocument(live);
     if (owner == nullptr) return TclObject();
-    live->setCommandLineArgs(arguments);
+    setCommandLineArgs(arguments);
     // The debugger's call returns before its run is restarted.
     _jyx_telva_document::tcl::FlipFlop::singleton()->scheduleCommand(
         owner, ResimulateCommand::singleton());
@@ -127,19 +128,27 @@ TclObject LifeCycleModel::externalSimulatorAttached(const TclObject&) {
 }
 
 TclObject LifeCycleModel::externalSimulationControlAttached(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live != nullptr)
-        live->externalSimulationControlAttachedDetached(
-            true, String(arguments.getElement(0).getString("")));
+    externalSimulationControlAttachedDetached(true, arguments.getElement(0).getString(""));
     return TclObject();
 }
 
 TclObject LifeCycleModel::externalSimulationControlDetached(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live != nullptr)
-        live->externalSimulationControlAttachedDetached(
-            false, String(arguments.getElement(0).getString("")));
+    externalSimulationControlAttachedDetached(false, arguments.getElement(0).getString(""));
     return TclObject();
+}
+
+void LifeCycleModel::setCommandLineArgs(const TclObject& list) {
+    StringBuffer joined(256, true);
+    bool blank = true;
+    for (int i = 0; i < list.getElementCount(); ++i) {
+        const char* word = list.getElement(i).getString("");
+        joined << word << " ";
+        for (const char* p = word; *p != '\0' && blank; ++p)
+            blank = std::isspace(static_cast<unsigned char>(*p)) != 0;
+    }
+    if (!blank)
+        Interfaces::setStringToModel(SimulationSession::getDocument(session),
+                                     Interfaces::CommandLineArgs, String(joined).c_str());
 }
 
 void LifeCycleModel::finishResimulateTransaction(Document* owner) {
@@ -167,16 +176,19 @@ void LifeCycleModel::check_SystemC_compatibility(Document* document) {
     }
 }
 
-void SimulationSession::externalSimulationControlAttachedDetached(bool attached,
-                                                                  const String& kind) {
-    if (externalControl == nullptr) {
-        if (kind == "Vizeduded") {
-            useExternalSimulationControl(new VizedudedSimulationControl(this));
-        } else if (kind == "Borq") {
-            useExternalSimulationControl(new BorqSimulationControl(this));
+void LifeCycleModel::externalSimulationControlAttachedDetached(bool attached, const char* kind) {
+    SimulationSession* live = session;
+    if (live == nullptr) return;
+    if (live->getExternalSimulationControl() == nullptr) {
+        const std::string named(kind);
+        if (named == "Vizeduded") {
+            live->useExternalSimulationControl(new VizedudedSimulationControl(live));
+        } else if (named == "Borq") {
+            live->useExternalSimulationControl(new BorqSimulationControl(live));
         }
     }
-    _jyx_telva_object::ObjRef<ExternalSimulationControl> control(externalControl);
+    _jyx_telva_object::ObjRef<SimulationSession::ExternalSimulationControl> control(
+        live->getExternalSimulationControl());
     if (control == nullptr) return;
     if (attached) {
         control->on_enabled();

@@ -69,9 +69,16 @@ class LifeCycleModel : public _jyx_telva_object::DefaultObject {
     // CanContinueWhenGdbBusyFlag := 1.
     TclObject externalSimulatorAttached(const TclObject& arguments);
     // ::v2::simulation::external_simulation_control_attached KIND and
-    // ..._detached KIND: the session's externalSimulationControlAttachedDetached.
+    // ..._detached KIND: without a control, "Vizeduded" and "Borq" make
+    // theirs for the session (other kinds nothing); then the control held,
+    // made now or before, of whatever kind, is enabled (attached) or
+    // disabled. A control stays held.
     TclObject externalSimulationControlAttached(const TclObject& arguments);
     TclObject externalSimulationControlDetached(const TclObject& arguments);
+
+    // Each element followed by one blank, into CommandLineArgs; unchanged
+    // when that text is blank.
+    void setCommandLineArgs(const TclObject& list);
 
     // RestBreakpointList := {}, InResimulateTransaction := 0 (nothing for a
     // null document).
@@ -84,6 +91,9 @@ class LifeCycleModel : public _jyx_telva_object::DefaultObject {
     static void check_SystemC_compatibility(_jyx_telva_document::Document* document);
 
   private:
+    // The attach (`attached`) or detach of an external control of `kind`.
+    void externalSimulationControlAttachedDetached(bool attached, const char* kind);
+
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
 };
 

@@ -9,6 +9,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StorableModels.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
+#include "gdb/GdbSession.h"
 #include "simulation/SimulationCommand.h"
 #include "simulation/SimulationSession.h"
 #include "systemc/Introspection.h"
@@ -153,7 +154,8 @@ void MasterTraceManager::untraceAllHandles(const Introspection* introspection) {
     UpdateTreeCommand::scheduleAllRows();
     if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->clear();
     dropLines({kTraceWithRange, kUntrace});
-    owner->makeConversationWithDebuggee(line(kUntraceAllHandles));
+    if (_jyx_telva_gdb::GdbSession* debugger = owner->getGdbSession())
+        debugger->makeConversationWithDebuggee(line(kUntraceAllHandles));
 }
 
 void MasterTraceManager::untraceAllBindingsMethods(const Introspection* introspection) {
@@ -163,7 +165,8 @@ void MasterTraceManager::untraceAllBindingsMethods(const Introspection* introspe
     UpdateTreeCommand::scheduleAllRows();
     if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList)) list->clear();
     dropLines({kTraceBindingsMethods, kUntraceBindingsMethods});
-    owner->makeConversationWithDebuggee(line(kUntraceAllBindingsMethods));
+    if (_jyx_telva_gdb::GdbSession* debugger = owner->getGdbSession())
+        debugger->makeConversationWithDebuggee(line(kUntraceAllBindingsMethods));
 }
 
 void MasterTraceManager::dropLines(std::initializer_list<const char*> procedures) {
@@ -196,7 +199,8 @@ TclObject MasterTraceManager::flushScript() {
 
 void MasterTraceManager::flush(SimulationSession* target) {
     TclObject script = flushScript();
-    if (target != nullptr) target->makeConversationWithDebuggee(script);
+    _jyx_telva_gdb::GdbSession* debugger = target != nullptr ? target->getGdbSession() : nullptr;
+    if (debugger != nullptr) debugger->makeConversationWithDebuggee(script);
 }
 
 }  // namespace simulation

@@ -32,7 +32,7 @@
 // still filled and the untrace-alls still clear.
 //
 // Delivery. The batch goes to the simulated program in one conversation
-// (SimulationSession::makeConversationWithDebuggee) as {eval X}, X its lines
+// (the debugger session's makeConversationWithDebuggee) as {eval X}, X its lines
 // joined by newlines in request order: the manager's flush command runs on
 // the session's document from the deferred queue (document/tcl/
 // FlipFlop.h), once however many requests came in one turn. Its rule is

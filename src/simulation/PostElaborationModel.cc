@@ -17,6 +17,8 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
+#include "simulation/SessionProcesses.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SessionTranscript.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
@@ -101,7 +103,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (top == nullptr || top->getHolder() == nullptr || top->getIntrospection() == nullptr)
         _jyx_telva_utl::Exception::throwException(String(kIntrospectionNotFound));
     run.markElaborated();
-    if (TimeParamsHolder* time = run.getTimeParamsHolder()) {
+    if (TimeParamsHolder* time = TimeParamsHolder::of(&run)) {
         const ElaborationTimeBase base = ElaborationTimeBase::decode(arguments.getElement(0));
         time->setValues(base.resolution, base.ticksPerUnit, base.cycles);
     }
@@ -125,7 +127,9 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         clearSet(owner, Interfaces::HistoricTraceBindingsList);
     }
     if (runScript)
-        run.eval_user_script(Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
+        if (auto scripts = keptModel<SessionScripts>(&run))
+            scripts->eval_user_script(
+                Interfaces::getStringFromModel(owner, Interfaces::SimulationScript));
     if (runTranscript) replayTranscript(live, get_transcript_file_name(&run));
     const bool allChannels =
         Interfaces::getBooleanFromModel(owner, Interfaces::TraceAllPrimitiveChannels);
@@ -138,7 +142,7 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
         waves->loadWaveNamesFile();
     }
     if (Interfaces::getBooleanFromModel(owner, Interfaces::EnableEventDebugging))
-        run.extractScEvents();
+        if (auto processes = keptModel<SessionProcesses>(&run)) processes->extractScEvents();
     TclObject batch = Interfaces::getListFromModel(owner, Interfaces::BatchTraceList);
     if (traces != nullptr && !batch.isNull() && batch.getElementCount() > 0)
         traces->traceHierachicalPaths(batch);

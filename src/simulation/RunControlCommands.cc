@@ -9,7 +9,9 @@
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationCommands.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
@@ -63,7 +65,7 @@ void UpdateSimulationCommand::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
     gdb->stop_and_eval_and_keep_state(TclObject("pelmar_send_idle"));
-    session->makeConversationWithDebuggee(TclObject::listOf({"::pelmar_sc::update_simulation"}));
+    gdb->makeConversationWithDebuggee(TclObject::listOf({"::pelmar_sc::update_simulation"}));
 }
 
 // ---- RunForCommand -----------------------------------------------------------------
@@ -86,8 +88,8 @@ void RunForCommand::run(SimulationSession* session) {
     if (gdb == nullptr) return;
     long double magnitude = Magnitude.get();
     String unitName = TimeUnit.get();
-    _jyx_telva_sctime::TimeParams params = session->getTimeParams();
-    _jyx_telva_sctime::SimTimeWithDelta now = session->getCurrentTime();
+    _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(session);
+    _jyx_telva_sctime::SimTimeWithDelta now = currentTimeOf(session);
     // Throws "Invalid time unit" before anything is sent.
     const _jyx_telva_sctime::TimeUnit& unit =
         _jyx_telva_sctime::TimeUnit::get_ex(unitName.isNull() ? nullptr : unitName.c_str());
@@ -96,10 +98,10 @@ void RunForCommand::run(SimulationSession* session) {
     unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
     if (target != old) {
         if (old != ~0ULL)
-            session->makeConversationWithDebuggee(TclObject::listOf(
+            gdb->makeConversationWithDebuggee(TclObject::listOf(
                 {"::pelmar_sc::remove_breakpoint_on_time", std::to_string(old).c_str()}));
         if (target != ~0ULL)
-            session->makeConversationWithDebuggee(TclObject::listOf(
+            gdb->makeConversationWithDebuggee(TclObject::listOf(
                 {"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
         setLongLongToModel(document, OldTmpBreakTime, (long long)target);
     }

@@ -1,14 +1,12 @@
-// The session's callbacks, public aliases and public commands (see
-// SimulationSession.h and SessionCallbacks.h). The callbacks are the rows of callbackTable: its
+// The session's callbacks and public aliases (see SimulationSession.h and
+// SessionCallbacks.h). The callbacks are the rows of callbackTable: its
 // order is the order of registration, and registration, the public aliases,
 // the documentation's list (describeCallbacks) and the tests all read it. A
-// row reaches a method of the session (withRecordingOff) or of the
-// document's model that handles it (onModel).
+// row reaches a method of the document's model that handles it (onModel).
 // The debugger side is v2home/tcl/gdb/ (its console: the gdb command
 // "telva REQUEST ...", tcl/gdb/console.tcl).
 #include "simulation/SessionCallbacks.h"
 
-#include <cctype>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,29 +18,25 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/LifeCycleModel.h"
-#include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionProcesses.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
-#include "simulation/TranscriptOff.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/ConnectionObjectsMap.h"
-#include "utl/Exception.h"
 #include "utl/LocalVariable.h"
-#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
 
 using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
-using _jyx_telva_utl::StringBuffer;
 
 namespace {
 
@@ -65,12 +59,6 @@ _jyx_telva_gdb::GdbSession::CallbackScope* makeRecordingOffScope() { return new 
 
 }  // namespace
 
-template <TclObject (SimulationSession::*Method)(const TclObject&)>
-TclObject SimulationSession::withRecordingOff(const TclObject& arguments) {
-    _jyx_telva_document::RecordReplay off(false);
-    return (this->*Method)(arguments);
-}
-
 template <class Model, TclObject (Model::*Method)(const TclObject&)>
 TclObject SimulationSession::onModel(const TclObject& arguments) {
     _jyx_telva_document::RecordReplay off(false);
@@ -88,6 +76,8 @@ typedef PostElaborationModel Reports;
 typedef BreakpointModel Breakpoints;
 typedef LifeCycleModel LifeCycle;
 typedef WaveModel Waves;
+typedef SessionProcesses Processes;
+typedef SessionScripts Scripts;
 const CS::AliasPlace kNoAlias = CS::AliasPlace::NONE;
 const CS::AliasPlace kImplAlias = CS::AliasPlace::IMPL;
 const CS::AliasPlace kGlobalAlias = CS::AliasPlace::GLOBAL;
@@ -127,21 +117,21 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "an HDL simulator's front end (none attaches here)"},
     {"external_simulation_control_detached",  &CS::onModel<LifeCycle, &LifeCycle::externalSimulationControlDetached>, kNoAlias,
      "an HDL simulator's front end (none attaches here)"},
-    {"update_dynamic_processes_callback",     &CS::withRecordingOff<&CS::updateDynamicProcessesCallback>, kNoAlias,
+    {"update_dynamic_processes_callback",     &CS::onModel<Processes, &Processes::updateDynamicProcessesCallback>, kNoAlias,
      "gdb:spawned, at each stop"},
-    {"update_mb_dynamic_proc_names_callback", &CS::withRecordingOff<&CS::updateMBDynamicProcNamesCallback>, kNoAlias,
+    {"update_mb_dynamic_proc_names_callback", &CS::onModel<Processes, &Processes::updateMBDynamicProcNamesCallback>, kNoAlias,
      "model-builder processes (no program here has any)"},
     {"at_exit_callback",                      &CS::onModel<LifeCycle, &LifeCycle::atExitCallback>, kNoAlias,
      "gdb:session, the program's own exit"},
-    {"go_to_code_results_received_callback",  &CS::withRecordingOff<&CS::goToCodeResultsReceivedCallback>, kNoAlias,
+    {"go_to_code_results_received_callback",  &CS::onModel<Processes, &Processes::goToCodeResultsReceivedCallback>, kNoAlias,
      "the console (go_to_code)"},
-    {"refresh_current_frame",                 &CS::withRecordingOff<&CS::refreshCurrentFrame>, kNoAlias,
+    {"refresh_current_frame",                 &CS::onModel<Processes, &Processes::refreshCurrentFrame>, kNoAlias,
      "gdb:session, a user's write of memory or registers"},
     {"convert_time_value",                    &CS::onModel<SessionTime, &SessionTime::convertTimeValue>, kNoAlias,
      "the console"},
-    {"print_processes",                       &CS::withRecordingOff<&CS::printProcesses>, kNoAlias,
+    {"print_processes",                       &CS::onModel<Processes, &Processes::printProcesses>, kNoAlias,
      "the console"},
-    {"switch_to_process",                     &CS::withRecordingOff<&CS::switchToProcess>, kNoAlias,
+    {"switch_to_process",                     &CS::onModel<Processes, &Processes::switchToProcess>, kNoAlias,
      "the console"},
     {"save_breakpoints",                      &CS::onModel<Breakpoints, &Breakpoints::saveBreakpoints>, kNoAlias,
      "the console"},
@@ -173,13 +163,13 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the console"},
     {"break_on_process",                      &CS::onModel<Breakpoints, &Breakpoints::breakOnProcessCmd>, kNoAlias,
      "the console"},
-    {"public_eval",                           &CS::withRecordingOff<&CS::publicEval>, kNoAlias,
+    {"public_eval",                           &CS::onModel<Scripts, &Scripts::publicEval>, kNoAlias,
      "the console"},
-    {"public_eval_and_return_action",         &CS::withRecordingOff<&CS::publicEvalAndReturnAction>, kNoAlias,
+    {"public_eval_and_return_action",         &CS::onModel<Scripts, &Scripts::publicEvalAndReturnAction>, kNoAlias,
      "gdb:control, a timed action (schedule) at its time"},
-    {"public::show_file",                     &CS::withRecordingOff<&CS::public_command_show_file>, kImplAlias,
+    {"public::show_file",                     &CS::onModel<Scripts, &Scripts::public_command_show_file>, kImplAlias,
      "the public interpreter (show_file)"},
-    {"public::remote_puts",                   &CS::withRecordingOff<&CS::public_command_remote_puts>, kImplAlias,
+    {"public::remote_puts",                   &CS::onModel<Scripts, &Scripts::public_command_remote_puts>, kImplAlias,
      "the public interpreter (remote_puts)"},
     {"public::extract_timespec",              &CS::onModel<SessionTime, &SessionTime::public_command_extract_timespec>, kImplAlias,
      "the public interpreter (extract_timespec, schedule)"},
@@ -209,7 +199,7 @@ const SimulationSession::CallbackRow SimulationSession::callbackRows[] = {
      "the public interpreter"},
     {"public::untrace_transactions",          &CS::onModel<TraceModel, &TraceModel::public_command_untrace_transactions>, kGlobalAlias,
      "the public interpreter"},
-    {"public::next",                          &CS::withRecordingOff<&CS::public_command_next>, kGlobalAlias,
+    {"public::next",                          &CS::onModel<Processes, &Processes::public_command_next>, kGlobalAlias,
      "the public interpreter"},
     {"public::acquire_to_analysis",           &CS::onModel<AcquisitionModel, &AcquisitionModel::public_command_acquire_to_analysis>, kGlobalAlias,
      "the public interpreter"},
@@ -268,27 +258,32 @@ void createGdbConnectionCommands() {
 
 const std::vector<std::string>& getRegisteredCallbacks() { return registeredCallbacks(); }
 
-void SimulationSession::createAliases(const String& connection) {
+void createAliases(SimulationSession* session, const String& connection) {
     createGdbConnectionCommands();
-    for (const CallbackRow& row : callbackTable()) {
+    for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
         std::string alias = publicAliasName(row);
         if (!alias.empty())
-            createPublicMappedAlias(alias.c_str(), callbackCommand(row).c_str(), connection);
+            createPublicMappedAlias(session, alias.c_str(), callbackCommand(row).c_str(),
+                                    connection);
     }
 }
 
-void SimulationSession::createPublicMappedAlias(const char* alias, const char* target,
-                                                const String& connection) {
-    if (alias == nullptr || publicInterpreter == nullptr) return;
-    Tcl_Interp* child = publicInterpreter->getTclInterp();
+void createPublicMappedAlias(SimulationSession* session, const char* alias, const char* target,
+                             const String& connection) {
+    _jyx_telva_tcl::utl::Interpreter* interpreter =
+        session != nullptr ? session->getPublicInterpreter() : nullptr;
+    if (alias == nullptr || interpreter == nullptr) return;
+    Tcl_Interp* child = interpreter->getTclInterp();
     if (child == nullptr) return;
     TclObject::createAlias(child, alias, target != nullptr ? target : alias,
                            TclObject::listOf({"-overrideconnection", connection}));
 }
 
-void SimulationSession::createPublicAlias(const char* alias, const char* target) {
-    if (alias == nullptr || publicInterpreter == nullptr) return;
-    Tcl_Interp* child = publicInterpreter->getTclInterp();
+void createPublicAlias(SimulationSession* session, const char* alias, const char* target) {
+    _jyx_telva_tcl::utl::Interpreter* interpreter =
+        session != nullptr ? session->getPublicInterpreter() : nullptr;
+    if (alias == nullptr || interpreter == nullptr) return;
+    Tcl_Interp* child = interpreter->getTclInterp();
     if (child == nullptr) return;
     TclObject none;
     none.makeEmptyList();
@@ -299,72 +294,6 @@ void SimulationSession::listenToDebugger(_jyx_telva_gdb::GdbSession* gdb) {
     if (gdb == nullptr) return;
     gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerOpened));
     gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerClosed));
-}
-
-TclObject SimulationSession::publicEval(const TclObject& arguments) {
-    if (publicInterpreter == nullptr) return TclObject();
-    return publicInterpreter->eval_ex(TclObject::listOf({"eval", arguments.getElement(0)}));
-}
-
-TclObject SimulationSession::publicEvalAndReturnAction(const TclObject& arguments) {
-    if (publicInterpreter != nullptr) {
-        TclObject printed;
-        try {
-            printed =
-                publicInterpreter->eval_ex(TclObject::listOf({"eval", arguments.getElement(0)}));
-        } catch (Exception* e) {
-            printed = TclObject(e->toString());
-        }
-        publicInterpreter->eval(TclObject::listOf({"puts", printed}));
-    }
-    return traceManager != nullptr ? traceManager->flushScript() : TclObject();
-}
-
-void SimulationSession::eval_user_script(const String& path) {
-    if (path.isEmpty() || publicInterpreter == nullptr) return;
-    Tcl_Interp* child = publicInterpreter->getTclInterp();
-    if (child == nullptr) return;
-    try {
-        // Set in the child, and put back there however the source ends.
-        TranscriptOff transcriptOff(child);
-        publicInterpreter->eval_ex(TclObject::listOf({"source", path}));
-    } catch (Exception* e) {
-        StringBuffer text(512, true);
-        text << "\n"
-             << "Error executing user script:\n"
-             << e->toString() << "\n";
-        if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
-            gdb->weak_call(TclObject::listOf({"puts", "stderr", String(text)}), true);
-    }
-}
-
-TclObject SimulationSession::public_command_show_file(const TclObject& arguments) {
-    TclObject file = arguments.getElement(0);
-    _jyx_telva_v2::Interfaces::showFile(String(file.getString("")), TclObject());
-    return TclObject();
-}
-
-TclObject SimulationSession::public_command_remote_puts(const TclObject& arguments) {
-    _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
-    if (gdb == nullptr) return TclObject();
-    return gdb->weak_call_ex(TclObject::listOf({"eval", "puts", arguments}), true);
-}
-
-void SimulationSession::makeConversationWithDebuggee(const TclObject& script) {
-    if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
-        gdb->makeConversationWithDebuggee(script);
-}
-
-void SimulationSession::setCommandLineArgs(const TclObject& list) {
-    StringBuffer joined(256, true);
-    bool blank = true;
-    for (int i = 0; i < list.getElementCount(); ++i) {
-        const char* word = list.getElement(i).getString("");
-        joined << word << " ";
-        for (const char* p = word; *p != '\0' && blank; ++p)
-            blank = std::isspace(static_cast<unsigned char>(*p)) != 0;
-    }
-    if (!blank) setStringToModel(getDocument(), CommandLineArgs, String(joined).c_str());
 }
 
 }  // namespace simulation

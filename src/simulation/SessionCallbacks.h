@@ -1,6 +1,6 @@
 // The session's callback table (SimulationSession::callbackTable, its rows
 // in SessionCallbacks.cc) read as commands of the main interpreter, as
-// aliases of the public interpreter and as documentation.
+// aliases of a session's public interpreter and as documentation.
 //
 // Main thread only.
 #ifndef SIMULATION_SESSIONCALLBACKS_H
@@ -26,6 +26,19 @@ void createGdbConnectionCommands();
 // The callbacks registered, in their order of registration (empty before
 // the first session).
 const std::vector<std::string>& getRegisteredCallbacks();
+
+// createGdbConnectionCommands, then the public alias of each row that has
+// one in `session`'s public interpreter, carrying "-overrideconnection" and
+// `connection`.
+void createAliases(SimulationSession* session, const _jyx_telva_utl::String& connection);
+// Makes `alias` in the session's public interpreter an alias of the main
+// interpreter's `target` (of `alias` itself when `target` is null) with
+// "-overrideconnection" and `connection` in front. Nothing for a null
+// alias or without a public interpreter.
+void createPublicMappedAlias(SimulationSession* session, const char* alias, const char* target,
+                             const _jyx_telva_utl::String& connection);
+// The same without leading arguments.
+void createPublicAlias(SimulationSession* session, const char* alias, const char* target);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

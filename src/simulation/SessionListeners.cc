@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "simulation/RunControlCommands.h"
+#include "simulation/SessionCallbacks.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -16,12 +17,12 @@ using _jyx_telva_document::DocumentManager;
 
 void debuggerConnectionOpened(SimulationSession* session,
                               const _jyx_telva_gdb::GdbConnectionOpenEvent&) {
-    session->createAliases(session->getTclConnectionName());
+    createAliases(session, session->getTclConnectionName());
 }
 
 void debuggerConnectionClosed(SimulationSession* session,
                               const _jyx_telva_gdb::GdbConnectionClosedEvent&) {
-    session->createAliases(session->getUniqueIdentifier());
+    createAliases(session, session->getUniqueIdentifier());
 }
 
 void updateSimulationRequested(SimulationSession* session,

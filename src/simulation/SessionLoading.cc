@@ -48,7 +48,9 @@ void loadDesignData(SimulationSession* session) {
     systemc::Introspection* introspection = top->getIntrospection();
     design::DesignMemory* memory =
         introspection != nullptr ? introspection->getDesignMemory() : nullptr;
-    if (memory != nullptr) memory->setTypesData(session->getTypesData());
+    types::TypesDataHolder* typesHolder = session->getTypesDataHolder();
+    if (memory != nullptr)
+        memory->setTypesData(typesHolder != nullptr ? typesHolder->getTypesData() : nullptr);
 }
 
 void loadSimulationDirectory(SimulationSession* session) {

@@ -1,14 +1,11 @@
-// The processes of a running simulation (see SimulationSession.h,
-// Processes): the processes the simulated program spawned since its last
-// stop taken into the design memory and the namespace, the names of the MB
-// dynamic processes, the process list and its text, the switch of the
-// current process, the steps a user's script asks for, the names of the
-// design's events, and two small relays of the debugger side.
+// The processes of a running simulation (see SessionProcesses.h).
 //
 // A dynamic process is reported again at every run that spawns it (a
 // restart, a process that spawns the same child once more): the second
 // report resets the element and its handle instead of adding a second
 // child, so that descriptors saved against it keep resolving.
+#include "simulation/SessionProcesses.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +20,7 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/DynamicProcessRecord.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/RunControlCommands.h"
 #include "simulation/SimulationSession.h"
@@ -52,9 +50,21 @@ const char kNextOption[] = "wrong option: should be \"next ?time | delta | proce
 
 }  // namespace
 
-TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arguments) {
-    systemc::Introspection* introspection = getIntrospection();
-    design::DesignMemory* memory = introspection != nullptr ? getDesignMemory() : nullptr;
+_jyx_telva_object::ModelID<SessionProcesses> SessionProcesses::ID;
+
+SessionProcesses* SessionProcesses::of(const SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+SessionProcesses::SessionProcesses(SimulationSession* owner) : session(owner) {}
+
+SessionProcesses::~SessionProcesses() {}
+
+TclObject SessionProcesses::updateDynamicProcessesCallback(const TclObject& arguments) {
+    SimulationSession* live = session;
+    systemc::Introspection* introspection = (live != nullptr ? live->getIntrospection() : nullptr);
+    design::DesignMemory* memory = introspection != nullptr ? live->getDesignMemory() : nullptr;
     if (memory == nullptr) return TclObject();
     TclObject records = arguments.getElement(0);
     int count = records.isNull() ? 0 : records.getElementCount();
@@ -82,7 +92,7 @@ TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arg
             const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
                 introspection->getHandleByVisibleName(String(visible)));
             if (process == nullptr) continue;
-            process->resetForDynamicProcess(traceManager);
+            process->resetForDynamicProcess(live->getTraceManager());
             if (placeholder) sendWaitingProcessBreakpoints(process);
             continue;
         }
@@ -106,19 +116,22 @@ TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arg
     return TclObject();
 }
 
-void SimulationSession::sendWaitingProcessBreakpoints(const systemc::Handle* process) {
-    Document* document = getDocument();
+void SessionProcesses::sendWaitingProcessBreakpoints(const systemc::Handle* process) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return;
     TclObject breakpoints = getListFromModel(document, BreakpointList);
     if (_jyx_telva_gdb::GdbBreakpoint::findUserDefinedBreakpointByVisibleData(
             breakpoints, TclObject(process->getVisibleName().c_str())) >= 0) {
-        if (BreakpointModel* model = BreakpointModel::of(this))
+        if (BreakpointModel* model = BreakpointModel::of(live))
             model->updateSpecialBreakpoints(breakpoints);
     }
 }
 
-TclObject SimulationSession::updateMBDynamicProcNamesCallback(const TclObject& arguments) {
-    design::DesignMemory* memory = getIntrospection() != nullptr ? getDesignMemory() : nullptr;
+TclObject SessionProcesses::updateMBDynamicProcNamesCallback(const TclObject& arguments) {
+    SimulationSession* live = session;
+    design::DesignMemory* memory =
+        live != nullptr && live->getIntrospection() != nullptr ? live->getDesignMemory() : nullptr;
     if (memory == nullptr) return TclObject();
     const DesignElementPointer& root = memory->getRoot();
     TclObject pairs = arguments.getElement(0);
@@ -134,11 +147,12 @@ TclObject SimulationSession::updateMBDynamicProcNamesCallback(const TclObject& a
     return TclObject();
 }
 
-void SimulationSession::collectProcessList(TclObject& list) const {
-    systemc::Introspection* introspection = getIntrospection();
-    design::DesignMemory* memory = introspection != nullptr ? getDesignMemory() : nullptr;
+void SessionProcesses::collectProcessList(TclObject& list) const {
+    SimulationSession* live = session;
+    systemc::Introspection* introspection = (live != nullptr ? live->getIntrospection() : nullptr);
+    design::DesignMemory* memory = introspection != nullptr ? live->getDesignMemory() : nullptr;
     if (memory == nullptr) return;
-    Document* document = getDocument();
+    Document* document = SimulationSession::getDocument(live);
     auto* current =
         document != nullptr
             ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
@@ -154,12 +168,14 @@ void SimulationSession::collectProcessList(TclObject& list) const {
     for (int i = 0; i < count; ++i) list << threads.getElement(i);
 }
 
-String SimulationSession::createProcessListText(const TclObject& list) const {
-    if (list.isNull() || list.getElementCount() == 0 || getIntrospection() == nullptr)
+String SessionProcesses::createProcessListText(const TclObject& list) const {
+    SimulationSession* live = session;
+    if (list.isNull() || list.getElementCount() == 0 ||
+        (live != nullptr ? live->getIntrospection() : nullptr) == nullptr)
         return String();
     StringBuffer text(1024, true);
     text << "\n";
-    Document* document = getDocument();
+    Document* document = SimulationSession::getDocument(live);
     auto* current =
         document != nullptr
             ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
@@ -174,7 +190,7 @@ String SimulationSession::createProcessListText(const TclObject& list) const {
     return String(text);
 }
 
-TclObject SimulationSession::printProcesses(const TclObject&) {
+TclObject SessionProcesses::printProcesses(const TclObject&) {
     TclObject list;
     list.makeEmptyList();
     collectProcessList(list);
@@ -182,8 +198,9 @@ TclObject SimulationSession::printProcesses(const TclObject&) {
     return text.isNull() ? TclObject() : TclObject(text.c_str());
 }
 
-TclObject SimulationSession::switchToProcess(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionProcesses::switchToProcess(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return TclObject();
     _jyx_telva_object::ObjRef<Document> keep(document);
     _jyx_telva_utl::Local<String> path(SetCurrentProcessCommand::ProcessHierarchicalPath,
@@ -198,16 +215,18 @@ TclObject SimulationSession::switchToProcess(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::refreshCurrentFrame(const TclObject&) {
-    Document* document = getDocument();
+TclObject SessionProcesses::refreshCurrentFrame(const TclObject&) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return TclObject();
     setIntegerToModel(document, RefreshStateEvent,
                       getIntegerFromModel(document, RefreshStateEvent) + 1);
     return TclObject();
 }
 
-TclObject SimulationSession::goToCodeResultsReceivedCallback(const TclObject& arguments) {
-    Document* document = getDocument();
+TclObject SessionProcesses::goToCodeResultsReceivedCallback(const TclObject& arguments) {
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return TclObject();
     setListToModel(document, GoToCodeFileAndLine, arguments);
     return TclObject();
@@ -227,7 +246,7 @@ bool insideDebuggerRequest(_jyx_telva_gdb::GdbSession* gdb) {
 
 }  // namespace
 
-TclObject SimulationSession::public_command_next(const TclObject& arguments) {
+TclObject SessionProcesses::public_command_next(const TclObject& arguments) {
     int count = arguments.isNull() ? 0 : arguments.getElementCount();
     if (count > 1) Exception::throwException(String(kNextArguments));
     Command* command = nullptr;
@@ -244,9 +263,10 @@ TclObject SimulationSession::public_command_next(const TclObject& arguments) {
         else
             Exception::throwException(String(kNextOption));
     }
-    Document* document = getDocument();
+    SimulationSession* live = session;
+    Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return TclObject();
-    _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
+    _jyx_telva_gdb::GdbSession* gdb = live->getGdbSession();
     if (gdb == nullptr || insideDebuggerRequest(gdb)) {
         // A script the debugger runs here (a user's script at the end of
         // elaboration, which the debugger waits for): the step can only
@@ -262,15 +282,16 @@ TclObject SimulationSession::public_command_next(const TclObject& arguments) {
     return TclObject();
 }
 
-void SimulationSession::extractScEvents() {
+void SessionProcesses::extractScEvents() {
+    SimulationSession* live = session;
     const systemc::DesignRootHandle* root =
-        getIntrospection() != nullptr ? getDesignRoot() : nullptr;
+        live != nullptr && live->getIntrospection() != nullptr ? live->getDesignRoot() : nullptr;
     if (root == nullptr) return;
     struct Collector : systemc::DesignNodeOutIterator {
-        SimulationSession* session;
+        SessionProcesses* model;
         void keep(uint32_t address, const String& name) {
             if (address == 0) return;
-            session->scEventNames[reinterpret_cast<const void*>(uintptr_t(address))] = name;
+            model->scEventNames[reinterpret_cast<const void*>(uintptr_t(address))] = name;
         }
         void push(const systemc::DesignNodeHandle* node) override {
             const DesignElementPointer& element = node->getDesignElement();
@@ -284,11 +305,11 @@ void SimulationSession::extractScEvents() {
             }
         }
     } collector;
-    collector.session = this;
+    collector.model = this;
     root->traverseHierarchy(collector);
 }
 
-String SimulationSession::getScEventNameByActualPointer(const void* address) {
+String SessionProcesses::getScEventNameByActualPointer(const void* address) {
     auto found = scEventNames.find(address);
     if (found != scEventNames.end()) return found->second;
     String empty("");

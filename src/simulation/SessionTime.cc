@@ -8,7 +8,9 @@
 
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
+#include "gdb/GdbSession.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -150,12 +152,12 @@ SimTimeWithDelta timeOfVariable(
 
 }  // namespace
 
-SimTimeWithDelta SimulationSession::getCurrentTime() const {
-    return timeOfVariable(getDocument(), CurrentTime);
+SimTimeWithDelta currentTimeOf(const SimulationSession* session) {
+    return timeOfVariable(SimulationSession::getDocument(session), Interfaces::CurrentTime);
 }
 
-SimTimeWithDelta SimulationSession::getLastEventTime() const {
-    return timeOfVariable(getDocument(), LastEventTime);
+SimTimeWithDelta lastEventTimeOf(const SimulationSession* session) {
+    return timeOfVariable(SimulationSession::getDocument(session), Interfaces::LastEventTime);
 }
 
 // ---- The model ------------------------------------------------------------------------
@@ -173,7 +175,7 @@ TclObject SessionTime::convertTimeValue(const TclObject& arguments) {
     TclObject unitWord = arguments.getElement(1);
     const TimeUnit* unit = nullptr;
     if (!unitWord.isEmpty()) unit = &TimeUnit::get_ex(unitWord.getString());
-    SimTime time(magnitude, unit, live->getTimeParams());
+    SimTime time(magnitude, unit, TimeParamsHolder::timeParamsOf(live));
     return TclObject(std::to_string(time.getTicks()).c_str());
 }
 
@@ -199,10 +201,11 @@ TclObject SessionTime::public_command_schedule(const TclObject& arguments) {
     unsigned long long multiplier = spec.getElement(1).getULongLong_ex();
     TclObject unitWord = spec.getElement(2);
     const TimeUnit* unit = unitWord.isEmpty() ? nullptr : TimeUnit::get(unitWord.getString());
-    SimTime ticks((long double)multiplier * number, unit, live->getTimeParams());
-    live->makeConversationWithDebuggee(
-        TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
-                           std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
+    SimTime ticks((long double)multiplier * number, unit, TimeParamsHolder::timeParamsOf(live));
+    if (_jyx_telva_gdb::GdbSession* debugger = live->getGdbSession())
+        debugger->makeConversationWithDebuggee(
+            TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
+                               std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
     return TclObject(identifier);
 }
 
@@ -211,8 +214,9 @@ TclObject SessionTime::public_command_remove_timed_action(const TclObject& argum
         Exception::throwException("wrong # args: should be \"remove_timed_action id\"");
     SimulationSession* live = session;
     if (live == nullptr) return TclObject();
-    live->makeConversationWithDebuggee(
-        TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
+    if (_jyx_telva_gdb::GdbSession* debugger = live->getGdbSession())
+        debugger->makeConversationWithDebuggee(
+            TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
     return TclObject();
 }
 

@@ -37,6 +37,7 @@
 
 #include "object/InterfaceID.h"
 #include "object/Object.h"
+#include "sctime/SimTime.h"
 #include "tcl/TclObject.h"
 
 namespace _jyx_telva_v2 {
@@ -52,6 +53,12 @@ _jyx_telva_tcl::utl::TclObject extractTimespec(const _jyx_telva_tcl::utl::TclObj
 bool timeLess(const _jyx_telva_tcl::utl::TclObject& a, const _jyx_telva_tcl::utl::TclObject& b);
 
 class SimulationSession;
+
+// The session's CurrentTime and LastEventTime read as {ticks delta} (0 for
+// what is missing or no number; all 0 without the session, its document or
+// the variable).
+_jyx_telva_sctime::SimTimeWithDelta currentTimeOf(const SimulationSession* session);
+_jyx_telva_sctime::SimTimeWithDelta lastEventTimeOf(const SimulationSession* session);
 
 // The time callbacks and public commands of a session (the rows of the
 // callback table name these methods).

@@ -1,6 +1,8 @@
 // Tree selections acquired into waves, and the sizes of standard containers
-// asked of the debugger before their acquisition (see the Tree selections
-// section of SimulationSession.h).
+// asked of the debugger before their acquisition (see
+// SessionTreeSelections.h).
+#include "simulation/SessionTreeSelections.h"
+
 #include <cstring>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "document/tcl/StorableModels.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/KeptModel.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
@@ -108,11 +111,9 @@ WatcherModel* watcherOf(SimulationSession* session) {
     return document != nullptr ? document->getModel(WatcherModel::ID) : nullptr;
 }
 
-}  // namespace
-
 // ---- One container root ----------------------------------------------------
 
-class SimulationSession::StlRootsSizeUpdater : public WatcherModel::WatchRequest {
+class StlRootsSizeUpdater : public WatcherModel::WatchRequest {
   public:
     StlRootsSizeUpdater(char radix, const TclObject& descriptor, const String& waveTitle,
                         SimulationSession* session)
@@ -174,11 +175,13 @@ class SimulationSession::StlRootsSizeUpdater : public WatcherModel::WatchRequest
     WeakObjRef<SimulationSession> session;
 };
 
-SimulationSession::StlRootsSizeUpdater::~StlRootsSizeUpdater() {}
+StlRootsSizeUpdater::~StlRootsSizeUpdater() {}
 
 // ---- An array of container roots -------------------------------------------
 
-class SimulationSession::StlArrayRootsAcquirer : public _jyx_telva_object::DefaultObject {
+class StlArrayRootsSizeUpdater;
+
+class StlArrayRootsAcquirer : public _jyx_telva_object::DefaultObject {
   public:
     StlArrayRootsAcquirer(const String& waveTitle, const TclObject& arrayDescriptor,
                           const String& name, SimulationSession* session)
@@ -205,7 +208,7 @@ class SimulationSession::StlArrayRootsAcquirer : public _jyx_telva_object::Defau
     void answered(StlArrayRootsSizeUpdater* request);
 };
 
-class SimulationSession::StlArrayRootsSizeUpdater : public WatcherModel::WatchRequest {
+class StlArrayRootsSizeUpdater : public WatcherModel::WatchRequest {
   public:
     // Registers with `acquirer` (its list and pending count).
     StlArrayRootsSizeUpdater(const TclObject& descriptor, StlArrayRootsAcquirer* acquirer)
@@ -226,18 +229,18 @@ class SimulationSession::StlArrayRootsSizeUpdater : public WatcherModel::WatchRe
     ObjRef<StlArrayRootsAcquirer> acquirer;
 };
 
-SimulationSession::StlArrayRootsSizeUpdater::~StlArrayRootsSizeUpdater() {}
+StlArrayRootsSizeUpdater::~StlArrayRootsSizeUpdater() {}
 
-SimulationSession::StlArrayRootsAcquirer::~StlArrayRootsAcquirer() {}
+StlArrayRootsAcquirer::~StlArrayRootsAcquirer() {}
 
 // Every node below the walk's root passes.
-class SimulationSession::StlRootsFilter : public afs::AFSNodeCollector {
+class StlRootsFilter : public afs::AFSNodeCollector {
   public:
     bool collect(const afs::AFSNode*) override { return true; }
 };
 
 // Asks the size of every container root (with a size child) below `root`.
-class SimulationSession::StlRootsCollector : public afs::AFSNodeCollector {
+class StlRootsCollector : public afs::AFSNodeCollector {
   public:
     StlRootsCollector(const afs::AFSNode* root, StlArrayRootsAcquirer* acquirer,
                       WatcherModel* watcher)
@@ -261,7 +264,7 @@ class SimulationSession::StlRootsCollector : public afs::AFSNodeCollector {
     WatcherModel* watcher;
 };
 
-void SimulationSession::StlArrayRootsSizeUpdater::valueReady() {
+void StlArrayRootsSizeUpdater::valueReady() {
     ObjRef<StlArrayRootsAcquirer> owner = acquirer;
     SimulationSession* live = owner->session;
     unsigned long size = 0;
@@ -288,7 +291,7 @@ void SimulationSession::StlArrayRootsSizeUpdater::valueReady() {
     owner->answered(this);
 }
 
-void SimulationSession::StlArrayRootsAcquirer::answered(StlArrayRootsSizeUpdater* request) {
+void StlArrayRootsAcquirer::answered(StlArrayRootsSizeUpdater* request) {
     // Held for this call: the list may hold the last reference to the
     // request, which holds the last one to this acquirer.
     ObjRef<StlArrayRootsAcquirer> self = this;
@@ -307,12 +310,14 @@ void SimulationSession::StlArrayRootsAcquirer::answered(StlArrayRootsSizeUpdater
     acquireIntoWave(session, waveTitle, TclObject::listOf({item}));
 }
 
-// ---- The session's operations ------------------------------------------------
+}  // namespace
 
-void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
-                                                 const TclObject& treePaths,
-                                                 const String& waveTitle) {
-    systemc::Introspection* introspection = getIntrospection();
+// ---- The operations ----------------------------------------------------------------
+
+void acquireDescriptorsToWave(SimulationSession* session, const TclObject& descriptors,
+                              const TclObject& treePaths, const String& waveTitle) {
+    systemc::Introspection* introspection =
+        session != nullptr ? session->getIntrospection() : nullptr;
     if (introspection == nullptr) return;
     TclObject items, roots, sockets, attributesToTrace;
     items.makeEmptyList();
@@ -339,7 +344,7 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         TclObject arrayRoots = StlRootHandleBase::collectStlRootsFromArray(handle);
         if (arrayRoots.getElementCount() > 0) {
             acquireDataWithArrayStlRoots(
-                arrayRoots, waveTitle, descriptor,
+                session, arrayRoots, waveTitle, descriptor,
                 TraceModel::getDescriptorCorrectedVisibleNameFromLogicalPath(
                     treePaths.getElement(i)));
         } else if (!handle->isStlRoot() || handle->hasPartialRange()) {
@@ -354,11 +359,11 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         }
     }
     if (attributesToTrace.getElementCount() > 0) {
-        if (auto traces = keptModel<TraceModel>(this)) traces->trace(attributesToTrace);
+        if (auto traces = keptModel<TraceModel>(session)) traces->trace(attributesToTrace);
     }
     if (sockets.getElementCount() == 0) {
-        if (roots.getElementCount() > 0) acquireDataWithStlRoots(roots, waveTitle);
-        if (items.getElementCount() > 0) acquireIntoWave(this, waveTitle, items);
+        if (roots.getElementCount() > 0) acquireDataWithStlRoots(session, roots, waveTitle);
+        if (items.getElementCount() > 0) acquireIntoWave(session, waveTitle, items);
         return;
     }
     // A socket attribute in the selection: only the sockets are acquired.
@@ -366,18 +371,20 @@ void SimulationSession::acquireDescriptorsToWave(const TclObject& descriptors,
         AcquisitionModel::SocketOnlyTraceMode socketOnly(true);
         TclObject noPaths;
         noPaths.makeEmptyList();
-        acquireDescriptorsToWave(sockets, noPaths, waveTitle);
+        acquireDescriptorsToWave(session, sockets, noPaths, waveTitle);
     }
+    typedef SimulationSession::Acquire Acquire;
     if (Acquire::stringToMode(String("default")) == Acquire::ACQUIRE_ONLY &&
         attributesToTrace.getElementCount() > 0) {
-        if (auto traces = keptModel<TraceModel>(this)) traces->untrace(attributesToTrace);
+        if (auto traces = keptModel<TraceModel>(session)) traces->untrace(attributesToTrace);
     }
 }
 
-void SimulationSession::acquireDataWithStlRoots(const TclObject& rootDescriptors,
-                                                const String& waveTitle) {
-    systemc::Introspection* introspection = getIntrospection();
-    WatcherModel* watcher = watcherOf(this);
+void acquireDataWithStlRoots(SimulationSession* session, const TclObject& rootDescriptors,
+                             const String& waveTitle) {
+    systemc::Introspection* introspection =
+        session != nullptr ? session->getIntrospection() : nullptr;
+    WatcherModel* watcher = watcherOf(session);
     if (introspection == nullptr || watcher == nullptr) return;
     const int count = rootDescriptors.getElementCount();
     for (int i = 0; i < count; ++i) {
@@ -385,21 +392,21 @@ void SimulationSession::acquireDataWithStlRoots(const TclObject& rootDescriptors
         const Handle* size = sizeHandleOf(introspection->getHandle(nullptr, descriptor));
         if (size == nullptr) continue;
         ObjRef<StlRootsSizeUpdater> request =
-            new StlRootsSizeUpdater('d', descriptor, waveTitle, this);
+            new StlRootsSizeUpdater('d', descriptor, waveTitle, session);
         StlRootsSizeUpdater::preservedRequests().push_back(request);
         watcher->addRequest(size->getDescriptorString().c_str(), request);
     }
 }
 
-void SimulationSession::acquireDataWithArrayStlRoots(const TclObject& rootDescriptors,
-                                                     const String& waveTitle,
-                                                     const TclObject& arrayDescriptor,
-                                                     const String& name) {
-    systemc::Introspection* introspection = getIntrospection();
-    WatcherModel* watcher = watcherOf(this);
+void acquireDataWithArrayStlRoots(SimulationSession* session, const TclObject& rootDescriptors,
+                                  const String& waveTitle, const TclObject& arrayDescriptor,
+                                  const String& name) {
+    systemc::Introspection* introspection =
+        session != nullptr ? session->getIntrospection() : nullptr;
+    WatcherModel* watcher = watcherOf(session);
     if (introspection == nullptr || watcher == nullptr) return;
     ObjRef<StlArrayRootsAcquirer> acquirer =
-        new StlArrayRootsAcquirer(waveTitle, arrayDescriptor, name, this);
+        new StlArrayRootsAcquirer(waveTitle, arrayDescriptor, name, session);
     int asked = 0;
     const int count = rootDescriptors.getElementCount();
     for (int i = 0; i < count && asked < kMaxArrayRootRequests; ++i) {
@@ -413,10 +420,12 @@ void SimulationSession::acquireDataWithArrayStlRoots(const TclObject& rootDescri
     }
 }
 
-void SimulationSession::restoreStlSizesForAcquire() {
-    Document* document = getDocument();
-    systemc::Introspection* introspection = getIntrospection();
-    auto* sizes = document != nullptr ? document->getModel(StlAcquiredSizeList) : nullptr;
+void restoreStlSizesForAcquire(SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    systemc::Introspection* introspection =
+        session != nullptr ? session->getIntrospection() : nullptr;
+    auto* sizes =
+        document != nullptr ? document->getModel(Interfaces::StlAcquiredSizeList) : nullptr;
     if (sizes == nullptr || introspection == nullptr) return;
     const TclObject pairs = sizes->serialize();
     TclObject kept;

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "project/Project.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "view_options/ViewOptionsManager.h"
 
 namespace _jyx_telva_v2 {
@@ -34,7 +35,7 @@ void reloadViewOptions(SimulationSession* session) {
     if (ViewOptionsManager* previous = owner->getModel(ViewOptionsManager::ID))
         previous->storeSimulationOptions(simulationDirectory);
     _jyx_telva_object::ObjRef<ViewOptionsManager> manager =
-        new ViewOptionsManager(session->getIntrospectionHolder());
+        new ViewOptionsManager(dynamic_cast<Top*>(session->getTop()));
     owner->addModel(ViewOptionsManager::ID, manager);
     String key = simulatingProjectKeyForViewOptions(owner);
     manager->loadOptions(key.isNull() ? nullptr : key.c_str(), simulationDirectory);

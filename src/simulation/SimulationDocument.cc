@@ -18,6 +18,8 @@
 #include "simulation/LifeCycleModel.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionProcesses.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -371,7 +373,7 @@ class RowMaker {
                 document->addModel(
                     WatcherModel::ID,
                     new WatcherModel(document, session != nullptr
-                                                   ? session->getIntrospectionHolder()
+                                                   ? dynamic_cast<Top*>(session->getTop())
                                                    : nullptr));
                 break;
             case Model::None:
@@ -413,6 +415,8 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(WaveModel::ID, new WaveModel(session));
         getDocument()->addModel(SessionTime::ID, new SessionTime(session));
         getDocument()->addModel(SessionConsole::ID, new SessionConsole(session));
+        getDocument()->addModel(SessionProcesses::ID, new SessionProcesses(session));
+        getDocument()->addModel(SessionScripts::ID, new SessionScripts(session));
     }
 }
 

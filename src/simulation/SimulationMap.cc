@@ -6,6 +6,8 @@
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
+#include "simulation/KeptModel.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "utl/Exception.h"
@@ -97,7 +99,8 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     try {
         TclObject call = emptyList();
         call << words;
-        return session->publicEval(call);
+        auto scripts = keptModel<SessionScripts>(session);
+        return scripts != nullptr ? scripts->publicEval(call) : TclObject();
     } catch (Exception* e) {
         failure = messageOf(e);
     }

@@ -14,6 +14,7 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionCallbacks.h"
 #include "simulation/SessionListeners.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -122,7 +123,7 @@ SimulationSession::SimulationSession(Document* owner)
         uniqueIdentifier = String(name);
     }
     sessions()->addElement(this);
-    createAliases(uniqueIdentifier);
+    createAliases(this, uniqueIdentifier);
     if (owner != nullptr) owner->addOwnedObject(this);
     for (auto& listener : analysisRequests)
         analysis_interface::AnalysisInterface::singleton()->addListener(
@@ -191,14 +192,9 @@ types::TypesDataHolder* SimulationSession::getTypesDataHolder() const {
 
 top::Top* SimulationSession::getTop() const { return top::Top::getTop(getDocument()); }
 
-systemc::IntrospectionHolder* SimulationSession::getIntrospectionHolder() const {
-    auto* top = dynamic_cast<Top*>(getTop());
-    return top != nullptr ? top->getIntrospectionHolder() : nullptr;
-}
-
 systemc::Introspection* SimulationSession::getIntrospection() const {
-    systemc::IntrospectionHolder* holder = getIntrospectionHolder();
-    return holder != nullptr ? holder->getIntrospection() : nullptr;
+    auto* top = dynamic_cast<Top*>(getTop());
+    return top != nullptr ? top->getIntrospection() : nullptr;
 }
 
 const systemc::DesignRootHandle* SimulationSession::getDesignRoot() const {
@@ -209,21 +205,6 @@ const systemc::DesignRootHandle* SimulationSession::getDesignRoot() const {
 design::DesignMemory* SimulationSession::getDesignMemory() const {
     systemc::Introspection* introspection = getIntrospection();
     return introspection != nullptr ? introspection->getDesignMemory() : nullptr;
-}
-
-types::TypesData* SimulationSession::getTypesData() const {
-    types::TypesDataHolder* holder = getTypesDataHolder();
-    return holder != nullptr ? holder->getTypesData() : nullptr;
-}
-
-TimeParamsHolder* SimulationSession::getTimeParamsHolder() const {
-    Document* owner = getDocument();
-    return owner != nullptr ? owner->getModel(TimeParamsHolder::ID) : nullptr;
-}
-
-_jyx_telva_sctime::TimeParams SimulationSession::getTimeParams() const {
-    TimeParamsHolder* holder = getTimeParamsHolder();
-    return holder != nullptr ? holder->getTimeParams() : _jyx_telva_sctime::TimeParams();
 }
 
 SimulationParameters SimulationSession::getSimulationParameters() const {

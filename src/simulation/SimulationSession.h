@@ -37,13 +37,17 @@
 // (PostElaborationModel.h), the special breakpoints (BreakpointModel.h),
 // the run's life cycle (LifeCycleModel.h), the waves (WaveModel.h), the
 // traces (TraceModel.h), the acquisitions into the viewers
-// (AcquisitionModel.h), the time callbacks (SessionTime.h) and the
-// console's requests (SessionConsole.h). A row of the callback table names
-// the model that handles it (onModel). Loading a simulation directory
-// (SessionLoading.h), the view options (SessionViewOptions.h), the
-// starting environment (SessionEnvironment.h), the transcript's replay
-// (SessionTranscript.h) and the simulation directory's files
-// (SessionFiles.h) are functions over the session.
+// (AcquisitionModel.h), the simulated time and its callbacks
+// (SessionTime.h), the console's requests (SessionConsole.h), the processes
+// and the steps users' scripts ask for (SessionProcesses.h) and the
+// evaluations of users' scripts (SessionScripts.h). Every row of the
+// callback table names the model that handles it (onModel). Loading a
+// simulation directory (SessionLoading.h), the view options
+// (SessionViewOptions.h), the starting environment (SessionEnvironment.h),
+// the transcript's replay (SessionTranscript.h), the simulation directory's
+// files (SessionFiles.h), the tree selections acquired into waves
+// (SessionTreeSelections.h) and the public aliases (SessionCallbacks.h) are
+// functions over the session.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -96,7 +100,6 @@
 #include "simulation/SessionClients.h"
 #include "tcl/TclObject.h"
 #include "utl/Collector.h"
-#include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -240,16 +243,17 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     Document* getDesignDocument() const { return getDocument(); }
     _jyx_telva_gdb::GdbSession* getGdbSession() const override;
+    // The types database is the holder's (TypesDataHolder::getTypesData).
     types::TypesDataHolder* getTypesDataHolder() const;
+    // The design top, which is the introspection holder of the run's design.
     top::Top* getTop() const;
-    systemc::IntrospectionHolder* getIntrospectionHolder() const;
+    // The design top's introspection, its design root and design memory.
     systemc::Introspection* getIntrospection() const;
     const systemc::DesignRootHandle* getDesignRoot() const;
     design::DesignMemory* getDesignMemory() const;
-    types::TypesData* getTypesData() const;
-    TimeParamsHolder* getTimeParamsHolder() const;
-    // The holder's values; the defaults without one.
-    _jyx_telva_sctime::TimeParams getTimeParams() const;
+    // The time base and its values: TimeParamsHolder::of and timeParamsOf
+    // (TimeParamsHolder.h).
+
     // The start options read from the document (the set of a null document
     // once it is gone).
     SimulationParameters getSimulationParameters() const;
@@ -289,7 +293,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // The simulation directory's files: free functions of SessionFiles.h.
 
-    // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
+    // ---- Callbacks and aliases (SessionCallbacks.cc) ------------------------
 
     // Where a public command's alias lies in the public interpreter: none
     // (no public command), under ::v2::simulation::public::impl:: (the
@@ -310,53 +314,20 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // registration, the aliases and describeCallbacks read (callbackRows;
     // the functions that read it: SessionCallbacks.h).
     static const std::vector<CallbackRow>& callbackTable();
-    // createGdbConnectionCommands, then the public alias of each row that
-    // has one, carrying "-overrideconnection" and `connection`.
-    void createAliases(const String& connection);
-    // Makes `alias` in the public interpreter an alias of the main
-    // interpreter's `target` (of `alias` itself when `target` is null) with
-    // "-overrideconnection" and `connection` in front. Nothing for a null
-    // alias or without a public interpreter.
-    void createPublicMappedAlias(const char* alias, const char* target, const String& connection);
-    // The same without leading arguments.
-    void createPublicAlias(const char* alias, const char* target);
+    // The public aliases of the rows: createAliases (SessionCallbacks.h).
 
     // The session hears `gdb` from now on: its aliases follow the debugger's
     // connection (SessionListeners.h).
     void listenToDebugger(_jyx_telva_gdb::GdbSession* gdb);
 
-    // `eval` with the first argument in the public interpreter; its result.
-    // The error is thrown.
-    TclObject publicEval(const TclObject& arguments);
-    // The same, printing the result (or the error's text) with the public
-    // interpreter's `puts`; answers the trace manager's flushScript, so that
-    // the trace requests the evaluation made go back with the answer.
-    TclObject publicEvalAndReturnAction(const TclObject& arguments);
-    // Sources `path` in the public interpreter with
-    // ::v2::simulation::public::impl::dontWriteTranscript bound to 1. An
-    // error is written, "\nError executing user script:\n" ERROR "\n", to the
-    // debugger side's standard error (nothing while its IPC is busy) and
-    // goes no further. Nothing for an empty path.
-    void eval_user_script(const String& path);
-    // Shows the file named by the first argument (Interfaces::showFile, no
-    // position). Empty result.
-    TclObject public_command_show_file(const TclObject& arguments);
-    // {eval puts ARGUMENTS} through the debugger's weak_call_ex, waiting: the
-    // debugger side prints as its `puts` does ("Command is disabled" while
-    // its IPC is busy). Empty without a debugger session.
-    TclObject public_command_remote_puts(const TclObject& arguments);
-    // Hands `script` to the debugger session (nothing without one).
-    void makeConversationWithDebuggee(const TclObject& script);
-    // Each element followed by one blank, into CommandLineArgs; unchanged
-    // when that text is blank.
-    void setCommandLineArgs(const TclObject& list);
+    // The evaluations in the public interpreter, the user script and the
+    // public commands show_file and remote_puts: the document's
+    // SessionScripts (SessionScripts.h). A conversation with the simulated
+    // program goes through the debugger session
+    // (GdbSession::makeConversationWithDebuggee).
 
     // ---- Life cycle (LifeCycleModel.h; the commands in StartCommands.h) -----
 
-    // Without a control, "Vizeduded" and "Borq" make theirs (other kinds
-    // nothing); then the control held, made now or before, of whatever
-    // kind, is enabled (`attached`) or disabled. A control stays held.
-    void externalSimulationControlAttachedDetached(bool attached, const String& kind);
     // The program reported its end: the words of at_exit_callback are kept
     // as its at-exit report (LifeCycleModel).
     void markAtExit(const TclObject& report) {
@@ -375,83 +346,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // SessionLoading.h. The elaboration stop's and each later stop's reports
     // are the document's PostElaborationModel's (PostElaborationModel.h).
 
-    // ---- Simulated time (SessionTime.cc; the callbacks in SessionTime.h) ----
+    // The simulated time (CurrentTime, LastEventTime) and the time
+    // callbacks: SessionTime.h.
 
-    // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
-    // missing or no number; all 0 without a document or variable).
-    _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
-    _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
-
-    // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
-    //
-    // The design memory and namespace are those of the document's Top; each
-    // operation does nothing (answers empty or null) without them.
-    //
-    // A dynamic-process record (one element of the report): see
-    // simulation/DynamicProcessRecord.h.
-
-    // ::v2::simulation::update_dynamic_processes_callback RECORDS: each
-    // record in order: the parent (the element at its path; the design top
-    // for an MB record) must be valid, else the report ends there. A
-    // process of that name under it is reset (its handle too, with the
-    // trace manager); otherwise one is made, added under the parent and
-    // given a handle under the parent's handle (an MB process under the MB
-    // root, registered by name). A new handle, and a process made in
-    // advance (address 0) that gets its address, send the process
-    // breakpoints waiting for it (sendWaitingProcessBreakpoints). Empty; a
-    // number beyond 32 bits throws the design memory's error.
-    TclObject updateDynamicProcessesCallback(const TclObject& arguments);
-    // ::v2::simulation::update_mb_dynamic_proc_names_callback PAIRS: with at
-    // least one {ACTUAL HIERARCHICAL} pair, the process lists are
-    // invalidated and the design top's MB name mapping replaced by the
-    // pairs. Empty.
-    TclObject updateMBDynamicProcNamesCallback(const TclObject& arguments);
-    // ::v2::simulation::print_processes: createProcessListText of
-    // collectProcessList.
-    TclObject printProcesses(const TclObject& arguments);
-    // ::v2::simulation::switch_to_process PATH: SetCurrentProcessCommand with
-    // ProcessHierarchicalPath PATH; its error thrown as "Cannot switch to
-    // process: " and the error's text. Empty.
-    TclObject switchToProcess(const TclObject& arguments);
-    // ::v2::simulation::refresh_current_frame: RefreshStateEvent + 1. Empty.
-    TclObject refreshCurrentFrame(const TclObject& arguments);
-    // ::v2::simulation::go_to_code_results_received_callback WORDS...: the
-    // words into GoToCodeFileAndLine. Empty.
-    TclObject goToCodeResultsReceivedCallback(const TclObject& arguments);
-    // ::v2::simulation::public::next ?time|t|delta|d|process|proc|p?: the
-    // step command (NextCommand without a word), run as a console runs it:
-    // at once when its enable rule allows it, and the call returns once the
-    // program stopped again (or ended, or the debugger is gone). Called
-    // while a request or callback of the debugger runs (a user's script the
-    // debugger waits for), the command is queued for the next discharge of
-    // the deferred queue instead (its rule applies then): the debugger
-    // cannot step the program before it has its answer.
-    // Throws "wrong # args: should be \"next ?time | delta | process?\"" for
-    // two words or more, "wrong option: should be \"next ?time | delta |
-    // process?\"" for another word.
-    TclObject public_command_next(const TclObject& arguments);
-    // Appends the process list to `list`: the actual current process (the
-    // current-process model's) when it is a process that is not a thread,
-    // then every thread path of the design memory, in its order.
-    void collectProcessList(TclObject& list) const;
-    // "\n" ["Stopped in:\n" ACTUAL] "\nThreads:\n" and "  PATH\n" per element;
-    // the null text for an empty list or without a design.
-    String createProcessListText(const TclObject& list) const;
-    // Records the name of every event of the design under its address in
-    // the program: an event's own simple name, and a primitive channel's
-    // name under its default, positive-edge and negative-edge events (those
-    // that are not 0); a later entry replaces an earlier one.
-    void extractScEvents();
-    // The name kept for `address`; the empty text, then kept, for one
-    // never recorded.
-    String getScEventNameByActualPointer(const void* address);
-
-    // A process breakpoint shown under `process`'s visible name that waited
-    // for the process can be sent now that its address is known: the
-    // breakpoints are sorted again (the BreakpointModel's
-    // updateSpecialBreakpoints with the whole BreakpointList) when
-    // BreakpointList holds one.
-    void sendWaitingProcessBreakpoints(const systemc::Handle* process);
+    // The processes of a run, the names of its events and the steps users'
+    // scripts ask for: the document's SessionProcesses (SessionProcesses.h).
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens
@@ -537,59 +436,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         static int stringToMode(const String& text);
     };
 
-    // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
-    //
-    // A selection of tree rows acquired into the wave window TITLE. A
-    // container's elements can be shown only once its size is known: its
-    // size is asked of the debugger first (the document's WatcherModel) and
-    // the container is acquired when the answer (or its absence) arrives,
-    // from the event loop, after the call has returned. The sizes learnt
-    // are kept in StlAcquiredSizeList ({DESCRIPTOR SIZE}, one pair per
-    // descriptor) for later file acquisitions and wave reloads.
-    //
-    // Size answers: ">..." means 1024; a decimal number below 10^6 is the
-    // size; anything else leaves the size as it was. A size 0 is prepared
-    // but not kept.
-    //
-    // Lifetimes: the watch model holds requests weakly; a single root's
-    // request is kept by StlRootsSizeUpdater::preservedRequests until it is
-    // answered; an array's acquirer is kept by its pending requests and
-    // acquires once, when the last is answered.
-
-    // The watch requests and their helpers (SessionTreeSelections.cc).
-    class StlRootsSizeUpdater;
-    class StlArrayRootsAcquirer;
-    class StlArrayRootsSizeUpdater;
-    class StlRootsCollector;
-    class StlRootsFilter;
-
-    // Acquires the selected rows (the i-th tree path names the i-th
-    // descriptor's row) into the wave TITLE. A socket attribute stands for
-    // its socket; when the selection holds one, only the sockets are
-    // acquired (in socket-only trace mode). Nothing without a design.
-    void acquireDescriptorsToWave(const TclObject& descriptors, const TclObject& treePaths,
-                                  const String& waveTitle);
-    // Asks the size of each container root (with a size child) and acquires
-    // it into the wave when the answer arrives.
-    void acquireDataWithStlRoots(const TclObject& rootDescriptors, const String& waveTitle);
-    // Asks the sizes of the roots of an array (at most 101, and of the roots
-    // found below those with a size), then acquires the array once, under
-    // `name`.
-    void acquireDataWithArrayStlRoots(const TclObject& rootDescriptors, const String& waveTitle,
-                                      const TclObject& arrayDescriptor, const String& name);
-    // Prepares every container of StlAcquiredSizeList that still resolves
-    // (without a partial range) for its kept size, and keeps only those
-    // pairs, under their current descriptors.
-    void restoreStlSizesForAcquire();
+    // Tree selections acquired into waves, their containers' sizes asked
+    // first: functions of SessionTreeSelections.h.
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
 
   private:
-    // A callback's method run with the recording of user actions held off.
-    template <TclObject (SimulationSession::*Method)(const TclObject&)>
-    TclObject withRecordingOff(const TclObject& arguments);
     // A callback handled by the document's model Model (found under
     // Model::ID): its Method run with the recording of user actions held
     // off, the model kept alive meanwhile. Empty without the document or
@@ -611,8 +465,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     TclObject atExitReport;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
-    // The names of the design's events by their address in the program.
-    _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
     // The adapters through which the session hears (SessionListeners.h),
     // made by the constructor.
     _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;

@@ -4,8 +4,11 @@
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "sctime/SimTime.h"
+#include "simulation/KeptModel.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -149,7 +152,7 @@ void TclAPINotifier::appendSlot(std::size_t slot, TclObject& notifications) {
                     value.isNull() ? _jyx_telva_sctime::SimTimeWithDelta()
                                    : _jyx_telva_sctime::SimTimeWithDelta(value);
                 _jyx_telva_utl::StringBuffer text;
-                time.print(text, target->getTimeParams());
+                time.print(text, TimeParamsHolder::timeParamsOf(target));
                 TclObject both;
                 both.makeEmptyList();
                 both << (value.isNull() ? TclObject("") : value) << text.makeString();
@@ -172,7 +175,8 @@ void TclAPINotifier::appendSlot(std::size_t slot, TclObject& notifications) {
         case Watched::CurrentProcess: {
             TclObject processes;
             processes.makeEmptyList();
-            target->collectProcessList(processes);
+            if (auto model = keptModel<SessionProcesses>(target))
+                model->collectProcessList(processes);
             notifications << pair(name, processes);
             auto* model = Interfaces::findModel<CurrentProcessModelInterface>(owner, id);
             TclObject paths;

@@ -16,7 +16,7 @@
 //   4     CurrentTime                    list variable     current_time: {VALUE TEXT}, TEXT the value
 //                                                          printed in the session's time parameters
 //   5     CurrentProcess                 current-process   process_list: the session's
-//                                        model             collectProcessList; then current_process:
+//                                        model             processes' collectProcessList; then current_process:
 //                                                          {LOGICAL ACTUAL} hierarchical paths
 //   6     BreakpointList                 list variable     current_breakpoints: the value
 //   7     RestBreakpointList             list variable     scheduled_breakpoints: the value

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "document/Document.h"
 #include "simulation/SimulationSession.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
@@ -26,6 +27,16 @@ const unsigned long long kDefaultTicksPerUnit = 1000;
 }  // namespace
 
 _jyx_telva_object::ModelID<TimeParamsHolder> TimeParamsHolder::ID;
+
+TimeParamsHolder* TimeParamsHolder::of(const SimulationSession* session) {
+    _jyx_telva_document::Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(ID) : nullptr;
+}
+
+_jyx_telva_sctime::TimeParams TimeParamsHolder::timeParamsOf(const SimulationSession* session) {
+    TimeParamsHolder* holder = of(session);
+    return holder != nullptr ? holder->getTimeParams() : _jyx_telva_sctime::TimeParams();
+}
 
 TimeParamsHolderListener::~TimeParamsHolderListener() {}
 

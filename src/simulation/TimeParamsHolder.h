@@ -74,6 +74,12 @@ class TimeParamsHolder : public _jyx_telva_object::Model<TimeParamsHolderListene
   public:
     static _jyx_telva_object::ModelID<TimeParamsHolder> ID;
 
+    // The holder of the session's document; null for a null session, a dead
+    // document or none.
+    static TimeParamsHolder* of(const SimulationSession* session);
+    // The values of the session's holder; the defaults without one.
+    static _jyx_telva_sctime::TimeParams timeParamsOf(const SimulationSession* session);
+
     // 1000.0, 1000, false; storing disabled.
     TimeParamsHolder();
     ~TimeParamsHolder() override;

@@ -52,8 +52,10 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionHandleCommands.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
 #include "simulation/WaveModel.h"
@@ -647,7 +649,7 @@ void TraceModel::recordTraceCommand(const String& command, const TclObject& argu
     String path = get_transcript_file_name(live);
     if (path.isEmpty()) return;
 
-    long double magnitude = live->getCurrentTime().getMagnitude(live->getTimeParams());
+    long double magnitude = currentTimeOf(live).getMagnitude(TimeParamsHolder::timeParamsOf(live));
     TclObject line = newTraceList();
     // From one whole unit on (the magnitude's integer part is not 0).
     if (magnitude >= 1.0L) {

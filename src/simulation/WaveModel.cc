@@ -24,6 +24,7 @@
 #include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SessionTracing.h"
+#include "simulation/SessionTreeSelections.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceTclCommands.h"
@@ -229,7 +230,7 @@ void WaveModel::reacquireWaves() {
     Document* document = SimulationSession::getDocument(live);
     if (document == nullptr || live->getSimulationDirectory().isEmpty()) return;
     ObjRef<SimulationSession> keep(live);
-    live->restoreStlSizesForAcquire();
+    restoreStlSizesForAcquire(live);
     TclObject waves = Interfaces::getListFromModel(document, Interfaces::WaveInfoList);
     int count = waves.getElementCount();
     for (int i = 0; i < count; ++i) {

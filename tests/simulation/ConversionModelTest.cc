@@ -10,6 +10,8 @@
 namespace simulation_test {
 namespace {
 
+using _jyx_telva_v2::simulation::TimeParamsHolder;
+
 using _jyx_telva_v2::simulation::ConversionModel;
 
 class ConversionModelTest : public SimulationTest {};
@@ -25,10 +27,11 @@ TEST_F(ConversionModelTest, TheDocumentsModelReadsItsSession) {
     EXPECT_EQ(model->getConverterDocument(), document);
     EXPECT_EQ(std::string(model->getSimulationDirectory().c_str()), dir.path("run1"));
     // The time parameters as the session's time base holds them.
-    session->getTimeParamsHolder()->setValues(1e6, 100, false);
-    ASSERT_NE(session->getTimeParams().resolution, 1000.0);
-    EXPECT_EQ(model->getTimeResolution(), session->getTimeParams().resolution);
-    EXPECT_EQ(model->getDefaultTimeUnitTicks(), session->getTimeParams().ticksPerDefaultUnit);
+    TimeParamsHolder::of(session)->setValues(1e6, 100, false);
+    ASSERT_NE(TimeParamsHolder::timeParamsOf(session).resolution, 1000.0);
+    EXPECT_EQ(model->getTimeResolution(), TimeParamsHolder::timeParamsOf(session).resolution);
+    EXPECT_EQ(model->getDefaultTimeUnitTicks(),
+              TimeParamsHolder::timeParamsOf(session).ticksPerDefaultUnit);
 }
 
 TEST_F(ConversionModelTest, WithoutItsSessionNothingHappens) {

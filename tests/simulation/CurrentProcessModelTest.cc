@@ -196,7 +196,8 @@ TEST_F(CurrentProcessModelTest, FunctionCallsTakeTheirFrameNumbers) {
         document->getModel(_jyx_telva_v2::types::TypesDataHolder::ID));
     ASSERT_NE(holder, nullptr);
     holder->attach(String(typesFile.c_str()));
-    _jyx_telva_v2::types::TypesData* data = sessionOf(document)->getTypesData();
+    _jyx_telva_v2::types::TypesData* data =
+        sessionOf(document)->getTypesDataHolder()->getTypesData();
     ASSERT_NE(data, nullptr);
     GdbSession* gdb = gdbOf(document);
     // Frames: step at 0, run at 1, a frame that is no address, step at 3.

@@ -12,6 +12,8 @@
 namespace simulation_test {
 namespace {
 
+using _jyx_telva_v2::simulation::TimeParamsHolder;
+
 using _jyx_telva_v2::simulation::ElaborationTimeBase;
 using _jyx_telva_v2::simulation::Interfaces;
 using _jyx_telva_v2::simulation::PostElaborationModel;
@@ -64,7 +66,7 @@ TEST_F(PostElaborationModelTest, TheDocumentsModelTakesTheSessionsReports) {
     EXPECT_EQ(callback("::v2::simulation::post_elaboration_callback", name, "{1 1 1} {}"), "");
     EXPECT_EQ(text(Interfaces::getListFromModel(document, Interfaces::CurrentTime)), "150 2");
     EXPECT_FALSE(session->getIsElaborated());
-    EXPECT_EQ(session->getTimeParamsHolder()->getTicksPerUnit(), 1000u);
+    EXPECT_EQ(TimeParamsHolder::of(session)->getTicksPerUnit(), 1000u);
 }
 
 TEST_F(PostElaborationModelTest, WithoutItsSessionNothingHappens) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionCallbacks.h"
 #include "simulation/SessionFiles.h"
@@ -85,8 +86,8 @@ TEST_F(SessionCallbacksTest, TwoSessionsOnOneNameTheLaterWins) {
     SimulationSession* second = sessionOf(makeSimulation(dir.path("b")));
     run("rename ::Utilities::createUniqueIdentifier {}\n"
         "rename ::realCreate ::Utilities::createUniqueIdentifier");
-    first->publicEval(listOf({"set who first"}));
-    second->publicEval(listOf({"set who second"}));
+    SessionScripts::of(first)->publicEval(listOf({"set who first"}));
+    SessionScripts::of(second)->publicEval(listOf({"set who second"}));
     EXPECT_EQ(callback("::v2::simulation::public_eval", "SharedName", "{set who}"), "second");
 }
 
@@ -146,9 +147,9 @@ TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
     EXPECT_EQ(session->getTclConnectionName().c_str(), connection);
     expectAliases(connection);
     // A public command from the user's script reaches this session.
-    EXPECT_EQ(
-        text(session->publicEval(listOf({"::v2::simulation::public::impl::show_file nothing"}))),
-        "");
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                  listOf({"::v2::simulation::public::impl::show_file nothing"}))),
+              "");
     gdb->close(GdbSession::KillGdb);
     expectAliases(own);
     EXPECT_EQ(session->getTclConnectionName().c_str(), own);
@@ -171,32 +172,32 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
     SimulationSession* session = sessionOf(document);
     std::string good = dir.path("good.tcl");
     std::ofstream(good) << "set ::during $::v2::simulation::public::impl::dontWriteTranscript\n";
-    session->eval_user_script(String(good.c_str()));
-    EXPECT_EQ(text(session->publicEval(listOf({"set ::during"}))), "1");
-    EXPECT_EQ(text(session->publicEval(
+    SessionScripts::of(session)->eval_user_script(String(good.c_str()));
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"set ::during"}))), "1");
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
                   listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
               "0")
         << "put back";
     newRequests();
-    session->eval_user_script(String(""));
+    SessionScripts::of(session)->eval_user_script(String(""));
     EXPECT_TRUE(newRequests().empty()) << "an empty path runs nothing";
     std::string bad = dir.path("bad.tcl");
     std::ofstream(bad) << "error {broken on purpose}\n";
-    session->eval_user_script(String(bad.c_str()));
+    SessionScripts::of(session)->eval_user_script(String(bad.c_str()));
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(
         requests[0],
         call(listOf({"puts", "stderr", "\nError executing user script:\nbroken on purpose\n\n"}),
              1));
-    EXPECT_EQ(text(session->publicEval(
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
                   listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
               "0")
         << "put back after an error too";
     // While the debugger's IPC is busy nothing is sent, and nothing thrown.
     std::string connection = gdbOf(document)->getTclConnectionName().c_str();
     callback("::gdb::ipc_busy_callback", connection, "");
-    session->eval_user_script(String(bad.c_str()));
+    SessionScripts::of(session)->eval_user_script(String(bad.c_str()));
     EXPECT_TRUE(newRequests().empty());
 }
 
@@ -204,11 +205,11 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
 // interpreter's ::replayed and ::scheduled instead of run.
 void noteTranscriptCommands(SimulationSession* session) {
     for (const char* command : {"trace", "untrace", "trace_transactions", "untrace_transactions"})
-        session->publicEval(
+        SessionScripts::of(session)->publicEval(
             listOf({(std::string("proc ") + command + " {args} {lappend ::replayed [list " +
                      command + " {*}$args]; return}")
                         .c_str()}));
-    session->publicEval(
+    SessionScripts::of(session)->publicEval(
         listOf({"set ::replayed {}; set ::scheduled {}\n"
                 "proc ::schedule {args} {lappend ::scheduled $args; return}"}));
 }
@@ -271,7 +272,9 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
         newRequests();
         replayTranscript(session, String(transcript.c_str()));
         EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing ran";
-        EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "")
+        EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                      listOf({"concat $::replayed $::scheduled"}))),
+                  "")
             << "not even the lines before";
         std::vector<std::string> requests = newRequests();
         ASSERT_EQ(requests.size(), 1u);
@@ -298,7 +301,9 @@ TEST_F(SessionCallbacksTest, AHostileTranscriptRunsNothing) {
         }
         newRequests();
         replayTranscript(session, String(transcript.c_str()));
-        EXPECT_EQ(text(session->publicEval(listOf({"concat $::replayed $::scheduled"}))), "");
+        EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                      listOf({"concat $::replayed $::scheduled"}))),
+                  "");
         std::vector<std::string> requests = newRequests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0], replayError(transcript + ": " + c[1]));
@@ -329,7 +334,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     EXPECT_TRUE(newRequests().empty()) << "no error";
     EXPECT_FALSE(std::filesystem::exists(marker));
     auto publicText = [&](const std::string& script) {
-        return text(session->publicEval(listOf({script.c_str()})));
+        return text(SessionScripts::of(session)->publicEval(listOf({script.c_str()})));
     };
     EXPECT_EQ(publicText("llength $::replayed"), "3");
     EXPECT_EQ(publicText("lindex $::replayed 0 1"), "$x");
@@ -340,7 +345,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     EXPECT_EQ(publicText("lindex $::scheduled 0 0"), "12");
     {
         SCOPED_TRACE("the timed command at its time");
-        session->publicEval(
+        SessionScripts::of(session)->publicEval(
             listOf({"set ::replayed {}\n"
                     "proc untrace {args} {lappend ::replayed [list $args "
                     "$::v2::simulation::public::impl::dontWriteTranscript]}\n"
@@ -350,7 +355,7 @@ TEST_F(SessionCallbacksTest, ATranscriptReplaysWordByWord) {
     }
     {
         SCOPED_TRACE("an error stops the replay");
-        session->publicEval(
+        SessionScripts::of(session)->publicEval(
             listOf({"set ::replayed {}\n"
                     "proc untrace {args} {error {no such object}}"}));
         std::ofstream(transcript, std::ios::trunc) << "trace a\nuntrace b\ntrace c\n";
@@ -368,9 +373,11 @@ TEST_F(SessionCallbacksTest, RemotePutsAndConversations) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     newRequests();
-    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"stderr", "text"}))), "4321 {} 7777")
+    EXPECT_EQ(
+        text(SessionScripts::of(session)->public_command_remote_puts(listOf({"stderr", "text"}))),
+        "4321 {} 7777")
         << "the companion's answer";
-    session->makeConversationWithDebuggee(listOf({"set", "x", "1"}));
+    gdbOf(document)->makeConversationWithDebuggee(listOf({"set", "x", "1"}));
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], call(listOf({"eval", "puts", listOf({"stderr", "text"})}), 1));
@@ -380,13 +387,15 @@ TEST_F(SessionCallbacksTest, RemotePutsAndConversations) {
              1));
     std::string connection = gdbOf(document)->getTclConnectionName().c_str();
     callback("::gdb::ipc_busy_callback", connection, "");
-    EXPECT_EQ(testsupport::thrownText([&] { session->public_command_remote_puts(listOf({"x"})); }),
+    EXPECT_EQ(testsupport::thrownText(
+                  [&] { SessionScripts::of(session)->public_command_remote_puts(listOf({"x"})); }),
               "Command is disabled\n");
     EXPECT_TRUE(newRequests().empty());
     // Without a debugger session: nothing, an empty result.
     Document* other = makeSimulation(dir.path("other"));
     other->removeModel(GdbSession::ID);
-    EXPECT_EQ(text(sessionOf(other)->public_command_remote_puts(listOf({"x"}))), "<null>");
+    EXPECT_EQ(text(SessionScripts::of(sessionOf(other))->public_command_remote_puts(listOf({"x"}))),
+              "<null>");
 }
 
 TEST_F(SessionCallbacksTest, ShowFile) {
@@ -414,8 +423,9 @@ TEST_F(SessionCallbacksTest, UsersScriptsCallThePublicCommandsByPlainNames) {
     newRequests();
     auto evaluated = [&](const std::string& script) {
         std::string result;
-        std::string thrown = testsupport::thrownText(
-            [&] { result = text(session->publicEval(listOf({script.c_str()}))); });
+        std::string thrown = testsupport::thrownText([&] {
+            result = text(SessionScripts::of(session)->publicEval(listOf({script.c_str()})));
+        });
         while (!thrown.empty() && thrown.back() == '\n') thrown.pop_back();
         return thrown.empty() ? result : "error: " + thrown;
     };
@@ -462,13 +472,14 @@ TEST_F(SessionCallbacksTest, UsersScriptsCallThePublicCommandsByPlainNames) {
 TEST_F(SessionCallbacksTest, CommandLineArguments) {
     Document* document = makeSimulation();
     SimulationSession* session = sessionOf(document);
-    session->setCommandLineArgs(listOf({"a", "b"}));
+    _jyx_telva_v2::simulation::LifeCycleModel::of(session)->setCommandLineArgs(listOf({"a", "b"}));
     EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b ");
     for (const TclObject& unchanged : {listOf({}), listOf({"", " ", "\t"})}) {
-        session->setCommandLineArgs(unchanged);
+        _jyx_telva_v2::simulation::LifeCycleModel::of(session)->setCommandLineArgs(unchanged);
         EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b ") << text(unchanged);
     }
-    session->setCommandLineArgs(listOf({"x y", "-z"}));
+    _jyx_telva_v2::simulation::LifeCycleModel::of(session)->setCommandLineArgs(
+        listOf({"x y", "-z"}));
     EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "x y -z ");
 }
 

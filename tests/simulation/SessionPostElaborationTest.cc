@@ -95,7 +95,7 @@ class SessionPostElaborationTest : public SessionTracingTest {
         return document->getModel(id);
     }
     std::string timeParams() {
-        TimeParamsHolder* holder = session->getTimeParamsHolder();
+        TimeParamsHolder* holder = TimeParamsHolder::of(session);
         return text(listOf({TclObject(holder->getResolution()),
                             TclObject(std::to_string(holder->getTicksPerUnit()).c_str()),
                             TclObject(holder->isCycles() ? 1 : 0)}));
@@ -124,7 +124,8 @@ TEST_F(SessionPostElaborationTest, AMissingDesignChangesNothingButTheLoadedFiles
     EXPECT_TRUE(Interfaces::getBooleanFromModel(document, Interfaces::InResimulateTransaction));
     EXPECT_TRUE(watcher->seen.empty());
     EXPECT_EQ(run("set ::calls"), "");
-    EXPECT_NE(session->getTypesData(), nullptr) << "the types database is loaded all the same";
+    EXPECT_NE(session->getTypesDataHolder()->getTypesData(), nullptr)
+        << "the types database is loaded all the same";
     {
         SCOPED_TRACE("a damaged design file is missing too");
         std::ofstream(getDesignMemoryFileName(session).c_str()) << "DMLV3590RS1 cut";
@@ -186,7 +187,7 @@ TEST_F(SessionPostElaborationTest, StepsInTheirOrder) {
         << "the Tcl API's listeners hear it last, once the transaction ended";
     EXPECT_NE(session->getDesignMemory(), nullptr);
     EXPECT_EQ(_jyx_telva_v2::design::DesignMemory::getTypesData(session->getDesignMemory()),
-              session->getTypesData())
+              session->getTypesDataHolder()->getTypesData())
         << "the design reads the run's types database";
 }
 
@@ -247,7 +248,7 @@ TEST_F(SessionPostElaborationTest, UnchangedFilesAreOnlyReadAgainWhenTheyChange)
         EXPECT_NE(session->getIntrospection(), first);
         EXPECT_NE(session->getDesignMemory(), nullptr);
         EXPECT_EQ(_jyx_telva_v2::design::DesignMemory::getTypesData(session->getDesignMemory()),
-                  session->getTypesData());
+                  session->getTypesDataHolder()->getTypesData());
     }
 }
 
@@ -257,7 +258,7 @@ TEST_F(SessionPostElaborationTest, OpeningADirectoryLoadsItsDesignAndItsStoredOb
     ASSERT_EQ(postElaboration(), "");
     const std::string plain = descriptorOf("top.plain");
     set(Interfaces::HistoricTraceList)->insert(TclObject(plain.c_str()));
-    session->getTimeParamsHolder()->setValues(10.0, 7, false);
+    TimeParamsHolder::of(session)->setValues(10.0, 7, false);
     session->save();
 
     Document* again = makeSimulation(directory);
@@ -266,7 +267,7 @@ TEST_F(SessionPostElaborationTest, OpeningADirectoryLoadsItsDesignAndItsStoredOb
     setAll(again, {{"Executable", "/w/bin/top.x"}});
     loadSimulationDirectory(reopened);
     ASSERT_NE(reopened->getIntrospection(), nullptr);
-    EXPECT_EQ(reopened->getTimeParamsHolder()->getTicksPerUnit(), 7u);
+    EXPECT_EQ(TimeParamsHolder::of(reopened)->getTicksPerUnit(), 7u);
     EXPECT_FALSE(reopened->getIsElaborated()) << "opening is no elaboration";
     const Handle* traced =
         reopened->getIntrospection()->getHandleByVisibleName(String("top.plain"));

@@ -14,6 +14,7 @@
 #include "design/DesignElementPointer.h"
 #include "design/DesignMemory.h"
 #include "document/tcl/FlipFlop.h"
+#include "simulation/SessionProcesses.h"
 #include "simulation/SimulationTestSupport.h"
 #include "support/ThrownText.h"
 #include "systemc/DesignNodeHandle.h"
@@ -27,6 +28,7 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 using _jyx_telva_v2::design::DesignElementPointer;
+using _jyx_telva_v2::simulation::SessionProcesses;
 using _jyx_telva_v2::systemc::Introspection;
 using _jyx_telva_v2::systemc::ProcessHandle;
 
@@ -103,15 +105,18 @@ class SessionProcessesTest : public SimulationTest {
     static void stopIn(Document* document, const char* systemcPath) {
         gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1, systemcPath, systemcPath}));
     }
+    static SessionProcesses* processesOf(Document* document) {
+        return SessionProcesses::of(sessionOf(document));
+    }
     static std::string printed(Document* document) {
-        return text(sessionOf(document)->printProcesses(listOf({})));
+        return text(processesOf(document)->printProcesses(listOf({})));
     }
 };
 
 TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain) {
     Document* document = open();
-    SimulationSession* session = sessionOf(document);
-    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
+    SessionProcesses* processes = processesOf(document);
+    processes->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
     const ProcessHandle* worker = process(document, "top.run.worker");
     ASSERT_NE(worker, nullptr);
     EXPECT_TRUE(worker->isThread());
@@ -133,14 +138,14 @@ TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain)
               "\nStopped in:\ntop.run.worker\nThreads:\n  top.run\n  top.run.worker\n");
 
     // The next run spawns it again, elsewhere: the same element and handle.
-    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
+    processes->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
     EXPECT_EQ(process(document, "top.run.worker"), worker);
     EXPECT_EQ(worker->getDesignElement().getDesignElementActualPointer(), 0x10006000u);
     EXPECT_EQ(worker->getDesignElement().getProcessId(), 8u);
 
     // Under a module, and unreadable numbers as the 32-bit program's -1.
-    session->updateDynamicProcessesCallback(report(
+    processes->updateDynamicProcessesCallback(report(
         {listOf({"late", "t", "no", "no", "", "", "", "", "", "", "", "", "", "top", 9, "no"})}));
     const ProcessHandle* late = process(document, "top.late");
     ASSERT_NE(late, nullptr);
@@ -168,7 +173,7 @@ TEST_F(SessionProcessesTest, ABreakpointWaitingForTheProcessIsSentWhenItIsReport
     // Not in the program yet: named only.
     EXPECT_EQ(newRequests(), Lines{update("", "top.run.late")});
     // Reported with its address (0x10008000): sent by address.
-    sessionOf(document)->updateDynamicProcessesCallback(
+    processesOf(document)->updateDynamicProcessesCallback(
         report({record("late", "top.run", 0x10008000, 9)}));
     EXPECT_EQ(newRequests(), Lines{update("268468224", "")});
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"late"});
@@ -176,7 +181,7 @@ TEST_F(SessionProcessesTest, ABreakpointWaitingForTheProcessIsSentWhenItIsReport
 
 TEST_F(SessionProcessesTest, AnUnknownParentEndsTheReport) {
     Document* document = open();
-    sessionOf(document)->updateDynamicProcessesCallback(
+    processesOf(document)->updateDynamicProcessesCallback(
         report({record("first", "top", 0x10005000, 1), record("lost", "top.nowhere", 0x10005100, 2),
                 record("after", "top", 0x10005200, 3)}));
     EXPECT_NE(process(document, "top.first"), nullptr);
@@ -187,30 +192,31 @@ TEST_F(SessionProcessesTest, AnUnknownParentEndsTheReport) {
 
 TEST_F(SessionProcessesTest, WithoutADesignReportsChangeNothing) {
     Document* document = open(false);
-    SimulationSession* session = sessionOf(document);
-    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
-    session->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"a", "b"})})}));
+    SessionProcesses* processes = processesOf(document);
+    processes->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
+    processes->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"a", "b"})})}));
     EXPECT_EQ(printed(document), "<null>");
-    session->extractScEvents();
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(reinterpret_cast<const void*>(0x10))),
+    processes->extractScEvents();
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(reinterpret_cast<const void*>(0x10))),
               "");
 }
 
 TEST_F(SessionProcessesTest, MBProcessesGoUnderThePoolAndKeepTheirNames) {
     Document* document = open();
     SimulationSession* session = sessionOf(document);
+    SessionProcesses* processes = processesOf(document);
     Introspection* introspection = session->getIntrospection();
-    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007000, 4, true)}));
+    processes->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007000, 4, true)}));
     const _jyx_telva_v2::systemc::Handle* pooled =
         introspection->findMBDynamicProcessHandle(String("mb_7"));
     ASSERT_NE(pooled, nullptr);
     EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::MBDynamicProcessHandle*>(pooled), nullptr);
     // Reported again: reset, not a second pool member.
-    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007100, 5, true)}));
+    processes->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007100, 5, true)}));
     EXPECT_EQ(introspection->findMBDynamicProcessHandle(String("mb_7")), pooled);
 
     _jyx_telva_v2::design::DesignMemory* memory = session->getDesignMemory();
-    session->updateMBDynamicProcNamesCallback(
+    processes->updateMBDynamicProcNamesCallback(
         listOf({listOf({listOf({"mb_7", "top.cpu.fetch"}), listOf({"mb_8", "top.cpu.exec"})})}));
     // The pool process's own name (its path under the design top) shows as
     // the hierarchical name, which finds it again.
@@ -222,15 +228,15 @@ TEST_F(SessionProcessesTest, MBProcessesGoUnderThePoolAndKeepTheirNames) {
     EXPECT_EQ(shown("mb_8"), "top.cpu.exec");
     EXPECT_STREQ(memory->findMBDynamicProcessNameByActual("top.cpu.exec").c_str(), "mb_8");
     // A new mapping replaces the old one; an empty one changes nothing.
-    session->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"mb_9", "top.dsp"})})}));
+    processes->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"mb_9", "top.dsp"})})}));
     EXPECT_EQ(shown("mb_7"), "(null)");
-    session->updateMBDynamicProcNamesCallback(listOf({listOf({})}));
+    processes->updateMBDynamicProcNamesCallback(listOf({listOf({})}));
     EXPECT_EQ(shown("mb_9"), "top.dsp");
 }
 
 TEST_F(SessionProcessesTest, TheProcessListPutsAStoppedMethodFirst) {
     Document* document = open();
-    SimulationSession* session = sessionOf(document);
+    SessionProcesses* processes = processesOf(document);
     const struct {
         const char* stoppedIn;  // SystemC path of the actual process; "" none
         const char* list;
@@ -245,27 +251,27 @@ TEST_F(SessionProcessesTest, TheProcessListPutsAStoppedMethodFirst) {
         stopIn(document, c.stoppedIn);
         TclObject list;
         list.makeEmptyList();
-        session->collectProcessList(list);
+        processes->collectProcessList(list);
         EXPECT_EQ(text(list), c.list) << c.stoppedIn;
         EXPECT_EQ(printed(document), c.text) << c.stoppedIn;
     }
     // Appended to what the list holds.
     TclObject list = listOf({"first"});
-    session->collectProcessList(list);
+    processes->collectProcessList(list);
     EXPECT_EQ(text(list), "first top.tick top.run");
     // An empty list prints nothing at all, not even the heading.
     TclObject none;
     none.makeEmptyList();
-    EXPECT_TRUE(session->createProcessListText(none).isNull());
+    EXPECT_TRUE(processes->createProcessListText(none).isNull());
 }
 
 TEST_F(SessionProcessesTest, ASpawnedThreadJoinsTheList) {
     Document* document = open();
-    SimulationSession* session = sessionOf(document);
-    session->updateDynamicProcessesCallback(report({record("worker", "top", 0x10005000, 7)}));
+    SessionProcesses* processes = processesOf(document);
+    processes->updateDynamicProcessesCallback(report({record("worker", "top", 0x10005000, 7)}));
     TclObject list;
     list.makeEmptyList();
-    session->collectProcessList(list);
+    processes->collectProcessList(list);
     EXPECT_EQ(text(list), "top.run top.worker");
     // The program stops in it: the current process is its handle.
     stopIn(document, "top.worker");
@@ -278,7 +284,7 @@ TEST_F(SessionProcessesTest, ASpawnedThreadJoinsTheList) {
 
 TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {
     Document* document = open();
-    sessionOf(document)->switchToProcess(listOf({"top.run"}));
+    processesOf(document)->switchToProcess(listOf({"top.run"}));
     Lines requests = newRequests();
     ASSERT_EQ(requests.size(), 1u);
     // top.run's address, 0x10001000, and no running data.
@@ -291,7 +297,7 @@ TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {
 // step is queued for the deferred queue instead.
 TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
     Document* document = open(false);
-    SimulationSession* session = sessionOf(document);
+    SessionProcesses* processes = processesOf(document);
     auto word = [](const char* w) {
         return std::string(
                    "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator ") +
@@ -314,7 +320,7 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
         TclObject words;
         words.makeEmptyList();
         for (const char* w : c.words) words << TclObject(w);
-        session->public_command_next(words);
+        processes->public_command_next(words);
         EXPECT_EQ(newRequests(), Lines{word(c.request)}) << c.request;
     }
 
@@ -329,7 +335,7 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
                     "$c callWhenPossible {::gdb::busy_callback 1}\n"
                     "after 300 [list $c callWhenPossible {::gdb::idle_callback 1 {} 0 0 1}]\n"}));
         auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(testsupport::thrownText([&] { session->public_command_next(listOf({})); }), "");
+        EXPECT_EQ(testsupport::thrownText([&] { processes->public_command_next(listOf({})); }), "");
         auto took = std::chrono::steady_clock::now() - begin;
         EXPECT_GE(took, std::chrono::milliseconds(250));
         EXPECT_FALSE(gdb->isBusy());
@@ -338,7 +344,7 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
         // and nothing is waited for.
         gdb->busyCallback(listOf({1}));
         newRequests();
-        session->public_command_next(listOf({}));
+        processes->public_command_next(listOf({}));
         discharge();
         EXPECT_TRUE(newRequests().empty());
         gdb->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
@@ -375,7 +381,7 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
         {listOf({"d", "t"}), "wrong # args: should be \"next ?time | delta | process?\""},
     };
     for (const auto& r : refusals) {
-        EXPECT_EQ(testsupport::thrownText([&] { session->public_command_next(r.words); }),
+        EXPECT_EQ(testsupport::thrownText([&] { processes->public_command_next(r.words); }),
                   std::string(r.error) + "\n");
         discharge();
         EXPECT_TRUE(newRequests().empty()) << text(r.words);
@@ -384,26 +390,26 @@ TEST_F(SessionProcessesTest, NextRunsAsAConsoleRunsIt) {
 
 TEST_F(SessionProcessesTest, EventNamesAreKeptByAddress) {
     Document* document = open();
-    SimulationSession* session = sessionOf(document);
+    SessionProcesses* processes = processesOf(document);
     auto at = [](uintptr_t address) { return reinterpret_cast<const void*>(address); };
     // Before the collection nothing is known; asking keeps the empty name.
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10000010))), "");
-    session->extractScEvents();
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10000010))), "ev");
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10004020))), "sig");
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10004024))), "sig");
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0x10000010))), "");
+    processes->extractScEvents();
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0x10000010))), "ev");
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0x10004020))), "sig");
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0x10004024))), "sig");
     // The missing negative-edge event is no entry at 0.
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0))), "");
-    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x12345678))), "");
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0))), "");
+    EXPECT_EQ(text(processes->getScEventNameByActualPointer(at(0x12345678))), "");
 }
 
 TEST_F(SessionProcessesTest, RelaysOfTheDebuggerSide) {
     Document* document = open(false);
-    SimulationSession* session = sessionOf(document);
+    SessionProcesses* processes = processesOf(document);
     set(document, SimInterfaces::RefreshStateEvent, "41");
-    session->refreshCurrentFrame(listOf({}));
+    processes->refreshCurrentFrame(listOf({}));
     EXPECT_EQ(var(document, SimInterfaces::RefreshStateEvent), "42");
-    session->goToCodeResultsReceivedCallback(listOf({"/src/a b.cc", 12}));
+    processes->goToCodeResultsReceivedCallback(listOf({"/src/a b.cc", 12}));
     EXPECT_EQ(var(document, SimInterfaces::GoToCodeFileAndLine), "{/src/a b.cc} 12");
 }
 
@@ -426,12 +432,13 @@ TEST_F(SessionProcessesTest, ScriptsReachTheCallbacks) {
     EXPECT_EQ(callback("::v2::simulation::refresh_current_frame", name, ""), "");
 
     newRequests();
-    EXPECT_EQ(text(session->publicEval(listOf({"next d"}))), "");
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"next d"}))), "");
     EXPECT_EQ(newRequests(),
               std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
                                        "::v2::gdb::Simulator::do_on_current_simulator "
                                        "step_to_next_delta_command} 0"});
-    EXPECT_EQ(testsupport::thrownText([&] { session->publicEval(listOf({"next tim"})); }),
+    EXPECT_EQ(testsupport::thrownText(
+                  [&] { SessionScripts::of(session)->publicEval(listOf({"next tim"})); }),
               "wrong option: should be \"next ?time | delta | process?\"\n\n");
 }
 

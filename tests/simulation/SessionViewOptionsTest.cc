@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "project/DesignTop.h"
 #include "project/Project.h"
 #include "simulation/SessionViewOptions.h"
 #include "simulation/SimulationTestSupport.h"
@@ -61,7 +62,7 @@ TEST_F(SessionViewOptionsTest, ReloadRegistersAManagerOverTheSessionsNamespace) 
     ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
         systemc_test::fromDescription(systemc_test::smallDesign('.'));
     memory->write(design.c_str());
-    session->getIntrospectionHolder()->setDesignFile(String(design.c_str()));
+    session->getTop()->setDesignFile(String(design.c_str()));
     _jyx_telva_v2::systemc::Introspection* space = session->getIntrospection();
     ASSERT_NE(space, nullptr);
     const _jyx_telva_v2::systemc::Handle* cpu =

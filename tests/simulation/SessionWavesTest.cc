@@ -51,8 +51,8 @@ class SessionWavesTest : public SimulationTest {
     // `script` in the public interpreter: its result, or "error: " and the
     // message without the line end every error of a callback carries.
     std::string publicly(const std::string& script) {
-        TclObject caught =
-            session->publicEval(listOf({("list [catch {" + script + "} m] $m").c_str()}));
+        TclObject caught = SessionScripts::of(session)->publicEval(
+            listOf({("list [catch {" + script + "} m] $m").c_str()}));
         std::string message = text(caught.getElement(1));
         if (text(caught.getElement(0)) == "0") return message;
         if (!message.empty() && message.back() == '\n') message.pop_back();

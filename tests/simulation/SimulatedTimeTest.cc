@@ -12,6 +12,9 @@
 namespace simulation_test {
 namespace {
 
+using _jyx_telva_v2::simulation::currentTimeOf;
+using _jyx_telva_v2::simulation::lastEventTimeOf;
+
 using _jyx_telva_v2::simulation::extractTimespec;
 using _jyx_telva_v2::simulation::timeLess;
 
@@ -100,11 +103,11 @@ TEST_F(SimulatedTimeTest, ConversionsAndTheLastEventTime) {
     EXPECT_EQ(var(document, SimInterfaces::LastEventTime), "40 3");
     callback("::v2::simulation::update_last_event_time_callback", name, "{0 9}");
     EXPECT_EQ(var(document, SimInterfaces::LastEventTime), "40 3");
-    EXPECT_EQ(sessionOf(document)->getLastEventTime().getTicks(), 40u);
-    EXPECT_EQ(sessionOf(document)->getLastEventTime().getSecondCount(), 3u);
+    EXPECT_EQ(lastEventTimeOf(sessionOf(document)).getTicks(), 40u);
+    EXPECT_EQ(lastEventTimeOf(sessionOf(document)).getSecondCount(), 3u);
     set(document, SimInterfaces::CurrentTime, "7 x");
-    EXPECT_EQ(sessionOf(document)->getCurrentTime().getTicks(), 7u);
-    EXPECT_EQ(sessionOf(document)->getCurrentTime().getSecondCount(), 0u);
+    EXPECT_EQ(currentTimeOf(sessionOf(document)).getTicks(), 7u);
+    EXPECT_EQ(currentTimeOf(sessionOf(document)).getSecondCount(), 0u);
 }
 
 TEST_F(SimulatedTimeTest, TimedActionsAcrossSessions) {
@@ -116,7 +119,7 @@ TEST_F(SimulatedTimeTest, TimedActionsAcrossSessions) {
     // Through the public interpreter, as a user's script does.
     auto publicEval = [&](Document* d, const std::string& script) {
         try {
-            return text(sessionOf(d)->publicEval(listOf({script.c_str()})));
+            return text(SessionScripts::of(sessionOf(d))->publicEval(listOf({script.c_str()})));
         } catch (_jyx_telva_utl::Exception* e) {
             std::string message = std::string("error: ") + e->toString().c_str();
             while (message.back() == '\n') message.pop_back();

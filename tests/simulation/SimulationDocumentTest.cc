@@ -23,6 +23,8 @@
 namespace simulation_test {
 namespace {
 
+using _jyx_telva_v2::simulation::TimeParamsHolder;
+
 using _jyx_telva_document::tcl::BasicModel;
 using _jyx_telva_document::tcl::StorableTclObjectSet;
 
@@ -221,13 +223,12 @@ TEST_F(SimulationDocumentTest, TheModelsAreInTheirPlace) {
     ASSERT_NE(top->getIntrospectionHolder(), nullptr);
     EXPECT_EQ(document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID),
               static_cast<_jyx_telva_object::Object*>(top->getIntrospectionHolder()));
-    EXPECT_EQ(session->getIntrospectionHolder(), top->getIntrospectionHolder());
     EXPECT_EQ(session->getIntrospection(), nullptr) << "no design loaded";
     EXPECT_EQ(session->getDesignRoot(), nullptr);
     EXPECT_NE(session->getTypesDataHolder(), nullptr);
-    EXPECT_EQ(session->getTypesData(), nullptr);
+    EXPECT_EQ(session->getTypesDataHolder()->getTypesData(), nullptr);
     EXPECT_NE(document->getModel(_jyx_telva_v2::compilation::CompilationModel::ID), nullptr);
-    auto* time = session->getTimeParamsHolder();
+    auto* time = TimeParamsHolder::of(session);
     ASSERT_NE(time, nullptr);
     // The named objects of the models.
     for (const char* name : {"IntrospectionHolder", "GdbSession", "TimeParamsHolder"})

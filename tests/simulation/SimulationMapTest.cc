@@ -142,7 +142,8 @@ TEST_F(SimulationMapTest, TheCommands) {
         SCOPED_TRACE(r.script);
         EXPECT_EQ(attempt(r.script), std::string("error: ") + r.error);
     }
-    EXPECT_EQ(text(session->publicEval(listOf({"info exists y"}))), "0") << "nothing evaluated";
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"info exists y"}))), "0")
+        << "nothing evaluated";
     // initTclAPI again changes nothing.
     _jyx_telva_v2::simulation::initTclAPI();
     EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " set x").c_str()), "4");
@@ -152,7 +153,7 @@ TEST_F(SimulationMapTest, OnlyAnErrorBeginningWithTrygdbGoesToTheDebugger) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     std::string id = std::to_string(session->getSessionNumber());
-    session->publicEval(listOf({"proc inside {} {error {it said TRYGDB}}"}));
+    SessionScripts::of(session)->publicEval(listOf({"proc inside {} {error {it said TRYGDB}}"}));
     newRequests();
     EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " inside"), "error: it said TRYGDB\n");
     EXPECT_TRUE(newRequests().empty());

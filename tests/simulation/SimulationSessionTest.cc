@@ -3,14 +3,18 @@
 // environment and init script, and the external control.
 #include <gtest/gtest.h>
 
+#include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationTestSupport.h"
+#include "simulation/TimeParamsHolder.h"
 #include "support/ScopedEnv.h"
 #include "tcl/Interpreter.h"
 
 namespace simulation_test {
 namespace {
+
+using _jyx_telva_v2::simulation::TimeParamsHolder;
 
 class SimulationSessionTest : public SimulationTest {
   protected:
@@ -18,7 +22,7 @@ class SimulationSessionTest : public SimulationTest {
     // or "error: " and the message.
     static std::string inPublic(SimulationSession* session, const char* script) {
         try {
-            return text(session->publicEval(listOf({script})));
+            return text(SessionScripts::of(session)->publicEval(listOf({script})));
         } catch (_jyx_telva_utl::Exception* e) {
             return std::string("error: ") + e->toString().c_str();
         }
@@ -88,7 +92,7 @@ TEST_F(SimulationSessionTest, AccessorsOnceTheDocumentIsGone) {
     EXPECT_EQ(session->getGdbSession(), nullptr);
     EXPECT_EQ(session->getTop(), nullptr);
     EXPECT_EQ(session->getIntrospection(), nullptr);
-    EXPECT_EQ(session->getTypesData(), nullptr);
+    EXPECT_EQ(session->getTypesDataHolder(), nullptr);
     EXPECT_STREQ(session->getExecutable().c_str(), "");
     EXPECT_STREQ(session->getSimulationDirectory().c_str(), "");
     EXPECT_STREQ(session->getCurrentTimingModel().c_str(), "");
@@ -97,11 +101,10 @@ TEST_F(SimulationSessionTest, AccessorsOnceTheDocumentIsGone) {
     EXPECT_EQ(session->getTclConnectionName(), session->getUniqueIdentifier());
     EXPECT_TRUE(session->getSimulationParameters().executable.isNull());
     EXPECT_STREQ(session->getSimulationVisibleName(true).c_str(), "Simulation: ()");
-    EXPECT_EQ(session->getTimeParams().ticksPerDefaultUnit, 1000u);
+    EXPECT_EQ(TimeParamsHolder::timeParamsOf(session).ticksPerDefaultUnit, 1000u);
     session->save();
-    session->setCommandLineArgs(listOf({"a"}));
-    session->makeConversationWithDebuggee(listOf({"x"}));
-    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"x"}))), "<null>");
+    EXPECT_EQ(SessionScripts::of(session), nullptr);
+    EXPECT_EQ(_jyx_telva_v2::simulation::LifeCycleModel::of(session), nullptr);
     session->getTraceManager()->trace(nullptr);
     EXPECT_EQ(session->getTraceManager()->getPendingCount(), 0);
 }

@@ -28,6 +28,7 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionScripts.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
@@ -42,6 +43,7 @@ using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_v2::external_simulation_control::ExternalSimulationControl;
+using _jyx_telva_v2::simulation::SessionScripts;
 using _jyx_telva_v2::simulation::SimulationSession;
 typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
 typedef _jyx_telva_v2::project::Interfaces ProjectInterfaces;

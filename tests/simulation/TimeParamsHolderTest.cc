@@ -115,7 +115,7 @@ TEST_F(TimeParamsHolderTest, ADamagedFileIsReportedAndChangesNothing) {
 
 TEST_F(TimeParamsHolderTest, TheDocumentStoresItAfterAChange) {
     Document* document = makeSimulation();
-    auto* holder = sessionOf(document)->getTimeParamsHolder();
+    auto* holder = TimeParamsHolder::of(sessionOf(document));
     ASSERT_NE(holder, nullptr);
     holder->setValues(1e6, 10, false);
     holder->setValues(1e3, 20, true);
@@ -125,7 +125,7 @@ TEST_F(TimeParamsHolderTest, TheDocumentStoresItAfterAChange) {
     std::ofstream(dir.path("run1/JYX_TELVA_SIM_TimeParamsHolder")) << "1e6 1000 1";
     document->loadNamedObject(String("TimeParamsHolder"));
     EXPECT_EQ(valuesOf(holder), "1000000.000000 1000 1");
-    EXPECT_EQ(sessionOf(document)->getTimeParams().resolution, 1e6);
+    EXPECT_EQ(TimeParamsHolder::timeParamsOf(sessionOf(document)).resolution, 1e6);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
@@ -323,7 +324,8 @@ class RunTimeLink
         if (ticks == 0)
             text << "0";
         else
-            _jyx_telva_sctime::SimTime(ticks).print(text, session->getTimeParams());
+            _jyx_telva_sctime::SimTime(ticks).print(
+                text, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session));
         // The delta first: a view that redraws at the time's write reads
         // both anew.
         setStringToModel(work, RunDelta, std::to_string(delta).c_str());
@@ -352,7 +354,7 @@ class TimeMarker : public tlm_client::TlmClient {
             text << "0";
         else
             _jyx_telva_sctime::SimTime(static_cast<unsigned long long>(time))
-                .print(text, session->getTimeParams());
+                .print(text, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session));
         Interfaces::setStringToModel(work, RunMarker, String(text).c_str());
     }
 

@@ -10,6 +10,7 @@
 #include "sctime/SimTime.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis_report_dialog/InstanceBrowser.h"
@@ -78,7 +79,7 @@ String OpenAnalysisReportsCommand::findSimulationDirectory(Document* window, Str
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(simulation);
     if (session == nullptr) return String();
-    timeUnit = String(session->getTimeParams().getDefaultTimeUnitName());
+    timeUnit = String(simulation::TimeParamsHolder::timeParamsOf(session).getDefaultTimeUnitName());
     return session->getSimulationDirectory();
 }
 

@@ -3,6 +3,7 @@
 
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
@@ -20,7 +21,7 @@ DesignRootNodeObject::DesignRootNodeObject(Document* treeDocument, const String&
       Link(treeDocument),
       name(name) {
     SimulationSession* session = SimulationSession::getSimulationSession(simulationDocument);
-    if (session == nullptr || session->getIntrospectionHolder() == nullptr) return;
+    if (session == nullptr || dynamic_cast<simulation::Top*>(session->getTop()) == nullptr) return;
     auto* holder = dynamic_cast<systemc::IntrospectionHolder*>(
         simulationDocument->getModel(systemc::IntrospectionHolder::ID));
     // Registered once: the list ignores a listener it holds already.
@@ -59,7 +60,7 @@ void DesignRootNodeObject::run(Document*) {
 systemc::IntrospectionHolder* DesignRootNodeObject::getIntrospectionHolder(
     Document* simulationDocument) {
     SimulationSession* session = SimulationSession::getSimulationSession(simulationDocument);
-    return session != nullptr ? session->getIntrospectionHolder() : nullptr;
+    return session != nullptr ? dynamic_cast<simulation::Top*>(session->getTop()) : nullptr;
 }
 
 const systemc::DesignRootHandle* DesignRootNodeObject::getDesignRoot(Document* simulationDocument) {

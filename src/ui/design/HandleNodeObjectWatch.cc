@@ -30,8 +30,12 @@
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/Interfaces.h"
+#include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionProcesses.h"
+#include "simulation/SessionTime.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -130,7 +134,8 @@ String AddHandleWatchValue::waitText(const DecodedProcessWatch& wait, bool& head
         simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
     if (session == nullptr) return String();
     headOnly = false;
-    const _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    const _jyx_telva_sctime::TimeParams params =
+        simulation::TimeParamsHolder::timeParamsOf(session);
     const unsigned long long t1 = wait.first, t2 = wait.second;
     StringBuffer text;
     switch (kind) {
@@ -162,8 +167,9 @@ String AddHandleWatchValue::waitText(const DecodedProcessWatch& wait, bool& head
         for (uint64_t address : wait.events) {
             String name;
             if (address != 0)
-                name = session->getScEventNameByActualPointer(
-                    reinterpret_cast<const void*>(uintptr_t(address)));
+                if (auto processes = simulation::keptModel<simulation::SessionProcesses>(session))
+                    name = processes->getScEventNameByActualPointer(
+                        reinterpret_cast<const void*>(uintptr_t(address)));
             if (name.isNull() || name.c_str()[0] == 0) {
                 ++missing;
                 continue;
@@ -202,10 +208,11 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
         // The delta cycle of the stop is the second element of the current
         // time ({ticks delta}), which SimTimeWithDelta keeps as its second
         // count.
-        if (n == session->getCurrentTime().getSecondCount()) result << " (notified)";
+        if (n == simulation::currentTimeOf(session).getSecondCount()) result << " (notified)";
     } else {
         result << label << " charged(discharged at ";
-        _jyx_telva_sctime::SimTime(n).print(result, session->getTimeParams());
+        _jyx_telva_sctime::SimTime(n).print(result,
+                                            simulation::TimeParamsHolder::timeParamsOf(session));
         result << ")";
     }
     return result;

@@ -13,6 +13,7 @@
 #include "document/tcl/StorableModels.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
+#include "simulation/SessionTreeSelections.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
@@ -163,8 +164,8 @@ TEST_F(SessionTreeSelectionsTest, SizeAnswersPrepareKeepAndAcquire) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("answer ") + (c.answer != nullptr ? c.answer : "(missing)"));
         const Handle* root = row("r" + std::to_string(asked));
-        session->acquireDescriptorsToWave(listOf({root->getDescriptor()}), listOf({listOf({})}),
-                                          String(wave.c_str()));
+        acquireDescriptorsToWave(session, listOf({root->getDescriptor()}), listOf({listOf({})}),
+                                 String(wave.c_str()));
         ASSERT_EQ(watcher->asked.size(), asked + 1);
         EXPECT_EQ(watcher->asked[asked].first,
                   str(root->getStlRoot()->getSizeHandle()->getDescriptorString()));
@@ -188,8 +189,8 @@ TEST_F(SessionTreeSelectionsTest, SizeAnswersPrepareKeepAndAcquire) {
         SCOPED_TRACE("a later size of one container replaces its kept one");
         const Handle* root = row("again");
         for (const char* value : {"7", "9"}) {
-            session->acquireDescriptorsToWave(listOf({root->getDescriptor()}), listOf({listOf({})}),
-                                              String(wave.c_str()));
+            acquireDescriptorsToWave(session, listOf({root->getDescriptor()}), listOf({listOf({})}),
+                                     String(wave.c_str()));
             answer(watcher->asked.size() - 1, value);
         }
         EXPECT_TRUE(sizes(document)->contains(listOf({root->getDescriptor(), 9})));
@@ -205,9 +206,9 @@ TEST_F(SessionTreeSelectionsTest, AnArrayAcquiresOnceAfterAllItsAnswers) {
         SCOPED_TRACE("two roots, answered in reverse order");
         const Handle* a = row("a");
         const Handle* b = row("b");
-        session->acquireDataWithArrayStlRoots(listOf({a->getDescriptor(), b->getDescriptor()}),
-                                              String(wave.c_str()), load->getDescriptor(),
-                                              String("Shown array"));
+        acquireDataWithArrayStlRoots(session, listOf({a->getDescriptor(), b->getDescriptor()}),
+                                     String(wave.c_str()), load->getDescriptor(),
+                                     String("Shown array"));
         ASSERT_EQ(watcher->asked.size(), 2u);
         _jyx_telva_object::Finalizer::run();
         answer(1, "3");
@@ -224,16 +225,16 @@ TEST_F(SessionTreeSelectionsTest, AnArrayAcquiresOnceAfterAllItsAnswers) {
         roots.makeEmptyList();
         for (int i = 0; i < 150; ++i) roots << row("m" + std::to_string(i))->getDescriptor();
         size_t first = watcher->asked.size();
-        session->acquireDataWithArrayStlRoots(roots, String(wave.c_str()), load->getDescriptor(),
-                                              String("Big"));
+        acquireDataWithArrayStlRoots(session, roots, String(wave.c_str()), load->getDescriptor(),
+                                     String("Big"));
         ASSERT_EQ(watcher->asked.size() - first, 101u);
         for (size_t i = first; i < watcher->asked.size(); ++i) answer(i, nullptr);
         EXPECT_EQ(acquired().size(), 2u);
     }
     {
         SCOPED_TRACE("roots without a size child: nothing asked, nothing acquired");
-        session->acquireDataWithArrayStlRoots(listOf({load->getDescriptor()}), String(wave.c_str()),
-                                              load->getDescriptor(), String("None"));
+        acquireDataWithArrayStlRoots(session, listOf({load->getDescriptor()}), String(wave.c_str()),
+                                     load->getDescriptor(), String("None"));
         EXPECT_EQ(acquired().size(), 2u);
     }
 }
@@ -246,7 +247,7 @@ TEST_F(SessionTreeSelectionsTest, KeptSizesRestoredAndTrimmed) {
     sizes(document)->restore(
         listOf({listOf({kept->getDescriptor(), 5}), listOf({"{a Design} {a top} {a gone}", 3}),
                 listOf({zero->getDescriptor(), 0})}));
-    session->restoreStlSizesForAcquire();
+    restoreStlSizesForAcquire(session);
     EXPECT_EQ(text(sizes(document)->serialize()),
               text(listOf({listOf({kept->getDescriptor(), 5})})));
     EXPECT_EQ(elements(kept), 5);
@@ -261,8 +262,8 @@ TEST_F(SessionTreeSelectionsTest, ASocketAttributeInTheSelectionAcquiresOnlyTheS
     ASSERT_NE(attribute, nullptr);
     const Handle* load = attributeOf("top.cpu", "load");
     ASSERT_FALSE(attribute->isTraced());
-    session->acquireDescriptorsToWave(listOf({attribute->getDescriptor(), load->getDescriptor()}),
-                                      listOf({listOf({}), listOf({})}), String(wave.c_str()));
+    acquireDescriptorsToWave(session, listOf({attribute->getDescriptor(), load->getDescriptor()}),
+                             listOf({listOf({}), listOf({})}), String(wave.c_str()));
     std::vector<std::string> now = acquired();
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0].find(text(listOf({"string", pairOf("top.cpu.isock")->getDescriptorString()}))),

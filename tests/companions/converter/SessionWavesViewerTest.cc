@@ -158,7 +158,8 @@ class SessionWavesViewerTest : public ConverterTest {
     // The names of the signals wave `name` shows.
     std::string signalsOf(const char* name) { return stateOf(name, "signals"); }
     std::string currentWave() {
-        return text(session->publicEval(listOf({"::v2::simulation::public::impl::current_wave"})));
+        return text(SessionScripts::of(session)->publicEval(
+            listOf({"::v2::simulation::public::impl::current_wave"})));
     }
     // Notes the converter once it runs.
     void trackConverter() {
@@ -201,7 +202,8 @@ TEST_F(SessionWavesViewerTest, TheNewWaveCommand) {
         << "the wave-list link follows the viewer";
 
     ASSERT_EQ(symlink(file("wave2.wave").c_str(), dir.path("link.wave").c_str()), 0);
-    session->publicEval(listOf({"::v2::simulation::public::impl::set_current_wave other"}));
+    SessionScripts::of(session)->publicEval(
+        listOf({"::v2::simulation::public::impl::set_current_wave other"}));
     EXPECT_EQ(openWave(dir.path("link.wave")), "");
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"show wave1"});
     EXPECT_EQ(currentWave(), "link");
@@ -215,18 +217,22 @@ TEST_F(SessionWavesViewerTest, TheNewWaveCommand) {
     // From the public interpreter: the wave of the title, the current wave
     // left alone.
     discharge();
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_open a.b"}))),
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                  listOf({"::v2::simulation::public::impl::wave_open a.b"}))),
               "");
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"show wave2"});
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_create w9\n"
-                                               "::v2::simulation::public::impl::wave_open w9"}))),
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                  listOf({"::v2::simulation::public::impl::wave_create w9\n"
+                          "::v2::simulation::public::impl::wave_open w9"}))),
               "");
     EXPECT_EQ(waveCalls(),
               (std::vector<std::string>{"Wave wave3 " + file("w9.wave"), "acquire wave3"}));
     EXPECT_EQ(currentWave(), "a.b");
     // A names file that cannot be read: its error, after the wave was made.
-    std::string error = testsupport::thrownText(
-        [&] { session->publicEval(listOf({"::v2::simulation::public::impl::wave_open nosuch"})); });
+    std::string error = testsupport::thrownText([&] {
+        SessionScripts::of(session)->publicEval(
+            listOf({"::v2::simulation::public::impl::wave_open nosuch"}));
+    });
     EXPECT_NE(error.find(file("nosuch.wave")), std::string::npos) << error;
 }
 
@@ -305,9 +311,11 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
     WaveModel::of(session)->addToWave("w", listOf({listOf({descriptor("top.cpu.store")})}));
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_create w"}))),
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                  listOf({"::v2::simulation::public::impl::wave_create w"}))),
               "");
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_clear w"}))),
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(
+                  listOf({"::v2::simulation::public::impl::wave_clear w"}))),
               "");
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"clear wave1"});
     EXPECT_EQ(signalsOf("wave1"), "");
@@ -335,8 +343,8 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
 TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
     auto publicly = [&](const char* script) {
         std::string result;
-        std::string error =
-            testsupport::thrownText([&] { result = text(session->publicEval(listOf({script}))); });
+        std::string error = testsupport::thrownText(
+            [&] { result = text(SessionScripts::of(session)->publicEval(listOf({script}))); });
         return error.empty() ? result : "error: " + error;
     };
     EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w top.cpu.load"),

@@ -94,7 +94,9 @@ TEST_F(ControlScenarioTest, Scenario) {
         ASSERT_TRUE(waitStopped(gdb)) << log();
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(1)), "51000") << "the action's stop went on unseen";
-        EXPECT_EQ(text(sessionOf(document)->publicEval(listOf({"set ::fired"}))), "1");
+        EXPECT_EQ(
+            text(SessionScripts::of(sessionOf(document))->publicEval(listOf({"set ::fired"}))),
+            "1");
         EXPECT_NE(printed(gdb, "control_check_at"), "0");
         EXPECT_EQ(printed(gdb, "control_check_lt"), "2") << "LT up to the switch";
     }

@@ -235,7 +235,9 @@ TEST_F(FixtureControlTest, Scenario) {
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(0)), "time") << text(stop);
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), at) << text(stop);
-        EXPECT_EQ(text(sessionOf(document)->publicEval(listOf({"set ::fired"}))), "1");
+        EXPECT_EQ(
+            text(SessionScripts::of(sessionOf(document))->publicEval(listOf({"set ::fired"}))),
+            "1");
     }
     {
         SCOPED_TRACE("a channel breakpoint set while the program runs stops it");

@@ -216,7 +216,7 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
         const TclObject atStop = timeBase();
         ASSERT_EQ(atStop.getElementCount(), 3) << text(atStop);
         const ElaborationTimeBase read = ElaborationTimeBase::decode(atStop);
-        const TimeParamsHolder* holder = session->getTimeParamsHolder();
+        const TimeParamsHolder* holder = TimeParamsHolder::of(session);
         EXPECT_EQ(holder->getResolution(), read.resolution);
         EXPECT_EQ(holder->getTicksPerUnit(), read.ticksPerUnit);
         EXPECT_EQ(holder->isCycles(), read.cycles);

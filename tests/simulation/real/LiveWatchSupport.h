@@ -17,6 +17,7 @@
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/TypesData.h"
+#include "types/TypesDataLoader.h"
 
 namespace simulation_test {
 
@@ -69,15 +70,17 @@ class LiveWatchTest : public StartLifeTest {
             discharge();
             _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
             return session->getIsElaborated() && introspection != nullptr &&
-                   session->getTypesData() != nullptr &&
-                   introspection->getDesignMemory()->getTypesData() == session->getTypesData();
+                   session->getTypesDataHolder() != nullptr &&
+                   session->getTypesDataHolder()->getTypesData() != nullptr &&
+                   introspection->getDesignMemory()->getTypesData() ==
+                       session->getTypesDataHolder()->getTypesData();
         };
         if (!gdb_test::waitUntil(loaded, wait)) return false;
         // What the debugger side wrote and opened is the session's own file.
         TclObject open = listOf({"open", getDesignMemoryFileName(session).c_str()});
         if (text(gdbOf(document)->call_ex(listOf({"::gdb::intro::status"}), true)) != text(open))
             return false;
-        runTypes = session->getTypesData();
+        runTypes = session->getTypesDataHolder()->getTypesData();
         return true;
     }
 

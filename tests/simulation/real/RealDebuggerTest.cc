@@ -64,10 +64,10 @@ TEST_F(RealDebuggerTest, Scenario) {
     {
         SCOPED_TRACE("remote_puts prints on the debugger side as its puts does");
         TclObject script = listOf({"::v2::simulation::public::impl::remote_puts", "remote hello"});
-        session->publicEval(listOf({script}));
+        SessionScripts::of(session)->publicEval(listOf({script}));
         TclObject toError =
             listOf({"::v2::simulation::public::impl::remote_puts", "stderr", "remote error"});
-        session->publicEval(listOf({toError}));
+        SessionScripts::of(session)->publicEval(listOf({toError}));
         EXPECT_TRUE(gdb_test::waitUntil(
             [&] {
                 return log().find("remote hello\n") != std::string::npos &&
@@ -80,7 +80,7 @@ TEST_F(RealDebuggerTest, Scenario) {
         SCOPED_TRACE("a user script's error goes to the debugger side's standard error");
         std::string script = dir.path("broken.tcl");
         std::ofstream(script) << "set fine 1\nerror {broken on purpose}\n";
-        session->eval_user_script(String(script.c_str()));
+        SessionScripts::of(session)->eval_user_script(String(script.c_str()));
         EXPECT_TRUE(gdb_test::waitUntil(
             [&] {
                 return log().find("\nError executing user script:\nbroken on purpose\n\n") !=
@@ -88,7 +88,8 @@ TEST_F(RealDebuggerTest, Scenario) {
             },
             kWait))
             << log();
-        EXPECT_EQ(text(session->publicEval(listOf({"set fine"}))), "1") << "the script ran";
+        EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"set fine"}))), "1")
+            << "the script ran";
     }
     {
         SCOPED_TRACE("the Tcl interface: Tcl in the public interpreter, the rest to gdb");

@@ -10,6 +10,9 @@
 #include "lambda/LambdaKinds.h"
 #include "sctime/SimTime.h"
 #include "simulation/MasterTraceManager.h"
+#include "simulation/SessionProcesses.h"
+#include "simulation/SessionTime.h"
+#include "simulation/TimeParamsHolder.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "types/LambdaAndType.h"
@@ -97,7 +100,8 @@ class RowWatchTest : public DesignRowTest {
     // `ticks` printed as a simulated time of the document's run.
     static std::string timeText(Document* document, unsigned long long ticks) {
         _jyx_telva_utl::StringBuffer out;
-        _jyx_telva_sctime::SimTime(ticks).print(out, session(document)->getTimeParams());
+        _jyx_telva_sctime::SimTime(ticks).print(
+            out, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session(document)));
         return out.makeString();
     }
 };
@@ -193,7 +197,7 @@ TEST_F(RowWatchTest, LabelsCarryTheValue) {
 TEST_F(RowWatchTest, ProcessValuesTellTheWait) {
     Document* document = simulation(kWatchDesign);
     ASSERT_NE(introspection, nullptr);
-    session(document)->extractScEvents();
+    _jyx_telva_v2::simulation::SessionProcesses::of(session(document))->extractScEvents();
     auto* current = new FixedCurrentProcess;
     document->addModel(_jyx_telva_v2::simulation::Interfaces::CurrentProcess, current);
     HandleNodeObject* row = shownRow(document, node("top.t"));
@@ -265,7 +269,7 @@ TEST_F(RowWatchTest, EveryWaitTheWatchWritesReadsIntoTheLabel) {
     namespace w = _jyx_telva_v2::access::watch;
     Document* document = simulation(kWatchDesign);
     ASSERT_NE(introspection, nullptr);
-    session(document)->extractScEvents();
+    _jyx_telva_v2::simulation::SessionProcesses::of(session(document))->extractScEvents();
     HandleNodeObject* row = shownRow(document, node("top.t"));
     const std::string left = timeText(document, 50000), since = timeText(document, 5000);
     struct Case {
@@ -309,7 +313,7 @@ TEST_F(RowWatchTest, EventValuesTellTheCharge) {
     now << 0 << 12;
     _jyx_telva_v2::simulation::Interfaces::setListToModel(document, SimulationSession::CurrentTime,
                                                           now);
-    ASSERT_EQ(session(document)->getCurrentTime().getSecondCount(), 12u);
+    ASSERT_EQ(_jyx_telva_v2::simulation::currentTimeOf(session(document)).getSecondCount(), 12u);
     HandleNodeObject* row = shownRow(document, node("top.e1"));
     struct Case {
         const char* value;

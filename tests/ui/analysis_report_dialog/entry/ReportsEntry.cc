@@ -206,9 +206,10 @@ void createTestCommands() {
             documentArgument(arguments, 0), MainInterfaces::DocumentTypeWorkWindow);
         SimulationSession* session = SimulationSession::getSimulationSession(
             SimInterfaces::getSubdocument(workWindow, SimInterfaces::DocumentTypeSimulation));
-        if (session == nullptr || session->getTimeParamsHolder() == nullptr)
+        if (session == nullptr ||
+            _jyx_telva_v2::simulation::TimeParamsHolder::of(session) == nullptr)
             Exception::throwException("no run in the window's work window");
-        session->getTimeParamsHolder()->setValues(
+        _jyx_telva_v2::simulation::TimeParamsHolder::of(session)->setValues(
             arguments.getElement(1).getDouble_ex(),
             static_cast<unsigned long long>(arguments.getElement(2).getLongLong_ex()), false);
         return TclObject();
