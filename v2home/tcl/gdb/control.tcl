@@ -132,6 +132,13 @@
 #       started: a dict of V2_SIMULATION_DIRECTORY and
 #       V2SimulationInvocationId (empty when unset) and the V2_HAS_*
 #       switches (1 when "1", else 0), in the state block's order
+#   ::gdb::control::calling
+#       1 while the control's own call into the stopped program runs (the
+#       pause of its slice, as it resumes); gdb serves events meanwhile
+#   ::gdb::control::after_call SCRIPT
+#       while calling: SCRIPT is given to
+#       ::v2::gdb::stop_and_eval_and_keep_state again, from the event loop,
+#       once the call is over
 #   ::gdb::control::from_debuggee OPERATION WORD...
 #       the requests of the simulated program's scripts (the debuggee's
 #       interpreter reaches it as ::pelmar_sc::debugger)
@@ -159,6 +166,10 @@ namespace eval ::gdb::control {
     variable capacity 256
     # The most event watches the watch block holds.
     variable watchCapacity 64
+    # 1 while the control's own call into the program runs (its pause);
+    # the scripts that wait for its end to stop the program.
+    variable calling 0
+    variable afterCall {}
 }
 
 # The state that belongs to the program made last: what the debugger knows
@@ -666,10 +677,36 @@ proc ::gdb::control::resume {{step 0}} {
 # now apply from there rather than from the slice's end.
 proc ::gdb::control::Pause {} {
     variable pauseDue
+    variable calling
+    variable afterCall
     set pauseDue 0
     if {![catch {gdb_eval_silent telva_v2_control_state.in_slice} inSlice] && $inSlice == 1} {
-        gdb_execute "call (void)telva_v2_control_pause()"
+        # gdb serves its events while the call runs, ours too: a script
+        # that wants the program stopped then waits for the call's end
+        # (an interrupt would abandon the call), and asks again from the
+        # event loop.
+        set calling 1
+        try {
+            gdb_execute "call (void)telva_v2_control_pause()"
+        } finally {
+            set calling 0
+            set scripts $afterCall
+            set afterCall {}
+            foreach script $scripts {
+                after 0 [list ::v2::gdb::stop_and_eval_and_keep_state $script]
+            }
+        }
     }
+}
+
+proc ::gdb::control::calling {} {
+    variable calling
+    return $calling
+}
+
+proc ::gdb::control::after_call {script} {
+    variable afterCall
+    lappend afterCall $script
 }
 
 # A step asked for while the program runs: written at a quiet stop, the

@@ -39,7 +39,9 @@
 #       a running program is interrupted, the script runs, the program
 #       continues, and the program hears of no stop. When the program stops
 #       for another reason meanwhile (a breakpoint), that stop is reported
-#       and the program stays stopped
+#       and the program stays stopped. While the run control's own call
+#       into the program runs (gdb:control's pause), SCRIPT waits for the
+#       call's end
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
@@ -315,6 +317,12 @@ proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
     variable ::gdb::session::quietScripts
     variable ::gdb::session::stepping
     variable ::gdb::session::whenStopped
+    if {[::gdb::control::calling]} {
+        # The run control's own call into the program runs: an interrupt
+        # would abandon it. The script waits for its end.
+        ::gdb::control::after_call $script
+        return
+    }
     if {![gdb_program running]} {
         ::gdb::session::Evaluate $script
         return
