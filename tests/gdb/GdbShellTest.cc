@@ -204,6 +204,62 @@ TEST(GdbShellTest, SigintStopsTheRunningProgramAndTheNextCommandRuns) {
     }
 }
 
+// An interrupt that the program's own stop overtook: the SIGINT reaches the
+// program only after it stopped at a breakpoint (here sent from the
+// breakpoint's stop method, so the crossing is certain). That SIGINT stops
+// nothing later: neither the continue nor a call into the program that
+// come next (gdb abandoned the call: "signaled while in a function called
+// from GDB"); and a Ctrl-C after them stops the program as before.
+TEST(GdbShellTest, AnInterruptAStopOvertookStopsNothingLater) {
+    const char* const overtaking =
+        "python\n"
+        "from telva_host.target import TARGET\n"
+        "class Overtaking(gdb.Breakpoint):\n"
+        "    sent = False\n"
+        "    def stop(self):\n"
+        "        if not self.sent:\n"
+        "            self.sent = True\n"
+        "            TARGET.interrupt()\n"
+        "        return True\n"
+        "Overtaking('step')\n"
+        "end";
+    struct Case {
+        const char* program;
+        const char* resume;
+        const char* answer;
+    };
+    // The call under qemu only: gdb 13 calls into no native program on
+    // some machines ("Couldn't write extended state status"), plain gdb
+    // neither.
+    const Case cases[] = {
+        {V2_COUNTING_NATIVE, "tbreak add\ncontinue", ", add (a="},
+        {V2_COUNTING_I386, "tbreak add\ncontinue", ", add (a="},
+        {V2_COUNTING_I386, "print add(2, 3)", "$1 = 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + ": " + c.resume);
+        TypedGdb gdb(c.program, {});
+        gdb.send(overtaking);
+        gdb.send("run");
+        ASSERT_TRUE(gdb.waitFor(", step (record=")) << gdb.seen;
+        gdb.send(c.resume);
+        ASSERT_TRUE(gdb.waitFor(c.answer)) << gdb.seen;
+        gdb.send("delete");
+        const size_t continued = gdb.count("Continuing.");
+        gdb.send("continue");
+        ASSERT_TRUE(gdb.waitFor("Continuing.", continued + 1)) << gdb.seen;
+        gdb.interrupt();
+        ASSERT_TRUE(gdb.waitFor(kStop)) << gdb.seen;
+        gdb.send("info signals SIGINT");
+        ASSERT_TRUE(gdb.waitFor("SIGINT        Yes\tYes\tNo")) << gdb.seen;
+        gdb.send("quit");
+        EXPECT_EQ(gdb.finish(), 0) << gdb.seen;
+        EXPECT_EQ(gdb.count(kStop), 1u) << gdb.seen;
+        for (const char* trace : {"called from GDB", "Traceback", "Python Exception"})
+            EXPECT_EQ(gdb.count(trace), 0u) << gdb.seen;
+    }
+}
+
 // Whether process `pid` has no SIGINT pending (/proc's SigPnd and ShdPnd):
 // it took the one sent. Waited for at most 60 s.
 bool sigintTaken(pid_t pid) {

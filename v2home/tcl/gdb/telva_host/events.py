@@ -51,6 +51,7 @@ def control_trap(event):
 
 def on_stop(event):
     TARGET.attaching = False
+    TARGET.stopped(event.stop_signal if isinstance(event, gdb.SignalEvent) else "")
     lifetime.program_stopped()
     disable_loader_breakpoint()
     if isinstance(event, gdb.SignalEvent) and control_trap(event):
@@ -86,6 +87,7 @@ def exit_signal():
 
 def on_exit(event):
     TARGET.attaching = False
+    TARGET.stopped(None)
     lifetime.program_stopped()
     code = getattr(event, "exit_code", None)
     if code is not None:

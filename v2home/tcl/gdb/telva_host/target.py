@@ -68,6 +68,11 @@ class Target:
         # stopped meanwhile, though it runs and answers no request that
         # needs it stopped.
         self.attaching = False
+        # An interrupt sent (interrupt) whose SIGINT stop has not come yet.
+        self.interrupting = False
+        # SIGINT's handling by gdb ("stop print pass" words) while a stale
+        # interrupt is swallowed (swallow_stale_interrupt), else None.
+        self.sigint_handling = None
 
     def load(self, executable):
         one_line(executable, "A program's path")
@@ -248,13 +253,69 @@ class Target:
         """SIGINT to qemu (its gdbstub then stops the program; gdb's own
         interrupt goes unanswered while it runs) or to the native program
         (gdb stops it and keeps the signal)."""
+        self.answer_sigints()
         if self.kind == "qemu":
-            if self.qemu is not None and self.qemu.poll() is None:
-                os.kill(self.qemu.pid, signal.SIGINT)
+            if self.qemu is None or self.qemu.poll() is not None:
+                return
+            pid = self.qemu.pid
+        else:
+            pid = gdb.selected_inferior().pid
+            if not pid:
+                return
+        try:
+            running = self.running()
+        except (gdb.error, RuntimeError):
+            running = False
+        os.kill(pid, signal.SIGINT)
+        self.interrupting = True
+        if not running:
+            # Stopped already: the signal waits for the next resumption.
+            self.swallow_stale_interrupt()
+
+    # An interrupt crosses a stop of the program's own (a breakpoint, the
+    # run-time's trap) when the program stops before the SIGINT reaches it.
+    # The SIGINT then waits, in qemu or in the kernel, and stops the program
+    # at its next resumption, before it runs a single instruction: a plain
+    # continue would stop again at once, a call into the program would be
+    # abandoned ("signaled while in a function called from GDB"). Such a
+    # stale SIGINT is swallowed: gdb lets it pass unseen and unpassed until
+    # the program's next stop, which comes after that resumption.
+
+    def stopped(self, signal_name):
+        """At each stop of the program (`signal_name` its signal, "" for
+        none) and at its end (None)."""
+        self.answer_sigints()
+        if self.interrupting:
+            self.interrupting = False
+            if signal_name is not None and signal_name != "SIGINT":
+                self.swallow_stale_interrupt()
+
+    def swallow_stale_interrupt(self):
+        if self.sigint_handling is not None:
             return
-        pid = gdb.selected_inferior().pid
-        if pid:
-            os.kill(pid, signal.SIGINT)
+        try:
+            table = gdb.execute("info signals SIGINT", to_string=True)
+        except gdb.error:
+            return
+        handling = "stop print nopass"
+        for line in table.splitlines():
+            words = line.split()
+            if len(words) >= 4 and words[0] == "SIGINT":
+                handling = " ".join(
+                    (yes if word == "Yes" else "no" + yes)
+                    for word, yes in zip(words[1:4], ("stop", "print", "pass")))
+        self.sigint_handling = handling
+        without_confirmation("handle SIGINT nostop noprint nopass")
+
+    def answer_sigints(self):
+        """SIGINT's handling back as it was before a stale interrupt was
+        swallowed."""
+        handling, self.sigint_handling = self.sigint_handling, None
+        if handling is not None:
+            try:
+                without_confirmation("handle SIGINT " + handling)
+            except gdb.error:
+                pass
 
     def until(self, location, count):
         """Runs until `location` is reached `count` times. The simulation
@@ -289,6 +350,8 @@ class Target:
         """Kills the program (and qemu); nothing when there is none."""
         self.attached = 0
         self.attaching = False
+        self.interrupting = False
+        self.answer_sigints()
         if self.loader is not None:
             try:
                 self.loader.delete()
