@@ -32,6 +32,10 @@
 #   ::v2::gdb::do_when_not_busy SCRIPT ?ANYSTATE?
 #       evaluates SCRIPT once the current request is answered; with ANYSTATE
 #       0, once the program is stopped as well. Answers nothing
+#   ::gdb::session::run_deferred
+#       evaluates now, in their order, the scripts do_when_not_busy left
+#       for the event loop: a request that sets the program going runs them
+#       first, so that what came before it is done before it
 #   ::v2::gdb::continue_and_eval SCRIPT
 #       evaluates SCRIPT; a stopped program then continues
 #   ::v2::gdb::stop_and_eval_and_keep_state SCRIPT
@@ -137,6 +141,8 @@ namespace eval ::gdb::session {
     variable quietScripts {}
     # Scripts of do_when_not_busy waiting for the program to stop.
     variable whenStopped {}
+    # Scripts of do_when_not_busy waiting for the event loop, in order.
+    variable deferred {}
     # 1 while a request sent with WAIT 1 is evaluated.
     variable callerWaits 0
     # The requests answered at the next reported stop: {TOKEN TEXT} each.
@@ -299,8 +305,21 @@ proc ::v2::gdb::do_when_not_busy {script {anyState 1}} {
         lappend whenStopped $script
         return
     }
-    after 0 [list ::gdb::session::Evaluate $script]
+    variable ::gdb::session::deferred
+    if {$deferred eq {}} {
+        after 0 ::gdb::session::run_deferred
+    }
+    lappend deferred $script
     return
+}
+
+proc ::gdb::session::run_deferred {} {
+    variable deferred
+    set scripts $deferred
+    set deferred {}
+    foreach script $scripts {
+        Evaluate $script
+    }
 }
 
 proc ::v2::gdb::continue_and_eval {script} {

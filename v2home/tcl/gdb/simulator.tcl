@@ -34,6 +34,9 @@ namespace eval ::v2::gdb::HqoSimulator {
 }
 
 proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
+    # What the window sent before this word (a breakpoint added, say) is
+    # done before it, though it waits for the event loop.
+    ::gdb::session::run_deferred
     # The words of the simulation window's run control act on the SystemC
     # program itself (gdb:control).
     if {[llength $args] == 1} {
