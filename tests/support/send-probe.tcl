@@ -22,19 +22,27 @@ proc sendProbe {directory done} {
     set sender [file join $directory send-sender.tcl]
     set result [file join $directory send-result]
     set marker [file join $directory reached]
+    set ready [file join $directory send-control-ready]
+    # The control says when its name is registered, and the sender waits
+    # for that rather than looking at the display's interpreters meanwhile:
+    # Tk lists an application's new name in the display's registry before
+    # its window carries it, and a `winfo interps` in between takes the
+    # name for a dead one's and removes it from the registry for good.
     set f [open $control w]
     puts $f {
         wm withdraw .
         tk appname telva_send_control
+        update
+        close [open [lindex $argv 0] w]
         after 300000 exit
     }
     close $f
     set f [open $sender w]
     puts $f {
         wm withdraw .
-        lassign $argv name marker result
+        lassign $argv name marker result ready
         set deadline [expr {[clock milliseconds] + 30000}]
-        while {"telva_send_control" ni [winfo interps] && [clock milliseconds] < $deadline} {
+        while {![file exists $ready] && [clock milliseconds] < $deadline} {
             after 100
         }
         set code [catch {send telva_send_control {set reached reached}} answer]
@@ -50,8 +58,8 @@ proc sendProbe {directory done} {
         exit
     }
     close $f
-    exec wish8.6 $control &
-    exec wish8.6 $sender $name $marker $result &
+    exec wish8.6 $control $ready &
+    exec wish8.6 $sender $name $marker $result $ready &
     SendProbeWait $result $marker $done [expr {[clock milliseconds] + 50000}]
 }
 
