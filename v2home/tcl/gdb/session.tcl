@@ -317,9 +317,7 @@ proc ::gdb::session::run_deferred {} {
     variable deferred
     set scripts $deferred
     set deferred {}
-    foreach script $scripts {
-        Evaluate $script
-    }
+    EvaluateAll $scripts
 }
 
 proc ::v2::gdb::continue_and_eval {script} {
