@@ -63,8 +63,8 @@ inline std::vector<Change> changesOf(const std::string& out, const std::string& 
     std::vector<Change> found;
     for (const std::string& line : linesWith(out, what + " ")) {
         Change change{};
-        if (std::sscanf(line.c_str() + what.size() + 1, "%llu %lld", &change.time,
-                        &change.value) == 2)
+        if (std::sscanf(line.c_str() + what.size() + 1, "%llu %lld", &change.time, &change.value) ==
+            2)
             found.push_back(change);
     }
     return found;
@@ -90,9 +90,9 @@ class OwnProgramTest : public ::testing::Test {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
-                          quote(dir.path("tmp")) + " timeout -k 10 600 " + V2_SIMULATE + " run " +
-                          quote(program()) + " " + quote(file));
+        return runProgram(
+            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
+            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(program()) + " " + quote(file));
     }
 
     // Plain gdb on the same binary under qemu-i386, reading the commands
@@ -105,11 +105,12 @@ class OwnProgramTest : public ::testing::Test {
         const std::string socket = dir.path("gdbstub");
         const std::string file = dir.path("plain.gdb");
         EXPECT_TRUE(testsupport::writeFile(
-            file, "set sysroot /\nset pagination off\nset confirm off\n"
-                  "python\nimport sys\nsys.path.insert(0, '/usr/share/gcc/python')\n"
-                  "from libstdcxx.v6.printers import register_libstdcxx_printers\n"
-                  "register_libstdcxx_printers(None)\nend\ntarget remote " + socket +
-                      "\n" + script + "\nkill\nquit\n"));
+            file,
+            "set sysroot /\nset pagination off\nset confirm off\n"
+            "python\nimport sys\nsys.path.insert(0, '/usr/share/gcc/python')\n"
+            "from libstdcxx.v6.printers import register_libstdcxx_printers\n"
+            "register_libstdcxx_printers(None)\nend\ntarget remote " +
+                socket + "\n" + script + "\nkill\nquit\n"));
         // qemu waits for gdb on its socket: gdb starts once the socket is there.
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 300 qemu-i386 -L / -g " +
                           quote(socket) + " " + quote(program()) + " & while [ ! -S " +

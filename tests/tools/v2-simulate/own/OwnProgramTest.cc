@@ -30,8 +30,8 @@ TEST_F(OwnProgramTest, PlainGdbReadsTheStagesMembers) {
     const ProgramRun gdb = plainGdb("break pipeline.cc:" + std::to_string(keep) +
                                     "\ncontinue\ncontinue\ncontinue\nprint this->stats\n"
                                     "print this->history\n");
-    EXPECT_NE(gdb.out.find("{min = 1, max = 2, total = 3}"), std::string::npos) << gdb.out
-                                                                                 << gdb.err;
+    EXPECT_NE(gdb.out.find("{min = 1, max = 2, total = 3}"), std::string::npos)
+        << gdb.out << gdb.err;
     EXPECT_NE(gdb.out.find("std::vector of length 2"), std::string::npos) << gdb.out;
 }
 

@@ -33,12 +33,13 @@
 //   END time 200 ns delta N
 //
 // The tests find lines of this file by the "line-mark:" comments.
+#include <tlm_utils/simple_initiator_socket.h>
+#include <tlm_utils/simple_target_socket.h>
+
 #include <cstdio>
 #include <string>
 #include <systemc>
 #include <tlm>
-#include <tlm_utils/simple_initiator_socket.h>
-#include <tlm_utils/simple_target_socket.h>
 #include <vector>
 
 namespace {
@@ -323,8 +324,7 @@ int sc_main(int, char*[]) {
     sc_core::sc_start(200, sc_core::SC_NS);
     for (const std::string& line : changes) std::printf("%s\n", line.c_str());
     std::printf("stage count %d taken %d pings %d queued %d helped %d errors %d\n", top.stage.count,
-                top.sink.taken, top.ctrl.pings, top.ctrl.queued, top.ctrl.helped,
-                top.init.errors);
+                top.sink.taken, top.ctrl.pings, top.ctrl.queued, top.ctrl.helped, top.init.errors);
     std::printf("END time %s delta %llu\n", sc_core::sc_time_stamp().to_string().c_str(),
                 static_cast<unsigned long long>(sc_core::sc_delta_count()));
     return 0;
