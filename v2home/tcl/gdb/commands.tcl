@@ -53,7 +53,10 @@ namespace eval ::v2::gdb::v2_entry {}
 
 proc ::gdb_immediate {line} {
     variable ::gdb::commands::resuming
-    if {![regexp {^\s*(\S+)\s*(.*?)\s*$} $line -> word rest]} {
+    # The first word and the rest, in time linear in the line's length (a
+    # line may be megabytes long).
+    lassign [::gdb::commands::SplitLine $line] word rest
+    if {$word eq ""} {
         return ""
     }
     switch -exact -- $word {
@@ -80,6 +83,20 @@ proc ::gdb_immediate {line} {
     }
     # On the stack of the process the user looks at.
     return [gdb_process_view execute $line]
+}
+
+# {WORD REST}: the first word of `line` and the rest, without the white
+# space around them; {"" ""} for a blank line. One search for the first
+# white space and trims: a pattern such as ^\s*(\S+)\s*(.*?)\s*$ costs
+# time quadratic in the line's length.
+proc ::gdb::commands::SplitLine {line} {
+    set text [string trim $line]
+    if {![regexp -indices {\s} $text at]} {
+        return [list $text ""]
+    }
+    set cut [lindex $at 0]
+    return [list [string range $text 0 [expr {$cut - 1}]] \
+        [string trimleft [string range $text $cut end]]]
 }
 
 # Runs a line that sets the program going, in the background.

@@ -170,6 +170,9 @@ namespace eval ::gdb::control {
     # the scripts that wait for its end to stop the program.
     variable calling 0
     variable afterCall {}
+    # The longest process name read at a stop, its NUL included (the bound
+    # of the session's other reads of a SystemC name, telva_host/varobjs.py).
+    variable nameLimit 4096
 }
 
 # The state that belongs to the program made last: what the debugger knows
@@ -848,8 +851,11 @@ proc ::gdb::control::last_event {} {
 
 # The NUL-terminated text at `address` of the stopped program: one memory
 # read up to the end of its page (at most 256 bytes; the page of its first
-# byte is mapped), gdb's reading of a C string for a longer one.
+# byte is mapped), the bounded read of a C string (nameLimit bytes) for a
+# longer one. An error when it cannot be read or has no end within the
+# bound: the program may have overwritten the pointer.
 proc ::gdb::control::CString {address} {
+    variable nameLimit
     set count [expr {min(256, 4096 - ($address % 4096))}]
     if {![catch {gdb_read_mem $address $count} bytes]} {
         set end [string first \0 $bytes]
@@ -857,7 +863,7 @@ proc ::gdb::control::CString {address} {
             return [encoding convertfrom utf-8 [string range $bytes 0 [expr {$end - 1}]]]
         }
     }
-    return [gdb_c_string "(const char*)$address"]
+    return [gdb_c_string "(const char*)$address" $nameLimit]
 }
 
 # gdb:session's count of the program's stops; empty without the session.
@@ -931,8 +937,9 @@ proc ::gdb::control::ReadStop {} {
             set name 0
         }
     }
-    if {$name != 0} {
-        catch {set process [CString $name]}
+    if {$name != 0 && [catch {set process [CString $name]}]} {
+        # What else the stop says is told; the name is not.
+        puts stderr "telva_gdb: the run-time's process name is unreadable"
     }
     return [list $reason $time $delta $process]
 }

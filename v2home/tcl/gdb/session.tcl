@@ -46,6 +46,13 @@
 #       and the program stays stopped. While the run control's own call
 #       into the program runs (gdb:control's pause), SCRIPT waits for the
 #       call's end
+#   ::gdb::session::refusals
+#       {COUNT MESSAGE}: how many deferred scripts (those of
+#       stop_and_eval_and_keep_state, do_when_not_busy and the others,
+#       whose errors nobody waits for) failed so far, and the error of the
+#       last; a driver that sent one (a breakpoint the debugger refuses)
+#       sees the count move rather than waiting for a change that never
+#       comes
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
@@ -160,6 +167,9 @@ namespace eval ::gdb::session {
     # Counts the program's stops, resumptions and ends (gdb's events): the
     # program has not moved while it stays.
     variable stopCount 0
+    # The deferred scripts that failed, and the last one's error (refusals).
+    variable refusalCount 0
+    variable lastRefusal ""
 }
 
 namespace eval ::v2::gdb {}
@@ -361,10 +371,20 @@ proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
 # Evaluates a deferred script at global level; its error goes to gdb's
 # error stream (nobody waits for it).
 proc ::gdb::session::Evaluate {script} {
+    variable refusalCount
+    variable lastRefusal
     if {[catch {uplevel #0 $script} message]} {
         puts stderr "telva_gdb: $message"
+        incr refusalCount
+        set lastRefusal $message
     }
     return
+}
+
+proc ::gdb::session::refusals {} {
+    variable refusalCount
+    variable lastRefusal
+    return [list $refusalCount $lastRefusal]
 }
 
 # ---- gdb's events ----------------------------------------------------------------
@@ -426,8 +446,11 @@ proc ::gdb::session::Stopped {} {
     # A step into a process that another stop ended before it got there.
     catch {gdb_process_entry forget}
     # The processes spawned since the last stop first: the stop's report
-    # may name one as the current process.
-    ::gdb::spawned::report
+    # may name one as the current process. Whatever the program did to the
+    # table, the stop is reported.
+    if {[catch {::gdb::spawned::report} message]} {
+        puts stderr "telva_gdb: $message"
+    }
     ReportWhere
     ::gdb::varobjs::report
     variable stopAnswers

@@ -25,7 +25,10 @@
 #   ::gdb::spawned::report
 #       reads and empties the table of the stopped program and posts the
 #       callback when it held a process; nothing for a program without the
-#       table. A process that did not fit is said once on standard error.
+#       table. A process that did not fit is said once on standard error,
+#       and so is a table the program damaged ("telva_gdb: the spawned
+#       table is damaged: 0x7fffffff entries"; telva_host/spawned.py bounds
+#       what is read): what could be read is told, the stop goes on.
 
 pelmar_package_require gdb:control
 
@@ -50,7 +53,14 @@ proc ::gdb::spawned::report {} {
     if {$count == 0} {
         return
     }
-    lassign [gdb_spawned take] lost entries
+    if {[catch {gdb_spawned take} taken]} {
+        puts stderr "telva_gdb: the spawned table cannot be read: $taken"
+        return
+    }
+    lassign $taken lost entries problems
+    foreach problem $problems {
+        puts stderr "telva_gdb: $problem"
+    }
     if {$lost > 0} {
         puts stderr "telva_gdb: $lost spawned processes did not fit the program's table; they are not shown"
     }

@@ -36,10 +36,16 @@
 #                                  FORMAT (a print format letter, "x" gives
 #                                  "0xffffffff" for the int -1; none: gdb's
 #                                  natural format), without console output
-#   gdb_c_string EXPRESSION        the whole C string the pointer
-#                                  EXPRESSION points to (no length limit of
-#                                  gdb's printing; invalid UTF-8 replaced);
-#                                  empty for a null pointer
+#   gdb_c_string EXPRESSION ?LIMIT?
+#                                  the C string the pointer EXPRESSION
+#                                  points to, read up to its NUL (no length
+#                                  limit of gdb's printing; invalid UTF-8
+#                                  replaced), at most LIMIT bytes with the
+#                                  NUL (64 KiB, the most, unless given): a
+#                                  longer one is the error "the string at
+#                                  0x... is longer than N bytes", memory
+#                                  that cannot be read gdb's error; empty
+#                                  for a null pointer
 #   gdb_dwarf_address INITIAL BYTES
 #                                  the address the DWARF expression BYTES
 #                                  (a byte array) yields when run with
@@ -171,6 +177,10 @@
 # pump takes each one and sends qemu a SIGINT (lifetime.py, pump.py). A
 # gdb driven by a program leaves the terminal's process group (below).
 #
+# A gdb driven by a program dies (SIGKILL) with the process that started
+# it, the gdb shell, and qemu with gdb (lifetime.die_with_parent): whatever
+# ends the program that drives gdb, nothing of its run goes on.
+#
 # Ending. gdb 13 crashes in its Python finalization when a post is still
 # queued, which the pump always has: when gdb exits (gdb_exiting), the pump
 # stops, the program (and qemu) is killed and the process ends at once
@@ -253,6 +263,7 @@ def start():
     events.connect(HOST)
     gdb.events.gdb_exiting.connect(lifetime.on_exiting)
     if os.environ.get("MASTER_SERVER_PORT"):
+        lifetime.die_with_parent()
         # Driven by the program that started gdb: no questions, no pages; gdb
         # keeps reading a standard input that never ends (the program's end
         # ends gdb, through the connection), and connects back.

@@ -5,7 +5,7 @@ import gdb
 
 from .dwarf import DwarfMachine, function_frame
 from . import dispatch, lifetime, spawned
-from .elf import one_line
+from .elf import C_STRING_LIMIT, one_line, read_c_string
 from .interp import Interpreter
 from .linkmap import LINK_MAP
 from .process import current_process
@@ -67,10 +67,15 @@ class TclHost(Interpreter):
         return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
 
     def c_string(self, words):
-        if len(words) != 2:
-            raise ValueError('wrong # args: should be "gdb_c_string expression"')
-        pointer = gdb.parse_and_eval(self.string(words[1]))
-        return self.obj("" if int(pointer) == 0 else pointer.string("utf-8", "replace"))
+        if len(words) not in (2, 3):
+            raise ValueError('wrong # args: should be "gdb_c_string expression ?limit?"')
+        limit = self.integer(words[2]) if len(words) == 3 else C_STRING_LIMIT
+        if limit < 1 or limit > C_STRING_LIMIT:
+            raise ValueError("the limit must be 1 to %d bytes" % C_STRING_LIMIT)
+        pointer = int(gdb.parse_and_eval(self.string(words[1]))) & 0xFFFFFFFFFFFFFFFF
+        if pointer == 0:
+            return self.obj("")
+        return self.obj(read_c_string(pointer, limit).decode("utf-8", "replace"))
 
     def dwarf_address(self, words):
         if len(words) != 3:

@@ -69,6 +69,29 @@ def read_word(address, size):
     return int.from_bytes(data, "little")
 
 
+# The most bytes read_c_string reads of a string, its NUL included.
+C_STRING_LIMIT = 65536
+
+
+def read_c_string(address, limit=C_STRING_LIMIT):
+    """The bytes of the NUL-terminated string at address of the program,
+    without the NUL, read in pieces that never cross a page (a string that
+    ends just before unmapped memory is read whole). ValueError when no NUL
+    comes within limit bytes; gdb.error (gdb's "Cannot access memory at
+    address 0x1") when the memory cannot be read."""
+    inferior = gdb.selected_inferior()
+    data = b""
+    while len(data) < limit:
+        at = address + len(data)
+        count = min(4096 - at % 4096, limit - len(data))
+        piece = inferior.read_memory(at, count).tobytes()
+        end = piece.find(b"\0")
+        if end >= 0:
+            return data + piece[:end]
+        data += piece
+    raise ValueError("the string at 0x%x is longer than %d bytes" % (address, limit - 1))
+
+
 def one_line(text, what):
     """text, refused when it holds a line end: gdb.execute runs each line of
     its text as a command of its own."""

@@ -35,6 +35,20 @@ def send_at_once(descriptors):
             pass
 
 
+def die_with_parent():
+    """SIGKILL when the process that started gdb ends, however it ends (a
+    gdb driven by a program: its gdb shell, which ends with the program's
+    connection and first asks gdb with SIGTERM, and waits a moment). A gdb
+    held up in a long command by the program's damaged memory, or in a
+    long line, hears no SIGTERM; it would run on alone, qemu and the
+    program with it (qemu dies with gdb the same way, target.py). A parent
+    already gone ends gdb at once."""
+    parent = os.getppid()
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
+    if os.getppid() != parent:
+        os._exit(1)
+
+
 def leave(status):
     """Ends gdb at once with status: the pump stops, the program (and qemu)
     is killed, the terminal gets its modes back."""

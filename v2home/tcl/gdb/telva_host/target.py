@@ -44,6 +44,27 @@ ENVIRONMENT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 # A variable's name as show environment begins its line: anything but "="
 # and white space (the environment gdb inherited may hold any name).
 ENVIRONMENT_LINE = re.compile(r"^[^=\s]+$")
+# The longest path a UNIX socket's address holds (sun_path's 108 bytes,
+# its NUL included).
+SOCKET_PATH_LIMIT = 107
+
+
+def short_socket_path(folder, socket_file):
+    """The path by which qemu and gdb reach the socket socket_file, in the
+    folder whose descriptor is folder: /proc/self/fd/FOLDER/gdbstub, or
+    socket_file itself without /proc. ProgramError saying why when neither
+    fits a socket's address."""
+    through = "/proc/self/fd/%d/%s" % (folder, os.path.basename(socket_file))
+    if os.path.isdir("/proc/self/fd/%d" % folder):
+        return through
+    if len(os.fsencode(socket_file)) <= SOCKET_PATH_LIMIT:
+        return socket_file
+    raise ProgramError("qemu-i386's gdbstub socket cannot be made: its path %s is %d bytes, "
+                       "past the %d a UNIX socket's path holds, and /proc is not mounted to "
+                       "reach it by a shorter one; set TMPDIR to a shorter folder" %
+                       (socket_file, len(os.fsencode(socket_file)), SOCKET_PATH_LIMIT))
+
+
 # How long qemu may take to open its gdbstub, in seconds.
 QEMU_START_TIME = 10.0
 
@@ -59,6 +80,9 @@ class Target:
         self.executable = None  # the program, its symbols read (natively) or to read
         self.qemu = None
         self.directory = None
+        # The descriptor of the directory (the gdbstub socket's path goes
+        # through it), or None.
+        self.folder = None
         self.loader = None
         # The native program's process id when gdb attached to it (it was
         # not made here), else 0.
@@ -134,16 +158,36 @@ class Target:
                 raise ProgramError("The environment variable %r cannot be passed to the "
                                    "program." % name)
             env[name] = value
-        self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
-        socket_path = os.path.join(self.directory, "gdbstub")
-        command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
-        # setpriv makes qemu die with gdb without forking gdb the slow way
-        # (a preexec_fn forks the whole of gdb).
-        setpriv = shutil.which("setpriv")
-        if setpriv is not None:
-            self.qemu = subprocess.Popen([setpriv, "--pdeathsig", "KILL", "--"] + command, env=env)
-        else:
-            self.qemu = subprocess.Popen(command, env=env, preexec_fn=die_with_parent)
+        try:
+            self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
+        except OSError as e:
+            raise ProgramError("qemu-i386's gdbstub socket cannot be made: no folder in %s: %s" %
+                               (tempfile.gettempdir(), e.strerror))
+        socket_file = os.path.join(self.directory, "gdbstub")
+        # The socket's path as qemu binds it and gdb connects to it: a UNIX
+        # socket's path holds at most SOCKET_PATH_LIMIT bytes, which a long
+        # TMPDIR passes. Each process reaches the folder through a descriptor
+        # of its own, /proc/self/fd/N/gdbstub (qemu's is inherited, its
+        # number the same), whatever the folder's path.
+        folder = os.open(self.directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        try:
+            socket_path = short_socket_path(folder, socket_file)
+            command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
+            # setpriv makes qemu die with gdb without forking gdb the slow
+            # way (a preexec_fn forks the whole of gdb).
+            setpriv = shutil.which("setpriv")
+            if setpriv is not None:
+                self.qemu = subprocess.Popen([setpriv, "--pdeathsig", "KILL", "--"] + command,
+                                             env=env, pass_fds=(folder,))
+            else:
+                self.qemu = subprocess.Popen(command, env=env, preexec_fn=die_with_parent,
+                                             pass_fds=(folder,))
+        except BaseException:
+            os.close(folder)
+            shutil.rmtree(self.directory, ignore_errors=True)
+            self.directory = None
+            raise
+        self.folder = folder
         try:
             self.read_symbols()
         except gdb.error:
@@ -155,7 +199,7 @@ class Target:
                 status = self.qemu.returncode
                 self.forget_qemu()
                 raise ProgramError("qemu-i386 ended at once (status %d)" % status)
-            if os.path.exists(socket_path):
+            if os.path.exists(socket_file):
                 try:
                     gdb.execute("target remote " + socket_path, to_string=True)
                     break
@@ -401,6 +445,9 @@ class Target:
         from . import lifetime
         lifetime.sigints_to_gdb()
         self.qemu = None
+        if self.folder is not None:
+            os.close(self.folder)
+            self.folder = None
         if self.directory is not None:
             shutil.rmtree(self.directory, ignore_errors=True)
             self.directory = None
