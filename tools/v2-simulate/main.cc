@@ -85,7 +85,10 @@
 //                   every breakpoint deleted (DeleteAllGdbBreakpointsCommand)
 //                   Each of these four prints "breakpoints N" (the run's
 //                   breakpoints then) once the session heard of the change
-//                   and sent the program its watches
+//                   and sent the program its watches; a breakpoint the
+//                   debugger refuses (gdb's error: a file name with an
+//                   unmatched quote) fails the command at once ("the
+//                   debugger refused the breakpoint: unmatched quote")
 //   load-breakpoints FILE
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
@@ -179,6 +182,13 @@
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //
+// Whatever ends the tool, nothing of its run goes on: the gdb shell ends
+// with its connection (it asks the debugger to end, SIGTERM), the debugger
+// dies with the shell and qemu with the debugger (a parent-death signal,
+// SIGKILL), and a watcher process of the tool's own removes the scratch
+// directory (TMPDIR/v2_simulate-XXXXXX) once the tool and every process it
+// started are gone, so even a SIGKILL of the tool alone leaves nothing.
+//
 // Ctrl-C (SIGINT) while the commands run is taken as gdb takes one. While
 // the program runs for a command (a run-control command, or an eval that
 // set it going), the tool prints "interrupt" and presses the window's Stop
@@ -233,6 +243,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -438,6 +449,46 @@ Run* theRun = nullptr;
 struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
     ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_simulate") {}
 };
+
+// Starts the watcher of the scratch directory at `path`: a child process
+// that removes it once the tool and every process that inherited the
+// write end of the watcher's pipe (the gdb shell and the debugger, the
+// tools the run starts) are gone, however they ended (a SIGKILL of the tool
+// too). The tool never closes its write end: its end is the close. The
+// watcher is in a process group of its own (a Ctrl-C at the terminal is
+// the tool's), ignores SIGINT and SIGHUP, and holds nothing else open.
+// Only calls that are safe after a fork of a process with threads.
+void watchScratch(const std::string& path) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    // The read end is the watcher's alone.
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    const char* tree = path.c_str();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGTERM, SIG_DFL);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(nothing, fd);
+        struct rlimit files;
+        const int most = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                             ? int(files.rlim_cur)
+                             : 65536;
+        for (int fd = 3; fd < most; ++fd)
+            if (fd != ends[0]) ::close(fd);
+        for (;;) {
+            char byte;
+            const ssize_t n = ::read(ends[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        _jyx_telva_utl::ScratchDirectory::removeTree(tree);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (pid < 0) ::close(ends[1]);
+}
 
 // The most a commands file may hold.
 const size_t kMostCommandBytes = size_t(16) << 20;
@@ -1027,15 +1078,26 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const std::string before = gdb->call_ex(records, true).getString("");
+    // A request the debugger refuses (gdb's error: a file name with an
+    // unmatched quote) changes nothing: its count of refusals moves instead.
+    TclObject refusals = listOf({"::gdb::session::refusals"});
+    const long refusedBefore = gdb->call_ex(refusals, true).getElement(0).getLong(0);
     runDocumentCommand(document, name, arguments);
     TclObject after;
+    TclObject refused;
     if (!waitUntil(
             [&] {
                 after = gdb->call_ex(records, true);
-                return after.getString("") != before;
+                if (after.getString("") != before) return true;
+                refused = gdb->call_ex(refusals, true);
+                return refused.getElement(0).getLong(0) != refusedBefore;
             },
             kStartMilliseconds))
         Exception::throwException(String("the debugger's breakpoints did not change"));
+    if (after.getString("") == before)
+        Exception::throwException(String(("the debugger refused the breakpoint: " +
+                                          std::string(refused.getElement(1).getString("")))
+                                             .c_str()));
     // The debugger reports the new list to the session, which takes it at
     // the queue's discharge and sends the program the changes of its event,
     // channel and process watches then: the next command finds them made.
@@ -1766,6 +1828,7 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
+    watchScratch(scratch.path);
     // The TMPDIR of the tool and what it starts (the debugger makes its
     // folder of the program's start there): gone with the tool however it
     // ends, also before the program elaborates.

@@ -1,0 +1,222 @@
+// v2_simulate against a hostile program and hostile commands, under the
+// real debugger side and qemu-i386 (programs/hostile.cc says what the
+// program damages):
+// - a stop whose run-time block the program damaged (its process's name at
+//   a 16 MiB string or at an address that cannot be read, the spawned
+//   table with 0x7fffffff or 300 entries or names without their end) is
+//   reported as any other, what could not be read said on standard error;
+// - a commands line of megabytes is answered, a file name with an
+//   unmatched quote refused with its line number, and a TMPDIR too long for
+//   a socket's path under it does not keep qemu's gdbstub from being made;
+// - a SIGTERM or SIGKILL of the tool alone while its program runs ends the
+//   debugger, qemu and the program, and the scratch directory goes.
+// Each run ends with nothing left: no process of its own (this test adopts
+// what the tool leaves behind, and waits for it to end) and nothing in its
+// TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
+// generously (a hang fails the test instead of stalling it).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::quote;
+using testsupport::runProgram;
+
+const std::string kProgram = V2_HOSTILE_PROGRAM;
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Waits until `done` holds, looking again every 50 ms, for at most `seconds`.
+template <typename Done>
+bool waitFor(Done done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class HostileProgramTest : public ::testing::Test {
+  protected:
+    // This process adopts what the tool's processes leave behind.
+    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0); }
+
+    std::string tmp() {
+        ::mkdir(dir.path("tmp").c_str(), 0700);
+        return dir.path("tmp");
+    }
+    std::string commands(const std::string& text) {
+        EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
+        return dir.path("commands.txt");
+    }
+    // The tool's run of the program in `mode` with the commands `text`,
+    // its TMPDIR `temporary` (the test's "tmp" when empty), in the test's
+    // folder; bounded.
+    ProgramRun simulate(const std::string& mode, const std::string& text,
+                        std::string temporary = "") {
+        if (temporary.empty()) temporary = tmp();
+        const std::string file = commands(text);
+        return runProgram("cd " + quote(dir.path()) +
+                          " && env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(temporary) + " timeout -k 10 600 " + V2_SIMULATE + " run " +
+                          quote(kProgram) + " " + quote(file) + " " + mode);
+    }
+
+    // The names of the processes this one adopted that have not ended
+    // within `seconds` (they are killed then); each that ended is collected.
+    std::vector<std::string> leftBehind(int seconds = 120) {
+        std::vector<std::string> left;
+        const auto children = [] {
+            std::istringstream in(testsupport::readFile("/proc/self/task/" +
+                                                        std::to_string(::getpid()) + "/children"));
+            std::vector<pid_t> pids;
+            for (pid_t pid; in >> pid;) pids.push_back(pid);
+            return pids;
+        };
+        waitFor(
+            [&] {
+                for (pid_t pid : children()) ::waitpid(pid, nullptr, WNOHANG);
+                return children().empty();
+            },
+            seconds);
+        for (pid_t pid : children()) {
+            left.push_back(testsupport::readFile("/proc/" + std::to_string(pid) + "/comm"));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return left;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(HostileProgramTest, AStopWhoseBlockIsDamagedIsReportedWithWhatCouldNotBeRead) {
+    // Stopped at 20 ns by the program's own stop with the damaged name, or
+    // by a run to 20 ns after it damaged the spawned table.
+    const std::string atProcess = "run-for 15 ns\ncontinue\nquit\n";
+    const std::string atTime = "run-for 20 ns\nquit\n";
+    // clang-format off
+    const struct {
+        const char* mode;
+        std::string commands;
+        const char* stop;  // the stop's line begins so
+        const char* said;  // the debugger's line on standard error
+    } cases[] = {
+        {"name-16mb",       atProcess, "stop process time 20000 delta ", "telva_gdb: the run-time's process name is unreadable"},
+        {"name-unreadable", atProcess, "stop process time 20000 delta ", "telva_gdb: the run-time's process name is unreadable"},
+        {"spawned-huge",    atTime,    "stop time time 20000 delta ",    "telva_gdb: the spawned table is damaged: 0x7fffffff entries"},
+        {"spawned-300",     atTime,    "stop time time 20000 delta ",    "telva_gdb: the spawned table is damaged: 0x12c entries"},
+        {"spawned-unended", atTime,    "stop time time 20000 delta ",    "telva_gdb: the spawned table is damaged: 2 names without their end"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramRun run = simulate(c.mode, c.commands);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::vector<std::string> stops;
+        for (const std::string& line : testsupport::lines(run.out))
+            if (line.rfind("stop ", 0) == 0) stops.push_back(line);
+        ASSERT_FALSE(stops.empty()) << run.out;
+        EXPECT_EQ(stops.back().find(c.stop), 0u) << stops.back();
+        EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+        EXPECT_TRUE(has(run.err, std::string(c.said) + "\n")) << run.err;
+        EXPECT_FALSE(has(run.err, "did not stop")) << run.err;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+}
+
+TEST_F(HostileProgramTest, CommandsThatWouldHoldTheToolUpAreAnsweredOrRefused) {
+    // A line of 10 MB for the debugger: gdb's answer (an error) in time
+    // linear in its length. An unmatched quote in a file name: refused
+    // with its line, nothing of it run, the run ended.
+    const std::string huge = "eval {set x {" + std::string(size_t(10) << 20, 'a') + "}}\n";
+    // clang-format off
+    const struct {
+        std::string commands;
+        const char* said;  // the tool's line on standard error
+    } cases[] = {
+        {"run-for 5 ns\n" + huge + "quit\n",
+         ":2: No symbol \"x\" in current context."},
+        {"run-for 5 ns\nbreak-line {a.cc\"; shell touch PWN; \"} 3\nquit\n",
+         ":2: the debugger refused the breakpoint: unmatched quote"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ProgramRun run = simulate("", c.commands);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(has(run.err, "v2_simulate: " + dir.path("commands.txt") + c.said + "\n"))
+            << run.err.substr(0, 2000);
+        EXPECT_FALSE(has(run.out, "\nquit\n")) << "the failure ends the run";
+        struct stat info;
+        EXPECT_NE(::stat(dir.path("PWN").c_str(), &info), 0) << "nothing of a name runs";
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+}
+
+TEST_F(HostileProgramTest, ALongTmpdirStillHasAGdbstubSocket) {
+    // qemu's socket lies in a folder of the debugger's own under TMPDIR;
+    // a UNIX socket's path holds 107 bytes.
+    for (size_t length : {57, 80, 150}) {
+        SCOPED_TRACE(length);
+        std::string folder = dir.path("t");
+        folder += std::string(length > folder.size() ? length - folder.size() : 1, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ProgramRun run = simulate("", "run-for 15 ns\nquit\n", folder);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(has(run.out, "\nstop time time 15000 delta ")) << run.out;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(folder).empty());
+    }
+}
+
+TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const std::string file = commands("continue\nquit\n");
+        const std::string out = dir.path("out.txt");
+        const std::string temporary = tmp();
+        const pid_t tool = ::fork();
+        ASSERT_GE(tool, 0);
+        if (tool == 0) {
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            ::setenv("SC_COPYRIGHT_MESSAGE", "DISABLE", 1);
+            ::unsetenv("DISPLAY");
+            if (::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(127);
+            ::execl(V2_SIMULATE, V2_SIMULATE, "run", kProgram.c_str(), file.c_str(), "spin",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The program runs its endless loop.
+        EXPECT_TRUE(
+            waitFor([&] { return has(testsupport::readFile(out), "hostile: spinning"); }, 300));
+        ::kill(tool, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+    }
+}
+
+}  // namespace

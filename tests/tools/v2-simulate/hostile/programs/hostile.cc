@@ -1,0 +1,110 @@
+// A SystemC program that damages the run-time's blocks the debugger reads
+// at its stops, as a program with a stray pointer would. Its argument says
+// what:
+//
+//   hostile name-16mb         at 20 ns top.victim writes the run-time's stop
+//                             block as the run-time does for a stop in a
+//                             process (reason Process, the time and delta),
+//                             its process name pointing at a string of
+//                             16 MiB (none in the block's own copy), and
+//                             stops as the run-time stops
+//                             (telva_v2_control_stop)
+//   hostile name-unreadable   the same with the name at address 1
+//   hostile spawned-huge      at 10 ns the run-time's spawned table
+//                             (telva_v2_spawned) says 0x7fffffff entries
+//                             and that capacity
+//   hostile spawned-300       the same with 300 entries and every name of
+//                             the table without its NUL
+//   hostile spawned-unended   2 entries, whose names have no NUL and whose
+//                             type names and run-state records point
+//                             nowhere (address 1)
+//   hostile spin              at 10 ns top.victim prints "hostile:
+//                             spinning" and loops for ever without waiting
+//   hostile                   nothing is damaged
+//
+// top.victim waits 10 ns, damages the spawned table, waits 10 ns, damages
+// the stop block and stops, and ends at 30 ns; the simulation ends at 40 ns
+// and the program prints "hostile: end time T".
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <systemc>
+
+#include "control/Control.h"
+#include "control/Spawned.h"
+
+namespace {
+
+const char* mode = "";
+
+struct Top : sc_core::sc_module {
+    SC_HAS_PROCESS(Top);
+    explicit Top(const sc_core::sc_module_name& name) : sc_core::sc_module(name) {
+        SC_THREAD(victim);
+    }
+
+    void victim() {
+        wait(10, sc_core::SC_NS);
+        if (std::strcmp(mode, "spin") == 0) {
+            std::printf("hostile: spinning\n");
+            std::fflush(stdout);
+            for (volatile unsigned long turns = 0;; ++turns) {
+            }
+        }
+        if (std::strncmp(mode, "spawned-", 8) == 0) damageSpawnedTable();
+        wait(10, sc_core::SC_NS);
+        if (std::strncmp(mode, "name-", 5) == 0) stopWithDamagedName();
+        wait(10, sc_core::SC_NS);
+    }
+
+    static void stopWithDamagedName() {
+        const char* name = reinterpret_cast<const char*>(uintptr_t(1));
+        if (std::strcmp(mode, "name-16mb") == 0) {
+            const size_t length = size_t(16) << 20;
+            char* text = static_cast<char*>(std::malloc(length + 1));
+            if (text == nullptr) std::abort();
+            std::memset(text, 'a', length);
+            text[length] = '\0';
+            name = text;
+        }
+        telva_v2_control_state.reason = TELVA_V2_STOP_PROCESS;
+        telva_v2_control_state.time = sc_core::sc_time_stamp().value();
+        telva_v2_control_state.delta = sc_core::sc_delta_count();
+        telva_v2_control_state.actual_process = name;
+        telva_v2_control_state.process_name[0] = '\0';
+        ++telva_v2_control_state.stops;
+        telva_v2_control_stop();
+    }
+
+    static void damageSpawnedTable() {
+        if (std::strcmp(mode, "spawned-huge") == 0) {
+            telva_v2_spawned.count = 0x7fffffff;
+            telva_v2_spawned.capacity = 0x7fffffff;
+        } else if (std::strcmp(mode, "spawned-300") == 0) {
+            for (telva_v2_spawned_process& entry : telva_v2_spawned.entries)
+                std::memset(entry.name, 'x', sizeof entry.name);
+            telva_v2_spawned.count = 300;
+            telva_v2_spawned.capacity = 300;
+        } else if (std::strcmp(mode, "spawned-unended") == 0) {
+            for (int i = 0; i < 2; ++i) {
+                telva_v2_spawned_process& entry = telva_v2_spawned.entries[i];
+                entry.process = reinterpret_cast<const void*>(uintptr_t(1));
+                entry.type_name = reinterpret_cast<const char*>(uintptr_t(1));
+                entry.run_state = reinterpret_cast<const telva_v2_process_run_state*>(uintptr_t(1));
+                std::memset(entry.name, 'x', sizeof entry.name);
+            }
+            telva_v2_spawned.count = 2;
+        }
+    }
+};
+
+}  // namespace
+
+int sc_main(int argc, char* argv[]) {
+    if (argc > 1) mode = argv[1];
+    Top top("top");
+    sc_core::sc_start(40, sc_core::SC_NS);
+    std::printf("hostile: end time %s\n", sc_core::sc_time_stamp().to_string().c_str());
+    return 0;
+}
