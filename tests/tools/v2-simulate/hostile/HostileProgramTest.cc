@@ -191,10 +191,30 @@ TEST_F(HostileProgramTest, ALongTmpdirStillHasAGdbstubSocket) {
 }
 
 TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
-    for (int signal : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(signal);
-        const std::string file = commands("continue\nquit\n");
+    // The tool is ended while its program loops for ever, and while its
+    // debugger is held up in a command (ten minutes of Tcl inside gdb,
+    // where gdb hears no SIGTERM), once it said so by a file.
+    const std::string held = dir.path("held");
+    const std::string holding = "eval {tcl close [open " + held + " w]; after 600000}\nquit\n";
+    // clang-format off
+    const struct {
+        int signal;
+        std::string commands;
+        std::string mode;
+        bool whileHeld;  // else while the program loops
+    } cases[] = {
+        {SIGTERM, "continue\nquit\n", "spin", false},
+        {SIGKILL, "continue\nquit\n", "spin", false},
+        {SIGKILL, holding,             "",     true},
+        {SIGTERM, holding,             "",     true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + " " + c.commands);
+        const std::string file = commands(c.commands);
         const std::string out = dir.path("out.txt");
+        ::unlink(out.c_str());
+        ::unlink(held.c_str());
         const std::string temporary = tmp();
         const pid_t tool = ::fork();
         ASSERT_GE(tool, 0);
@@ -203,17 +223,21 @@ TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
             ::setenv("SC_COPYRIGHT_MESSAGE", "DISABLE", 1);
             ::unsetenv("DISPLAY");
             if (::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(127);
-            ::execl(V2_SIMULATE, V2_SIMULATE, "run", kProgram.c_str(), file.c_str(), "spin",
+            ::execl(V2_SIMULATE, V2_SIMULATE, "run", kProgram.c_str(), file.c_str(), c.mode.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The program runs its endless loop.
-        EXPECT_TRUE(
-            waitFor([&] { return has(testsupport::readFile(out), "hostile: spinning"); }, 300));
-        ::kill(tool, signal);
+        struct stat info;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return c.whileHeld ? ::stat(held.c_str(), &info) == 0
+                                   : has(testsupport::readFile(out), "hostile: spinning");
+            },
+            300));
+        ::kill(tool, c.signal);
         int status = 0;
         ASSERT_EQ(::waitpid(tool, &status, 0), tool);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_TRUE(leftBehind().empty());
         EXPECT_TRUE(testsupport::namesIn(temporary).empty());
     }
