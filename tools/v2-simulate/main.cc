@@ -299,6 +299,7 @@
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ScratchDirectory.h"
+#include "utl/ShellCommand.h"
 
 namespace {
 
@@ -1870,9 +1871,14 @@ int simulate(Run& run, const std::string& commandsFile) {
     }
     // A run ended for a second SIGINT: the program does not answer, and
     // gdb could not kill it (a running program under qemu reads none of
-    // gdb's requests).
-    if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0)
-        ::kill(pid_t(gdb->getTargetId()), SIGKILL);
+    // gdb's requests). gdb goes first: qemu killed under it would close
+    // its connection while gdb takes the interrupt's stop, which gdb 13
+    // does not survive (an internal error, and a core file of gdb's).
+    if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0) {
+        const long target = gdb->getTargetId();
+        if (gdb->getGdbPid() > 0) _jyx_telva_utl::killProcess(gdb->getGdbPid());
+        ::kill(pid_t(target), SIGKILL);
+    }
     // Every command went well, but the program did not.
     if (status == tools::kExitSuccess && !programFault.empty())
         status = tools::reportFailure(kTool, programFault);
