@@ -935,4 +935,59 @@ TEST_F(SimulateToolTest, ASecondSigintEndsARunWhoseProgramDoesNotStop) {
     EXPECT_TRUE(leftInTmp().empty());
 }
 
+// Two SIGINTs that cross the program's stop: the second comes while gdb
+// takes the stop the first one's Stop made (gdb's report of that stop
+// sends it to the tool, so the crossing is certain). The run ends as a
+// second SIGINT ends it, gdb meets no internal error, and neither gdb nor
+// qemu could write a core file into the user's folder (their core size is
+// 0 while they run).
+TEST_F(SimulateToolTest, ASecondSigintCrossingTheStopEndsTheRunCleanly) {
+    // The tool is the parent of the gdb shell, gdb's parent.
+    const std::string file = commands(
+        "eval {python import os, signal; tool = int(open('/proc/%d/stat' % "
+        "os.getppid()).read().rsplit(')', 1)[1].split()[1]); "
+        "gdb.events.stop.connect(lambda e: os.kill(tool, signal.SIGINT) "
+        "if getattr(e, 'stop_signal', '') == 'SIGINT' else None)}\n"
+        "continue\neval never reached\n");
+    LiveTool tool(tmp(), kEndsProgram, file, "spin");
+    ASSERT_TRUE(tool.waitForLine("ends: spinning")) << tool.out << tool.err;
+    std::vector<std::pair<int, std::string>> below = descendants(tool.pid);
+    size_t limited = 0;
+    for (const auto& process : below) {
+        if (process.second.find("gdb") == std::string::npos &&
+            process.second.find("qemu-i386") == std::string::npos)
+            continue;
+        for (const std::string& line : testsupport::lines(
+                 testsupport::readFile("/proc/" + std::to_string(process.first) + "/limits")))
+            if (line.rfind("Max core file size", 0) == 0) {
+                std::vector<std::string> words;
+                std::string word;
+                for (char c : line.substr(18) + " ")
+                    if (c == ' ') {
+                        if (!word.empty()) words.push_back(word);
+                        word.clear();
+                    } else {
+                        word += c;
+                    }
+                EXPECT_FALSE(words.empty() || words[0] != "0") << process.second << ": " << line;
+                ++limited;
+            }
+    }
+    EXPECT_GE(limited, 2u) << "gdb and qemu";
+    tool.interrupt(false);
+    const int status = tool.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << tool.err;
+    EXPECT_NE(tool.err.find(": interrupted again while the "), std::string::npos) << tool.err;
+    EXPECT_EQ(tool.out.find("reached"), std::string::npos);
+    for (const char* never : {"internal-error", "Assertion", "Traceback", "core dumped"}) {
+        EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
+        EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
+    }
+    std::vector<std::string> running;
+    for (const auto& process : below)
+        if (stillRuns(process.first, process.second)) running.push_back(process.second);
+    EXPECT_EQ(running.size(), 0u) << "reaped with the run";
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
 }  // namespace

@@ -305,13 +305,21 @@ def place():
         finally:
             selected.select()
         return re.sub(r"^#[0-9]+\s+(0x[0-9a-fA-F]+ in )?", "", shown)
+    # The function's first line past its prologue, as gdb places a
+    # breakpoint on it.
     try:
-        found = gdb.decode_line(location)[1]
-    except gdb.error:
+        probe = gdb.Breakpoint(location, internal=True, temporary=True)
+    except (gdb.error, RuntimeError):
         return ""
-    if not found or found[0].symtab is None:
+    try:
+        places = probe.locations
+        where = gdb.find_pc_line(places[0].address) if places else None
+    except (gdb.error, RuntimeError, AttributeError):
+        where = None
+    finally:
+        probe.delete()
+    if where is None or where.symtab is None:
         return ""
-    where = found[0]
     text = "%s at %s:%d\n" % (location, where.symtab.filename, where.line)
     try:
         with open(where.symtab.fullname(), encoding="utf-8", errors="replace") as source:
