@@ -17,6 +17,16 @@ namespace {
 
 using namespace own_program;
 
+// What gdb's console says in the tool's output: all but the tool's own
+// lines of the stops and their frames.
+std::string consoleText(const std::string& out) {
+    std::string text;
+    for (const std::string& line : testsupport::lines(out))
+        if (line.compare(0, 5, "stop ") != 0 && line.compare(0, 6, "frame ") != 0)
+            text += line + "\n";
+    return text;
+}
+
 // The tool's stops in its output: the "stop ..." line and its innermost
 // frame ("frame 0 FUNCTION FILE:LINE").
 struct ToolStop {
@@ -44,8 +54,7 @@ int lastGdbLine(const std::string& out) {
     int found = 0;
     for (const std::string& line : testsupport::lines(out)) {
         const size_t tab = line.find('\t');
-        if (tab != std::string::npos && tab > 0 &&
-            line.find_first_not_of("0123456789") == tab)
+        if (tab != std::string::npos && tab > 0 && line.find_first_not_of("0123456789") == tab)
             found = std::atoi(line.c_str());
     }
     return found;
@@ -79,10 +88,12 @@ TEST_F(OwnProgramTest, StepsFromProcessStopsLandWherePlainGdbLands) {
         {"next over a wait with the breakpoint armed",
          "break-process top.stage.run\ncontinue\nstep\nuntil " + src + " " + waitLine + "\nnext\n",
          "break pipeline.cc:" + waitLine + "\ncontinue\nnext\n", "Stage::run"},
-        // The spawned helper stops from its first wait on.
-        {"step at the spawned thread back from its wait",
-         "run-for 1 ns\nbreak-process top.ctrl.helper\ncontinue\nnext\n",
-         "break pipeline.cc:" + helperWait + "\ncontinue\ncontinue\nnext\n", "Control::help"},
+        // The spawned helper (a child of the process that spawns it)
+        // stops from its first wait on: the first next goes on where the
+        // wait returns, the second to the line after it.
+        {"next at the spawned thread back from its wait",
+         "run-for 1 ns\nbreak-process top.ctrl.run.helper\ncontinue\nnext\nnext\n",
+         "break pipeline.cc:" + helperWait + "\ncontinue\nnext\n", "Control::help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,8 +107,9 @@ TEST_F(OwnProgramTest, StepsFromProcessStopsLandWherePlainGdbLands) {
         ASSERT_GT(expected, 0) << gdb.out << gdb.err;
         EXPECT_EQ(landed.function, c.function) << run.out;
         EXPECT_EQ(landed.line, expected) << run.out << "\nplain gdb:\n" << gdb.out;
+        const std::string console = consoleText(run.out);
         for (const char* never : {"Control.cc", "stopForDebugger", "Program received signal"})
-            EXPECT_EQ(run.out.find(never), std::string::npos) << never << "\n" << run.out;
+            EXPECT_EQ(console.find(never), std::string::npos) << never << "\n" << console;
     }
 }
 
@@ -108,19 +120,18 @@ TEST_F(OwnProgramTest, TheConsoleShowsStopsAsGdbShowsABreakpoint) {
     const std::string src = source();
     const int tick = lineOf("tick");
     const int sinkRead = lineOf("sink read");
-    const ProgramRun run =
-        simulate("break-process top.tog.tick\ncontinue\ndelete-breakpoints\nbreak-time 20 ns\n"
-                 "continue\nstep-delta\nbreak-process top.sink.run\ncontinue\nnext\n"
-                 "delete-breakpoints\nuntil " +
-                 src + " " + std::to_string(sinkRead) + "\nquit\n");
+    const ProgramRun run = simulate(
+        "break-process top.tog.tick\ncontinue\ndelete-breakpoints\nbreak-time 20 ns\n"
+        "continue\nstep-delta\nbreak-process top.sink.run\ncontinue\nnext\n"
+        "delete-breakpoints\nuntil " +
+        src + " " + std::to_string(sinkRead) + "\nquit\n");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string tickAt = "Process top.tog.tick, Toggler::tick() at " + src + ":" +
-                               std::to_string(tick);
+    const std::string tickAt =
+        "Process top.tog.tick, Toggler::tick() at " + src + ":" + std::to_string(tick);
     EXPECT_NE(run.out.find(tickAt + "\n" + std::to_string(tick) + "\t"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\nTime breakpoint, time 20 ns, delta "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nDelta cycle step, time 20 ns, delta "), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("\nDelta cycle step, time 20 ns, delta "), std::string::npos) << run.out;
     // The sink comes back from its wait of 20 ns: its own frame.
     EXPECT_NE(run.out.find("\nProcess top.sink.run, Sink::run (this="), std::string::npos)
         << run.out;
@@ -130,9 +141,10 @@ TEST_F(OwnProgramTest, TheConsoleShowsStopsAsGdbShowsABreakpoint) {
     const std::string untilAt = "Sink::run (this=";
     EXPECT_NE(gdb.out.find(untilAt), std::string::npos) << gdb.out;
     EXPECT_NE(run.out.find(std::to_string(sinkRead) + "\t"), std::string::npos) << run.out;
+    const std::string console = consoleText(run.out);
     for (const char* never : {"Program received signal SIGTRAP", "telva_v2_control_stop ()",
                               "Control.cc:", "Temporary breakpoint"})
-        EXPECT_EQ(run.out.find(never), std::string::npos) << never << "\n" << run.out;
+        EXPECT_EQ(console.find(never), std::string::npos) << never << "\n" << console;
 }
 
 // After the program's end a value is not read from what is left of it:
@@ -141,8 +153,7 @@ TEST_F(OwnProgramTest, AValueAfterTheProgramsEndIsRefusedSayingSo) {
     const ProgramRun run = simulate("continue\neval {print changes}\n");
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("\nend status 0\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("The program has ended: it has no values to read."),
-              std::string::npos)
+    EXPECT_NE(run.err.find("The program has ended: it has no values to read."), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("Cannot access memory"), std::string::npos) << run.err;
 }
