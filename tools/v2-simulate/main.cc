@@ -1874,15 +1874,20 @@ int simulate(Run& run, const std::string& commandsFile) {
     // gdb's requests). gdb goes first: qemu killed under it would close
     // its connection while gdb takes the interrupt's stop, which gdb 13
     // does not survive (an internal error, and a core file of gdb's).
+    bool gdbKilled = false;
     if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0) {
         const long target = gdb->getTargetId();
-        if (gdb->getGdbPid() > 0) _jyx_telva_utl::killProcess(gdb->getGdbPid());
+        if (gdb->getGdbPid() > 0) {
+            _jyx_telva_utl::killProcess(gdb->getGdbPid());
+            gdbKilled = true;
+        }
         ::kill(pid_t(target), SIGKILL);
     }
     // Every command went well, but the program did not.
     if (status == tools::kExitSuccess && !programFault.empty())
         status = tools::reportFailure(kTool, programFault);
-    if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
+    // A killed gdb answers nothing: its connection is only closed.
+    if (gdb->isAlive()) gdb->close(gdbKilled ? GdbSession::KeepGdb : GdbSession::KillGdb);
     endShell(document);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;

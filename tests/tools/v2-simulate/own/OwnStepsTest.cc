@@ -88,6 +88,11 @@ TEST_F(OwnProgramTest, StepsFromProcessStopsLandWherePlainGdbLands) {
         {"next over a wait with the breakpoint armed",
          "break-process top.stage.run\ncontinue\nstep\nuntil " + src + " " + waitLine + "\nnext\n",
          "break pipeline.cc:" + waitLine + "\ncontinue\nnext\n", "Stage::run"},
+        // The initiator comes back from the wait in its access: the finish
+        // ends in the caller, on the line of the call.
+        {"finish at a thread back from its wait",
+         "break-process top.init.run\ncontinue\ncontinue\nfinish\n",
+         "break Initiator::access\ncontinue\nfinish\n", "Initiator::run"},
         // The spawned helper (a child of the process that spawns it)
         // stops from its first wait on: the first next goes on where the
         // wait returns, the second to the line after it.
