@@ -14,6 +14,7 @@ import gdb
 
 from .elf import ElfProgram, ProgramError, gdb_quoted, one_line
 from .linkmap import LINK_MAP, LoaderBreakpoint
+from .output import OUTPUT
 
 PR_SET_PDEATHSIG = 1
 
@@ -134,6 +135,9 @@ class Target:
                 raise ProgramError("The environment variable %r cannot be passed to the "
                                    "program." % name)
             env[name] = value
+        # qemu writes the program's output where gdb's own goes: not into
+        # what is held of gdb's while a program ran (output.py).
+        OUTPUT.release()
         self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
         socket_path = os.path.join(self.directory, "gdbstub")
         command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
