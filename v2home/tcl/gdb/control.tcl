@@ -1018,17 +1018,22 @@ proc ::gdb::control::handle_stop {} {
         # program runs to where the process is back in its own code, and
         # the step goes on from there, as gdb's own step goes on over the
         # wait.
-        if {$step eq "-place"} {
-            set stepLine $step
+        # Only a thread that goes on where it waited ("*ADDRESS" in its own
+        # code): the next activation of a method, or a thread's first run,
+        # is a stop of its own, as gdb's breakpoint on the function is.
+        if {![catch {gdb_process_entry break quiet} location] &&
+            [string match {\**} $location]} {
+            if {$step eq "-place"} {
+                catch {gdb_process_entry forget}
+                set stepLine $step
+            } else {
+                set afterEntry $step
+                set ::gdb::session::stepping 1
+            }
             after 0 ::gdb::control::resume
             return 1
         }
-        if {![catch {gdb_process_entry break quiet} location] && $location ne ""} {
-            set afterEntry $step
-            set ::gdb::session::stepping 1
-            after 0 ::gdb::control::resume
-            return 1
-        }
+        catch {gdb_process_entry forget}
     }
     if {$reason eq "elaborated" && ![StopAfterElaboration]} {
         # The run-time stopped for the design only: the program goes on
