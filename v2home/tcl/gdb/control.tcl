@@ -1151,6 +1151,7 @@ proc ::gdb::control::RunActions {due report} {
         }
     }
     if {$report} {
+        variable reportedStop
         ConsoleStop $reportedStop
         ::gdb::session::report_stop
     } elseif {[gdb_program alive] && ![gdb_program running]} {
