@@ -190,9 +190,12 @@
 // program does not stop, or the debugger does not answer) ends the run:
 // "v2_simulate: FILE:LINE: interrupted again while the program does not
 // stop" (or "... while the command does not end") on standard error, the
-// program and qemu killed, the debugger closed, the gdb shell ended and
-// reaped, the simulation directory removed, and the tool ends by SIGINT
-// (status 130 in a shell). When the tool has not even looked at one
+// debugger killed first (before qemu, whose end under a gdb that takes
+// the interrupt's stop gdb does not survive), then the program and qemu,
+// the debugger's connection closed, the gdb shell ended and reaped, the
+// simulation directory removed, and the tool ends by SIGINT (status 130
+// in a shell). The debugger and qemu write no core file (telva_gdb sets
+// their core size to 0). When the tool has not even looked at one
 // SIGINT before the next comes (it is held up outside its waits), the
 // second ends it at once as SIGINT ends a program: the simulation
 // directory removed, the debugger, the program and qemu gone with the
