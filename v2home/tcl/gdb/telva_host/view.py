@@ -305,6 +305,8 @@ def place():
         finally:
             selected.select()
         return re.sub(r"^#[0-9]+\s+(0x[0-9a-fA-F]+ in )?", "", shown)
+    if location in FUNCTION_PLACES:
+        return FUNCTION_PLACES[location]
     # The function's first line past its prologue, as gdb places a
     # breakpoint on it.
     try:
@@ -329,7 +331,21 @@ def place():
                     break
     except OSError:
         pass
+    FUNCTION_PLACES[location] = text
     return text
+
+
+# place's texts of functions (a method's every activation stops at the same
+# place), until the program's symbols change.
+FUNCTION_PLACES = {}
+
+
+def forget_places(event=None):
+    FUNCTION_PLACES.clear()
+
+
+for symbols_changed in (gdb.events.new_objfile, gdb.events.clear_objfiles):
+    symbols_changed.connect(forget_places)
 
 
 def member(address, class_name, name):
