@@ -200,9 +200,12 @@
 // program does not stop, or the debugger does not answer) ends the run:
 // "v2_simulate: FILE:LINE: interrupted again while the program does not
 // stop" (or "... while the command does not end") on standard error, the
-// program and qemu killed, the debugger closed, the gdb shell ended and
-// reaped, the simulation directory removed, and the tool ends by SIGINT
-// (status 130 in a shell). When the tool has not even looked at one
+// debugger killed first (before qemu, whose end under a gdb that takes
+// the interrupt's stop gdb does not survive), then the program and qemu,
+// the debugger's connection closed, the gdb shell ended and reaped, the
+// simulation directory removed, and the tool ends by SIGINT (status 130
+// in a shell). The debugger and qemu write no core file (telva_gdb sets
+// their core size to 0). When the tool has not even looked at one
 // SIGINT before the next comes (it is held up outside its waits), the
 // second ends it at once as SIGINT ends a program: the simulation
 // directory removed, the debugger, the program and qemu gone with the
@@ -310,6 +313,7 @@
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ScratchDirectory.h"
+#include "utl/ShellCommand.h"
 
 namespace {
 
@@ -1933,13 +1937,23 @@ int simulate(Run& run, const std::string& commandsFile) {
     }
     // A run ended for a second SIGINT: the program does not answer, and
     // gdb could not kill it (a running program under qemu reads none of
-    // gdb's requests).
-    if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0)
-        ::kill(pid_t(gdb->getTargetId()), SIGKILL);
+    // gdb's requests). gdb goes first: qemu killed under it would close
+    // its connection while gdb takes the interrupt's stop, which gdb 13
+    // does not survive (an internal error, and a core file of gdb's).
+    bool gdbKilled = false;
+    if (endedByInterrupt && gdb->isTargetAlive() && gdb->getTargetId() > 0) {
+        const long target = gdb->getTargetId();
+        if (gdb->getGdbPid() > 0) {
+            _jyx_telva_utl::killProcess(gdb->getGdbPid());
+            gdbKilled = true;
+        }
+        ::kill(pid_t(target), SIGKILL);
+    }
     // Every command went well, but the program did not.
     if (status == tools::kExitSuccess && !programFault.empty())
         status = tools::reportFailure(kTool, programFault);
-    if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
+    // A killed gdb answers nothing: its connection is only closed.
+    if (gdb->isAlive()) gdb->close(gdbKilled ? GdbSession::KeepGdb : GdbSession::KillGdb);
     endShell(document);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;

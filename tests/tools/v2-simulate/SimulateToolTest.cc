@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,10 @@ class SimulateToolTest : public ::testing::Test {
         EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
         return dir.path("commands.txt");
     }
+    // A run of the commands `text` on the program that spins, which two
+    // SIGINTs end (ASecondSigintCrossingTheStopEndsTheRunCleanly); the
+    // tool's folder is "user-NAME".
+    void crossTheStop(const std::string& text, const std::string& name);
     testsupport::TempDir dir;
 };
 
@@ -764,8 +769,10 @@ TEST_F(SimulateToolTest, AKeptDirectoryInUseIsRefused) {
 // debugger and qemu as the tool started them).
 class LiveTool {
   public:
+    // `folder`, when given, is the tool's current directory, with core
+    // files allowed there as a user's shell may allow them.
     LiveTool(const std::string& tmp, const std::string& program, const std::string& commands,
-             const std::string& option) {
+             const std::string& option, const std::string& folder = "") {
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         pid = ::fork();
@@ -773,6 +780,14 @@ class LiveTool {
             ::setpgid(0, 0);
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
+            if (!folder.empty()) {
+                struct rlimit core;
+                if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+                    core.rlim_cur = core.rlim_max;
+                    ::setrlimit(RLIMIT_CORE, &core);
+                }
+                if (::chdir(folder.c_str()) != 0) ::_exit(122);
+            }
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             ::setenv("TMPDIR", tmp.c_str(), 1);
@@ -933,6 +948,77 @@ TEST_F(SimulateToolTest, ASecondSigintEndsARunWhoseProgramDoesNotStop) {
             if (c == '\0') c = ' ';
     EXPECT_EQ(running, std::vector<std::string>{}) << "reaped with the run";
     EXPECT_TRUE(leftInTmp().empty());
+}
+
+// Two SIGINTs that cross the program's stop: the second comes as the
+// window's Stop that the first pressed sends the program its SIGINT, or
+// while gdb takes the stop that made (sent from gdb itself, so the crossing
+// is certain). The run ends as a second SIGINT ends it, gdb meets no
+// internal error, and neither gdb nor qemu could write a core file into
+// the user's folder (their core size is 0 while they run; the tool's
+// folder allows core files).
+TEST_F(SimulateToolTest, ASecondSigintCrossingTheStopEndsTheRunCleanly) {
+    // The tool is the parent of the gdb shell, gdb's parent.
+    const std::string tool =
+        "import os, signal; tool = int(open('/proc/%d/stat' % "
+        "os.getppid()).read().rsplit(')', 1)[1].split()[1]); ";
+    const std::string crossings[] = {
+        "from telva_host.target import TARGET; sent = TARGET.interrupt; "
+        "TARGET.interrupt = lambda: (sent(), os.kill(tool, signal.SIGINT))",
+        "gdb.events.stop.connect(lambda e: os.kill(tool, signal.SIGINT) "
+        "if getattr(e, 'stop_signal', '') == 'SIGINT' else None)",
+    };
+    for (const std::string& crossing : crossings) {
+        SCOPED_TRACE(crossing);
+        crossTheStop("eval {python " + tool + crossing + "}\ncontinue\neval never reached\n",
+                     crossing.substr(0, 4));
+    }
+}
+
+void SimulateToolTest::crossTheStop(const std::string& text, const std::string& name) {
+    const std::string file = commands(text);
+    const std::string folder = dir.path("user-" + name);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    LiveTool tool(tmp(), kEndsProgram, file, "spin", folder);
+    ASSERT_TRUE(tool.waitForLine("ends: spinning")) << tool.out << tool.err;
+    std::vector<std::pair<int, std::string>> below = descendants(tool.pid);
+    size_t limited = 0;
+    for (const auto& process : below) {
+        if (process.second.find("gdb") == std::string::npos &&
+            process.second.find("qemu-i386") == std::string::npos)
+            continue;
+        for (const std::string& line : testsupport::lines(
+                 testsupport::readFile("/proc/" + std::to_string(process.first) + "/limits")))
+            if (line.rfind("Max core file size", 0) == 0) {
+                std::vector<std::string> words;
+                std::string word;
+                for (char c : line.substr(18) + " ")
+                    if (c == ' ') {
+                        if (!word.empty()) words.push_back(word);
+                        word.clear();
+                    } else {
+                        word += c;
+                    }
+                EXPECT_FALSE(words.empty() || words[0] != "0") << process.second << ": " << line;
+                ++limited;
+            }
+    }
+    EXPECT_GE(limited, 2u) << "gdb and qemu";
+    tool.interrupt(false);
+    const int status = tool.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << tool.err;
+    EXPECT_NE(tool.err.find(": interrupted again while the "), std::string::npos) << tool.err;
+    EXPECT_EQ(tool.out.find("reached"), std::string::npos);
+    for (const char* never : {"internal-error", "Assertion", "Traceback", "core dumped"}) {
+        EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
+        EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
+    }
+    std::vector<std::string> running;
+    for (const auto& process : below)
+        if (stillRuns(process.first, process.second)) running.push_back(process.second);
+    EXPECT_EQ(running.size(), 0u) << "reaped with the run";
+    EXPECT_TRUE(leftInTmp().empty());
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "no core file";
 }
 
 }  // namespace

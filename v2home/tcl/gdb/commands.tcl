@@ -16,7 +16,10 @@
 #       program; "user_defined_break", "enable", "disable" and "delete" go
 #       through the breakpoints of gdb:breakpoints. The other lines run on
 #       the stack of the process the user looks at (gdb:control's
-#       switch_to_process). A gdb error is the error.
+#       switch_to_process). A gdb error is the error. Once the program
+#       has ended, a line that reads its values (print, p, inspect, output,
+#       call, x, printf) is refused: "The program has ended: it has no
+#       values to read."
 #   pelmar_gdb_stop
 #       interrupts the running program (SIGINT to qemu, or to the native
 #       program: qemu 7.2's gdbstub answers no interrupt of gdb's while the
@@ -74,12 +77,26 @@ proc ::gdb_immediate {line} {
             return [::gdb::breakpoints::modify $word $rest]
         }
     }
+    if {$rest eq "" && $word in {step s next n until u finish fin} &&
+        [::gdb::control::enter_process [expr {$word in {finish fin} ? "finish" : ""}]]} {
+        # From a stop before a process's activation: into that process's
+        # own code (and out of its function for a finish).
+        if {[::gdb::session::caller_waits]} {
+            ::gdb::session::answer_at_stop ""
+        }
+        return ""
+    }
     if {$word in $resuming} {
         set output [::gdb::commands::Resume $line]
         if {[::gdb::session::caller_waits]} {
             ::gdb::session::answer_at_stop $output
         }
         return $output
+    }
+    if {$word in {print p inspect output call x printf} && [::gdb::session::ended]} {
+        # gdb would read what is left of the program in its file, or
+        # nothing ("Cannot access memory at address ...").
+        return -code error "The program has ended: it has no values to read."
     }
     # On the stack of the process the user looks at.
     return [gdb_process_view execute $line]
@@ -110,8 +127,12 @@ proc ::gdb::commands::Resume {line} {
         append line " &"
     }
     ::gdb::control::forget_process_choice
+    set stepping [expr {[lindex $line 0] ni $continuing}]
+    if {$stepping} {
+        ::gdb::control::step_begins [string trimright [string range $line 0 end-1]]
+    }
     set output [gdb_execute $line]
-    if {[lindex $line 0] ni $continuing} {
+    if {$stepping} {
         ::gdb::session::stepping_started
     }
     return $output
@@ -163,6 +184,7 @@ proc ::v2::gdb::v2_entry::until {location count} {
         return -code error "The count must be an integer, not \"$count\"."
     }
     ::gdb::control::forget_process_choice
+    ::gdb::control::step_begins -place
     gdb_program until $location $count
     return
 }

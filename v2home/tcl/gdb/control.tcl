@@ -57,10 +57,22 @@
 #   ::gdb::control::step_process
 #       runs the program to the next process SystemC starts (a quiet stop
 #       arms it while the program runs)
-#   ::gdb::control::enter_process
+#   ::gdb::control::enter_process ?FOLLOW?
 #       a step from a stop before a process's activation: runs the program
 #       to where that process enters its own code (its function, or where a
-#       thread resumes after its wait); 0 when the stop is no such one
+#       thread resumes after its wait, or the function a thread runs first:
+#       its own, or the one a spawned thread's object holds); 0 when the
+#       stop is no such one. With FOLLOW (a gdb command line: "finish")
+#       the entry is quiet and FOLLOW runs from there
+#   ::gdb::control::step_begins LINE
+#       a user's step begins (LINE: step, next, until, advance or finish;
+#       "-place" for ::v2::gdb::v2_entry::until, which goes on to its
+#       place instead of running again):
+#       a process breakpoint on the process that steps, met as that process
+#       goes on within the step (its wait returns), does not end it: the
+#       program runs on to where the process is back in its own code, and
+#       LINE runs again from there, so that the step ends where gdb's own
+#       would
 #   ::gdb::control::add_time TICKS / remove_time TICKS
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
@@ -226,6 +238,13 @@ proc ::gdb::control::Reset {} {
     variable breakSets [dict create time {} process {} event {} channel {}]
     # The SystemC names of process breakpoints waiting for their process.
     variable waitingNames {}
+    # While a user's step (step, next, until, advance, finish) runs: its
+    # line and the process it began in.
+    variable stepLine ""
+    variable stepProcess ""
+    # The line that goes on from the quiet entry breakpoint once it is
+    # reached; "" when none.
+    variable afterEntry ""
 }
 ::gdb::control::Reset
 
@@ -973,9 +992,24 @@ proc ::gdb::control::handle_stop {} {
     variable actions
     variable times
     variable processStep
+    variable stepLine
+    variable stepProcess
+    variable afterEntry
+    # The step that ran up to this stop, and what was to follow the quiet
+    # entry of a process: both end here unless the stop goes on with them.
+    set step $stepLine
+    set stepLine ""
+    set follow $afterEntry
+    set afterEntry ""
     set stop [ReadStop]
     set reporting [::gdb::intro::stopped [lindex $stop 0]]
     if {$stop eq ""} {
+        if {$follow ne "" && ![catch {gdb_process_entry hit} hit] && $hit} {
+            # The process entered its own code: the step goes on there.
+            set ::gdb::session::stepping 1
+            after 0 [list ::gdb::control::StepOn $follow]
+            return 1
+        }
         set processStep 0
         set reportedStop {}
         return 0
@@ -983,6 +1017,31 @@ proc ::gdb::control::handle_stop {} {
     set lastStop $stop
     variable stopSeenAt [SessionStops]
     lassign $stop reason time
+    if {$reason eq "process" && $step ne "" && [lindex $stop 3] ne "" &&
+        [lindex $stop 3] eq $stepProcess} {
+        # A process breakpoint on the process that steps, met as the
+        # process goes on in the step (its wait returns): the step is not
+        # over. An until to a place goes on to it; for another step the
+        # program runs to where the process is back in its own code, and
+        # the step goes on from there, as gdb's own step goes on over the
+        # wait.
+        # Only a thread that goes on where it waited ("*ADDRESS" in its own
+        # code): the next activation of a method, or a thread's first run,
+        # is a stop of its own, as gdb's breakpoint on the function is.
+        if {![catch {gdb_process_entry break quiet} location] &&
+            [string match {\**} $location]} {
+            if {$step eq "-place"} {
+                catch {gdb_process_entry forget}
+                set stepLine $step
+            } else {
+                set afterEntry $step
+                set ::gdb::session::stepping 1
+            }
+            after 0 ::gdb::control::resume
+            return 1
+        }
+        catch {gdb_process_entry forget}
+    }
     if {$reason eq "elaborated" && ![StopAfterElaboration]} {
         # The run-time stopped for the design only: the program goes on
         # unseen, after the report of the elaboration when there is one.
@@ -1004,6 +1063,7 @@ proc ::gdb::control::handle_stop {} {
     set processStep 0
     if {$reason ne "time"} {
         set reportedStop $stop
+        ConsoleStop $stop
         return 0
     }
     set due {}
@@ -1014,6 +1074,7 @@ proc ::gdb::control::handle_stop {} {
     }
     if {$due eq {}} {
         set reportedStop $stop
+        ConsoleStop $stop
         return 0
     }
     foreach {id script} $due {
@@ -1030,6 +1091,63 @@ proc ::gdb::control::handle_stop {} {
     return 1
 }
 
+# The labels of the control's stops on gdb's console, by reason.
+namespace eval ::gdb::control {
+    variable consoleLabels {
+        elaborated "Elaboration done" time "Time breakpoint" delta "Delta cycle step"
+        timestep "Time step" end "Simulation ended" software "Software instruction"
+        event "Event breakpoint" start "Start"
+    }
+}
+
+# gdb's console shows a stop of the control's as gdb shows a breakpoint's
+# (gdb's own report of the trap is held back, telva_host/output.py): a
+# process stop with the process's name and where the process stands in
+# its own code ("Process top.p.run, Module::run (this=0x...) at FILE:LINE"
+# and the line), any other with its label, time and delta cycle ("Time
+# breakpoint, time 20 ns, delta 3").
+proc ::gdb::control::ConsoleStop {stop} {
+    variable consoleLabels
+    lassign $stop reason time delta process
+    if {$reason eq "process"} {
+        set place ""
+        catch {set place [gdb_process_entry where]}
+        set text "\nProcess $process"
+        if {$place ne ""} {
+            append text ", [string trimright $place \n]"
+        }
+    } else {
+        set label [expr {[dict exists $consoleLabels $reason] ?
+                         [dict get $consoleLabels $reason] : "Stopped"}]
+        set text "\n$label, time [TimeText $time], delta $delta"
+    }
+    catch {
+        puts stdout $text
+        flush stdout
+    }
+}
+
+# `ticks` of the stopped program's time base as a time with the largest
+# unit that counts it whole ("20 ns"); the ticks themselves when the base
+# cannot be read.
+proc ::gdb::control::TimeText {ticks} {
+    if {[catch {gdb_eval_silent telva_v2_control_state.time_resolution} resolution] ||
+        ![string is wideinteger -strict $resolution] || $resolution <= 0 ||
+        ![string is wideinteger -strict $ticks]} {
+        return "$ticks ticks"
+    }
+    set femtoseconds [expr {$ticks * $resolution}]
+    if {$femtoseconds == 0} {
+        return "0 s"
+    }
+    foreach {unit size} {s 1000000000000000 ms 1000000000000 us 1000000000 ns 1000000
+                         ps 1000 fs 1} {
+        if {$femtoseconds % $size == 0} {
+            return "[expr {$femtoseconds / $size}] $unit"
+        }
+    }
+}
+
 # Runs the timed actions `due` ({ID SCRIPT ...}) at a stop, from the event
 # loop (each may wait for the program); then the stop is reported
 # (`report` 1) or the program goes on.
@@ -1040,6 +1158,8 @@ proc ::gdb::control::RunActions {due report} {
         }
     }
     if {$report} {
+        variable reportedStop
+        ConsoleStop $reportedStop
         ::gdb::session::report_stop
     } elseif {[gdb_program alive] && ![gdb_program running]} {
         resume
@@ -1174,15 +1294,45 @@ proc ::gdb::control::ReportChoice {} {
 # the function of a method or of a thread that has not run yet -- and stops
 # there. Answers 0, doing nothing, when the last stop is no such one or the
 # place cannot be told.
-proc ::gdb::control::enter_process {} {
+proc ::gdb::control::enter_process {{follow ""}} {
     variable reportedStop
+    variable afterEntry
     if {[lindex $reportedStop 0] ne "process" || ![gdb_program alive] ||
         [gdb_program running]} {
         return 0
     }
-    if {[catch {gdb_process_entry break} location] || $location eq ""} {
+    set how [expr {$follow eq "" ? {} : {quiet}}]
+    if {[catch {gdb_process_entry break {*}$how} location] || $location eq ""} {
         return 0
     }
     resume
+    if {$follow ne ""} {
+        set afterEntry $follow
+        set ::gdb::session::stepping 1
+    }
     return 1
+}
+
+# A user's step (a gdb command line that ends by itself, or "-place" for
+# the run to a place) begins: its line and the process it begins in are
+# kept while it runs.
+proc ::gdb::control::step_begins {line} {
+    variable stepLine
+    variable stepProcess
+    set stepProcess ""
+    catch {set stepProcess [gdb_current_process]}
+    set stepLine $line
+}
+
+# The step `line` goes on where the process is back in its own code (or,
+# from a process stop, finishes there); when it cannot, the stop there is
+# reported.
+proc ::gdb::control::StepOn {line} {
+    if {![gdb_program alive] || [gdb_program running]} {
+        return
+    }
+    if {[catch {::gdb::commands::Resume $line} message]} {
+        puts stderr "telva_gdb: $message"
+        ::gdb::session::report_stop
+    }
 }

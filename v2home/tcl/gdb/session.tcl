@@ -58,6 +58,9 @@
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
 #   ::gdb::session::report_again
 #       the progress of the control's last stop and the idle callback again
+#   ::gdb::session::ended
+#       1 while the program is gone after ending by itself (an exit, or a
+#       signal), else 0
 #   ::gdb::session::stop_signal
 #       the name of the signal the program stopped on at its last stop
 #       ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop was no
@@ -156,6 +159,9 @@ namespace eval ::gdb::session {
     variable stopAnswers {}
     # 1 from a gdb command that ends by itself (a step) until the stop.
     variable stepping 0
+    # 1 once the program ended by itself (it exited, or a signal ended it),
+    # until a program runs again.
+    variable ended 0
     # What gdb said of the last stop: {REASON DETAIL} (the signal's name,
     # or the number of the user's breakpoint hit); empty after the
     # program's end.
@@ -389,9 +395,15 @@ proc ::gdb::session::refusals {} {
 
 # ---- gdb's events ----------------------------------------------------------------
 
+proc ::gdb::session::ended {} {
+    variable ended
+    return [expr {$ended && ![gdb_program alive]}]
+}
+
 proc ::gdb::session::resumed {} {
     variable busy
     variable stopCount
+    variable ended 0
     incr stopCount
     if {$busy} {
         return
@@ -508,8 +520,10 @@ proc ::gdb::session::exited {code {signal ""}} {
     # How the program ended by itself, before the report that it is gone: a
     # kill (no exit code, no signal) is no end of the program's own.
     if {$signal ne ""} {
+        variable ended 1
         Notify ::v2::simulation::at_exit_callback signalled $signal
     } elseif {[string is integer -strict $code] && $code >= 0} {
+        variable ended 1
         Notify ::v2::simulation::at_exit_callback exited $code
     }
     # gdb still knows the process while it tells of its end.

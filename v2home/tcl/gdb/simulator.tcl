@@ -54,6 +54,11 @@ proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
                 return [::gdb::commands::Resume $word]
             }
             finish_command {
+                # From a stop before a process's activation: out of that
+                # process's function, once it entered it.
+                if {[::gdb::control::enter_process finish]} {
+                    return ""
+                }
                 return [::gdb::commands::Resume finish]
             }
             step_to_next_delta_command {

@@ -125,8 +125,15 @@
 #                                  about to run enters its own code, for
 #                                  that process (view.py); its location,
 #                                  empty when none can be told
+#                                  (with "quiet": its hit reports nothing)
 #   gdb_process_entry forget       removes it when it was not hit (the
 #                                  session, at each stop it reports)
+#   gdb_process_entry hit          1 when the last stop was at such a
+#                                  breakpoint, else 0
+#   gdb_process_entry where        where the process about to run stands
+#                                  in its own code, as gdb shows a stop
+#                                  ("FUNCTION (ARGS) at FILE:LINE", then
+#                                  the line); empty when unknown
 # Their answers are Tcl values made by the interpreter (interp.py, obj):
 # lists, never texts to be parsed.
 #

@@ -195,10 +195,17 @@ class TclHost(Interpreter):
         raise ValueError(usage)
 
     def process_entry(self, words):
-        verb = self.string(words[1]) if len(words) == 2 else ""
-        if verb == "break":
+        verb = self.string(words[1]) if len(words) >= 2 else ""
+        if verb == "break" and len(words) == 2:
             return self.obj(view.break_at_entry())
-        if verb == "forget":
+        if verb == "break" and len(words) == 3 and self.string(words[2]) == "quiet":
+            return self.obj(view.break_at_entry(quiet=True))
+        if verb == "forget" and len(words) == 2:
             view.forget_entry()
             return self.obj("")
-        raise ValueError('wrong # args: should be "gdb_process_entry break | forget"')
+        if verb == "where" and len(words) == 2:
+            return self.obj(view.place())
+        if verb == "hit" and len(words) == 2:
+            return self.obj(1 if view.ENTRY_HIT[0] else 0)
+        raise ValueError(
+            'wrong # args: should be "gdb_process_entry break ?quiet? | forget | hit | where"')

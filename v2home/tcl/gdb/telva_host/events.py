@@ -8,6 +8,7 @@ from . import lifetime
 from .elf import ElfProgram, ProgramError
 from .process import forget_process_layout
 from .state import DESCRIPTIONS
+from .output import OUTPUT
 from .target import TARGET, RunCommand
 from .view import VIEW
 
@@ -49,7 +50,23 @@ def control_trap(event):
         return False
 
 
+def at_control_trap(event):
+    """Whether the program stands at the run-time's control's trap (gdb
+    reports a SIGTRAP as a plain stop)."""
+    if isinstance(event, gdb.BreakpointEvent):
+        return False
+    if isinstance(event, gdb.SignalEvent) and event.stop_signal != "SIGTRAP":
+        return False
+    try:
+        return gdb.newest_frame().name() in CONTROL_TRAP
+    except gdb.error:
+        return False
+
+
 def on_stop(event):
+    # gdb's output while the program ran, less its report of the control's
+    # trap: gdb:control reports that stop itself.
+    OUTPUT.release(trap=at_control_trap(event))
     TARGET.attaching = False
     TARGET.stopped(event.stop_signal if isinstance(event, gdb.SignalEvent) else "")
     lifetime.program_stopped()
@@ -68,6 +85,7 @@ def on_stop(event):
 
 
 def on_resume(event):
+    OUTPUT.hold()
     TARGET.attaching = False
     HOST.notify("::gdb::session::resumed")
 
@@ -86,6 +104,7 @@ def exit_signal():
 
 
 def on_exit(event):
+    OUTPUT.release()
     TARGET.attaching = False
     TARGET.stopped(None)
     lifetime.program_stopped()
@@ -163,6 +182,7 @@ def connect(host):
     global HOST
     HOST = host
     gdb.events.stop.connect(on_stop)
+    gdb.events.inferior_call.connect(OUTPUT.on_call)
     gdb.events.cont.connect(on_resume)
     gdb.events.exited.connect(on_exit)
     gdb.events.breakpoint_created.connect(on_breakpoints)

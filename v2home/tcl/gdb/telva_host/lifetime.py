@@ -9,6 +9,7 @@ import termios
 
 import gdb
 
+from .output import OUTPUT
 from .target import TARGET
 
 # Set by start: the pump, and the terminal's modes as gdb found them.
@@ -55,6 +56,7 @@ def leave(status):
     if PUMP is not None:
         PUMP.stop()
     TARGET.kill_hard()
+    OUTPUT.release()
     if TERMINAL is not None:
         try:
             termios.tcsetattr(0, termios.TCSANOW, TERMINAL)

@@ -14,6 +14,7 @@ import gdb
 
 from .elf import ElfProgram, ProgramError, gdb_quoted, one_line
 from .linkmap import LINK_MAP, LoaderBreakpoint
+from .output import OUTPUT
 
 PR_SET_PDEATHSIG = 1
 
@@ -158,6 +159,9 @@ class Target:
                 raise ProgramError("The environment variable %r cannot be passed to the "
                                    "program." % name)
             env[name] = value
+        # qemu writes the program's output where gdb's own goes: not into
+        # what is held of gdb's while a program ran (output.py).
+        OUTPUT.release()
         try:
             self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
         except OSError as e:
@@ -382,7 +386,7 @@ class Target:
         """An internal temporary breakpoint at `where` (gdb.Breakpoint's
         spec, or source and line); None when gdb finds no such place."""
         try:
-            breakpoint = gdb.Breakpoint(internal=True, temporary=True, **where)
+            breakpoint = UntilBreakpoint(**where)
         except gdb.error:
             return None
         if breakpoint.pending:
@@ -471,6 +475,35 @@ class Target:
 
 
 TARGET = Target()
+
+
+class UntilBreakpoint(gdb.Breakpoint):
+    """The internal temporary breakpoint of an until. Silent: gdb would
+    report its hit as "Temporary breakpoint -N, ...", a number the user
+    never set; report_until_stop says where the program stopped, as gdb's
+    own until does."""
+
+    def __init__(self, **where):
+        super().__init__(internal=True, temporary=True, **where)
+        self.silent = True
+
+
+def report_until_stop(event):
+    """A stop at an until's breakpoint: "FUNCTION (ARGS) at FILE:LINE" and
+    the line to gdb's output."""
+    if not isinstance(event, gdb.BreakpointEvent):
+        return
+    if not any(isinstance(breakpoint, UntilBreakpoint) for breakpoint in event.breakpoints):
+        return
+    try:
+        where = gdb.execute("frame", to_string=True)
+    except gdb.error:
+        return
+    gdb.write(re.sub(r"^#0\s+", "", where))
+
+
+# Connected as the module is loaded: before the stop goes to Tcl.
+gdb.events.stop.connect(report_until_stop)
 
 
 def gdb_arguments():

@@ -210,20 +210,27 @@ ENTRY_BREAKPOINTS = []
 class EntryBreakpoint(gdb.Breakpoint):
     """The breakpoint of break_at_entry. Silent: gdb would report its hit
     as "Temporary breakpoint -N, ...", a number the user never set;
-    report_entry_stop says where the program stopped instead."""
+    report_entry_stop says where the program stopped instead (nothing for
+    a quiet one: a step goes on from there)."""
 
-    def __init__(self, location):
+    def __init__(self, location, quiet=False):
         super().__init__(location, internal=True, temporary=True)
         self.silent = True
+        self.quiet = quiet
+
+
+# Whether the program's last stop was at a breakpoint of break_at_entry.
+ENTRY_HIT = [False]
 
 
 def report_entry_stop(event):
     """A stop at a breakpoint of break_at_entry: where the program stopped
     goes to gdb's output as gdb reports the end of a step there ("FUNCTION
     (ARGS) at FILE:LINE", then the line)."""
-    if not isinstance(event, gdb.BreakpointEvent):
-        return
-    if not any(isinstance(breakpoint, EntryBreakpoint) for breakpoint in event.breakpoints):
+    hit = [breakpoint for breakpoint in getattr(event, "breakpoints", [])
+           if isinstance(breakpoint, EntryBreakpoint)]
+    ENTRY_HIT[0] = bool(hit)
+    if not hit or all(breakpoint.quiet for breakpoint in hit):
         return
     try:
         where = gdb.execute("frame", to_string=True)
@@ -237,17 +244,18 @@ def report_entry_stop(event):
 gdb.events.stop.connect(report_entry_stop)
 
 
-def break_at_entry():
+def break_at_entry(quiet=False):
     """An internal temporary breakpoint where the process about to run
     enters its own code (entry), for that process alone; answers its
     location, "" when none can be told. The program's next stop removes it
-    when it was not hit (forget_entry)."""
+    when it was not hit (forget_entry). A quiet one reports nothing of its
+    hit."""
     found = entry()
     if not found:
         return ""
     location, _, condition = found
     try:
-        breakpoint = EntryBreakpoint(location)
+        breakpoint = EntryBreakpoint(location, quiet)
     except (gdb.error, RuntimeError):
         return ""
     try:
@@ -265,6 +273,79 @@ def forget_entry(event=None):
         breakpoint = ENTRY_BREAKPOINTS.pop()
         if breakpoint.is_valid():
             breakpoint.delete()
+
+
+def place():
+    """Where the process about to run stands in its own code, as gdb shows a
+    stop there ("FUNCTION (ARGS) at FILE:LINE", then the line): for a
+    thread that goes on after its wait, its innermost frame in its own
+    code; for a method, or a thread that starts, its function's first line
+    (where a breakpoint on the function stops). "" when it cannot be
+    told."""
+    address = running_process()
+    if address == 0:
+        return ""
+    location = resume_location(address)
+    if location is None:
+        return ""
+    if location.startswith("*"):
+        frame = gdb.newest_frame()
+        depth = 0
+        while frame is not None and depth < 256 and not (depth > 0 and own_frame(frame)):
+            frame = frame.older()
+            depth += 1
+        if frame is None or depth >= 256:
+            return ""
+        selected = gdb.selected_frame()
+        try:
+            frame.select()
+            shown = gdb.execute("frame", to_string=True)
+        except gdb.error:
+            return ""
+        finally:
+            selected.select()
+        return re.sub(r"^#[0-9]+\s+(0x[0-9a-fA-F]+ in )?", "", shown)
+    if location in FUNCTION_PLACES:
+        return FUNCTION_PLACES[location]
+    # The function's first line past its prologue, as gdb places a
+    # breakpoint on it.
+    try:
+        probe = gdb.Breakpoint(location, internal=True, temporary=True)
+    except (gdb.error, RuntimeError):
+        return ""
+    try:
+        places = probe.locations
+        where = gdb.find_pc_line(places[0].address) if places else None
+    except (gdb.error, RuntimeError, AttributeError):
+        where = None
+    finally:
+        probe.delete()
+    if where is None or where.symtab is None:
+        return ""
+    text = "%s at %s:%d\n" % (location, where.symtab.filename, where.line)
+    try:
+        with open(where.symtab.fullname(), encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                if number == where.line:
+                    text += "%d\t%s" % (number, line if line.endswith("\n") else line + "\n")
+                    break
+    except OSError:
+        pass
+    FUNCTION_PLACES[location] = text
+    return text
+
+
+# place's texts of functions (a method's every activation stops at the same
+# place), until the program's symbols change.
+FUNCTION_PLACES = {}
+
+
+def forget_places(event=None):
+    FUNCTION_PLACES.clear()
+
+
+for symbols_changed in (gdb.events.new_objfile, gdb.events.clear_objfiles):
+    symbols_changed.connect(forget_places)
 
 
 def member(address, class_name, name):
@@ -314,7 +395,7 @@ def resume_location(address):
         location = None
         try:
             if on_thread_stack():
-                location = own_return()
+                location = own_return() or first_run_function()
             else:
                 saved, registers = saved_context(address)
                 if saved == "thread":
@@ -340,6 +421,65 @@ def resume_location(address):
         # Not the program's own: the run-time's start of a thread, say.
         return None
     return block.function.print_name
+
+
+def own_function(address):
+    """The name of the program's own function (own_frame's rule) that holds
+    `address`; None for another's or none."""
+    try:
+        block = gdb.block_for_pc(address)
+    except RuntimeError:
+        return None
+    while block is not None and block.function is None:
+        block = block.superblock
+    if block is None:
+        return None
+    symtab = block.function.symtab
+    name = block.function.print_name
+    if symtab is None or symtab.fullname().startswith(("/usr/include/", "/usr/lib/")):
+        return None
+    return None if name.startswith(FOREIGN_NAMES) else name
+
+
+# A code address as gdb prints a pointer to a function or to a member
+# function: "0x8049a2c <Stage::run()>".
+CODE_ADDRESS = re.compile(r"\b0x([0-9a-fA-F]+) <")
+
+
+def first_run_function():
+    """A thread that runs for the first time runs under the run-time's
+    host of its start (a frame of FirstRun::run, Control's process
+    breaks), which calls the thread's own host and method: the program's
+    own function that method is, or, for a spawned thread (the method is
+    SystemC's spawned object's), the own function the spawned object holds
+    (its bound member function). None when there is no such frame or no
+    own function."""
+    frame = gdb.newest_frame()
+    depth = 0
+    while frame is not None and depth < 256:
+        if (frame.name() or "").endswith("FirstRun::run"):
+            break
+        frame = frame.older()
+        depth += 1
+    else:
+        return None
+    if frame is None:
+        return None
+    try:
+        host = frame.read_var("this").dereference()
+        texts = [host["method_"].format_string()]
+        own_host = host["host_"]
+        if int(own_host) != 0:
+            texts.append(own_host.dereference().cast(
+                own_host.dynamic_type.target()).format_string())
+    except (gdb.error, gdb.MemoryError, RuntimeError, ValueError):
+        return None
+    for text in texts:
+        for match in CODE_ADDRESS.finditer(text):
+            name = own_function(int(match.group(1), 16))
+            if name is not None:
+                return name
+    return None
 
 
 def on_thread_stack():
