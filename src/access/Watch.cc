@@ -684,6 +684,14 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             watch->computeLambdasAndParameters(path);
             return watch;
         }
+        case 32:
+        case 33:
+        case 34: {
+            // An array, a structure or a union: the debugger prints it.
+            const String type = path->getTypePointer().getTypeVisibleName();
+            if (type.isNull() || type.isEmpty()) return nullptr;
+            return new AggregateWatch(lambda, type, radix);
+        }
         default:
             return nullptr;
     }
