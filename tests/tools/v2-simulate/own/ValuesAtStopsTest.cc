@@ -13,7 +13,8 @@ namespace {
 
 using namespace own_program;
 
-// The tool's stops ("stop REASON time T ...") and, after each, the lines it
+// The tool's stops after its start ("stop REASON time T ...", the
+// elaboration stop left out) and, after each, the lines it
 // printed for the commands up to the next stop or change of the
 // breakpoints (the watches' values; frames and the debugger's lines left
 // out).
@@ -32,20 +33,36 @@ std::vector<Stop> stopsOf(const std::string& out) {
             std::istringstream words(line.substr(5));
             std::string word;
             words >> stop.reason >> word >> stop.time;
-            stops.push_back(stop);
-            open = true;
+            // The start's stop comes before the commands.
+            open = stop.reason != "elaborated";
+            if (open) stops.push_back(stop);
             continue;
         }
         // A change of the breakpoints ends what the stop's commands print.
         if (line.rfind("breakpoints ", 0) == 0) open = false;
-        static const char* const noise[] = {"frame ", "breakpoint", "warning: ", "quit",
-                                            "end",    "[Inferior",  "converted "};
-        bool skip = !open || line.empty();
+        // gdb's own report of the run-time's trap and the source line it
+        // shows are the debugger's, not the commands'.
+        static const char* const noise[] = {"frame ",
+                                            "breakpoint",
+                                            "warning: ",
+                                            "quit",
+                                            "end",
+                                            "[Inferior",
+                                            "converted ",
+                                            "Program received signal",
+                                            "telva_v2_control_stop"};
+        bool skip = !open || line.empty() ||
+                    (line[0] >= '0' && line[0] <= '9' && line.find('\t') != std::string::npos);
         for (const char* prefix : noise) skip = skip || line.rfind(prefix, 0) == 0;
         if (!skip) stops.back().printed.push_back(line);
     }
     return stops;
 }
+
+// Plain gdb's script up to sc_main, where it keeps the address of `top` in
+// $top: gdb unwinds no further than the SystemC library's frames, which it
+// has no symbols of, so a process's stop never reaches sc_main's frame.
+const std::string kTopInGdb = "break sc_main\ncontinue\nset $top = &top\n";
 
 // gdb's answers "$N = VALUE" in order.
 std::vector<std::string> gdbValues(const std::string& out) {
@@ -79,9 +96,8 @@ TEST_F(OwnProgramTest, ASignalStopShowsTheValueItsUpdateWrote) {
     const std::vector<Change> flag = changesOf(run.out, "flag");
     ASSERT_GE(flag.size(), size_t(stops)) << run.out;
 
-    std::string script = "break Monitor::react\n";
-    for (int i = 0; i < stops; ++i)
-        script += "continue\nframe function sc_main\nprint top.flag.m_cur_val\n";
+    std::string script = kTopInGdb + "break Monitor::react\n";
+    for (int i = 0; i < stops; ++i) script += "continue\nprint $top->flag.m_cur_val\n";
     const ProgramRun gdb = plainGdb(script);
     const std::vector<std::string> gdbFlag = gdbValues(gdb.out);
     ASSERT_EQ(gdbFlag.size(), size_t(stops)) << gdb.out << gdb.err;
@@ -100,8 +116,7 @@ TEST_F(OwnProgramTest, ASignalStopShowsTheValueItsUpdateWrote) {
     }
 }
 
-// At the same activation of top.mon.react (a method: it runs on sc_main's
-// stack, where plain gdb reads `top`), each whole value reads as gdb's
+// At the same activation of top.mon.react, each whole value reads as gdb's
 // print shows it, and an element reads the same in both spellings
 // (X[N] and X.element[N]) for a vector and a FIFO.
 TEST_F(OwnProgramTest, WholeValuesReadAsGdbPrintsThem) {
@@ -110,24 +125,23 @@ TEST_F(OwnProgramTest, WholeValuesReadAsGdbPrintsThem) {
         const char* path;
         const char* gdb;  // gdb's expression of the same value
     } cases[] = {
-        {"top.stage.stats", "top.stage.stats"},
-        {"top.stage.history", "top.stage.history"},
-        {"top.mem.words", "top.mem.words"},
-        {"top.stage.history[1]", "top.stage.history._M_impl._M_start[1]"},
-        {"top.stage.history.element[1]", "top.stage.history._M_impl._M_start[1]"},
-        {"top.stage.count", "top.stage.count"},
+        {"top.stage.stats", "$top->stage.stats"},
+        {"top.stage.history", "$top->stage.history"},
+        {"top.mem.words", "$top->mem.words"},
+        {"top.stage.history[1]", "$top->stage.history._M_impl._M_start[1]"},
+        {"top.stage.history.element[1]", "$top->stage.history._M_impl._M_start[1]"},
+        {"top.stage.count", "$top->stage.count"},
         // The FIFO's values, oldest first: two at least at this time.
-        {"top.f2.element[0]", "top.f2.m_buf[top.f2.m_ri]"},
-        {"top.f2[1]", "top.f2.m_buf[(top.f2.m_ri + 1) % top.f2.m_size]"},
-        {"top.f2.num_available", "top.f2.m_num_readable - top.f2.m_num_read"},
+        {"top.f2.element[0]", "$top->f2.m_buf[$top->f2.m_ri]"},
+        {"top.f2[1]", "$top->f2.m_buf[($top->f2.m_ri + 1) % $top->f2.m_size]"},
+        {"top.f2.num_available", "$top->f2.m_num_readable - $top->f2.m_num_read"},
     };
     std::string commands = "break-process top.mon.react\n";
-    std::string script = "break Monitor::react\n";
+    std::string script = kTopInGdb + "break Monitor::react\n";
     for (int i = 0; i < activation; ++i) {
         commands += "continue\n";
         script += "continue\n";
     }
-    script += "frame function sc_main\n";
     for (const auto& c : cases) {
         commands += std::string("watch ") + c.path + " d\n";
         script += std::string("print ") + c.gdb + "\n";
