@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -633,6 +634,13 @@ std::string debuggerTypeName(const types::TypePointer& type) {
     return visible.isNull() ? "" : visible.c_str();
 }
 
+// Whether the type spelled `type` is one of SystemC's or TLM's own.
+bool librarysOwn(const std::string& type) {
+    for (const char* space : {"sc_core::", "sc_dt::", "tlm::", "tlm_utils::"})
+        if (type.compare(0, std::strlen(space), space) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code, char radix) {
@@ -720,9 +728,17 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
         case 32:
         case 33:
         case 34: {
-            // An array, a structure or a union: the debugger prints it.
+            // An array, a structure or a union of the program's data: the
+            // debugger prints it. A SystemC object (a module, a channel, a
+            // port, a socket) and the library's own classes have no value
+            // text: their rows are their parts.
+            if (code != 32) {
+                const _jyx_telva_object::ConstObjRef<types::LambdaAndType> object(
+                    path->accessClassInHierarchy("9sc_object"));
+                if (object) return nullptr;
+            }
             const std::string type = debuggerTypeName(path->getTypePointer());
-            if (type.empty()) return nullptr;
+            if (type.empty() || librarysOwn(type)) return nullptr;
             return new AggregateWatch(lambda, String(type.c_str()), radix);
         }
         default:

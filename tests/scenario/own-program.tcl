@@ -54,16 +54,22 @@ proc rowOfPath {path} {
     set document [$view cget -document]
     set tv [$view component treeview]
     set entry [$tv index root]
+    set prefix ""
     foreach name [split $path .] {
+        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
         set found -1
         set queue [list $entry]
+        set seen {}
         while {$found < 0 && $queue ne {}} {
             set queue [lassign $queue at]
             ::Document::runCommand $document OpenNodeCommand NodeArgument $at
             update
             foreach child [$tv entry children $at] {
                 set label [$tv entry cget $child -label]
-                if {[string match "$name *" "$label "]} {
+                lappend seen $label
+                # A row is labelled by its name or its path, then "=" and
+                # its value when it has one.
+                if {[lindex [split $label =] 0] in [list $name $prefix]} {
                     set found $child
                     break
                 }
@@ -73,7 +79,7 @@ proc rowOfPath {path} {
             }
         }
         if {$found < 0} {
-            error "no row for $name of $path"
+            error "no row for $name of $path among $seen"
         }
         set entry $found
     }
@@ -81,6 +87,15 @@ proc rowOfPath {path} {
 }
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
+}
+# Waits for the Watches tab to show `expected` for `path` (the values come
+# from the debugger after the stop); an error saying what it shows when it
+# does not.
+proc checkWatched {what path expected} {
+    if {![waitFor "\[watched [list $path]\] eq [list $expected]" 30]} {
+        error "$what: the Watches tab shows [list [watched $path]] for $path,\
+            gdb reads [list $expected]"
+    }
 }
 # The Watches tab's value of `path`.
 proc watched {path} {
@@ -93,6 +108,8 @@ proc watched {path} {
 }
 proc simulate {} {
     set tabs [$::window run_component_command notebook get_tab_ids]
+    # The menu is filled as it opens.
+    uplevel #0 [$::runMenu cget -postcommand]
     $::runMenu invoke {own: top}
     set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
     if {$::tab in $tabs} {
@@ -131,13 +148,12 @@ proc scenario {} {
         set ::flagSeen {}
         for {set stop 0} {$stop < 3} {incr stop} {
             runAndWait ContinueCommand
-            set shown [watched top.flag]
-            lappend ::flagSeen $shown
             # The update writes m_new_val; gdb's watchpoint shows it once
             # the update is done.
             set new [expr {[gdbValue top.flag.m_new_val] eq "true" ? 1 : 0}]
-            check "stop $stop: the Watches tab's flag" $shown $new
-            if {![waitFor "\[string match {* $new*} \[rowLabel \[rowOfPath top.flag\]\]\]" 30]} {
+            checkWatched "stop $stop" top.flag $new
+            lappend ::flagSeen [watched top.flag]
+            if {![waitFor "\[rowLabel \[rowOfPath top.flag\]\] in {flag=$new flag=0x$new}" 30]} {
                 error "stop $stop: the flag's row shows [rowLabel [rowOfPath top.flag]]"
             }
             # The FIFO: the values it holds, oldest first.
@@ -146,11 +162,12 @@ proc scenario {} {
             for {set i 0} {$i < $held} {incr i} {
                 lappend values [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
             }
-            check "stop $stop: the Watches tab's FIFO" [watched top.f2] $values
-            check "stop $stop: the Watches tab's struct" [watched top.stage.stats] \
-                [gdbValue top.stage.stats]
+            checkWatched "stop $stop" top.f2 $values
+            checkWatched "stop $stop" top.stage.stats [gdbValue top.stage.stats]
             set length [gdbValue "top.stage.history._M_impl._M_finish -\
                                   top.stage.history._M_impl._M_start"]
+            waitFor "\[string match [list "std::vector of length $length, *"]\
+                         \[watched top.stage.history\]\]" 30
             set history [watched top.stage.history]
             if {![string match "std::vector of length $length, capacity * = *" $history]} {
                 error "stop $stop: the Watches tab's vector of $length: $history"
@@ -170,21 +187,43 @@ proc scenario {} {
         ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $fifo
         update
         set tv [[treeView] component treeview]
-        set labels {}
         foreach folder [$tv entry children $fifo] {
             ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
             update
-            foreach child [$tv entry children $folder] {
-                lappend labels [$tv entry cget $child -label]
-            }
         }
-        if {![waitFor {[lsearch -glob $labels "*Cannot access*"] < 0} 10]} {
+        # The rows of the folders below the FIFO's row.
+        set ::fifoRow $fifo
+        proc fifoLabels {} {
+            set tv [[treeView] component treeview]
+            set labels {}
+            foreach folder [$tv entry children $::fifoRow] {
+                foreach child [$tv entry children $folder] {
+                    lappend labels [$tv entry cget $child -label]
+                }
+            }
+            return $labels
+        }
+        # The values come from the debugger once the rows show.
+        waitFor {[lsearch -glob [fifoLabels] {element\[0\]=*}] >= 0} 30
+        pause 1000
+        set labels [fifoLabels]
+        if {[lsearch -glob $labels "*Cannot access*"] >= 0} {
             error "the element rows: $labels"
         }
         for {set i 0} {$i < $held} {incr i} {
             set value [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
-            if {[lsearch -glob $labels "element\\\[$i\\\]*$value*"] < 0} {
+            # In the rows' radix (hexadecimal unless the view options say
+            # otherwise).
+            if {"element\[$i\]=$value" ni $labels &&
+                "element\[$i\]=[format 0x%x $value]" ni $labels} {
                 error "element\[$i\] ($value) is not among $labels"
+            }
+        }
+        # A slot past them holds nothing to show.
+        foreach label $labels {
+            if {[regexp {^element\[([0-9]+)\]=(.+)$} $label -> index value] &&
+                $index >= $held} {
+                error "element\[$index\] shows $value where the FIFO holds $held values"
             }
         }
     }
