@@ -145,6 +145,12 @@ proc scenario {} {
         foreach path $::watchedPaths {
             $view row_action [rowOfPath $path] watch
         }
+        # A module is no value of its own: its rows are its parts.
+        foreach path {top top.stage top.mon} {
+            if {[string first = [rowLabel [rowOfPath $path]]] >= 0} {
+                error "the row of $path shows [rowLabel [rowOfPath $path]]"
+            }
+        }
         set ::flagSeen {}
         for {set stop 0} {$stop < 3} {incr stop} {
             runAndWait ContinueCommand
