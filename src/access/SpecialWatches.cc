@@ -1,11 +1,13 @@
 // The special watches' texts, serialisation and rebuilding.
 #include "access/SpecialWatches.h"
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 
 #include "access/WatchFields.h"
 #include "tcl/TclObject.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace access {
@@ -51,6 +53,69 @@ String PayloadDataWatch::getStringValue() const {
 template <class T>
 String MemoryWatch<T>::getStringValue() const {
     return this->read();
+}
+
+namespace {
+
+// How many values a FIFO holds, as its fill watch reads it in decimal.
+long fifoFill(const Watch* fill) {
+    const String count = fill == nullptr ? String() : fill->getStringValue();
+    char* end = nullptr;
+    const long held = count.isNull() ? -1 : std::strtol(count.c_str(), &end, 10);
+    if (held < 0 || end == count.c_str() || *end != '\0')
+        _jyx_telva_utl::Exception::throwException(String(
+            (std::string("The FIFO's fill does not read: ") + (count.isNull() ? "" : count.c_str()))
+                .c_str()));
+    return held;
+}
+
+}  // namespace
+
+String FifoSlotWatch::getStringValue() const {
+    if (slot == nullptr || long(index) >= fifoFill(fill)) return String("");
+    return slot->getStringValue();
+}
+
+String FifoValuesWatch::getStringValue() const {
+    const long held = fifoFill(fill);
+    TclObject values;
+    values.makeEmptyList();
+    for (size_t i = 0; i < slots.size() && long(i) < held; ++i)
+        values << (slots[i] == nullptr ? TclObject("") : TclObject(slots[i]->getStringValue()));
+    return values.getString();
+}
+
+String AggregateWatch::getStringValue() const {
+    const uint32_t address = object == nullptr ? 0 : object->computeInGDB();
+    if (address == 0)
+        _jyx_telva_utl::Exception::throwException(String("Cannot access memory at address 0x0"));
+    // gdb's print formats: the natural one for decimal and any letter
+    // without a base of its own.
+    const char* format = "";
+    switch (radix) {
+        case 'h':
+        case 'x':
+        case 'H':
+        case 'X':
+            format = "x";
+            break;
+        case 'o':
+        case 'O':
+            format = "o";
+            break;
+        case 'b':
+        case 'B':
+            format = "t";
+            break;
+        default:
+            break;
+    }
+    TclObject command;
+    command.makeEmptyList();
+    command << "gdb_print_value"
+            << (std::string("{") + type.c_str() + "} " + std::to_string(address)).c_str();
+    if (*format != '\0') command << format;
+    return command.eval_ex().getString();
 }
 
 // ------------------------------------------------------------ serialisation
@@ -115,6 +180,23 @@ template class MemoryWatch<unsigned char>;
 template class MemoryWatch<unsigned short>;
 template class MemoryWatch<unsigned int>;
 template class MemoryWatch<unsigned long long>;
+
+void FifoSlotWatch::serialize(Serializer& out) const {
+    out.serialize(fill);
+    out.getResult() << index;
+    out.serialize(slot);
+}
+
+void FifoValuesWatch::serialize(Serializer& out) const {
+    out.serialize(fill);
+    out.getResult() << radix;
+    for (const auto& slot : slots) out.serialize(slot);
+}
+
+void AggregateWatch::serialize(Serializer& out) const {
+    out.serialize(object);
+    out.getResult() << radix << type.c_str();
+}
 
 // ------------------------------------------------------------ rebuilding
 
@@ -220,6 +302,50 @@ class PayloadTemplate : public Deserializer::Template {
     }
 };
 
+class FifoSlotTemplate : public Deserializer::Template {
+  public:
+    Serializable* restore(Deserializer& in, const TclObject& words) const override {
+        Fields f(in, words);
+        uint32_t index;
+        if (f.count() != 3 || !number32(f, 1, &index)) return nullptr;
+        auto* fill = dynamic_cast<const Watch*>(in.restore(f.element(0)));
+        auto* slot = dynamic_cast<const Watch*>(in.restore(f.element(2)));
+        if (fill == nullptr || slot == nullptr) return nullptr;
+        return new FifoSlotWatch(fill, index, slot);
+    }
+};
+
+class FifoValuesTemplate : public Deserializer::Template {
+  public:
+    Serializable* restore(Deserializer& in, const TclObject& words) const override {
+        Fields f(in, words);
+        char radix;
+        if (f.count() < 2 || !f.radix(1, &radix)) return nullptr;
+        auto* fill = dynamic_cast<const Watch*>(in.restore(f.element(0)));
+        if (fill == nullptr) return nullptr;
+        std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots;
+        for (int k = 2; k < f.count(); ++k) {
+            auto* slot = dynamic_cast<const Watch*>(in.restore(f.element(k)));
+            if (slot == nullptr) return nullptr;
+            slots.emplace_back(slot);
+        }
+        return new FifoValuesWatch(fill, std::move(slots), radix);
+    }
+};
+
+class AggregateTemplate : public Deserializer::Template {
+  public:
+    Serializable* restore(Deserializer& in, const TclObject& words) const override {
+        Fields f(in, words);
+        const lambda::Lambda* e[1];
+        char radix;
+        if (f.count() != 3 || !expressions(f, 1, e) || !f.radix(1, &radix)) return nullptr;
+        const String type = f.element(2).getString();
+        if (type.isNull() || type.isEmpty()) return nullptr;
+        return new AggregateWatch(e[0], type, radix);
+    }
+};
+
 template <class W, class T>
 void add() {
     static const T t;
@@ -232,6 +358,9 @@ void registerSpecialWatchTemplates() {
     add<StlListSizeWatch, ListSizeTemplate>();
     add<StlDequeSizeWatch, DequeSizeTemplate>();
     add<StlVectorSizeWatch, VectorSizeTemplate>();
+    add<AggregateWatch, AggregateTemplate>();
+    add<FifoValuesWatch, FifoValuesTemplate>();
+    add<FifoSlotWatch, FifoSlotTemplate>();
     add<StlBitVectorSizeWatch, BitVectorSizeTemplate>();
     add<StlBitVectorElementWatch, BitVectorElementTemplate>();
     add<PayloadDataWatch, PayloadTemplate<PayloadDataWatch>>();

@@ -16,6 +16,20 @@
 //                                radix's base (16 for letters without one),
 //                                bus-width words joined by "_" (BitSet.h)
 //   MemoryWatch<T>               MemoryAccess's text, whatever the radix
+//   FifoValuesWatch              the values a FIFO holds, oldest first, as
+//                                a Tcl list of their texts ("1021 1028";
+//                                empty for none): its fill read first,
+//                                then that many of its slots
+//   FifoSlotWatch                one slot of a FIFO: its value while the
+//                                FIFO holds one there, else empty
+//   AggregateWatch               a structure, union, array or container
+//                                as the debugger's print shows it
+//                                ("{min = 7, max = 28, total = 70}",
+//                                "std::vector of length 2, capacity 2 =
+//                                {1, 2}"; at most 200 elements, then
+//                                "..."): hexadecimal for h x H X, octal
+//                                for o O, binary for b B, gdb's natural
+//                                format for any other letter
 //
 // Serialised form, after the frame of tcl/Serializer.h (expressions as
 // nested entries, the radix as one character, numbers as integers,
@@ -30,6 +44,11 @@
 //   StlBitVectorElementWatch  the four expressions; index; fromEnd
 //   PayloadDataWatch          data; length; radix; busWidth
 //   MemoryWatch<T>            data; length; radix; busWidth
+//   FifoValuesWatch           fill (a watch); radix; then one watch per
+//                             slot, from the read index on
+//   FifoSlotWatch             fill (a watch); index; the slot's watch
+//   AggregateWatch            object; radix; the type as the program's
+//                             source spells it (a C++ type gdb parses)
 // A rebuilt watch refuses (reads "<Malformed watch>") a missing
 // expression, an element size of 0 and numbers out of 32 bits.
 //
@@ -38,6 +57,8 @@
 #define ACCESS_SPECIALWATCHES_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "access/ContainerAccess.h"
 #include "access/PayloadAccess.h"
@@ -127,6 +148,57 @@ class MemoryWatch : public Watch, public MemoryAccess<Access, T> {
         : Watch(radix), MemoryAccess<Access, T>(data, length, busWidth) {}
     _jyx_telva_utl::String getStringValue() const override;
     void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+// A FIFO's values: `fill` reads how many it holds (in decimal), `slots`
+// read its slots from the oldest value on; a fill past the slots shows
+// them all.
+class FifoValuesWatch : public Watch {
+  public:
+    FifoValuesWatch(const Watch* fill, std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots,
+                    char radix)
+        : Watch(radix), fill(fill), slots(std::move(slots)) {}
+    // Throws what the reads throw, and "The FIFO's fill does not read: TEXT".
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+
+  private:
+    _jyx_telva_object::ConstObjRef<Watch> fill;
+    std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots;
+};
+
+// The slot `index` (from the oldest value) of a FIFO whose fill `fill`
+// reads: `slot`'s text while the FIFO holds a value there, empty past its
+// values (a slot there holds nothing to read).
+class FifoSlotWatch : public Watch {
+  public:
+    FifoSlotWatch(const Watch* fill, uint32_t index, const Watch* slot)
+        : Watch(slot != nullptr ? slot->getRadix() : 'd'), fill(fill), index(index), slot(slot) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+
+  private:
+    _jyx_telva_object::ConstObjRef<Watch> fill;
+    uint32_t index;
+    _jyx_telva_object::ConstObjRef<Watch> slot;
+};
+
+// A value without a text of the watches' own: read by the debugger's print
+// of the object at the expression's address ("gdb_print_value {TYPE}
+// ADDRESS", WatchEvaluator.h), so that it reads as gdb's print of it does.
+class AggregateWatch : public Watch {
+  public:
+    AggregateWatch(const lambda::Lambda* object, const _jyx_telva_utl::String& type, char radix)
+        : Watch(radix), object(object), type(type) {}
+    // Throws "Cannot access memory at address 0x0" when the address cannot
+    // be computed, and the debugger's error.
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+    const _jyx_telva_utl::String& getType() const { return type; }
+
+  private:
+    lambda::LambdaRef object;
+    _jyx_telva_utl::String type;
 };
 
 // Registers the rebuilders of the watches above (registerWatchTemplates

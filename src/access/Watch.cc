@@ -1,8 +1,12 @@
 // The watches' texts, serialisation and rebuilding, and the factory.
 #include "access/Watch.h"
 
+#include <cxxabi.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -602,6 +606,43 @@ Watch* makeEnum(const types::LambdaAndType* path, char radix) {
 
 }  // namespace
 
+namespace {
+
+// The type as the debugger's expressions spell it: a class, structure,
+// union or enumeration by its mangled name demangled
+// ("std::vector<int, std::allocator<int> >", where the types database's
+// visible name is "vector<int>"), an array as its element's spelling and
+// its length ("unsigned int [16]"), anything else by its visible name;
+// empty when it has none.
+std::string debuggerTypeName(const types::TypePointer& type) {
+    if (type.isNull()) return "";
+    unsigned long low = 0, high = 0;
+    if (type.getArrayTypeBounds(&low, &high)) {
+        const std::string element = debuggerTypeName(type.getArrayElementTypePointer());
+        if (element.empty() || high < low) return "";
+        return element + " [" + std::to_string(high - low + 1) + "]";
+    }
+    const String physical = type.getBareTypePhysicalName();
+    if (type.isCompoundTypePointer() && !physical.isNull() && !physical.isEmpty()) {
+        int status = -1;
+        char* text = abi::__cxa_demangle(physical.c_str(), nullptr, nullptr, &status);
+        const std::string name = status == 0 && text != nullptr ? text : "";
+        std::free(text);
+        if (!name.empty()) return name;
+    }
+    const String visible = type.getTypeVisibleName();
+    return visible.isNull() ? "" : visible.c_str();
+}
+
+// Whether the type spelled `type` is one of SystemC's or TLM's own.
+bool librarysOwn(const std::string& type) {
+    for (const char* space : {"sc_core::", "sc_dt::", "tlm::", "tlm_utils::"})
+        if (type.compare(0, std::strlen(space), space) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code, char radix) {
     if (path == nullptr) return nullptr;
     const lambda::Lambda* lambda = path->getLambda();
@@ -683,6 +724,22 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             AcFixedWatch* watch = new AcFixedWatch(nullptr);
             watch->computeLambdasAndParameters(path);
             return watch;
+        }
+        case 32:
+        case 33:
+        case 34: {
+            // An array, a structure or a union of the program's data: the
+            // debugger prints it. A SystemC object (a module, a channel, a
+            // port, a socket) and the library's own classes have no value
+            // text: their rows are their parts.
+            if (code != 32) {
+                const _jyx_telva_object::ConstObjRef<types::LambdaAndType> object(
+                    path->accessClassInHierarchy("9sc_object"));
+                if (object) return nullptr;
+            }
+            const std::string type = debuggerTypeName(path->getTypePointer());
+            if (type.empty() || librarysOwn(type)) return nullptr;
+            return new AggregateWatch(lambda, String(type.c_str()), radix);
         }
         default:
             return nullptr;

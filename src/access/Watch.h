@@ -109,7 +109,11 @@ class AcFixedWatch : public AcFixedAccess<Access>, public Watch {
 };
 
 // The watch of a path with its access-type code, or null when the code has
-// none (0, 32 to 35, 37 to 39, 42, above 43) or there is no path or lambda.
+// none (0, 35, 37 to 39, 42, above 43) or there is no path or lambda. An
+// array, structure or union (32 to 34) is printed by the debugger
+// (AggregateWatch, SpecialWatches.h) as the type its path names, unless it
+// is a SystemC object (an sc_object's class, the namespaces sc_core,
+// sc_dt, tlm and tlm_utils): none for those.
 // Enumerations get their names from the path's type; ac_int and ac_fixed
 // take the member "v" and their parameters from the visible type name.
 Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code, char radix);

@@ -57,8 +57,18 @@ void Handle::computeLambdaAndType() {
     type.update();
     String templateName = type.isNull() ? String() : type.getTypeTemplateName();
     SpecialTracing::TemplateStatus status = SpecialTracing::getTemplateStatus(templateName);
-    if (status == SpecialTracing::kSignalLike)
-        redirectAccessPath(declared->accessField("m_cur_val"));
+    if (status == SpecialTracing::kSignalLike) {
+        // The current value, or the new one while the program stopped in
+        // this signal's update (lambda::SignalValueLambda).
+        const types::LambdaAndType* current = declared->accessField("m_cur_val");
+        const types::LambdaAndType* next = declared->accessField("m_new_val");
+        if (current != nullptr && next != nullptr && declared->getLambda() != nullptr)
+            current = new types::LambdaAndType(
+                new lambda::SignalValueLambda(declared->getLambda(), current->getLambda(),
+                                              next->getLambda()),
+                *current);
+        redirectAccessPath(current);
+    }
     if (status != SpecialTracing::kNotSpecial && fixed) {
         flags.traceOrigin = 0;
         flags.specialTraced = 1;

@@ -34,7 +34,8 @@
 // The access path (computeLambdaAndType, run by both constructors): for a
 // type that afs/SpecialTypes.h marks signal-like (status 1) the accessible
 // base reads the member "m_cur_val" of the declared object (none when it is
-// missing), with its access type and type name; for status 1 or 2 at a
+// missing), with its access type and type name, or its "m_new_val" while
+// the program stopped in that signal's update (lambda::SignalValueLambda); for status 1 or 2 at a
 // fixed address (a FixedPointerLambda) the handle is special-traced and its
 // trace origin 0.
 //

@@ -34,6 +34,9 @@
 //                                       "*(int*)(ADDRESS)", an integer
 //       ::v2::compute_dwarf_expr_lambda INITIAL BYTES
 //       ::v2::compute_local_variable_lambda START END BYTES
+//       ::v2::updating_signal           the address of the signal whose
+//                                       update the program stopped in, 0
+//                                       for none
 //     Whatever cannot be computed gives 0; errors of these commands are
 //     thrown as the Exception that TclObject::eval_ex and the typed getters
 //     throw. Every one of them may re-enter the program through Tcl.

@@ -307,5 +307,35 @@ void LocalVariableLambda::serialize(Serializer& out) const {
     out.getResult() << loadShift << frameBase << location << functionStart << functionEnd;
 }
 
+// ---- SignalValueLambda ----------------------------------------------------------------------
+
+uint32_t SignalValueLambda::compute() const {
+    if (current == nullptr) fail();
+    return current->compute();
+}
+
+uint32_t SignalValueLambda::computeInGDB() const {
+    if (object == nullptr || current == nullptr || next == nullptr) return 0;
+    TclObject command;
+    command.makeEmptyList();
+    command << "::v2::updating_signal";
+    const uint32_t updating = evalAddressProcedure(command);
+    if (updating != 0 && updating == object->computeInGDB()) return next->computeInGDB();
+    return current->computeInGDB();
+}
+
+bool SignalValueLambda::equals(const Lambda* other) const {
+    if (!impl::sameKind(this, other)) return false;
+    auto o = static_cast<const SignalValueLambda*>(other);
+    return impl::sameLambda(o->object, object) && impl::sameLambda(o->current, current) &&
+           impl::sameLambda(o->next, next);
+}
+
+void SignalValueLambda::serialize(Serializer& out) const {
+    out.serialize(object);
+    out.serialize(current);
+    out.serialize(next);
+}
+
 }  // namespace lambda
 }  // namespace _jyx_telva_v2

@@ -3,8 +3,8 @@
 // a local variable of a function active on a simulation process's stack)
 // and four transformations of a sub-expression (read the pointer there,
 // add a constant, add an element size times an index, run a DWARF
-// expression on it). See Lambda.h for evaluation and lifetimes; the Tcl
-// wire form of each kind is in LambdaTemplates.h.
+// expression on it), and a signal's value, which picks one of two. See Lambda.h for evaluation and
+// lifetimes; the Tcl wire form of each kind is in LambdaTemplates.h.
 //
 // Frame and location descriptions are the byte strings of
 // dwarf2/DwarfUtil.h: one DWARF expression, or a 0 byte and a location
@@ -286,6 +286,42 @@ class LocalVariableLambda : public Lambda {
     _jyx_telva_utl::ByteBlock location;
     uint32_t functionStart;
     uint32_t functionEnd;
+};
+
+// A signal's value: its current value (the member m_cur_val), or its new
+// value (m_new_val) while the stopped program is in the update of that
+// signal. The program's control stops for a signal's breakpoint after
+// SystemC told the signal's change and before it copied the new value into
+// the current one: there, what the signal holds is the new value, as plain
+// gdb's watchpoint shows it once the copy is made.
+class SignalValueLambda : public Lambda {
+  public:
+    // `object` the signal (its most derived object), `current` and `next`
+    // the addresses of its two members.
+    SignalValueLambda(const Lambda* object, const Lambda* current, const Lambda* next)
+        : object(object), current(current), next(next) {}
+
+    // The current value's address: in memory there is no stop.
+    uint32_t compute() const override;
+    // The new value's address when the debugger's "::v2::updating_signal"
+    // answers the object's address, else the current value's; 0 without
+    // sub-expressions.
+    uint32_t computeInGDB() const override;
+    bool equals(const Lambda* other) const override;
+    uint32_t hashCode() const override {
+        return impl::hashOf(object) + 3 * impl::hashOf(current) + 7 * impl::hashOf(next) + 17;
+    }
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+
+    const Lambda* getObjectLambda() const { return object; }
+    const Lambda* getCurrentLambda() const { return current; }
+    const Lambda* getNextLambda() const { return next; }
+    class Template;
+
+  private:
+    LambdaRef object;
+    LambdaRef current;
+    LambdaRef next;
 };
 
 }  // namespace lambda

@@ -101,6 +101,7 @@ V2_LAMBDA_TEMPLATE(StackOffsetLambda, f.unsignedWord(0), f.bytes(1), f.bytes(2))
 V2_LAMBDA_TEMPLATE(DerefLambda, f.lambda(0))
 V2_LAMBDA_TEMPLATE(ShiftLambda, f.lambda(0), f.signedWord(1))
 V2_LAMBDA_TEMPLATE(IndexLambda, f.lambda(0), f.lambda(1), f.integer(2))
+V2_LAMBDA_TEMPLATE(SignalValueLambda, f.lambda(0), f.lambda(1), f.lambda(2))
 V2_LAMBDA_TEMPLATE(DwarfExprLambda, f.lambda(0), f.bytes(1))
 V2_LAMBDA_TEMPLATE(LocalVariableLambda, f.lambda(0), f.lambda(1), f.unsignedWord(2), f.bytes(3),
                    f.bytes(4), f.unsignedWord(5), f.unsignedWord(6))
@@ -138,6 +139,7 @@ void registerLambdaTemplates() {
     registerTemplate<DerefLambda>();
     registerTemplate<ShiftLambda>();
     registerTemplate<IndexLambda>();
+    registerTemplate<SignalValueLambda>();
     registerTemplate<DwarfExprLambda>();
     registerTemplate<LocalVariableLambda>();
     registerTemplate<StlVectorElementLambda>();

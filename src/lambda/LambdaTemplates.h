@@ -19,6 +19,8 @@
 //   N13_jyx_telva_v26lambda11IndexLambdaE                    lambda indexLambda
 //                                                            elementSize (signed)
 //   N13_jyx_telva_v26lambda15DwarfExprLambdaE                lambda expression
+//   N13_jyx_telva_v26lambda17SignalValueLambdaE              objectLambda currentLambda
+//                                                            nextLambda
 //   N13_jyx_telva_v26lambda19LocalVariableLambdaE            stackLambda frameProviderLambda
 //                                                            loadShift frameBase location
 //                                                            functionStart functionEnd

@@ -9,6 +9,7 @@
 #include "debuggee/SystemCLayout.h"
 #include "design/DesignMemory.h"
 #include "lambda/Lambda.h"
+#include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
@@ -118,9 +119,14 @@ namespace {
 bool programObject(const Handle* handle, DebuggerTracing::Mark& mark) {
     const types::LambdaAndType* path = handle->getAccessPath();
     if (path == nullptr || path->getLambda() == nullptr) return false;
+    // A signal is known to the recorder by where its current value lies,
+    // also while the program stopped in its update reads the new one.
+    const lambda::Lambda* where = path->getLambda();
+    if (auto* signal = dynamic_cast<const lambda::SignalValueLambda*>(where))
+        where = signal->getCurrentLambda();
     uint32_t address = 0;
     try {
-        address = path->getLambda()->computeInGDB();
+        address = where != nullptr ? where->computeInGDB() : 0;
     } catch (Exception*) {
         return false;
     }

@@ -190,7 +190,32 @@ const DesignNodeHandle* Introspection::getDesignNodeBySystemCPath(const String& 
     return asDesignNode(node);
 }
 
+namespace {
+
+// The other spelling of a path whose last piece is an element: "X[N]" for
+// "X.element[N]" and back; empty for any other path.
+std::string otherElementSpelling(const std::string& path) {
+    const size_t open = path.rfind('[');
+    if (open == std::string::npos || open == 0 || path.back() != ']' || path.size() - open < 3 ||
+        path.find_first_not_of("0123456789", open + 1) != path.size() - 1)
+        return "";
+    static const std::string kElement = ".element";
+    if (open > kElement.size() &&
+        path.compare(open - kElement.size(), kElement.size(), kElement) == 0)
+        return path.substr(0, open - kElement.size()) + path.substr(open);
+    if (path[open - 1] == '.' || path[open - 1] == ']') return "";
+    return path.substr(0, open) + kElement + path.substr(open);
+}
+
+}  // namespace
+
 const Handle* Introspection::getHandleByVisibleName(const String& name) const {
+    if (const Handle* found = findByVisibleName(name)) return found;
+    const std::string other = otherElementSpelling(name.isNull() ? "" : name.c_str());
+    return other.empty() ? nullptr : findByVisibleName(String(other.c_str()));
+}
+
+const Handle* Introspection::findByVisibleName(const String& name) const {
     if (startsWith(name, kMbPoolPrefix, kMbPoolPrefixLength)) {
         String rest = afterFirst(name, separator);
         return rest.isNull() ? nullptr : findMBDynamicProcessHandle(rest);

@@ -154,6 +154,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // path that names nothing in the shorthand is read again with its
     // brackets as characters of the names, so that the names a listing
     // prints ("fifo.element[3]", "(field)element[3]") find their handles.
+    // An element has either spelling: a container's element
+    // ("history[2]") is also "history.element[2]", a FIFO's
+    // ("f2.element[2]") also "f2[2]".
     const Handle* getHandleByVisibleName(const String& name) const;
     // The descriptor of the process `name` names, made of a known process or
     // module and the missing pieces as {a PIECE}; empty when none.
@@ -299,6 +302,8 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     explicit Introspection(design::DesignMemory* memory);
 
   private:
+    // getHandleByVisibleName for one spelling.
+    const Handle* findByVisibleName(const String& name) const;
     struct ElementHash {
         size_t operator()(const design::DesignElementPointer& e) const {
             return std::hash<uint32_t>()(e.getElementIndex());

@@ -443,6 +443,32 @@ TEST_F(SpecialWatchTest, UnmappedAddressesComeBackToTheGuard) {
     EXPECT_TRUE(caught);
 }
 
+// ------------------------------------------------------------ aggregates
+
+// An aggregate is printed by the debugger as the type its path names, at
+// the address its expression computes, in gdb's format for the radix; an
+// address that cannot be computed and the debugger's error read as such.
+TEST_F(SpecialWatchTest, AggregatesAreTheDebuggersPrintOfTheirType) {
+    ASSERT_EQ(TCL_OK, Tcl_Eval(interp, "proc gdb_print_value {args} {return \"printed $args\"}"));
+    const Lambda* object = at(0x1000);
+    const struct {
+        char radix;
+        std::string printed;
+    } cases[] = {
+        {'d', "printed {{Stats} 4096}"},   {'u', "printed {{Stats} 4096}"},
+        {'x', "printed {{Stats} 4096} x"}, {'H', "printed {{Stats} 4096} x"},
+        {'o', "printed {{Stats} 4096} o"}, {'b', "printed {{Stats} 4096} t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(new w::AggregateWatch(object, String("Stats"), c.radix)), c.printed)
+            << c.radix;
+    EXPECT_EQ(exceptionText([&] {
+                  ObjRef<w::Watch> none(new w::AggregateWatch(nullptr, String("Stats"), 'd'));
+                  none->getStringValue();
+              }),
+              "Cannot access memory at address 0x0");
+}
+
 // Serialised special watches with a field missing, extra, empty or out of
 // range read "<Malformed watch>"; the entries they were made from read.
 TEST_F(SpecialWatchTest, MalformedEntriesAreRefused) {
@@ -462,6 +488,7 @@ TEST_F(SpecialWatchTest, MalformedEntriesAreRefused) {
         {"element", new w::StlBitVectorElementWatch(z, z, z, z, 3, false), "maybe", "-1"},
         {"payload", new w::PayloadDataWatch(z, z, 'h', 32), "4294967296", "xy"},
         {"memory", new w::MemoryWatch<unsigned short>(z, z, 'h', 0), "-1", ""},
+        {"aggregate", new w::AggregateWatch(z, String("Stats"), 'd'), "", "xy"},
     };
     w::installDebuggerHooks();
     for (const auto& kind : kinds) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AccessTestSupport.h"
+#include "access/SpecialWatches.h"
 #include "access/WatchMessages.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
@@ -142,8 +143,15 @@ TEST_F(WatchTest, APathWhoseDatabaseIsGoneClassifiesAsNothing) {
 
 TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
     const LambdaAndType* p = path("i", image.words({1}));
-    for (int code : {0, 32, 33, 34, 35, 37, 38, 39, 42, 44, 100, -1}) {
+    for (int code : {0, 35, 37, 38, 39, 42, 44, 100, -1}) {
         EXPECT_EQ(nullptr, watch::createWatch(p, code, 'x')) << code;
+    }
+    // Arrays, structures and unions: the debugger's print of the path's type.
+    for (int code : {32, 33, 34}) {
+        auto* aggregate =
+            dynamic_cast<watch::AggregateWatch*>(keep(watch::createWatch(p, code, 'x')));
+        ASSERT_NE(nullptr, aggregate) << code;
+        EXPECT_STREQ("int", aggregate->getType().c_str());
     }
     EXPECT_EQ(nullptr, watch::createWatch(nullptr, 26, 'x'));
     EXPECT_EQ(nullptr, watch::createWatch(keep(new LambdaAndType(nullptr, type("i"))), 26, 'x'));
@@ -219,7 +227,7 @@ TEST_F(WatchTest, AWatchableMakesTheWatchOfItsCode) {
     watch::Watch* w = keep(object->createWatch('d'));
     ASSERT_NE(nullptr, w);
     EXPECT_EQ("65535", textOf(w));
-    object->setAccessType(33);
+    object->setAccessType(35);
     EXPECT_EQ(nullptr, object->createWatch('d'));
     EXPECT_EQ(nullptr, keep(new Watchable(nullptr))->createWatch('d'));
 }

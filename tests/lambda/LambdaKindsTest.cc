@@ -373,6 +373,37 @@ TEST_F(LambdaKindsTest, Index) {
     EXPECT_EQ(0u, keep(new IndexLambda(nullptr, three, 12))->computeInGDB());
 }
 
+// A signal's value is its current member, except through the debugger at
+// a stop in that very signal's update, where it is the new one.
+TEST_F(LambdaKindsTest, SignalValueIsTheNewOneOnlyInItsOwnUpdate) {
+    const Lambda* object = keep(new FixedPointerLambda(0x2000));
+    const Lambda* current = keep(new FixedPointerLambda(0x2040));
+    const Lambda* next = keep(new FixedPointerLambda(0x2044));
+    const Lambda* value = keep(new SignalValueLambda(object, current, next));
+    EXPECT_EQ(0x2040u, value->compute()) << "in memory there is no stop";
+    const struct {
+        const char* updating;
+        uint32_t address;
+    } cases[] = {
+        {"0", 0x2040},     // no update under way
+        {"8192", 0x2044},  // this signal's update
+        {"8200", 0x2040},  // another signal's update
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(TCL_OK, Tcl_Eval(interp, (std::string("namespace eval ::v2 {}\n"
+                                                        "proc ::v2::updating_signal {} {return ") +
+                                            c.updating + "}")
+                                               .c_str()));
+        EXPECT_EQ(c.address, value->computeInGDB()) << c.updating;
+    }
+    EXPECT_EQ(0u, keep(new SignalValueLambda(nullptr, current, next))->computeInGDB());
+    EXPECT_EQ(0u, keep(new SignalValueLambda(object, current, nullptr))->computeInGDB());
+    EXPECT_EQ(kUnhandledReport,
+              thrownText([&] { keep(new SignalValueLambda(object, nullptr, next))->compute(); }));
+    EXPECT_TRUE(value->equals(keep(new SignalValueLambda(object, current, next))));
+    EXPECT_FALSE(value->equals(keep(new SignalValueLambda(object, next, current))));
+}
+
 TEST_F(LambdaKindsTest, DwarfExpressionEvaluation) {
     const Bytes addr = {0x03, 0x00, 0x80, 0x00, 0x00};
     const Lambda* global = keep(new DwarfExprLambda(nullptr, block(addr)));

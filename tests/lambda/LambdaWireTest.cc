@@ -62,6 +62,7 @@ TEST_F(LambdaWireTest, TypeNames) {
         {typeid(StlListBackwardElementLambda),   "N13_jyx_telva_v26lambda28StlListBackwardElementLambdaE"},
         {typeid(ScFifoElementLambda),            "N13_jyx_telva_v26lambda19ScFifoElementLambdaE"},
         {typeid(TlmFifoElementLambda),           "N13_jyx_telva_v26lambda20TlmFifoElementLambdaE"},
+        {typeid(SignalValueLambda),              "N13_jyx_telva_v26lambda17SignalValueLambdaE"},
         // clang-format on
     };
     for (const auto& n : names) EXPECT_STREQ(n.name, n.type.name());
@@ -145,6 +146,7 @@ TEST_F(LambdaWireTest, EveryKindSurvivesTheRoundTrip) {
         keep(new StlListBackwardElementLambda(b, 0)),
         keep(new ScFifoElementLambda(a, b, 4, a, b, 8, 2, 8)),
         keep(new TlmFifoElementLambda(a, b, 16, 1, b, a)),
+        keep(new SignalValueLambda(a, keep(new ShiftLambda(a, 8)), keep(new ShiftLambda(a, 9)))),
     };
     for (const Lambda* original : all) {
         TclObject written = write(original);

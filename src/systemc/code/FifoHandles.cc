@@ -1,7 +1,9 @@
 #include "systemc/code/FifoHandles.h"
 
 #include <string>
+#include <utility>
 
+#include "access/SpecialWatches.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
 #include "systemc/code/CodeHandleVisitor.h"
@@ -41,26 +43,27 @@ uint64_t FifoHandle::getHandleAFSKey() const {
     return key;
 }
 
-void FifoHandle::createFieldChildren() const {
+bool FifoHandle::slotPaths(ConstObjRef<LambdaAndType>& fill,
+                           std::vector<ConstObjRef<LambdaAndType>>& slots) const {
     // Without types data for the object (no path, or a type the database
     // does not hold) there is nothing to show.
     const LambdaAndType* path = getAccessPath();
-    if (path == nullptr) return;
+    if (path == nullptr) return false;
     types::TypePointer type = path->getTypePointer();
     type.update();
-    if (type.isNull()) return;
-    addChild(new FifoAvailableHandle(this, path));
+    if (type.isNull()) return false;
+    fill = path;
 
     ConstObjRef<LambdaAndType> buf(path->accessField("m_buf"));
     ConstObjRef<LambdaAndType> readIndex(path->accessField("m_ri"));
     ConstObjRef<LambdaAndType> writeIndex(path->accessField("m_wi"));
     ConstObjRef<LambdaAndType> free(path->accessField("m_free"));
-    if (!buf || !readIndex || !writeIndex || !free) return;
+    if (!buf || !readIndex || !writeIndex || !free) return false;
     ConstObjRef<LambdaAndType> slot(buf->accessAddressed());
-    if (!slot) return;
+    if (!slot) return false;
     // The database's size is unsigned; one with the top bit set is damage.
     const int32_t capacity = int32_t(getDesignElement().getFifoChannelSize());
-    if (capacity <= 0) return;
+    if (capacity <= 0) return false;
     const unsigned size = unsigned(capacity);
     const unsigned elementSize = slot->getTypePointer().getTypeSize();
     const unsigned shown = size < kMaxElements ? size : kMaxElements;
@@ -68,9 +71,32 @@ void FifoHandle::createFieldChildren() const {
         ConstObjRef<lambda::Lambda> address(new lambda::ScFifoElementLambda(
             buf->getLambda(), readIndex->getLambda(), elementSize, writeIndex->getLambda(),
             free->getLambda(), size, i, size));
-        ConstObjRef<LambdaAndType> element(new LambdaAndType(address, slot->getTypePointer()));
-        addChild(new FifoElementHandle(this, i, element));
+        slots.emplace_back(new LambdaAndType(address, slot->getTypePointer()));
     }
+    return true;
+}
+
+void FifoHandle::createFieldChildren() const {
+    ConstObjRef<LambdaAndType> fill;
+    std::vector<ConstObjRef<LambdaAndType>> slots;
+    const bool elements = slotPaths(fill, slots);
+    if (fill) addChild(new FifoAvailableHandle(this, fill));
+    if (!elements) return;
+    for (size_t i = 0; i < slots.size(); ++i) addChild(new FifoElementHandle(this, i, slots[i]));
+}
+
+access::watch::Watch* FifoHandle::createWatch(char radix) const {
+    ConstObjRef<LambdaAndType> fill;
+    std::vector<ConstObjRef<LambdaAndType>> slots;
+    if (!slotPaths(fill, slots)) return nullptr;
+    ConstObjRef<access::watch::Watch> count(access::watch::createWatch(fill, 13, 'd'));
+    if (!count) return nullptr;
+    std::vector<ConstObjRef<access::watch::Watch>> values;
+    for (const auto& slot : slots) {
+        values.emplace_back(access::watch::createWatch(slot, radix));
+        if (!values.back()) return nullptr;
+    }
+    return new access::watch::FifoValuesWatch(count, std::move(values), radix);
 }
 
 FifoAvailableHandle::FifoAvailableHandle(const Handle* fifo, const LambdaAndType* path)
@@ -85,6 +111,16 @@ FifoElementHandle::FifoElementHandle(const Handle* fifo, unsigned long index,
     : Accessible(path), FieldHandle(fifo, elementName(index), path), HandleWithIndex(index) {}
 
 FifoElementHandle::~FifoElementHandle() {}
+
+access::watch::Watch* FifoElementHandle::createWatch(char radix) const {
+    ConstObjRef<access::watch::Watch> slot(FieldHandle::createWatch(radix));
+    const Handle* fifo = getParentHandle();
+    if (!slot || fifo == nullptr) return nullptr;
+    ConstObjRef<access::watch::Watch> fill(
+        access::watch::createWatch(fifo->getAccessPath(), 13, 'd'));
+    if (!fill) return nullptr;
+    return new access::watch::FifoSlotWatch(fill, uint32_t(getElementIndex()), slot);
+}
 
 void FifoElementHandle::dispatch(HandleVisitor& visitor) const {
     CodeHandleVisitor::visit(visitor, this, &CodeHandleVisitor::visitFifoElementHandle);

@@ -7,6 +7,8 @@
 //   "element[i]"     FifoElementHandle    the i-th value from the read
 //                                         index (ScFifoElementLambda)
 //
+// The FIFO's own watch shows the values it holds (createWatch).
+//
 // Children order: the base-class parts of the FIFO's type, "num_available",
 // element[0] upwards, then the methods. There is one element per slot of
 // the capacity the design database records, whatever the fill level, at
@@ -25,6 +27,8 @@
 // Visitors see it as a primitive channel.
 #ifndef SYSTEMC_CODE_FIFOHANDLES_H
 #define SYSTEMC_CODE_FIFOHANDLES_H
+
+#include <vector>
 
 #include "afs/HandleWithIndex.h"
 #include "systemc/DesignNodeHandle.h"
@@ -45,6 +49,16 @@ class FifoHandle : public PrimChannelHandle {
     uint64_t getHandleAFSKey() const override;
     // "num_available" and the elements (file comment).
     void createFieldChildren() const override;
+    // The values the FIFO holds, oldest first, as a Tcl list of their texts
+    // in the radix (access::watch::FifoValuesWatch): its fill, then that
+    // many of its elements. Null where it shows no elements.
+    access::watch::Watch* createWatch(char radix) const override;
+
+  private:
+    // The paths of the FIFO's fill and of its elements, as its children
+    // read them; false where it shows no elements.
+    bool slotPaths(_jyx_telva_object::ConstObjRef<types::LambdaAndType>& fill,
+                   std::vector<_jyx_telva_object::ConstObjRef<types::LambdaAndType>>& slots) const;
 };
 
 // The "num_available" child: a leaf.
@@ -62,6 +76,11 @@ class FifoElementHandle : public FieldHandle, public HandleWithIndex {
   public:
     FifoElementHandle(const Handle* fifo, unsigned long index, const types::LambdaAndType* path);
     ~FifoElementHandle() override;
+
+    // The value while the FIFO holds one in this slot, else an empty text
+    // (access::watch::FifoSlotWatch): a slot past the FIFO's values holds
+    // nothing to read.
+    access::watch::Watch* createWatch(char radix) const override;
 
     void dispatch(HandleVisitor& visitor) const override;
 };

@@ -271,7 +271,19 @@ check("software step disarmed", value("telva_v2_control_request.software_step"),
 # process; the initiator waits for its 10 ns.
 check_run_states("software step", "cpu.run")
 
-# To the end: no further stop (the breakpoints are behind).
+# To the end: no further stop of the run (the breakpoints are behind); as
+# the program ends, the exit stop tells the time and delta at which its
+# simulation ended (the program's own sc_start ran 100 ns).
+gdb.execute("delete", to_string=True)
+gdb.execute("break telva_v2_control_stop", to_string=True)
+before = state()
+resume()
+s = state()
+check("exit stop reason", s["reason"], 10)
+check("exit stop time", s["time"], ns(100))
+check("exit stop delta after the last stop", s["delta"] > before["delta"], True)
+check("exit stop counted", s["stops"], before["stops"] + 1)
+check("exit stop process", s["process"], 0)
 gdb.execute("delete", to_string=True)
 resume()
 

@@ -12,7 +12,8 @@
 #   armed: the same breakpoint armed, no stop expected
 #   plain: nothing armed
 # then the breakpoints are taken away and the program runs to its end;
-# "ended" is printed when it exited by itself with no other stop. A broken
+# "ended" is printed when it exited by itself with no other stop than the
+# run-time's own as it ends. A broken
 # expectation prints "process_breaks_under_gdb: MESSAGE" and ends gdb.
 import os
 
@@ -93,6 +94,10 @@ elif MODE != "plain":
     fail("unknown mode " + MODE)
 stops_before = value("telva_v2_control_state.stops")
 gdb.execute("continue", to_string=True)
+# The run-time's stop as the program ends (reason 10, the time its
+# simulation ended at) belongs to the end.
+if not exited() and value("telva_v2_control_state.reason") == 10:
+    gdb.execute("continue", to_string=True)
 if not exited():
     fail("a stop at %d %d (reason %d) where the program should end" % (
         now() + (value("telva_v2_control_state.reason"),)))

@@ -127,8 +127,27 @@ void stopIfDeltaAsked() {
     stopForDebugger(TELVA_V2_STOP_DELTA);
 }
 
+// As the program ends (an atexit handler, registered by the first sliced
+// start): the stop that tells the time and delta at which the simulation
+// ended. Only the state's time fields are filled: the recording and the
+// run-state records belong to the stops of a running simulation, and the
+// recorder may be done already.
+void stopAtExit() {
+    if (!runningUnderDebugger()) return;
+    telva_v2_control_state.reason = TELVA_V2_STOP_EXIT;
+    telva_v2_control_state.time = now();
+    telva_v2_control_state.delta = sc_core::sc_delta_count();
+    telva_v2_control_state.actual_process = nullptr;
+    telva_v2_control_state.event = nullptr;
+    telva_v2_control_state.process_name[0] = '\0';
+    ++telva_v2_control_state.stops;
+    telva_v2_control_stop();
+}
+
 // The program's sc_start of `duration`, in slices (see Control.h).
 void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy policy) {
+    static const bool exitStop = std::atexit(stopAtExit) == 0;
+    (void)exitStop;
     // Elaboration ends first (its callbacks, the initialization phase), so
     // that the debugger's stop there sees its requests obeyed by the first
     // slice.

@@ -96,6 +96,10 @@ enum telva_v2_stop_reason {
     TELVA_V2_STOP_EVENT = 7,
     TELVA_V2_STOP_START = 8,
     TELVA_V2_STOP_PROCESS = 9,
+    // The program ends (exit, or the return from main): the time and delta
+    // at which its simulation ended, told once, for the debugger to show
+    // after the end.
+    TELVA_V2_STOP_EXIT = 10,
 };
 
 // The longest process name the state block holds, its NUL included.
@@ -232,6 +236,14 @@ extern struct telva_v2_control_state telva_v2_control_state;
 extern struct telva_v2_control_request telva_v2_control_request;
 extern struct telva_v2_control_watch telva_v2_control_watch;
 extern struct telva_v2_control_process_breaks telva_v2_control_process_breaks;
+
+// The signal whose update is under way at an event stop made for it (the
+// whole object, dynamic_cast<const void*> of its sc_signal_channel part),
+// null at every other time. Such a stop comes after the library's
+// sc_signal_channel::do_update() and before sc_signal_t<T>::do_update()
+// copies the new value (m_new_val) into the current one (m_cur_val): a
+// reader of that signal's value at the stop reads its new value.
+extern const void* telva_v2_control_updating;
 
 // 1 (written by the debugger): telva_v2_control_stop stops the program with
 // its trap instruction; 0 (the program's start): it only returns, for a

@@ -16,6 +16,7 @@
 extern "C" {
 
 struct telva_v2_control_watch telva_v2_control_watch = {0, 0, {}, {}};
+const void* telva_v2_control_updating = nullptr;
 
 uint32_t telva_v2_name_key(const char* name) {
     uint32_t hash = 2166136261u;
@@ -193,7 +194,10 @@ void signalUpdated(const sc_core::sc_signal_channel* signal) {
     auto found = watchedSignals().find(signal);
     if (found == watchedSignals().end() || !stillWatched(found->second, 0)) return;
     telva_v2_control_state.event = SignalPeek::changeEvent(signal);
+    // The value this update writes is still only the signal's new value.
+    telva_v2_control_updating = dynamic_cast<const void*>(signal);
     stopForDebugger(TELVA_V2_STOP_EVENT);
+    telva_v2_control_updating = nullptr;
 }
 
 }  // namespace

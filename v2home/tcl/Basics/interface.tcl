@@ -173,8 +173,10 @@ called ::v2::project::recognize_schematics_h_file              v2:project
 
 called gdb_read_mem                                            gdb     debugger
 called gdb_eval_silent                                         gdb     debugger
+called gdb_print_value                                         gdb     debugger
 called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger
 called ::v2::compute_local_variable_lambda                     gdb:lambda debugger
+called ::v2::updating_signal                                   gdb:lambda debugger
 called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger
 
 # ---- The debugger session (src/gdb/): its status mutex, names of variable objects --

@@ -135,6 +135,12 @@
 #       gdb_current_process): at a process stop of the control that the
 #       program has not left, the process the control stopped for, read
 #       with the stop; otherwise read through the simulation context
+#   ::gdb::control::updating_signal
+#       the signal whose update the stopped program is in (the run-time's
+#       telva_v2_control_updating: the whole object's address), read after
+#       an event stop of the control; 0 at any other stop, while the
+#       program runs, or for a program without the word. Its value is then
+#       the new one (m_new_val), which the update is about to make current
 #   ::gdb::control::block_address NAME
 #       the address of the run-time's block NAME (telva_v2_control_state,
 #       telva_v2_spawned, ...) in the loaded program, worked out once per
@@ -173,7 +179,7 @@ namespace eval ::gdb::control {
     # 0 LT, 1 AT.
     variable timingModel 0
     # The reasons of the state block, by number.
-    variable reasons {none elaborated time delta timestep end software event start process}
+    variable reasons {none elaborated time delta timestep end software event start process exit}
     # The most time breakpoints the request block holds.
     variable capacity 256
     # The most event watches the watch block holds.
@@ -839,6 +845,22 @@ proc ::gdb::control::block_address {name} {
     return [dict get $blockAddresses $name]
 }
 
+proc ::gdb::control::updating_signal {} {
+    variable lastStop
+    # Only an event stop is made in a signal's update; the word reads null
+    # again as soon as the program left that stop.
+    if {[lindex $lastStop 0] ne "event" || ![available] || ![gdb_program alive] ||
+        [gdb_program running]} {
+        return 0
+    }
+    set address [block_address telva_v2_control_updating]
+    if {$address eq "" || [catch {gdb_read_mem $address 4} bytes] ||
+        [binary scan $bytes iu signal] != 1} {
+        return 0
+    }
+    return $signal
+}
+
 # The state block's recording position (Control.h: offset 68, 64 bits,
 # little-endian), read in one memory read at the block's address.
 proc ::gdb::control::recording_position {} {
@@ -1055,6 +1077,16 @@ proc ::gdb::control::handle_stop {} {
     if {$reason eq "start"} {
         # Asked for to set something up at the start: the program goes on
         # unseen.
+        after 0 ::gdb::control::resume
+        return 1
+    }
+    if {$reason eq "exit"} {
+        # The program ends: the time its simulation ended at is told (the
+        # run shows it after the end), and the program goes on to its end
+        # unseen. No position: nothing was recorded since the last stop.
+        variable timingModel
+        ::gdb::session::Notify ::v2::simulation::update_callback \
+            [lrange $stop 1 2] [expr {$timingModel ? "AT" : "LT"}] {} {}
         after 0 ::gdb::control::resume
         return 1
     }

@@ -17,8 +17,12 @@
 #       description is BYTES (one DWARF expression, or a 0 byte and a
 #       location list) in the innermost frame of the function whose code is
 #       [START, END), with that frame's registers and frame base.
+#   ::v2::updating_signal
+#       the address of the signal whose update the stopped program is in
+#       (gdb:control's updating_signal), 0 when there is none: a signal's
+#       value is then its new value.
 #
-# Both run in the host's DWARF machine (telva_host/dwarf.py: gdb_dwarf_address
+# The first two run in the host's DWARF machine (telva_host/dwarf.py: gdb_dwarf_address
 # and gdb_frame_address), which reads the stopped program through gdb.
 
 namespace eval ::v2 {}
@@ -30,4 +34,11 @@ proc ::v2::compute_dwarf_expr_lambda {initial bytes} {
 
 proc ::v2::compute_local_variable_lambda {start end bytes} {
     gdb_frame_address $start $end $bytes
+}
+
+proc ::v2::updating_signal {} {
+    if {[info commands ::gdb::control::updating_signal] eq ""} {
+        return 0
+    }
+    ::gdb::control::updating_signal
 }

@@ -36,6 +36,11 @@
 #                                  FORMAT (a print format letter, "x" gives
 #                                  "0xffffffff" for the int -1; none: gdb's
 #                                  natural format), without console output
+#   gdb_print_value TEXT ?FORMAT?  the value of the C++ expression TEXT as
+#                                  gdb's print shows it (the standard
+#                                  library's printers used, at most 200
+#                                  elements of an array or container, then
+#                                  "..."), in FORMAT as for gdb_eval_silent
 #   gdb_c_string EXPRESSION ?LIMIT?
 #                                  the C string the pointer EXPRESSION
 #                                  points to, read up to its NUL (no length

@@ -15,12 +15,38 @@ from .varobjs import VAROBJS
 from . import view
 
 
+# The directory of GCC's libstdc++ printers (Debian's libstdc++6 package):
+# gdb loads them by itself for a native program, never through qemu's stub,
+# which shows it no shared library.
+STANDARD_PRINTERS = "/usr/share/gcc/python"
+_standard_printer = []
+
+
+def standard_library_printer():
+    """The libstdc++ printers' lookup (a vector prints as
+    "std::vector of length 2, capacity 2 = {1, 2}"), loaded once; None
+    where they are not installed."""
+    if not _standard_printer:
+        printer = None
+        try:
+            import sys
+            if STANDARD_PRINTERS not in sys.path:
+                sys.path.append(STANDARD_PRINTERS)
+            from libstdcxx.v6 import printers
+            printer = printers.libstdcxx_printer
+        except Exception:
+            printer = None
+        _standard_printer.append(printer)
+    return _standard_printer[0]
+
+
 class TclHost(Interpreter):
     def __init__(self, library="libtcl8.6.so"):
         super().__init__(library)
         self.define("gdb_read_mem", self.read_mem)
         self.define("gdb_write_mem", self.write_mem)
         self.define("gdb_eval_silent", self.eval_silent)
+        self.define("gdb_print_value", self.print_value)
         self.define("gdb_c_string", self.c_string)
         self.define("gdb_dwarf_address", self.dwarf_address)
         self.define("gdb_frame_address", self.frame_address)
@@ -64,6 +90,23 @@ class TclHost(Interpreter):
         value = gdb.parse_and_eval(self.string(words[1]))
         fmt = self.string(words[2]) if len(words) == 3 else ""
         text = value.format_string(format=fmt) if fmt else value.format_string()
+        return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
+
+    def print_value(self, words):
+        if len(words) not in (2, 3):
+            raise ValueError('wrong # args: should be "gdb_print_value text ?format?"')
+        value = gdb.parse_and_eval(self.string(words[1]))
+        fmt = self.string(words[2]) if len(words) == 3 else ""
+        printer = standard_library_printer()
+        # The standard library's printers for this text only: the host's
+        # other answers stay gdb's raw ones.
+        if printer is not None:
+            gdb.pretty_printers.insert(0, printer)
+        try:
+            text = value.format_string(format=fmt) if fmt else value.format_string()
+        finally:
+            if printer is not None:
+                gdb.pretty_printers.remove(printer)
         return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
 
     def c_string(self, words):

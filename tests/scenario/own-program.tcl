@@ -1,0 +1,273 @@
+# A program of a user's own (tests/scenario/own-program.sh: the tests'
+# pipeline program as the design of a project made by `v2_project create`),
+# driven by the program telva itself as its start-up script under a
+# virtual X display, each value compared with what gdb reads of the same
+# program at the same stop (through the run's console) and with the
+# program's own record of its changes:
+#   1. Run > Simulate: it stops after elaboration;
+#   2. a breakpoint on top.flag from its row and the watches of the flag,
+#      top.f2, top.stage.stats and top.stage.history from theirs: at each
+#      of the flag's stops, the flag's row and the Watches tab show the
+#      value its update wrote (gdb's m_new_val, which gdb's watchpoint
+#      shows once the update is done), the FIFO the values it holds (gdb's
+#      m_buf from m_ri on, m_num_readable - m_num_read of them), the
+#      structure and the vector as gdb prints them;
+#   3. the FIFO's element rows show values only for the values it holds;
+#   4. the breakpoint deleted, Continue to the program's end: the status
+#      line shows the time and delta at which the simulation ended (the
+#      program's own "END time 200 ns delta N").
+# Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
+# status 0 when every step passed, 1 otherwise.
+#
+# Environment: V2_OWN_PROJECT the project file.
+
+source [file join [file dirname [info script]] .. support top-level.tcl]
+source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 600
+
+set projectFile $::env(V2_OWN_PROJECT)
+
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+# gdb's answer to LINE through the run's console (the debugger's print).
+proc gdbSays {line} {
+    return [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]
+}
+# gdb's value of EXPRESSION in sc_main's frame (where `top` lives; the
+# update phase and the methods run on its stack).
+proc gdbValue {expression} {
+    gdbSays "frame function sc_main"
+    set answer [gdbSays "print $expression"]
+    if {![regexp {\$[0-9]+ = (.*)} [string trim $answer] -> value]} {
+        error "gdb's $expression: $answer"
+    }
+    return $value
+}
+# The row of the design object whose SystemC path is `path`, found below
+# the top row by its names, through the folders that hold them.
+proc rowOfPath {path} {
+    set view [treeView]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    set prefix ""
+    foreach name [split $path .] {
+        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
+        set found -1
+        set queue [list $entry]
+        set seen {}
+        while {$found < 0 && $queue ne {}} {
+            set queue [lassign $queue at]
+            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
+            update
+            foreach child [$tv entry children $at] {
+                set label [$tv entry cget $child -label]
+                lappend seen $label
+                # A row is labelled by its name or its path, then "=" and
+                # its value when it has one.
+                if {[lindex [split $label =] 0] in [list $name $prefix]} {
+                    set found $child
+                    break
+                }
+                if {$label in {Modules {Primitive Channels} Channels Fields}} {
+                    lappend queue $child
+                }
+            }
+        }
+        if {$found < 0} {
+            error "no row for $name of $path among $seen"
+        }
+        set entry $found
+    }
+    return $entry
+}
+proc rowLabel {entry} {
+    return [[[treeView] component treeview] entry cget $entry -label]
+}
+# Waits for the Watches tab to show `expected` for `path` (the values come
+# from the debugger after the stop); an error saying what it shows when it
+# does not.
+proc checkWatched {what path expected} {
+    if {![waitFor "\[watched [list $path]\] eq [list $expected]" 30]} {
+        error "$what: the Watches tab shows [list [watched $path]] for $path,\
+            gdb reads [list $expected]"
+    }
+}
+# The Watches tab's value of `path`.
+proc watched {path} {
+    foreach line [$::view watches] {
+        if {[string match "$path = *" $line]} {
+            return [string range $line [string length "$path = "] end]
+        }
+    }
+    return "(not in the tab: [$::view watches])"
+}
+proc simulate {} {
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    # The menu is filled as it opens.
+    uplevel #0 [$::runMenu cget -postcommand]
+    $::runMenu invoke {own: top}
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+
+proc scenario {} {
+    update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
+    set ::watchedPaths {top.flag top.f2 top.stage.stats top.stage.history}
+
+    step "Run > Simulate: it stops after elaboration" {
+        setv [project] Designs [list {$PRJDIR/top.cpp}]
+        simulate
+        if {![waitFor {[v $::work RunState] ni {building starting} &&
+                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
+            error "no simulation: [v $::work RunState]; console: [console]"
+        }
+        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
+        }
+    }
+
+    step "at top.flag's stops the row and the Watches tab show what gdb reads" {
+        $view row_action [rowOfPath top.flag] break
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint: [v $sim BreakpointList]"
+        }
+        foreach path $::watchedPaths {
+            $view row_action [rowOfPath $path] watch
+        }
+        # A module is no value of its own: its rows are its parts.
+        foreach path {top top.stage top.mon} {
+            if {[string first = [rowLabel [rowOfPath $path]]] >= 0} {
+                error "the row of $path shows [rowLabel [rowOfPath $path]]"
+            }
+        }
+        set ::flagSeen {}
+        for {set stop 0} {$stop < 3} {incr stop} {
+            runAndWait ContinueCommand
+            # The update writes m_new_val; gdb's watchpoint shows it once
+            # the update is done.
+            set new [expr {[gdbValue top.flag.m_new_val] eq "true" ? 1 : 0}]
+            checkWatched "stop $stop" top.flag $new
+            lappend ::flagSeen [watched top.flag]
+            if {![waitFor "\[rowLabel \[rowOfPath top.flag\]\] in {flag=$new flag=0x$new}" 30]} {
+                error "stop $stop: the flag's row shows [rowLabel [rowOfPath top.flag]]"
+            }
+            # The FIFO: the values it holds, oldest first.
+            set held [gdbValue "top.f2.m_num_readable - top.f2.m_num_read"]
+            set values {}
+            for {set i 0} {$i < $held} {incr i} {
+                lappend values [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
+            }
+            checkWatched "stop $stop" top.f2 $values
+            checkWatched "stop $stop" top.stage.stats [gdbValue top.stage.stats]
+            set length [gdbValue "top.stage.history._M_impl._M_finish -\
+                                  top.stage.history._M_impl._M_start"]
+            waitFor "\[string match [list "std::vector of length $length, *"]\
+                         \[watched top.stage.history\]\]" 30
+            set history [watched top.stage.history]
+            if {![string match "std::vector of length $length, capacity * = *" $history]} {
+                error "stop $stop: the Watches tab's vector of $length: $history"
+            }
+            if {$length > 0} {
+                set elements [gdbValue "*top.stage.history._M_impl._M_start@$length"]
+                if {![string match "* = $elements" $history]} {
+                    error "stop $stop: the vector $history, gdb's elements $elements"
+                }
+            }
+        }
+    }
+
+    step "the FIFO's element rows show the values it holds" {
+        set held [gdbValue "top.f2.m_num_readable - top.f2.m_num_read"]
+        set fifo [rowOfPath top.f2]
+        ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $fifo
+        update
+        set tv [[treeView] component treeview]
+        foreach folder [$tv entry children $fifo] {
+            ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
+            update
+        }
+        # The rows of the folders below the FIFO's row.
+        set ::fifoRow $fifo
+        proc fifoLabels {} {
+            set tv [[treeView] component treeview]
+            set labels {}
+            foreach folder [$tv entry children $::fifoRow] {
+                foreach child [$tv entry children $folder] {
+                    lappend labels [$tv entry cget $child -label]
+                }
+            }
+            return $labels
+        }
+        # The values come from the debugger once the rows show.
+        waitFor {[lsearch -glob [fifoLabels] {element\[0\]=*}] >= 0} 30
+        pause 1000
+        set labels [fifoLabels]
+        if {[lsearch -glob $labels "*Cannot access*"] >= 0} {
+            error "the element rows: $labels"
+        }
+        for {set i 0} {$i < $held} {incr i} {
+            set value [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
+            # In the rows' radix (hexadecimal unless the view options say
+            # otherwise).
+            if {"element\[$i\]=$value" ni $labels &&
+                "element\[$i\]=[format 0x%x $value]" ni $labels} {
+                error "element\[$i\] ($value) is not among $labels"
+            }
+        }
+        # A slot past them holds nothing to show.
+        foreach label $labels {
+            if {[regexp {^element\[([0-9]+)\]=(.+)$} $label -> index value] &&
+                $index >= $held} {
+                error "element\[$index\] shows $value where the FIFO holds $held values"
+            }
+        }
+    }
+
+    step "at the program's end the status line shows where the simulation ended" {
+        [$view component tabs].breakpoints.list selection set 0
+        $view _menuEntry DeleteGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
+            error "the breakpoint stays: [v $sim BreakpointList]"
+        }
+        runAndWait ContinueCommand 300
+        if {![waitFor {[regexp {END time 200 ns delta ([0-9]+)} [console] -> ::endDelta]} 60]} {
+            error "the program's end is not on the console: [console]"
+        }
+        # The program's own record of its flag, against the values shown.
+        set recorded {}
+        foreach {-> value} [regexp -all -inline -line {^flag [0-9]+ ([01])$} [console]] {
+            lappend recorded $value
+        }
+        check "the flag's values at its stops" $::flagSeen [lrange $recorded 0 2]
+        if {![waitFor {[string match "*program ended*Time: 200.000 ns    Delta: $::endDelta*" \
+                           [$::view status]]} 60]} {
+            error "the status line: [$view status] (the program: END time 200 ns delta\
+                $::endDelta)"
+        }
+    }
+
+    step "the run closed: nothing of it stays" {
+        set pids [runProcesses]
+        $::window run_component_command notebook close $::tab
+        if {![waitFor "\[llength \[alive [list $pids]\]\] == 0" 30]} {
+            error "left running: [alive $pids]"
+        }
+    }
+
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+atTopLevel scenario 200
