@@ -22,7 +22,9 @@ void CodeHandleVisitor::visitFieldHandle(const FieldHandle* h) { visitCodeHandle
 void CodeHandleVisitor::visitIndexHandle(const IndexHandle* h) { visitCodeHandle(h); }
 void CodeHandleVisitor::visitDerefHandle(const DerefHandle* h) { visitCodeHandle(h); }
 void CodeHandleVisitor::visitBaseClassHandle(const BaseClassHandle* h) { visitCodeHandle(h); }
-void CodeHandleVisitor::visitGlobalVariableHandle(const GlobalVariableHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitGlobalVariableHandle(const GlobalVariableHandle* h) {
+    visitCodeHandle(h);
+}
 void CodeHandleVisitor::visitStandAloneHandle(const StandAloneHandle* h) { visitCodeHandle(h); }
 void CodeHandleVisitor::visitVariableHandle(const VariableHandle* h) { visitCodeHandle(h); }
 void CodeHandleVisitor::visitParameterHandle(const ParameterHandle* h) { visitCodeHandle(h); }

@@ -5,7 +5,9 @@
 // nodes in a namespace over a design that has one element of each kind.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/DesignElementPointer.h"
@@ -49,12 +51,14 @@ class Trail : public DesignNodeVisitor, public CodeHandleVisitor {
     // `handle`'s dispatch with this visitor.
     void run(const Handle* handle) { handle->dispatch(static_cast<DesignNodeVisitor&>(*this)); }
 
-    void visitHandle(const Handle* h) override { reached("visitHandle", dynamic_cast<const void*>(h)); }
+    void visitHandle(const Handle* h) override {
+        reached("visitHandle", dynamic_cast<const void*>(h));
+    }
 
 // One operation: recorded, and passed on to the base's fallback unless it is
 // the stop.
-#define TRAIL_STEP(Base, Operation, Class)                                        \
-    void Operation(const Class* h) override {                                    \
+#define TRAIL_STEP(Base, Operation, Class)                                          \
+    void Operation(const Class* h) override {                                       \
         if (!reached(#Operation, dynamic_cast<const void*>(h))) Base::Operation(h); \
     }
     // clang-format off
@@ -140,10 +144,10 @@ void checkRows(const std::vector<Row>& rows) {
             SCOPED_TRACE(row.steps[i]);
             Trail only(row.steps[i]);
             only.run(row.handle);
-            EXPECT_EQ(only.steps, std::vector<std::string>(row.steps.begin(),
-                                                           row.steps.begin() + long(i) + 1));
-            const Handle* expected = row.actual != nullptr && i >= row.handOver ? row.actual
-                                                                                 : row.handle;
+            EXPECT_EQ(only.steps,
+                      std::vector<std::string>(row.steps.begin(), row.steps.begin() + long(i) + 1));
+            const Handle* expected =
+                row.actual != nullptr && i >= row.handOver ? row.actual : row.handle;
             EXPECT_EQ(only.received, dynamic_cast<const void*>(expected));
         }
     }
@@ -185,7 +189,8 @@ TEST_F(CodeVisitorFallbacksTest, EveryCodeHandleClassFallsBackThroughItsBases) {
     const std::vector<std::string> toField = chain({"visitFieldHandle"}, kCode);
     const std::vector<Row> rows = {
         {"field", field, toField},
-        {"index", own(new Plain<IndexHandle>(n, field, 3ul, n)), chain({"visitIndexHandle"}, kCode)},
+        {"index", own(new Plain<IndexHandle>(n, field, 3ul, n)),
+         chain({"visitIndexHandle"}, kCode)},
         {"deref", own(new Plain<DerefHandle>(n, field, n)), chain({"visitDerefHandle"}, kCode)},
         {"base class", own(new Plain<BaseClassHandle>(unit, root, unit, String("Unit"))),
          chain({"visitBaseClassHandle"}, kCode)},
@@ -207,11 +212,13 @@ TEST_F(CodeVisitorFallbacksTest, EveryCodeHandleClassFallsBackThroughItsBases) {
         {"method start time", own(new Plain<MethodStartTimeHandle>(n, run, n)),
          chain({"visitMethodStartTimeHandle"}, kCode)},
         {"function call",
-         own(new FunctionCallHandle(root, types::FunctionPointer(), DesignElementPointer(), nullptr)),
+         own(new FunctionCallHandle(root, types::FunctionPointer(), DesignElementPointer(),
+                                    nullptr)),
          chain({"visitFunctionCallHandle", "visitHandle"})},
         {"attribute", own(new Leaf<AttributeHandle>(nullptr, root, String("power"))),
          chain({"visitAttributeHandle", "visitHandle"})},
-        {"stl size", own(new Leaf<StlSizeHandle>(n, root, n)), chain({"visitStlSizeHandle"}, toField)},
+        {"stl size", own(new Leaf<StlSizeHandle>(n, root, n)),
+         chain({"visitStlSizeHandle"}, toField)},
         {"stl element", own(new Plain<StlElementHandle>(n, root, n, 0ul)),
          chain({"visitStlElementHandle"}, toField)},
         {"stl backward element", own(new Plain<StlBackwardElementHandle>(n, root, n, 0ul)),
@@ -221,9 +228,11 @@ TEST_F(CodeVisitorFallbacksTest, EveryCodeHandleClassFallsBackThroughItsBases) {
         {"fifo element", own(new Plain<FifoElementHandle>(n, root, 0ul, n)),
          chain({"visitFifoElementHandle"}, toField)},
         // A register is visited as a register, then as the class it also is.
-        {"register field", own(new Leaf<MbRegisterHandle<FieldHandle>>(reg, reg, root, String("r"), reg)),
+        {"register field",
+         own(new Leaf<MbRegisterHandle<FieldHandle>>(reg, reg, root, String("r"), reg)),
          chain({"visitMbRegisterHandle"}, toField)},
-        {"register return value", own(new Leaf<MbRegisterHandle<ReturnValueHandle>>(reg, reg, root, reg)),
+        {"register return value",
+         own(new Leaf<MbRegisterHandle<ReturnValueHandle>>(reg, reg, root, reg)),
          chain({"visitMbRegisterHandle", "visitReturnValueHandle"}, kCode)},
     };
     checkRows(rows);
@@ -345,7 +354,8 @@ TEST_F(DesignVisitorFallbacksTest, EveryDesignNodeClassFallsBackThroughItsBases)
         {"target socket", node("top.ts"), chain({"visitTLMTargetSocketHandle"}, toExport)},
         {"process", node("top.run"), toProcess},
         {"mb dynamic process", mb, chain({"visitMBDynamicProcessHandle"}, toProcess)},
-        {"mb dynamic process root", mbRoot, chain({"visitMBDynamicProcessRootHandle", "visitHandle"})},
+        {"mb dynamic process root", mbRoot,
+         chain({"visitMBDynamicProcessRootHandle", "visitHandle"})},
         {"event", node("top.ev"), chain({"visitScEventHandle"}, toNode)},
         {"attribute", child(top, "leakage_power"), chain({"visitScObjectAttributeHandle"}, toNode)},
         {"other design node", own(new OtherDesignNodeHandle(top, element("top.thing"))),

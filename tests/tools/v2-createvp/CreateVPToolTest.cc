@@ -103,16 +103,16 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     // tree's installation, so that the package's programs are its own.
     ASSERT_EQ(::rename((project + "/build").c_str(), (project + "/build.moved").c_str()), 0);
     ASSERT_EQ(::mkdir(dir.path("home").c_str(), 0755), 0);
-    const std::string bare = "env -i HOME=" + shellWord(dir.path("home")) +
-                             " TMPDIR=" + shellWord(dir.path("tmp")) + " LSAN_OPTIONS=suppressions=" +
-                             shellWord(sourceDir() + "/tests/tcl/lsan-system-libraries.supp") +
-                             " PATH=/usr/bin:/bin ";
+    const std::string bare =
+        "env -i HOME=" + shellWord(dir.path("home")) + " TMPDIR=" + shellWord(dir.path("tmp")) +
+        " LSAN_OPTIONS=suppressions=" +
+        shellWord(sourceDir() + "/tests/tcl/lsan-system-libraries.supp") + " PATH=/usr/bin:/bin ";
     const bool native = runShell("/lib/ld-linux.so.2 --version").status == 0;
     const std::string root = dir.path("scratch root");
     ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
-    Outcome run = runPackage(package, root, true,
-                             "-i HOME=" + shellWord(dir.path("home")) +
-                                 " PATH=/usr/bin:/bin TELVA_DEBUG_INVOKER=1");
+    Outcome run = runPackage(
+        package, root, true,
+        "-i HOME=" + shellWord(dir.path("home")) + " PATH=/usr/bin:/bin TELVA_DEBUG_INVOKER=1");
     // Which way this machine runs the packaged i386 simulation.
     RecordProperty("i386_programs", native ? "run by the kernel (natively or through binfmt_misc)"
                                            : "run by telva_run under qemu-i386");
@@ -140,10 +140,12 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     // linux64/libexec.
     const std::string packaged = root + "/.v2.vp.telvaroot";
     for (const char* item :
-         {"/linux64/bin/v2.summary_report.main.exe", "/linux64/bin/v2.wave_db.events_dumper.main.exe",
-          "/linux64/bin/v2.wave_db.converter.main.exe", "/linux64/bin/v2.ui.analysis.window.main.exe",
-          "/linux64/libexec/telva_summary_report", "/linux64/libexec/telva_dump_events",
-          "/linux64/libexec/v2_converter", "/linux64/libexec/telva_analysis"}) {
+         {"/linux64/bin/v2.summary_report.main.exe",
+          "/linux64/bin/v2.wave_db.events_dumper.main.exe",
+          "/linux64/bin/v2.wave_db.converter.main.exe",
+          "/linux64/bin/v2.ui.analysis.window.main.exe", "/linux64/libexec/telva_summary_report",
+          "/linux64/libexec/telva_dump_events", "/linux64/libexec/v2_converter",
+          "/linux64/libexec/telva_analysis"}) {
         struct stat status;
         ASSERT_EQ(::lstat((packaged + item).c_str(), &status), 0) << item;
         EXPECT_TRUE(S_ISREG(status.st_mode)) << item;
@@ -260,13 +262,13 @@ proc probe {tries} {
 }
 probe 6000
 )");
-    Outcome window = runShell(
-        bare + "TELVA_GENERIC_DIR=" + shellWord(probe) +
-        " PACKAGED_LIBRARY=" + shellWord(packaged + "/generic") + " RUN=" + shellWord(simulation) +
-        " " + shellWord(sourceDir() + "/tests/support/virtual-display.sh") +
-        " -s '-screen 0 1280x900x24' " +
-        shellWord(packaged + "/linux64/bin/v2.ui.analysis.window.main.exe") + " " +
-        shellWord(simulation));
+    Outcome window = runShell(bare + "TELVA_GENERIC_DIR=" + shellWord(probe) +
+                              " PACKAGED_LIBRARY=" + shellWord(packaged + "/generic") +
+                              " RUN=" + shellWord(simulation) + " " +
+                              shellWord(sourceDir() + "/tests/support/virtual-display.sh") +
+                              " -s '-screen 0 1280x900x24' " +
+                              shellWord(packaged + "/linux64/bin/v2.ui.analysis.window.main.exe") +
+                              " " + shellWord(simulation));
     EXPECT_EQ(window.status, 0) << window.output;
     EXPECT_NE(window.output.find("library 1\nside A 1 1\nrun 160 ns\n"), std::string::npos)
         << window.output;
