@@ -21,7 +21,6 @@
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
-#include "systemc/code/DesignNodeRegisterHandle.h"
 #include "systemc/code/FifoHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
@@ -327,9 +326,12 @@ TEST_F(DesignVisitorFallbacksTest, EveryDesignNodeClassFallsBackThroughItsBases)
     } pairs;
     node("top.ts")->getDesignElement().getTLMSocketPairs(pairs);
     introspection->addSocketPair(pairs.first);
-    const Handle* pair = child(root->getSocketPairsRoot(), "top.is=>top.ts");
+    root->getSocketPairsRoot()->createSocketPairChildren();
+    const Handle* pair = introspection->findSocketPairHandle(pairs.first);
     // An MB dynamic process, as the run adds it, under its root.
-    const Handle* mb = root->addMBDynamicProcess(element("mb"));
+    const auto* process = dynamic_cast<const DesignNodeHandle*>(child(root, "mb"));
+    ASSERT_NE(process, nullptr);
+    const Handle* mb = root->addMBDynamicProcess(process->getDesignElement());
     const Handle* mbRoot = root->getMBDynamicProcessRoot();
 
     const std::vector<std::string> toNode = {"visitDesignNodeHandle", "visitHandle"};
@@ -361,8 +363,7 @@ TEST_F(DesignVisitorFallbacksTest, EveryDesignNodeClassFallsBackThroughItsBases)
         {"other design node", own(new OtherDesignNodeHandle(top, element("top.thing"))),
          chain({"visitOtherDesignNodeHandle"}, toNode)},
         // A design register is visited as a register, then as a design node.
-        {"register", own(new DesignNodeRegisterHandle(top, element("top.ctrl"))),
-         chain({"visitMbRegisterHandle"}, toNode)},
+        {"register", child(top, "ctrl"), chain({"visitMbRegisterHandle"}, toNode)},
         // A placeholder visits the object it stands for, and itself as a
         // plain handle when it stands for nothing.
         {"binding", own(new BindingHandle(top, 0, String("top.sig"), nullptr)),
