@@ -21,9 +21,9 @@
 // making sure the project's make file is written, with the workspace's
 // working directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where
 // that program finds the make file); its time does not count against the
-// description's (sandbox/Sandbox.h). A result path that is a directory, or
-// whose folder is not there or takes no new file, is refused before the
-// build (MinitarCommands::checkOutput): no folder is made for a package.
+// description's (sandbox/Sandbox.h), nor does the writing of the package. A result path that is a
+// directory, or whose folder is not there or takes no new file, is refused before the build
+// (MinitarCommands::checkOutput): no folder is made for a package.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -490,8 +490,14 @@ void CreateVP::doGenerate() {
     generateExecutableCommands(String(packer.c_str()));  // 7
     generation.described();                              // 8 to 14
 
-    // 15. The executable, into the folder checked above.
-    generation.call({"generate", str(result)});
+    // 15. The executable, into the folder checked above. Writing and linking
+    // it takes a time that grows with what it carries (the programs of the
+    // installation among it), bounded by those files: like the project's
+    // build, it does not count against the description's time.
+    {
+        _jyx_telva_sandbox::PausedDescriptionClock paused;
+        generation.call({"generate", str(result)});
+    }
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();
     TclObject done;
     done << "puts"

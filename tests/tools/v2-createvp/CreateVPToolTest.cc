@@ -41,6 +41,18 @@ class CreateVPToolTest : public ::testing::Test {
             "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR "
             "TMPDIR=" +
             shellWord(dir.path("tmp")) + " ";
+        // The programs a package carries: tiny stand-ins, but for the
+        // sample's package, which runs them (the build's are tens of MB).
+        ::mkdir(dir.path("programs").c_str(), 0755);
+        programs = environment;
+        for (const char* variable : {"V2_CONVERTER_PROGRAM", "TELVA_ANALYSIS_PROGRAM",
+                                     "TELVA_SUMMARY_REPORT_PROGRAM", "TELVA_DUMP_EVENTS_PROGRAM"}) {
+            const std::string program = dir.path(std::string("programs/") + variable);
+            writeText(program, "#!/bin/sh\nexit 0\n");
+            ::chmod(program.c_str(), 0755);
+            environment += std::string(variable) + "=" + shellWord(program) + " ";
+            programs += std::string("-u ") + variable + " ";
+        }
     }
 
     Outcome tool(const std::string& arguments, const std::string& extra = "") {
@@ -70,6 +82,8 @@ class CreateVPToolTest : public ::testing::Test {
 
     testsupport::TempDir dir;
     std::string environment;
+    // `environment` without the stand-ins: the tool packs its own build's.
+    std::string programs;
 };
 
 TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
@@ -88,6 +102,7 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     // The Tcl/Tk run time of the installation is 14 MB: a package of it is
     // the demo's (docs/sample-workspace.md), a small one does here. A package carries no types
     // database: the build's import of one is left out (V2_TYPES_DB "true").
+    environment = programs;
     Outcome made = tool(
         "--project " + shellWord(project + "/router.v2p") + " " + shellWord(dir.path("router.vp")),
         "V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) + " V2_TYPES_DB=true");
