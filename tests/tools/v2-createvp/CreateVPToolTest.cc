@@ -36,23 +36,25 @@ class CreateVPToolTest : public ::testing::Test {
     void SetUp() override {
         ::mkdir(dir.path("tmp").c_str(), 0755);
         // Only what the test gives: nothing of the caller's installation.
-        environment =
+        const std::string unset =
             "env -u TELVA_ROOT -u V2_HOME -u TELVA_GENERIC_DIR -u V2_ARCH -u MODEL_BUILDER_HOME "
-            "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR "
-            "TMPDIR=" +
-            shellWord(dir.path("tmp")) + " ";
+            "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR ";
+        const std::string temporary = "TMPDIR=" + shellWord(dir.path("tmp")) + " ";
         // The programs a package carries: tiny stand-ins, but for the
         // sample's package, which runs them (the build's are tens of MB).
         ::mkdir(dir.path("programs").c_str(), 0755);
-        programs = environment;
+        std::string standIns;
+        std::string unsetPrograms;
         for (const char* variable : {"V2_CONVERTER_PROGRAM", "TELVA_ANALYSIS_PROGRAM",
                                      "TELVA_SUMMARY_REPORT_PROGRAM", "TELVA_DUMP_EVENTS_PROGRAM"}) {
             const std::string program = dir.path(std::string("programs/") + variable);
             writeText(program, "#!/bin/sh\nexit 0\n");
             ::chmod(program.c_str(), 0755);
-            environment += std::string(variable) + "=" + shellWord(program) + " ";
-            programs += std::string("-u ") + variable + " ";
+            standIns += std::string(variable) + "=" + shellWord(program) + " ";
+            unsetPrograms += std::string("-u ") + variable + " ";
         }
+        environment = unset + temporary + standIns;
+        programs = unset + unsetPrograms + temporary;
     }
 
     Outcome tool(const std::string& arguments, const std::string& extra = "") {
