@@ -21,9 +21,9 @@
 // making sure the project's make file is written, with the workspace's
 // working directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where
 // that program finds the make file); its time does not count against the
-// description's (sandbox/Sandbox.h). A result path that is a directory, or
-// whose folder is not there or takes no new file, is refused before the
-// build (MinitarCommands::checkOutput): no folder is made for a package.
+// description's (sandbox/Sandbox.h), nor does the writing of the package. A result path that is a
+// directory, or whose folder is not there or takes no new file, is refused before the build
+// (MinitarCommands::checkOutput): no folder is made for a package.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +280,33 @@ void Generation::installationFiles() const {
          }) {
         call({"files", sep(join({vr, path})), join({hostRoot, path})});
     }
+    // The program items of this installation are launchers (v2home/bin);
+    // the programs they start go along, so that a package runs without the
+    // tool: each as ARCH/libexec/NAME, where the packaged launchers look
+    // first. Each is the program its launcher's variable names (v2_createvp
+    // sets them to its own build's); an unset one ends the generation, as a
+    // missing item does. The programs link only the distribution's shared
+    // libraries (Tcl/Tk, BLT, the C++ run time), which a package leaves to
+    // the machine, as it does for its own Tcl/Tk run time.
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* variable;
+    } programs[] = {
+        {"v2_converter",         "V2_CONVERTER_PROGRAM"},
+        {"telva_analysis",       "TELVA_ANALYSIS_PROGRAM"},
+        {"telva_summary_report", "TELVA_SUMMARY_REPORT_PROGRAM"},
+        {"telva_dump_events",    "TELVA_DUMP_EVENTS_PROGRAM"},
+    };
+    // clang-format on
+    for (const auto& program : programs) {
+        const std::string source = getenvText(program.variable);
+        if (source.empty())
+            Exception::throwException(("Cannot package the program " + std::string(program.name) +
+                                       ": " + program.variable + " is not set")
+                                          .c_str());
+        call({"files", sep(join({vr, architecture, "libexec", program.name})), source});
+    }
 
     // The launch scripts, kept as the links they are.
     for (const std::string& path : std::vector<std::string>{
@@ -463,8 +490,14 @@ void CreateVP::doGenerate() {
     generateExecutableCommands(String(packer.c_str()));  // 7
     generation.described();                              // 8 to 14
 
-    // 15. The executable, into the folder checked above.
-    generation.call({"generate", str(result)});
+    // 15. The executable, into the folder checked above. Writing and linking
+    // it takes a time that grows with what it carries (the programs of the
+    // installation among it), bounded by those files: like the project's
+    // build, it does not count against the description's time.
+    {
+        _jyx_telva_sandbox::PausedDescriptionClock paused;
+        generation.call({"generate", str(result)});
+    }
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();
     TclObject done;
     done << "puts"

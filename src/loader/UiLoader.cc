@@ -17,19 +17,13 @@ using utl::TclObject;
 
 void Loader::preLoad() {
     tk::loader::Loader::preLoad();
-    bool widgets = loadsWidgetPackages();
     TclObject::setenv("ITK_LIBRARY", packageDirectory("itk3.2"));
-    if (widgets) requireTclPackage("Itk", "3.4");
+    requireTclPackage("Itk", "3.4");
     TclObject::setenv("TKX_LIBRARY", packageDirectory("tkX8.3"));
     V2_DEBUG(loader) << "Skipping package Tkx: it is not available with Tk 8.6\n";
     TclObject::setenv("TIX_LIBRARY", packageDirectory("tix8.1"));
-    if (widgets) {
-        requireTclPackage("Tix", "8.4");
-        requireTclPackage("Tktable", "2.10");
-    } else {
-        V2_DEBUG(loader)
-            << "Skipping packages Itk, Tix and Tktable: the program does not use them\n";
-    }
+    requireTclPackage("Tix", "8.4");
+    requireTclPackage("Tktable", "2.10");
     TclObject::setenv("BLT_LIBRARY", packageDirectory("blt2.4"));
     loadTclPackage("BLT", Blt_Init);
     Tcl_StaticPackage(TclObject::getInterpreter(), "BLT", Blt_Init, Blt_SafeInit);

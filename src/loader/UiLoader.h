@@ -4,10 +4,8 @@
 // is skipped with a line on the debug stream); TIX_LIBRARY := "tix8.1" and
 // Tix 8.4; Tktable 2.10; BLT_LIBRARY := "blt2.4" and BLT 2.5, linked into
 // the program (Blt_Init) and registered as a static package so that a
-// later `package require BLT` reuses the linked copy. A level whose program
-// uses none of [incr Tk], Tix and Tktable skips those three packages
-// (loadsWidgetPackages; the library variables are set all the same); a
-// script that uses Tktable requires it itself.
+// later `package require BLT` reuses the linked copy. Every program of the
+// chain loads all of them, in this order, at start-up.
 //
 // Further levels (documents, the application) derive from this one.
 #ifndef LOADER_UILOADER_H
@@ -22,10 +20,6 @@ namespace loader {
 class Loader : public tk::loader::Loader {
   public:
     void preLoad() override;
-
-  protected:
-    // Whether [incr Tk], Tix and Tktable are loaded at start-up: true here.
-    virtual bool loadsWidgetPackages() const { return true; }
 };
 
 }  // namespace loader

@@ -21,7 +21,8 @@
 //   one description          10 s of its own evaluation; 60 s in all, the
 //                            time its commands spend in the program
 //                            included (but for a project's build they
-//                            start: PausedDescriptionClock); 10 000 calls
+//                            start and the package they write:
+//                            PausedDescriptionClock); 10 000 calls
 //                            of its commands
 //   what a script hands out  100 000 ports and 16 MiB of port words per body;
 //                            16 MiB of command words per description
@@ -175,7 +176,8 @@ void setRunClock(RunClock clock);
 
 // While one lives, the time does not count against the running
 // description's 60 s: for a program of the user's that one of its commands
-// runs and that has bounds of its own (a project's build). Scopes nest.
+// runs and that has bounds of its own (a project's build), and for work
+// bounded by the files it was given (writing a package). Scopes nest.
 class PausedDescriptionClock {
   public:
     PausedDescriptionClock();

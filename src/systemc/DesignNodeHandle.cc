@@ -46,19 +46,22 @@ void dispatchTo(HandleVisitor& visitor, const H* handle,
 void DesignNodeVisitor::visitDesignNodeHandle(const DesignNodeHandle* h) { visitHandle(h); }
 void DesignNodeVisitor::visitModuleHandle(const ModuleHandle* h) { visitDesignNodeHandle(h); }
 void DesignNodeVisitor::visitDesignRootHandle(const DesignRootHandle* h) { visitModuleHandle(h); }
-void DesignNodeVisitor::visitHierChannelHandle(const HierChannelHandle* h) { visitModuleHandle(h); }
+void DesignNodeVisitor::visitChannelHandle(const ChannelHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitHierChannelHandle(const HierChannelHandle* h) {
+    visitChannelHandle(h);
+}
 void DesignNodeVisitor::visitOtherDesignNodeHandle(const OtherDesignNodeHandle* h) {
     visitDesignNodeHandle(h);
 }
 void DesignNodeVisitor::visitScEventHandle(const ScEventHandle* h) { visitDesignNodeHandle(h); }
 void DesignNodeVisitor::visitScInterfaceHandle(const ScInterfaceHandle* h) {
-    visitDesignNodeHandle(h);
+    visitChannelHandle(h);
 }
 void DesignNodeVisitor::visitOtherChannelHandle(const OtherChannelHandle* h) {
-    visitDesignNodeHandle(h);
+    visitChannelHandle(h);
 }
 void DesignNodeVisitor::visitPrimChannelHandle(const PrimChannelHandle* h) {
-    visitDesignNodeHandle(h);
+    visitChannelHandle(h);
 }
 void DesignNodeVisitor::visitProcessHandle(const ProcessHandle* h) { visitDesignNodeHandle(h); }
 void DesignNodeVisitor::visitMBDynamicProcessHandle(const MBDynamicProcessHandle* h) {

@@ -103,7 +103,10 @@ class TLMTargetSocketHandle;
 typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterator;
 
 // The visit operations of the design-node classes; each falls back to the
-// operation of its base class (a hierarchical channel to the module's).
+// operation of its base class. Every channel class (primitive, other,
+// interface, hierarchical) falls back to visitChannelHandle, which falls
+// back to visitDesignNodeHandle: a hierarchical channel, though also a
+// module, reaches visitModuleHandle only when a visitor sends it there.
 class DesignNodeVisitor : public HandleVisitor {
   public:
     // What the design-node classes' dispatch does: `operation` of a
@@ -120,6 +123,7 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitDesignNodeHandle(const DesignNodeHandle* handle);
     virtual void visitModuleHandle(const ModuleHandle* handle);
     virtual void visitDesignRootHandle(const DesignRootHandle* handle);
+    virtual void visitChannelHandle(const ChannelHandle* handle);
     virtual void visitHierChannelHandle(const HierChannelHandle* handle);
     virtual void visitOtherDesignNodeHandle(const OtherDesignNodeHandle* handle);
     virtual void visitScEventHandle(const ScEventHandle* handle);

@@ -146,7 +146,10 @@ const Handle* signalProtocolAttribute(const DesignNodeHandle* socket, PeerOfPair
 // ---- Visitor fallbacks ----------------------------------------------------------------
 
 void DesignNodeVisitor::visitPlaceholderHandle(const PlaceholderHandle* handle) {
-    if (const DesignNodeHandle* actual = handle->getActual()) actual->dispatch(*this);
+    if (const DesignNodeHandle* actual = handle->getActual())
+        actual->dispatch(*this);
+    else
+        visitHandle(handle);
 }
 void DesignNodeVisitor::visitBindingHandle(const BindingHandle* h) { visitPlaceholderHandle(h); }
 void DesignNodeVisitor::visitPortHandle(const PortHandle* h) { visitDesignNodeHandle(h); }

@@ -178,7 +178,10 @@ bool TLMSocketPairHandle::matchHandle(ChildFinder& finder) const {
 
 void TLMSocketPairHandle::createAFSChildren() const {}
 
-void TLMSocketPairHandle::dispatch(HandleVisitor& visitor) const { visitor.visitHandle(this); }
+// A design node without an operation of its own.
+void TLMSocketPairHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeHandle::dispatch(visitor);
+}
 
 AccessCreator* TLMSocketPairHandle::createAccessCreator() const {
     return new TLMTransactionAccessCreator(this);

@@ -62,6 +62,10 @@ class GenerationTest : public PackageTest {
                  {"MODEL_BUILDER_HOME", dir.path("mb")},
                  {"V2_ARCH", "linux64"},
                  {"THIS_PRODUCT_BUILD_INFO", "build 7"},
+                 {"V2_CONVERTER_PROGRAM", dir.path("programs/v2_converter")},
+                 {"TELVA_ANALYSIS_PROGRAM", dir.path("programs/telva_analysis")},
+                 {"TELVA_SUMMARY_REPORT_PROGRAM", dir.path("programs/telva_summary_report")},
+                 {"TELVA_DUMP_EVENTS_PROGRAM", dir.path("programs/telva_dump_events")},
                  {"HOME", dir.path("home")},
                  {"PATH", dir.path("fakebin") + ":" + std::getenv("PATH")}})
             scoped.emplace_back(
@@ -214,6 +218,11 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
           "bin/jyx_online_help.exe", "lib/libjyx_online_help64bit.so",
           "lib/analysis_db_accessor.64.so", "bin/invoke.exe"})
         expected.push_back(call({"files", VR + "/linux64/" + item, R + "/linux64/" + item}));
+    // The programs the launcher items start, as their variables name them.
+    for (const char* program :
+         {"v2_converter", "telva_analysis", "telva_summary_report", "telva_dump_events"})
+        expected.push_back(call({"files", VR + "/linux64/libexec/" + program,
+                                 dir.path(std::string("programs/") + program)}));
     for (const char* item :
          {"linux64/scripts/telva_run", "linux64/scripts/telva_analysis",
           "linux64/scripts/telva_summary_report", "linux64/scripts/telva_dump_events",
@@ -371,6 +380,23 @@ TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     const std::vector<std::string> made = calls();
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made.back(), call({"generate", dir.path("vp.exe")}));
+
+    // A program the package would carry that no variable names ends the
+    // generation before the package is written: a package without it would
+    // need the tool to run.
+    for (const auto& [variable, name] : std::vector<std::pair<std::string, std::string>>{
+             {"V2_CONVERTER_PROGRAM", "v2_converter"},
+             {"TELVA_ANALYSIS_PROGRAM", "telva_analysis"},
+             {"TELVA_SUMMARY_REPORT_PROGRAM", "telva_summary_report"},
+             {"TELVA_DUMP_EVENTS_PROGRAM", "telva_dump_events"}}) {
+        SCOPED_TRACE(variable);
+        testsupport::ScopedEnv unset(variable.c_str(), nullptr);
+        CreateVP::singleton()->clear();
+        run("set ::calls {}");
+        EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
+                  "Cannot package the program " + name + ": " + variable + " is not set");
+        for (const std::string& made : calls()) EXPECT_NE(made.rfind("generate", 0), 0u) << made;
+    }
 
     testsupport::ScopedEnv noRoot("TELVA_ROOT", "");
     CreateVP::singleton()->clear();

@@ -171,9 +171,11 @@ TEST_F(NamespaceTest, OtherDesignNodesAndVisitors) {
     ClassVisitor visitor;
     other->dispatch(visitor);
     introspection->getDesignRoot()->dispatch(visitor);
-    node("top.bus")->dispatch(visitor);  // a hierarchical channel falls back to module
+    // A hierarchical channel falls back through the channel level to the
+    // design node, not to the module.
+    node("top.bus")->dispatch(visitor);
     top->dispatch(visitor);
-    EXPECT_EQ(visitor.seen, "ORMM");
+    EXPECT_EQ(visitor.seen, "ORHM");
     // A plain visitor receives them as handles.
     struct Plain : HandleVisitor {
         int handles = 0;

@@ -265,14 +265,16 @@ TEST_F(PortHandleTest, VisitorReachesPortsAndTheObjectBehindABinding) {
         void visitPortHandle(const PortHandle*) override { list.push_back("port"); }
         void visitExportHandle(const ExportHandle*) override { list.push_back("export"); }
         void visitModuleHandle(const ModuleHandle*) override { list.push_back("module"); }
+        void visitChannelHandle(const ChannelHandle*) override { list.push_back("channel"); }
     } seen;
     const DesignNodeHandle* p = node("top.cpu.p");
     p->dispatch(seen);
     node("top.cpu.x")->dispatch(seen);
-    binding(p, "0")->dispatch(seen);                  // the hierarchical channel, a module
-    binding(p, "2")->dispatch(seen);                  // the bare interface
-    binding(node("top.cpu.r"), "2")->dispatch(seen);  // nothing behind it
-    EXPECT_EQ(seen.list, (std::vector<std::string>{"port", "export", "module", "handle"}));
+    binding(p, "0")->dispatch(seen);                  // the hierarchical channel, a channel
+    binding(p, "2")->dispatch(seen);                  // the bare interface, a channel too
+    binding(node("top.cpu.r"), "2")->dispatch(seen);  // nothing behind it: the binding itself
+    EXPECT_EQ(seen.list,
+              (std::vector<std::string>{"port", "export", "channel", "channel", "handle"}));
 }
 
 }  // namespace

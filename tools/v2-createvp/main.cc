@@ -15,7 +15,10 @@
 // TELVA_GENERIC_DIR TELVA_ROOT, V2_ARCH "linux64", V2_TOOLS_DIRECTORY
 // $TELVA_ROOT/$V2_ARCH/tools, MODEL_BUILDER_HOME $TELVA_ROOT/dorvelin,
 // TELVA_MINITAR_CLIENT_DIR this build's client libraries, V2_TYPES_DB and
-// V2_RUNTIME_LIBRARY and V2_RUNTIME_INCLUDE this build's; $V2_HOME/bin goes first on PATH (the
+// V2_RUNTIME_LIBRARY and V2_RUNTIME_INCLUDE this build's, and so are the
+// programs a package carries: V2_CONVERTER_PROGRAM, TELVA_ANALYSIS_PROGRAM,
+// TELVA_SUMMARY_REPORT_PROGRAM and TELVA_DUMP_EVENTS_PROGRAM (the variables
+// the installation's launchers run them by); $V2_HOME/bin goes first on PATH (the
 // package linker and the build program). The library lister is the packed
 // installation's, $TELVA_ROOT/bin/telva_invoke.
 //
@@ -76,7 +79,10 @@ const char kUsage[] =
     "The installation packed from: TELVA_ROOT (V2_HOME, the source tree's\n"
     "v2home, unless set), TELVA_GENERIC_DIR, V2_ARCH (linux64),\n"
     "V2_TOOLS_DIRECTORY, MODEL_BUILDER_HOME; TELVA_MINITAR_CLIENT_DIR names the\n"
-    "packages' client libraries (this build's unless set).\n"
+    "packages' client libraries (this build's unless set); V2_CONVERTER_PROGRAM,\n"
+    "TELVA_ANALYSIS_PROGRAM, TELVA_SUMMARY_REPORT_PROGRAM and\n"
+    "TELVA_DUMP_EVENTS_PROGRAM the programs a package carries (this build's\n"
+    "unless set).\n"
     "Exit status 0 when a package was written; 1 when the description fails\n"
     "or generates nothing (one line on standard error); 2 for a wrong command\n"
     "line.\n";
@@ -180,6 +186,10 @@ int run(int argc, char** argv) {
     defaultEnvironment("V2_TYPES_DB", V2_DEFAULT_TYPES_DB);
     defaultEnvironment("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY);
     defaultEnvironment("V2_RUNTIME_INCLUDE", V2_DEFAULT_RUNTIME_INCLUDE);
+    defaultEnvironment("V2_CONVERTER_PROGRAM", V2_DEFAULT_CONVERTER_PROGRAM);
+    defaultEnvironment("TELVA_ANALYSIS_PROGRAM", V2_DEFAULT_ANALYSIS_PROGRAM);
+    defaultEnvironment("TELVA_SUMMARY_REPORT_PROGRAM", V2_DEFAULT_SUMMARY_REPORT_PROGRAM);
+    defaultEnvironment("TELVA_DUMP_EVENTS_PROGRAM", V2_DEFAULT_DUMP_EVENTS_PROGRAM);
     const char* path = std::getenv("PATH");
     ::setenv("PATH",
              (home + "/bin" + (path != nullptr && *path ? ":" + std::string(path) : "")).c_str(),

@@ -39,12 +39,7 @@ namespace impl {
 // The application's level of the loader chain (Telva.h).
 class Loader : public _jyx_telva_document::tk::Loader {
   public:
-    void preLoad() override;
     void postLoad() override;
-
-  protected:
-    // [incr Tk] is loaded by preLoad; Tix and Tktable are not.
-    bool loadsWidgetPackages() const override { return false; }
 };
 
 // Builds the main document (Telva.h, step 1).
@@ -193,13 +188,6 @@ int runTelva(int argc, char** argv) {
 }
 
 namespace impl {
-
-void Loader::preLoad() {
-    _jyx_telva_document::tk::Loader::preLoad();
-    // Of the widget packages the window uses [incr Tk] alone (a table
-    // requires Tktable itself).
-    requireTclPackage("Itk", "3.4");
-}
 
 void Loader::postLoad() {
     _jyx_telva_document::tk::Loader::postLoad();

@@ -10,7 +10,7 @@
 // Tcl starts.
 //
 // Start-up (impl::Loader, the application's level of the loader chain):
-// the widget level (Tk, BLT, [incr Tk]), the ::Document:: commands and the
+// the widget level (Tk, [incr Tk], Tix, Tktable, BLT), the ::Document:: commands and the
 // script library's packages; then, with the recording of user actions
 // held (the documents of the start are the program's, never a user's):
 //   1. the main document (MainDocumentBuilder): the workspace, working in

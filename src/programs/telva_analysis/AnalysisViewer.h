@@ -51,14 +51,10 @@ namespace impl {
 // The application's level of the loader chain: after the document
 // framework's, the main document is built (MainDocumentBuilder). Throws
 // when the start-up file named by tcl_rcFileName cannot be read (a level
-// that names none is not checked). The viewer uses none of [incr Tk], Tix
-// and Tktable: they are not loaded.
+// that names none is not checked).
 class Loader : public _jyx_telva_document::tk::Loader {
   public:
     void postLoad() override;
-
-  protected:
-    bool loadsWidgetPackages() const override { return false; }
 };
 
 // Builds the main document: "DocumentStdout", "DocumentStderr",

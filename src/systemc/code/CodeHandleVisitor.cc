@@ -1,6 +1,7 @@
 #include "systemc/code/CodeHandleVisitor.h"
 
 #include "systemc/code/AttributeHandle.h"
+#include "systemc/code/CodeHandle.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FifoHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
@@ -15,20 +16,24 @@ namespace systemc {
 
 CodeHandleVisitor::~CodeHandleVisitor() {}
 
-void CodeHandleVisitor::visitFieldHandle(const FieldHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitIndexHandle(const IndexHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitDerefHandle(const DerefHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitBaseClassHandle(const BaseClassHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitGlobalVariableHandle(const GlobalVariableHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitStandAloneHandle(const StandAloneHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitVariableHandle(const VariableHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitParameterHandle(const ParameterHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitReturnValueHandle(const ReturnValueHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitMethodCallHandle(const MethodCallHandle* h) { visitHandle(h); }
-void CodeHandleVisitor::visitMethodStartTimeHandle(const MethodStartTimeHandle* h) {
-    visitHandle(h);
+void CodeHandleVisitor::visitCodeHandle(const CodeHandle* h) { visitHandle(h); }
+
+void CodeHandleVisitor::visitFieldHandle(const FieldHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitIndexHandle(const IndexHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitDerefHandle(const DerefHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitBaseClassHandle(const BaseClassHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitGlobalVariableHandle(const GlobalVariableHandle* h) {
+    visitCodeHandle(h);
 }
-void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitHandle(h); }
+void CodeHandleVisitor::visitStandAloneHandle(const StandAloneHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitVariableHandle(const VariableHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitParameterHandle(const ParameterHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitReturnValueHandle(const ReturnValueHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitMethodCallHandle(const MethodCallHandle* h) { visitCodeHandle(h); }
+void CodeHandleVisitor::visitMethodStartTimeHandle(const MethodStartTimeHandle* h) {
+    visitCodeHandle(h);
+}
+void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitCodeHandle(h); }
 void CodeHandleVisitor::visitFunctionCallHandle(const FunctionCallHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitAttributeHandle(const AttributeHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitStlSizeHandle(const StlSizeHandle* h) { visitFieldHandle(h); }
@@ -37,7 +42,7 @@ void CodeHandleVisitor::visitStlBackwardElementHandle(const StlBackwardElementHa
     visitFieldHandle(h);
 }
 void CodeHandleVisitor::visitTlmFifoElementHandle(const TlmFifoElementHandle* h) {
-    visitStlElementHandle(h);
+    visitFieldHandle(h);
 }
 void CodeHandleVisitor::visitFifoElementHandle(const FifoElementHandle* h) { visitFieldHandle(h); }
 void CodeHandleVisitor::visitMbRegisterHandle(const MbRegisterHandleBase* h) {

@@ -2,10 +2,17 @@
 // handles by class derives from CodeHandleVisitor instead of HandleVisitor;
 // each code handle's dispatch calls its operation on such a visitor and
 // visitHandle on any other. Every operation falls back to the one of the
-// handle's base class (visitStlSizeHandle, visitFifoElementHandle and the
-// container elements to visitFieldHandle, the others to
-// visitHandle), and visitMbRegisterHandle lets the register be visited as
-// the field, variable, return value or design node it also is.
+// handle's base class:
+//
+//   visitStlSizeHandle, visitStlElementHandle,
+//   visitStlBackwardElementHandle, visitFifoElementHandle,
+//   visitTlmFifoElementHandle                      -> visitFieldHandle
+//   every other operation of a CodeHandle class    -> visitCodeHandle
+//   visitCodeHandle, visitFunctionCallHandle,
+//   visitAttributeHandle (no code handles)         -> visitHandle
+//
+// and visitMbRegisterHandle lets the register be visited as the field,
+// variable, return value or design node it also is.
 //
 // The operations live here, above the handle base's visitor, because the
 // code-handle classes live above the namespace base.
@@ -19,6 +26,7 @@ namespace systemc {
 
 class AttributeHandle;
 class BaseClassHandle;
+class CodeHandle;
 class DerefHandle;
 class FieldHandle;
 class FifoElementHandle;
@@ -42,6 +50,8 @@ class CodeHandleVisitor : public HandleVisitor {
   public:
     ~CodeHandleVisitor() override;
 
+    // Any code handle that no more special operation took.
+    virtual void visitCodeHandle(const CodeHandle* handle);
     virtual void visitFieldHandle(const FieldHandle* handle);
     virtual void visitIndexHandle(const IndexHandle* handle);
     virtual void visitDerefHandle(const DerefHandle* handle);
@@ -59,7 +69,6 @@ class CodeHandleVisitor : public HandleVisitor {
     virtual void visitStlSizeHandle(const StlSizeHandle* handle);
     virtual void visitStlElementHandle(const StlElementHandle* handle);
     virtual void visitStlBackwardElementHandle(const StlBackwardElementHandle* handle);
-    // visitStlElementHandle by default.
     virtual void visitTlmFifoElementHandle(const TlmFifoElementHandle* handle);
     virtual void visitFifoElementHandle(const FifoElementHandle* handle);
     // The register's visitHandle: its base class's dispatch.

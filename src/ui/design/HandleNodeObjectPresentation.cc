@@ -352,6 +352,11 @@ class SetHandleColumnData : public DesignHandleVisitor {
         name.dispatch(h);
         set("Type", name.text);
     }
+    // A binding shows the columns of the object it stands for; without one,
+    // none.
+    void visitPlaceholderHandle(const sc::PlaceholderHandle* h) override {
+        if (h->getActual() != nullptr) DesignHandleVisitor::visitPlaceholderHandle(h);
+    }
     void visitModuleHandle(const sc::ModuleHandle* h) override;
     void visitHierChannelHandle(const sc::HierChannelHandle* h) override {
         set("Kind", "hier_channel");

@@ -40,6 +40,7 @@
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/MarkingTraceManager.h"
+#include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
@@ -79,6 +80,10 @@ class AddHandleWatchValue : public DesignHandleVisitor {
         StringBuffer text;
         text << label << "=" << value;
         result = text;
+    }
+    // A binding without the object it stands for has no value.
+    void visitPlaceholderHandle(const sc::PlaceholderHandle* h) override {
+        if (h->getActual() != nullptr) DesignHandleVisitor::visitPlaceholderHandle(h);
     }
     void visitProcessHandle(const sc::ProcessHandle*) override {
         result = addProcessWatchValue(value, label);

@@ -215,6 +215,27 @@ TEST(TelvaEntryTest, TheCommandLine) {
     EXPECT_EQ(noDisplay.err, "telva: the main window needs a display (DISPLAY is not set)\n");
 }
 
+// The start loads every package of the loader chain but TkX, the widget
+// packages in the chain's order: [incr Tk], Tix, Tktable, then BLT (the
+// libraries Tcl loaded, oldest first; BLT is the linked copy).
+TEST(TelvaEntryTest, TheStartLoadsTheWidgetPackagesInTheLoadersOrder) {
+    TempDir work;
+    const std::string probe = std::string(kProbeHead) + R"(
+puts "present [lmap package {Itcl Tclx Tk Itk Tix Tktable BLT Tkx} {
+    expr {![catch {package present $package}]}
+}]"
+puts "order [lmap entry [lreverse [info loaded]] {
+    if {[lindex $entry 1] ni {Itk Tix Tktable BLT}} continue
+    lindex $entry 1
+}]"
+exit 0
+)";
+    ProgramRun run = startTelva(work, work.path(), probe, "2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("present 1 1 1 1 1 1 1 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("order Itk Tix Tktable BLT\n"), std::string::npos) << run.out;
+}
+
 // A damaged project file, files that are no project file (a pipe, a
 // device, one too large), a project file that does not exist and a run that
 // is missing: one message each, on standard error and in the status

@@ -1,10 +1,11 @@
 // v2_createvp as a program: the sample project's design packaged from its
 // description (the project built through the installation's build program,
 // its i386 libraries listed and packed) and the package run into a
-// throw-away root with the project's build moved away, its report-tool
-// items running the report tools and its converter item the converter,
-// also for a live run of the packaged program, whose trace it converts;
-// and the failures --
+// throw-away root with the project's build moved away and nothing of the
+// build on PATH or in the environment: its report-tool items running the
+// package's report tools, its converter item the package's converter, also
+// for a live run of the packaged program, whose trace it converts, and its
+// analysis window opening that run; and the failures --
 // the build, the library lister, a missing installation item, a special
 // file, the linker, a full disk -- each named in one line, with nothing
 // half-made left behind.
@@ -35,11 +36,25 @@ class CreateVPToolTest : public ::testing::Test {
     void SetUp() override {
         ::mkdir(dir.path("tmp").c_str(), 0755);
         // Only what the test gives: nothing of the caller's installation.
-        environment =
+        const std::string unset =
             "env -u TELVA_ROOT -u V2_HOME -u TELVA_GENERIC_DIR -u V2_ARCH -u MODEL_BUILDER_HOME "
-            "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR "
-            "TMPDIR=" +
-            shellWord(dir.path("tmp")) + " ";
+            "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR ";
+        const std::string temporary = "TMPDIR=" + shellWord(dir.path("tmp")) + " ";
+        // The programs a package carries: tiny stand-ins, but for the
+        // sample's package, which runs them (the build's are tens of MB).
+        ::mkdir(dir.path("programs").c_str(), 0755);
+        std::string standIns;
+        std::string unsetPrograms;
+        for (const char* variable : {"V2_CONVERTER_PROGRAM", "TELVA_ANALYSIS_PROGRAM",
+                                     "TELVA_SUMMARY_REPORT_PROGRAM", "TELVA_DUMP_EVENTS_PROGRAM"}) {
+            const std::string program = dir.path(std::string("programs/") + variable);
+            writeText(program, "#!/bin/sh\nexit 0\n");
+            ::chmod(program.c_str(), 0755);
+            standIns += std::string(variable) + "=" + shellWord(program) + " ";
+            unsetPrograms += std::string("-u ") + variable + " ";
+        }
+        environment = unset + temporary + standIns;
+        programs = unset + unsetPrograms + temporary;
     }
 
     Outcome tool(const std::string& arguments, const std::string& extra = "") {
@@ -69,6 +84,8 @@ class CreateVPToolTest : public ::testing::Test {
 
     testsupport::TempDir dir;
     std::string environment;
+    // `environment` without the stand-ins: the tool packs its own build's.
+    std::string programs;
 };
 
 TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
@@ -87,6 +104,7 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     // The Tcl/Tk run time of the installation is 14 MB: a package of it is
     // the demo's (docs/sample-workspace.md), a small one does here. A package carries no types
     // database: the build's import of one is left out (V2_TYPES_DB "true").
+    environment = programs;
     Outcome made = tool(
         "--project " + shellWord(project + "/router.v2p") + " " + shellWord(dir.path("router.vp")),
         "V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) + " V2_TYPES_DB=true");
@@ -95,11 +113,23 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
               std::string::npos)
         << made.output;
 
-    // The build goes away; the package has what the simulation needs.
+    // The build goes away. The package is installed into an empty folder
+    // and everything below runs with nothing of the build: PATH only
+    // /usr/bin:/bin (and the package's own bin/ where a run starts its
+    // converter), no variable naming a folder of the build or of the source
+    // tree's installation, so that the package's programs are its own.
     ASSERT_EQ(::rename((project + "/build").c_str(), (project + "/build.moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.path("home").c_str(), 0755), 0);
+    const std::string bare =
+        "env -i HOME=" + shellWord(dir.path("home")) + " TMPDIR=" + shellWord(dir.path("tmp")) +
+        " LSAN_OPTIONS=suppressions=" +
+        shellWord(sourceDir() + "/tests/tcl/lsan-system-libraries.supp") + " PATH=/usr/bin:/bin ";
     const bool native = runShell("/lib/ld-linux.so.2 --version").status == 0;
     const std::string root = dir.path("scratch root");
-    Outcome run = runPackage(package, root, true, "TELVA_DEBUG_INVOKER=1");
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    Outcome run = runPackage(
+        package, root, true,
+        "-i HOME=" + shellWord(dir.path("home")) + " PATH=/usr/bin:/bin TELVA_DEBUG_INVOKER=1");
     // Which way this machine runs the packaged i386 simulation.
     RecordProperty("i386_programs", native ? "run by the kernel (natively or through binfmt_misc)"
                                            : "run by telva_run under qemu-i386");
@@ -122,34 +152,37 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
         EXPECT_TRUE(exists(root + installed)) << installed;
     EXPECT_FALSE(exists(root + "/libc.so.6"));  // the machine's own
 
-    // The report tools by the package's names for them: the program items
-    // are copies of the launchers (nothing points out of the package), which
-    // find the program through PATH and read a run's summary with the
-    // package's script library.
+    // The program items are copies of the launchers (nothing points out of
+    // the package); the programs they start are the package's own, in
+    // linux64/libexec.
     const std::string packaged = root + "/.v2.vp.telvaroot";
-    for (const char* item : {"/linux64/bin/v2.summary_report.main.exe",
-                             "/linux64/bin/v2.wave_db.events_dumper.main.exe"}) {
+    for (const char* item :
+         {"/linux64/bin/v2.summary_report.main.exe",
+          "/linux64/bin/v2.wave_db.events_dumper.main.exe",
+          "/linux64/bin/v2.wave_db.converter.main.exe",
+          "/linux64/bin/v2.ui.analysis.window.main.exe", "/linux64/libexec/telva_summary_report",
+          "/linux64/libexec/telva_dump_events", "/linux64/libexec/v2_converter",
+          "/linux64/libexec/telva_analysis"}) {
         struct stat status;
         ASSERT_EQ(::lstat((packaged + item).c_str(), &status), 0) << item;
         EXPECT_TRUE(S_ISREG(status.st_mode)) << item;
     }
+
+    // The report tools by the package's names for them, on a directory of
+    // the sample-data tool; they read a run's summary with the package's
+    // script library.
     const std::string example = dir.path("example.sim");
     Outcome sampled = runShell(shellWord(V2_SAMPLE_DATA_TOOL) + " " +
                                shellWord(V2_SAMPLE_DATA_EXAMPLE) + " " + shellWord(example));
     ASSERT_EQ(sampled.status, 0) << sampled.output;
-    const std::string programs = std::string(V2_SUMMARY_REPORT_TOOL);
-    const std::string reports =
-        environment + "env -u TELVA_SUMMARY_REPORT_PROGRAM -u TELVA_DUMP_EVENTS_PROGRAM PATH=" +
-        shellWord(programs.substr(0, programs.rfind('/'))) + ":/usr/bin:/bin ";
-    Outcome events = runShell(reports + shellWord(packaged + "/linux64/scripts/telva_dump_events") +
+    Outcome events = runShell(bare + shellWord(packaged + "/linux64/scripts/telva_dump_events") +
                               " " + shellWord(example) + " -name top.cpu.load -units ns");
     EXPECT_EQ(events.status, 0) << events.output;
     EXPECT_NE(events.output.find("attribute int top.cpu.load\n0 0\n100 40\n400 75\n800 10\n"),
               std::string::npos)
         << events.output;
-    const std::string summary = reports +
-                                shellWord(packaged + "/linux64/bin/v2.summary_report.main.exe") +
-                                " " + shellWord(example);
+    const std::string summaryItem = packaged + "/linux64/bin/v2.summary_report.main.exe";
+    const std::string summary = bare + shellWord(summaryItem) + " " + shellWord(example);
     Outcome summarised = runShell(summary);
     EXPECT_EQ(summarised.status, 0) << summarised.output;
     EXPECT_NE(summarised.output.find("\ntop.cpu.load: attribute 0 44 75\n"), std::string::npos)
@@ -160,20 +193,13 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     Outcome readerless = runShell(summary);
     EXPECT_EQ(readerless.status, 1) << readerless.output;
     EXPECT_NE(readerless.output.find("\"" + reader + "\""), std::string::npos) << readerless.output;
+    ASSERT_EQ(::rename((reader + ".moved").c_str(), reader.c_str()), 0);
 
-    // The converter's item: a copy of its launcher, which runs the build's
-    // converter found through PATH with the package's script library. Run
-    // with no program to serve, the converter has loaded its side of the
-    // protocol and stops at the missing master; without the package's
-    // protocol script it names that file.
-    const std::string item = packaged + "/linux64/bin/v2.wave_db.converter.main.exe";
-    struct stat itemStatus;
-    ASSERT_EQ(::lstat(item.c_str(), &itemStatus), 0);
-    EXPECT_TRUE(S_ISREG(itemStatus.st_mode));
-    const std::string converter = std::string(V2_CONVERTER);
+    // The converter's item runs the package's converter with the package's
+    // script library. Run with no program to serve, the converter has
+    // loaded its side of the protocol and stops at the missing master.
     const std::string converting =
-        environment + "env -u V2_CONVERTER_PROGRAM -u MASTER_SERVER_PORT PATH=" +
-        shellWord(converter.substr(0, converter.rfind('/'))) + ":/usr/bin:/bin " + shellWord(item);
+        bare + shellWord(packaged + "/linux64/bin/v2.wave_db.converter.main.exe");
     Outcome usage = runShell(converting + " --help");
     EXPECT_EQ(usage.status, 0) << usage.output;
     EXPECT_EQ(usage.output.find("usage: v2_converter\n"), 0u) << usage.output;
@@ -183,20 +209,23 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
               "v2_converter: MASTER_SERVER_PORT does not name the master's port.\n");
 
     // A live run of the packaged program, its converter attached as a run
-    // attaches one: v2_simulate runs the program installed in the package's
-    // root (its build gone) under the debugger, cpu's socket traced for
-    // analysis, to its end. The run starts its converter by name through
-    // PATH, where the package's program directory comes first: the
-    // package's invoke.exe runs the package's converter item, which finds
-    // the converter program. The recording becomes the run's databases,
-    // read back with the analysis database's own reader: the run's time and
-    // the socket pair's 16 transactions.
+    // attaches one: v2_simulate, the debugger side of the tool (the one
+    // program here that is no part of a package), runs the program
+    // installed in the package's root under the debugger, cpu's socket
+    // traced for analysis, to its end. The run starts its converter by name
+    // through PATH, where the package's bin/ comes before /usr/bin:/bin
+    // alone: the package's invoke.exe runs the package's converter item,
+    // which runs the package's converter program (v2_simulate names a
+    // converter program always: here the package's). The recording becomes
+    // the run's databases, read back with the analysis database's own
+    // reader: the run's time and the socket pair's 16 transactions.
     const std::string simulation = dir.path("packaged run");
     writeText(dir.path("packaged.commands"),
               "set AccelerateAnalysis 1\ntrace cpu.socket\nrun-for 1 us\nquit\n");
     Outcome live = runShell(
-        environment + "PATH=" +
-        shellWord(packaged + "/linux64/bin:" + sourceDir() + "/v2home/bin:/usr/bin:/bin") +
+        bare + "PATH=" + shellWord(packaged + "/linux64/bin:/usr/bin:/bin") +
+        " V2_INSTALLATION_ROOT=" + shellWord(packaged) +
+        " V2_CONVERTER_PROGRAM=" + shellWord(packaged + "/linux64/libexec/v2_converter") +
         " V2_SIMULATE_DIRECTORY=" + shellWord(simulation) +
         " V2_TYPES_DB=" + shellWord(V2_TYPES_DB_ONCE) + " " + shellWord(V2_SIMULATE) + " run " +
         shellWord(root + "/one_initiator") + " " + shellWord(dir.path("packaged.commands")));
@@ -211,6 +240,57 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
     EXPECT_NE(tracks.output.find("cpu_tracer=> BOTH @\tsocket\t16 items"), std::string::npos)
         << tracks.output;
 
+    // The package's summary report reads the run.
+    Outcome runSummary = runShell(bare + shellWord(summaryItem) + " " + shellWord(simulation));
+    EXPECT_EQ(runSummary.status, 0) << runSummary.output;
+    EXPECT_NE(runSummary.output.find("cpu_tracer=>"), std::string::npos) << runSummary.output;
+
+    // The package's analysis window opens the run: its item on a virtual
+    // display of its own, with a start-up file that sources the package's
+    // (V2_HOME, which the item sets to the package's script library) and
+    // reports the window once its view has settled.
+    const std::string probe = dir.path("probe");
+    ASSERT_EQ(::mkdir(probe.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((probe + "/tcl").c_str(), 0755), 0);
+    writeText(probe + "/tcl/run.tcl", R"(
+source [file join $::env(V2_HOME) tcl run.tcl]
+proc bgerror {message} {
+    puts "error: $message"
+    exit 7
+}
+after 300000 {
+    puts "timed out"
+    exit 3
+}
+set w [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+set doc [$w cget -docID]
+proc value {name} {
+    return [set [::Document::getModelVariableName $::doc $name]]
+}
+proc probe {tries} {
+    if {$tries > 0 && [value LongViewEndTime] == 0} {
+        after 50 [list probe [expr {$tries - 1}]]
+        return
+    }
+    puts "library [expr {$::env(V2_HOME) eq $::env(PACKAGED_LIBRARY)}]"
+    puts "side A [value A_SimOn] [expr {[value A_SimPath] eq $::env(RUN)}]"
+    puts "run [value TotalRuntimeStr]"
+    exit 0
+}
+probe 6000
+)");
+    Outcome window = runShell(bare + "TELVA_GENERIC_DIR=" + shellWord(probe) +
+                              " PACKAGED_LIBRARY=" + shellWord(packaged + "/generic") +
+                              " RUN=" + shellWord(simulation) + " " +
+                              shellWord(sourceDir() + "/tests/support/virtual-display.sh") +
+                              " -s '-screen 0 1280x900x24' " +
+                              shellWord(packaged + "/linux64/bin/v2.ui.analysis.window.main.exe") +
+                              " " + shellWord(simulation));
+    EXPECT_EQ(window.status, 0) << window.output;
+    EXPECT_NE(window.output.find("library 1\nside A 1 1\nrun 160 ns\n"), std::string::npos)
+        << window.output;
+
+    // Without the package's protocol script its converter names that file.
     const std::string protocol = packaged + "/generic/tcl/v2/wave_db/converter.tcl";
     ASSERT_EQ(::rename(protocol.c_str(), (protocol + ".moved").c_str()), 0);
     Outcome protocolless = runShell(converting);
