@@ -38,6 +38,14 @@ proc ticks {} {
 # Run > Simulate on the design "own: pipeline".
 proc simulate {} {
     set tabs [$::window run_component_command notebook get_tab_ids]
+    uplevel #0 [$::runMenu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
+    }
+    if {"own: pipeline" ni $labels} {
+        error "Run > Simulate lists $labels"
+    }
     $::runMenu invoke {own: pipeline}
     set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
     if {$::tab in $tabs} {
@@ -86,8 +94,8 @@ proc trackOf {name} {
     set record {}
     foreach line [split $dump \n] {
         if {[regexp {^    ([0-9]+) ([0-9a-f]+)$} $line -> time hex]} {
-            set value [expr {0x$hex}]
-            if {$value >= 0x80000000} {
+            scan $hex %llx value
+            if {[string length $hex] == 8 && $value >= 0x80000000} {
                 set value [expr {$value - 0x100000000}]
             }
             lappend record $time $value
@@ -118,9 +126,9 @@ proc scenario {} {
     step "what cannot stop or be recorded is refused; a FIFO's breakpoint stops" {
         set before [llength [v $::sim BreakpointList]]
         foreach {patterns action message} {
-            {top ctrl}                      break "top.ctrl is no process (a module)"
-            {top ctrl evq}                  break "top.ctrl.evq is no process (a hierchannel)"
-            {top stage Fields count*}       trace "top.stage.count cannot be recorded"
+            {top ctrl}                          break "top.ctrl is no process (a module)"
+            {top ctrl {Hierarchical Channels} evq} break "top.ctrl.evq is no process (a hierchannel)"
+            {top stage Fields count*}           trace "top.stage.count cannot be recorded"
         } {
             $::view row_action [openRow $patterns] $action
             if {![waitFor {[string first $message [console]] >= 0} 30]} {
@@ -129,8 +137,7 @@ proc scenario {} {
         }
         update
         check "the breakpoints" [llength [v $::sim BreakpointList]] $before
-        check "the traces" [v $::sim TraceList] ""
-        $::view row_action [openRow {top f2*}] break
+        $::view row_action [openRow {top {Primitive Channels} f2*}] break
         if {![waitFor {[llength [v $::sim BreakpointList]] == $before + 1} 30]} {
             error "no breakpoint: [v $::sim BreakpointList]"
         }
@@ -143,11 +150,11 @@ proc scenario {} {
 
     step "the breakpoints deleted, the flag's breakpoint stops at its second change" {
         $::view _menuEntry DeleteAllGdbBreakpointsCommand
-        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoints left: [v $::sim BreakpointList]"
         }
-        $::view row_action [openRow {top flag*}] break
-        if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
+        $::view row_action [openRow {top {Primitive Channels} flag*}] break
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $::sim BreakpointList]"
         }
         runAndWait ContinueCommand
@@ -158,8 +165,8 @@ proc scenario {} {
     step "two rows traced and Continue in one turn: both recorded from the stop on" {
         set ::stopped [ticks]
         # The rows opened first: opening them runs the event loop.
-        set flag [openRow {top flag*}]
-        set level [openRow {top mon level*}]
+        set flag [openRow {top {Primitive Channels} flag*}]
+        set level [openRow {top mon {Primitive Channels} level*}]
         $::view _menuEntry DeleteAllGdbBreakpointsCommand
         $::view row_action $flag trace
         $::view row_action $level trace

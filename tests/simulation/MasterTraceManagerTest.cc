@@ -203,6 +203,36 @@ TEST_F(MasterTraceManagerTest, TheBatchWaitsForALiveTarget) {
     EXPECT_EQ(manager->getPendingCount(), 0);
 }
 
+// Traces asked for in the turn of a run-control word go to the program
+// before the word: they hold from that word on (a start-up script's rows
+// traced and Continue at once).
+TEST_F(MasterTraceManagerTest, TracesAskedForBeforeARunControlWordGoBeforeIt) {
+    targetAlive(true);
+    newRequests();
+    const Handle* a = node("top.a");
+    const Handle* c = node("top.c");
+    manager->trace(a);
+    manager->trace(c);
+    EXPECT_EQ(runCommand(document, "ContinueCommand"), "");
+    // The conversation's wait may let the flush still queued send the
+    // empty form; the word comes last.
+    std::vector<std::string> requests = newRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front(), conversation(evalOf({traceLine(a), traceLine(c)})));
+    EXPECT_EQ(requests.back(),
+              "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator "
+              "continue_command} 0");
+    EXPECT_EQ(manager->getPendingCount(), 0);
+    // Nothing pending: the word goes alone.
+    targetAlive(true);
+    newRequests();
+    EXPECT_EQ(runCommand(document, "StepToNextDeltaCycleCommand"), "");
+    EXPECT_EQ(newRequests(),
+              (std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
+                                        "::v2::gdb::Simulator::do_on_current_simulator "
+                                        "step_to_next_delta_command} 0"}));
+}
+
 TEST_F(MasterTraceManagerTest, FlushScriptTakesTheBatch) {
     targetAlive(true);
     newRequests();
