@@ -154,6 +154,8 @@ TEST_F(OwnTracesTest, ATraceStartedAtAnyStopRecordsWhatTheProgramRecords) {
         {"signal",  "break top.flag\ncontinue\ncontinue\n"},
     };
     // clang-format on
+    const ProgramRun alone = this->alone();
+    ASSERT_EQ(alone.status, 0) << alone.err;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const ProgramRun simulated = simulateKept(std::string(c.toStop) +
@@ -164,6 +166,9 @@ TEST_F(OwnTracesTest, ATraceStartedAtAnyStopRecordsWhatTheProgramRecords) {
                                                   "continue\n");
         ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
         ASSERT_EQ(linesWith(simulated.out, "end status 0").size(), 1u) << simulated.out;
+        // Neither the stops nor the traces change the program's run.
+        EXPECT_EQ(linesWith(simulated.out, "END "), linesWith(alone.out, "END "));
+        EXPECT_EQ(linesWith(simulated.out, "f2 "), linesWith(alone.out, "f2 "));
         const long long stopped =
             lastStopTime(simulated.out.substr(0, simulated.out.find("traced top.flag")));
         ASSERT_GT(stopped, 0) << simulated.out;
