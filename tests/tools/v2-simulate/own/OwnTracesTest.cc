@@ -187,7 +187,8 @@ TEST_F(OwnTracesTest, ATraceStartedAtAnyStopRecordsWhatTheProgramRecords) {
 // A FIFO's breakpoint stops after each of its updates, a read or a write
 // (one stop where both come in one delta cycle): at the times of the
 // program's own record of its fill, which its method takes in the delta
-// cycle after each update. The run's output is the one without it.
+// cycle after each update, and of plain gdb's breakpoint on the FIFO's
+// update. The run's output is the one without it.
 TEST_F(OwnTracesTest, AFifosBreakpointStopsAtEachOfItsUpdates) {
     const ProgramRun alone = this->alone();
     ASSERT_EQ(alone.status, 0) << alone.err;
@@ -208,6 +209,19 @@ TEST_F(OwnTracesTest, AFifosBreakpointStopsAtEachOfItsUpdates) {
     std::vector<unsigned long long> expected;
     for (int i = 0; i < stops; ++i) expected.push_back(fills[i].time);
     EXPECT_EQ(times, expected) << simulated.out;
+    // Plain gdb's breakpoint on the FIFO's update, for top.f2 alone: the
+    // same times.
+    const ProgramRun gdb = plainGdb(
+        "break sc_core::sc_fifo<int>::update if $_streq(this->m_name._M_dataplus._M_p, "
+        "\"top.f2\")\ncommands\nsilent\n"
+        "printf \"fifo update %llu\\n\", this->m_simc->m_curr_time.m_value\ncontinue\nend\n"
+        "continue\n");
+    std::vector<unsigned long long> updates;
+    for (const std::string& line : linesWith(gdb.out, "fifo update "))
+        updates.push_back(std::strtoull(line.c_str() + 12, nullptr, 10));
+    ASSERT_GE(updates.size(), size_t(stops)) << gdb.out << gdb.err;
+    updates.resize(stops);
+    EXPECT_EQ(times, updates);
     // Both FIFOs fill and drain as they do alone, and the run ends where
     // it does alone.
     EXPECT_EQ(linesWith(simulated.out, "f2 "), linesWith(alone.out, "f2 "));
