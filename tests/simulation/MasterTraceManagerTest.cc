@@ -214,14 +214,16 @@ TEST_F(MasterTraceManagerTest, TracesAskedForBeforeARunControlWordGoBeforeIt) {
     manager->trace(a);
     manager->trace(c);
     EXPECT_EQ(runCommand(document, "ContinueCommand"), "");
-    // The conversation's wait may let the flush still queued send the
-    // empty form; the word comes last.
+    // The flush still queued sends the empty form, before or after the
+    // word (the conversation's wait may let it run): the traces go first.
     std::vector<std::string> requests = newRequests();
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests.front(), conversation(evalOf({traceLine(a), traceLine(c)})));
-    EXPECT_EQ(requests.back(),
-              "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator "
-              "continue_command} 0");
+    const std::string empty = conversation(evalOf({}));
+    requests.erase(std::remove(requests.begin(), requests.end(), empty), requests.end());
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{
+                  conversation(evalOf({traceLine(a), traceLine(c)})),
+                  "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator "
+                  "continue_command} 0"}));
     EXPECT_EQ(manager->getPendingCount(), 0);
     // Nothing pending: the word goes alone.
     targetAlive(true);
