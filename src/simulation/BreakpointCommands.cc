@@ -236,16 +236,12 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
         debugger->setUserDefinedBreakpoint(name, String(marked.procedure), data);
         return;
     }
-    // Any other handle: a process breakpoint named by the descriptor's
-    // names below the root.
-    const char separator[2] = {introspection->getScPathSeparator(), '\0'};
-    _jyx_telva_utl::StringBuffer name(80, true);
-    const int count = descriptor.getElementCount();
-    for (int i = 1; i < count; ++i) {
-        if (i > 1) name << separator;
-        name << descriptor.getElement(i).getElement(1).getString("");
-    }
-    debugger->setUserDefinedBreakpoint(String(name.makeString()), String(kProcessProcedure), data);
+    // Any other object (a module, a hierarchical channel such as an event
+    // queue, a port) has nothing the program could stop at: refused, as a
+    // process breakpoint on it is.
+    const std::string text = std::string(handle->getVisibleName().c_str()) + " is no process (a " +
+                             handle->getHandleAFSKind().c_str() + ")";
+    Exception::throwException(String(text.c_str()));
 }
 
 // ---- Selected and all breakpoints --------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/MasterTraceManager.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationCommands.h"
 #include "simulation/TimeParamsHolder.h"
@@ -30,8 +31,20 @@ namespace {
 void sendSimulatorWord(SimulationSession* session, const _jyx_telva_object::InterfaceID& id) {
     const char* word = simulatorWordOf(id);
     assert(word != nullptr && "a command that sends a simulator word has one in the table");
-    if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
-        gdb->callSimulatorGuiCommand(TclObject(word));
+    GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
+    if (gdb == nullptr) return;
+    // Trace requests still waiting for the deferred queue go first: a trace
+    // asked for before the word (in the same turn of the event loop) holds
+    // from the word on, as the program hears of it before it runs.
+    MasterTraceManager* traces = session->getTraceManager();
+    if (traces != nullptr && traces->getPendingCount() > 0 && gdb->isTargetAlive()) {
+        _jyx_telva_object::ObjRef<MasterTraceManager> keep(traces);
+        traces->flush(session);
+        // The conversation may have run the event loop.
+        gdb = session->getGdbSession();
+        if (gdb == nullptr) return;
+    }
+    gdb->callSimulatorGuiCommand(TclObject(word));
 }
 
 // Writes `model` into the document's CurrentTimingModel (its listeners,

@@ -63,6 +63,7 @@
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
 #include "systemc/PortHandle.h"
+#include "systemc/code/CodeHandle.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "utl/Exception.h"
@@ -547,6 +548,16 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
         }
     }
     return TclObject();
+}
+
+TraceModel::String TraceModel::unrecordedReason(const systemc::Handle* handle) {
+    if (dynamic_cast<const systemc::CodeHandle*>(handle) == nullptr) return String();
+    const std::string path = handle->getVisibleName().c_str();
+    return String((path +
+                   " cannot be recorded: the run-time library records signals, FIFOs and the "
+                   "transactions of TLM sockets, and a variable of the program's code is none of "
+                   "them (watch it instead)")
+                      .c_str());
 }
 
 TclObject TraceModel::trace(const TclObject& items) { return traceOrUntraceItems(items, true); }

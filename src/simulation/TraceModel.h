@@ -66,6 +66,14 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
 
     // ---- Tracing ----------------------------------------------------------
 
+    // Why the run-time library of the simulated program cannot record
+    // `handle`'s value when it is traced: a null String when it can. It
+    // records channels (signals, FIFOs) through their channel and TLM
+    // sockets through a TLM tracer; a variable of the program's code (a
+    // member of a module, an element or a field of one) has nothing it
+    // could record at, and a watch reads it instead.
+    static String unrecordedReason(const systemc::Handle* handle);
+
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the
     // words are names files. "Introspection not found" without a design.

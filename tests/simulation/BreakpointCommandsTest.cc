@@ -234,15 +234,18 @@ TEST_F(BreakpointCommandsTest, DescriptorsOfProcessesEventsChannelsAndOtherHandl
         for (const std::string& item : items) list << TclObject(item.c_str());
         return "Descriptors " + word(list);
     };
-    // Mixed, with a descriptor that names nothing (skipped) and a module
-    // (named from the descriptor's elements with the design's separator).
+    // Mixed, with a descriptor that names nothing (skipped).
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
-                         descriptors({run, "{m nothing}", ev, sig, sub})),
+                         descriptors({run, "{m nothing}", ev, sig})),
               "");
-    EXPECT_EQ(
-        newRequests(),
-        (Lines{special("top/run", kProcessKind, run), special("top/ev", kEventKind, ev),
-               special("top/sig", kChannelKind, sig), special("top/sub", kProcessKind, sub)}));
+    EXPECT_EQ(newRequests(),
+              (Lines{special("top/run", kProcessKind, run), special("top/ev", kEventKind, ev),
+                     special("top/sig", kChannelKind, sig)}));
+    // A module has nothing to stop at: refused, as a process breakpoint on
+    // it is, and nothing is asked of the debugger.
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({sub})),
+              "error: top/sub is no process (a module)");
+    EXPECT_TRUE(newRequests().empty());
     // A process that has its breakpoint is skipped; the event after it gets
     // its own.
     mark(document, "top/run", 1);

@@ -203,6 +203,38 @@ TEST_F(MasterTraceManagerTest, TheBatchWaitsForALiveTarget) {
     EXPECT_EQ(manager->getPendingCount(), 0);
 }
 
+// Traces asked for in the turn of a run-control word go to the program
+// before the word: they hold from that word on (a start-up script's rows
+// traced and Continue at once).
+TEST_F(MasterTraceManagerTest, TracesAskedForBeforeARunControlWordGoBeforeIt) {
+    targetAlive(true);
+    newRequests();
+    const Handle* a = node("top.a");
+    const Handle* c = node("top.c");
+    manager->trace(a);
+    manager->trace(c);
+    EXPECT_EQ(runCommand(document, "ContinueCommand"), "");
+    // The flush still queued sends the empty form, before or after the
+    // word (the conversation's wait may let it run): the traces go first.
+    std::vector<std::string> requests = newRequests();
+    const std::string empty = conversation(evalOf({}));
+    requests.erase(std::remove(requests.begin(), requests.end(), empty), requests.end());
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{
+                  conversation(evalOf({traceLine(a), traceLine(c)})),
+                  "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator "
+                  "continue_command} 0"}));
+    EXPECT_EQ(manager->getPendingCount(), 0);
+    // Nothing pending: the word goes alone.
+    targetAlive(true);
+    newRequests();
+    EXPECT_EQ(runCommand(document, "StepToNextDeltaCycleCommand"), "");
+    EXPECT_EQ(newRequests(),
+              (std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
+                                        "::v2::gdb::Simulator::do_on_current_simulator "
+                                        "step_to_next_delta_command} 0"}));
+}
+
 TEST_F(MasterTraceManagerTest, FlushScriptTakesTheBatch) {
     targetAlive(true);
     newRequests();

@@ -77,7 +77,11 @@
 //   break PATH      a breakpoint on the design object at PATH (a process,
 //                   a method, an event or a primitive channel) as the
 //                   windows set one on a selected row
-//                   (AddProcessMethodEventBreakpointsCommand)
+//                   (AddProcessMethodEventBreakpointsCommand); a FIFO
+//                   stops at each of its updates (after a read or a
+//                   write); any other object (a module, an event queue)
+//                   has nothing to stop at and is refused ("PATH is no
+//                   process (a KIND)")
 //   break-function NAME, break-line FILE LINE
 //                   a debugger breakpoint on a function or a source line
 //                   (AddGdbBreakpointCommand)
@@ -102,7 +106,9 @@
 //                   design is the run's, loaded as for a watch (below). A
 //                   TLM socket that no TLM tracer of the run-time is bound
 //                   to (target/runtime/recording/TlmTracer.h) cannot be recorded:
-//                   refused, saying so
+//                   refused, saying so; so is a variable of the program's
+//                   code (a module's member: the run-time records channels
+//                   and sockets only)
 //   watch PATH RADIX
 //                   the current value of the design object shown as PATH
 //                   (ram0.count), read through the document's watch model
@@ -363,7 +369,8 @@ const char kUsage[] =
     "                     SystemC path runs (a stop \"process\"); a path\n"
     "                     that names no process of the design is refused\n"
     "       break PATH    a breakpoint on the process, method, event or\n"
-    "                     primitive channel PATH, as the windows set one\n"
+    "                     primitive channel PATH, as the windows set one;\n"
+    "                     any other object (a module) is refused\n"
     "       break-function NAME, break-line FILE LINE, delete-breakpoints\n"
     "                     a function or line breakpoint, or none left; these\n"
     "                     print \"breakpoints N\"\n"
@@ -372,7 +379,9 @@ const char kUsage[] =
     "       trace PATH    traces the design object at PATH (the transcript\n"
     "                     written, the program's trace mark set) and prints\n"
     "                     \"traced PATH\"; a TLM socket no TLM tracer of the\n"
-    "                     run-time is bound to cannot be recorded: refused\n"
+    "                     run-time is bound to, or a variable of the\n"
+    "                     program's code (a module's member), cannot be\n"
+    "                     recorded: refused\n"
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
     "                     PATH in the radix letter RADIX (a FIFO: its values)\n"
@@ -1412,6 +1421,8 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
              "is "
              "bound to none")
                 .c_str()));
+    const String unrecorded = simulation::TraceModel::unrecordedReason(handle);
+    if (!unrecorded.isNull()) Exception::throwException(unrecorded);
     if (simulation::TraceModel* traces = simulation::TraceModel::of(session)) {
         _jyx_telva_object::ObjRef<simulation::TraceModel> keep(traces);
         traces->trace(listOf({handle->getDescriptor()}));

@@ -34,6 +34,7 @@
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
@@ -559,6 +560,10 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             runDocumentCommand(simulationDocument, "AddProcessMethodEventBreakpointsCommand",
                                {"Descriptors", one});
         } else if (action == "trace" || action == "untrace") {
+            if (action == "trace") {
+                const String unrecorded = simulation::TraceModel::unrecordedReason(handle);
+                if (!unrecorded.isNull()) throwText(str(unrecorded));
+            }
             runDocumentCommand(simulationDocument,
                                action == "trace" ? "AddTraceCommand" : "DeleteTraceCommand",
                                {"HandleList", one});

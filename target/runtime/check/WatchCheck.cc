@@ -6,7 +6,9 @@
 // signal, whose sc_prim_channel part does not start the object: it is
 // watched by the object's address (as the design shows it) and by that
 // part's; the event by its address; an address of something else watches
-// nothing. No process waits on the signal, so SystemC never makes its
+// nothing. A FIFO, which has no default event, stops once at each of its
+// updates (its read event, its written event or both). No process waits on
+// the signal, so SystemC never makes its
 // value-changed event: a watch must not make it either, nor add a delta
 // cycle, so every phase runs as many delta cycles as the one without
 // watches, and a signal's stop names no event.
@@ -24,21 +26,29 @@
 namespace {
 
 // A signal written and an event notified every 10 ns (at 2 ns and 5 ns into
-// each period).
+// each period); a FIFO written at 2 ns, read and written in one delta cycle
+// at 5 ns, read at 8 ns: three updates a period.
 SC_MODULE(Top) {
     sc_core::sc_signal<int> sig;
     sc_core::sc_event ev;
+    sc_core::sc_fifo<int> fifo;
     int value = 0;
 
-    SC_CTOR(Top) : sig("sig"), ev("ev") { SC_THREAD(run); }
+    SC_CTOR(Top) : sig("sig"), ev("ev"), fifo("fifo", 4) { SC_THREAD(run); }
 
     void run() {
+        int taken = 0;
         for (;;) {
             wait(2, sc_core::SC_NS);
             sig.write(++value);
+            fifo.nb_write(value);
             wait(3, sc_core::SC_NS);
             ev.notify();
-            wait(5, sc_core::SC_NS);
+            fifo.nb_read(taken);
+            fifo.nb_write(-value);
+            wait(3, sc_core::SC_NS);
+            fifo.nb_read(taken);
+            wait(2, sc_core::SC_NS);
         }
     }
 };
@@ -101,6 +111,12 @@ int sc_main(int, char*[]) {
          sigEvent},
         {"the event by its address", {{TELVA_V2_WATCH_EVENT, addressOf(&top.ev)}}, 3, &top.ev},
         {"a module's address", {{TELVA_V2_WATCH_CHANNEL, addressOf(&top)}}, 0, nullptr},
+        // A FIFO stops once at each update, read, written or both; its
+        // last one, at 8 ns, was a read.
+        {"the FIFO",
+         {{TELVA_V2_WATCH_CHANNEL, addressOf(dynamic_cast<const void*>(&top.fifo))}},
+         9,
+         &top.fifo.data_read_event()},
         {"both",
          {{TELVA_V2_WATCH_CHANNEL, addressOf(whole)}, {TELVA_V2_WATCH_EVENT, addressOf(&top.ev)}},
          6,

@@ -5,6 +5,7 @@
 // with dlsym(RTLD_NEXT)), then stop when a watch asks for that event or
 // signal. Nothing is added to the design: no process, no event, no delta
 // cycle.
+#include <cstring>
 #include <map>
 #include <string>
 #include <systemc>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "control/Control.h"
+#include "design/ElementTypes.h"
 
 extern "C" {
 
@@ -49,6 +51,12 @@ std::map<const sc_core::sc_event*, Watched>& watchedEvents() {
 std::map<const sc_core::sc_signal_channel*, Watched>& watchedSignals() {
     static std::map<const sc_core::sc_signal_channel*, Watched> signals;
     return signals;
+}
+
+// The FIFO of each watched written or read event of a FIFO.
+std::map<const sc_core::sc_event*, const sc_core::sc_object*>& fifoEvents() {
+    static std::map<const sc_core::sc_event*, const sc_core::sc_object*> events;
+    return events;
 }
 
 // Whether anything was ever resolved: the library's triggers and updates
@@ -96,6 +104,18 @@ void watchChannel(const sc_core::sc_object* object, uint32_t kind, uint64_t key)
     if (auto* signal = dynamic_cast<const sc_core::sc_signal_channel*>(object)) {
         addEntry(watchedSignals()[signal], kind, key);
         watching = true;
+        return;
+    }
+    // A FIFO has no default event: it is watched at its update, which
+    // notifies its written event, its read event or both (one stop).
+    if (std::strcmp(object->kind(), "sc_fifo") == 0) {
+        const sc_core::sc_event* written = fifoWrittenEventOf(*object);
+        const sc_core::sc_event* read = fifoReadEventOf(*object);
+        if (written == nullptr || read == nullptr) return;
+        fifoEvents()[written] = object;
+        fifoEvents()[read] = object;
+        watch(written, kind, key);
+        watch(read, kind, key);
         return;
     }
     if (auto* channel = dynamic_cast<const sc_core::sc_interface*>(object))
@@ -184,6 +204,16 @@ void eventTriggered(const sc_core::sc_event* event) {
     if (found == watchedEvents().end() ||
         !stillWatched(found->second, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event))))
         return;
+    // A FIFO both written and read in a delta cycle stops once there.
+    auto fifo = fifoEvents().find(event);
+    if (fifo != fifoEvents().end()) {
+        static const sc_core::sc_object* lastFifo = nullptr;
+        static sc_dt::uint64 lastDelta = 0;
+        const sc_dt::uint64 delta = sc_core::sc_delta_count();
+        if (fifo->second == lastFifo && delta == lastDelta) return;
+        lastFifo = fifo->second;
+        lastDelta = delta;
+    }
     telva_v2_control_state.event = event;
     stopForDebugger(TELVA_V2_STOP_EVENT);
 }

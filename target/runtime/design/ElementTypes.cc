@@ -20,7 +20,7 @@ using BuiltInTypes =
 template <class... T>
 std::vector<ElementTypeReader> elementReaders(TypeList<T...>) {
     return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
-             &readSignalValue<T>}...};
+             &readFifoReadEvent<T>, &readSignalValue<T>}...};
 }
 
 template <class... T>
@@ -70,6 +70,13 @@ bool portBindingsOf(const sc_core::sc_port_base& port,
 const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel) {
     for (const ElementTypeReader& reader : readers()) {
         if (const sc_core::sc_event* event = reader.fifoWrittenEvent(channel)) return event;
+    }
+    return nullptr;
+}
+
+const sc_core::sc_event* fifoReadEventOf(const sc_core::sc_object& channel) {
+    for (const ElementTypeReader& reader : readers()) {
+        if (const sc_core::sc_event* event = reader.fifoReadEvent(channel)) return event;
     }
     return nullptr;
 }

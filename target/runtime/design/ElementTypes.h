@@ -56,6 +56,8 @@ struct ElementTypeReader {
                            const void*& address);
     // An sc_fifo<T>'s data_written_event; null when not of the type.
     const sc_core::sc_event* (*fifoWrittenEvent)(const sc_core::sc_object& channel);
+    // An sc_fifo<T>'s data_read_event; null when not of the type.
+    const sc_core::sc_event* (*fifoReadEvent)(const sc_core::sc_object& channel);
     // A signal's current value of T (its address; `size` sizeof(T)); null
     // when not of the type.
     const void* (*signalValue)(const sc_core::sc_object& channel, uint32_t& size);
@@ -99,6 +101,12 @@ const sc_core::sc_event* readFifoWrittenEvent(const sc_core::sc_object& channel)
 }
 
 template <class T>
+const sc_core::sc_event* readFifoReadEvent(const sc_core::sc_object& channel) {
+    auto* fifo = dynamic_cast<const sc_core::sc_fifo_out_if<T>*>(&channel);
+    return fifo != nullptr ? &fifo->data_read_event() : nullptr;
+}
+
+template <class T>
 const void* readSignalValue(const sc_core::sc_object& channel, uint32_t& size) {
     auto* signal = dynamic_cast<const sc_core::sc_signal_in_if<T>*>(&channel);
     if (signal == nullptr) return nullptr;
@@ -125,8 +133,8 @@ void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
-    addElementTypeReader(
-        {&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>, &readSignalValue<T>});
+    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
+                          &readFifoReadEvent<T>, &readSignalValue<T>});
     addInterfaceTypeReader(&readElementPortBindings<T>);
 }
 
@@ -141,6 +149,8 @@ bool fifoSizeOf(const sc_core::sc_object& channel, int& size);
 // The data_written_event of an sc_fifo through the readers; null when no
 // reader knows its element type.
 const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel);
+// The data_read_event of an sc_fifo likewise.
+const sc_core::sc_event* fifoReadEventOf(const sc_core::sc_object& channel);
 
 // The address and size of a signal's current value through the readers;
 // null when no reader knows its element type.

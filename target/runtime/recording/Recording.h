@@ -13,12 +13,14 @@
 // trace it), and the channel's bytes are recorded at each change while the
 // mark stays traced: a signal's in the update that changes its value (its
 // new value in place of the current one), a FIFO's when its
-// data_written_event triggers (the run control's observers, Control.h: no
+// data_written_event or data_read_event triggers, its fill after each
+// update (the run control's observers, Control.h: no
 // process or event is added to the design, so a trace changes neither its
 // processes nor its delta cycles; a signal's value-changed event is made
 // by SystemC only when someone waits on it). A signal of an element type
 // no reader knows is not recorded (one line on standard error). A mark
-// cleared and set again records the value again when set. Other marked
+// cleared and set again records the value again when set; one set at a
+// stop in the signal's own update records the value that update writes. Other marked
 // objects are left to their own recorders (the TLM tracers).
 //
 // PROBLEM: a FIFO's trace reads its size and fill from the channel's own

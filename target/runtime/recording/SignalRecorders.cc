@@ -19,14 +19,17 @@ namespace recording {
 
 namespace {
 
+struct ChannelRecorder;
+
 // A recorded channel, by the address of its mark: the channel's address,
-// its track, the bytes recorded from the channel's start, and whether its
-// mark was traced at the last update.
+// its track, the bytes recorded from the channel's start, whether its
+// mark was traced at the last update, and its recorder once it records.
 struct Recorded {
     const void* channel = nullptr;
     int32_t track = -1;
     uint32_t size = 0;
     bool traced = false;
+    const ChannelRecorder* recorder = nullptr;
 };
 
 std::map<const void*, Recorded>& recordedChannels() {
@@ -45,6 +48,8 @@ struct ChannelRecorder {
     // one that follows it in the object.
     uint32_t valueOffset;
     uint32_t valueSize;
+    // The signal; null for another channel.
+    const sc_core::sc_signal_channel* signal;
 };
 
 // A signal's value changed (in its update, before the library writes the
@@ -60,10 +65,42 @@ void signalChanged(const sc_core::sc_signal_channel*, void* data) {
     recordChangeOf(recorder->track, recorder->channel, bytes.data(), recorder->size);
 }
 
-// A FIFO was written (its written event triggers, after its update).
-void fifoWritten(const sc_core::sc_event*, void* data) {
+// A FIFO was written or read (its written or read event triggers, after
+// its update): its fill then.
+void fifoUpdated(const sc_core::sc_event*, void* data) {
     const auto* recorder = static_cast<const ChannelRecorder*>(data);
     if (isTraced(recorder->mark)) recordChange(recorder->track, recorder->channel, recorder->size);
+}
+
+// The signal's change stamp, SystemC's record of the delta cycle of its
+// last change.
+struct SignalStamp : sc_core::sc_signal_channel {
+    static sc_dt::uint64 of(const sc_core::sc_signal_channel& signal) {
+        return static_cast<const SignalStamp&>(signal).m_change_stamp;
+    }
+};
+
+// Whether `signal` is in the middle of its update: in the update phase,
+// changed in this delta cycle, and its new value not yet written into its
+// current one (a stop at the signal's own update comes there, after the
+// library's part of the update and before the value is copied).
+bool updateInProgress(const sc_core::sc_signal_channel& signal, const char* value,
+                      uint32_t valueSize) {
+    const sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
+    return context->update_phase() && SignalStamp::of(signal) == context->change_stamp() &&
+           std::memcmp(value, value + valueSize, valueSize) != 0;
+}
+
+// The value a trace takes as it starts (or starts again): the channel's
+// bytes now, or, started in the signal's own update (a stop at that
+// update), the change under way, whose observers were called already.
+void recordStart(const ChannelRecorder& recorder) {
+    const auto* start = static_cast<const char*>(recorder.channel);
+    if (recorder.signal != nullptr &&
+        updateInProgress(*recorder.signal, start + recorder.valueOffset, recorder.valueSize))
+        signalChanged(recorder.signal, const_cast<ChannelRecorder*>(&recorder));
+    else
+        recordChange(recorder.track, recorder.channel, recorder.size);
 }
 
 bool isSignalKind(const char* kind) {
@@ -112,8 +149,8 @@ uint32_t recordedSize(const void* mark, const telva_v2_trace_mark& entry,
 }
 
 // Starts recording the channel of a traced mark at `address`: a signal at
-// each update that changes its value, a FIFO each time its written event
-// triggers (Control.h's observers: nothing is added to the design, so the
+// each update that changes its value, a FIFO each time its written or read
+// event triggers (Control.h's observers: nothing is added to the design, so the
 // recording changes neither its processes nor its delta cycles).
 void startRecording(const void* address, const telva_v2_trace_mark& mark,
                     sc_core::sc_prim_channel& channel) {
@@ -127,10 +164,12 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
     const auto* value =
         signal != nullptr ? static_cast<const char*>(signalValueOf(channel, valueSize)) : nullptr;
     const sc_core::sc_event* written = nullptr;
+    const sc_core::sc_event* read = nullptr;
     if (signal == nullptr) {
         if (std::strcmp(channel.kind(), "sc_fifo") != 0) return;
         written = fifoWrittenEventOf(channel);
-        if (written == nullptr) {
+        read = fifoReadEventOf(channel);
+        if (written == nullptr || read == nullptr) {
             std::fprintf(stderr, "telva: %s: a FIFO of an element type not known; not recorded\n",
                          channel.name());
             return;
@@ -147,16 +186,20 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
     recorded.track = declareTrack(recorded.channel, recorded.size, mark.code, 4, channel.name(),
                                   typeid(channel).name());
     if (recorded.track < 0) return;
-    recordChange(recorded.track, recorded.channel, recorded.size);
     // Lives as long as the run: the observers keep it.
     auto* recorder =
-        new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size, 0, 0};
+        new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size, 0, 0, signal};
+    recorded.recorder = recorder;
     if (signal != nullptr) {
         recorder->valueOffset = uint32_t(value - start);
         recorder->valueSize = valueSize;
+    }
+    recordStart(*recorder);
+    if (signal != nullptr) {
         observeSignalUpdates(signal, signalChanged, recorder);
     } else {
-        observeEventTriggers(written, fifoWritten, recorder);
+        observeEventTriggers(written, fifoUpdated, recorder);
+        observeEventTriggers(read, fifoUpdated, recorder);
     }
 }
 
@@ -179,8 +222,8 @@ void updateSignalRecorders() {
     // mark); marks set again record the value they find.
     for (auto& entry : recorded) {
         const bool traced = isTraced(entry.first);
-        if (traced && !entry.second.traced && entry.second.track >= 0)
-            recordChange(entry.second.track, entry.second.channel, entry.second.size);
+        if (traced && !entry.second.traced && entry.second.recorder != nullptr)
+            recordStart(*entry.second.recorder);
         entry.second.traced = traced;
     }
     std::map<const void*, sc_core::sc_prim_channel*> channels;

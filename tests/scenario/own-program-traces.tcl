@@ -1,0 +1,199 @@
+# A program of a user's own (tests/scenario/own-program-traces.sh) through the
+# main window, run by the program telva itself as its start-up script
+# under a virtual X display:
+#   1. its design added to the project: built with the run-time library,
+#      it stops after elaboration;
+#   2. Break on It on a module and on an event queue, and Trace on a
+#      module's plain member, are refused on the console (nothing listed,
+#      nothing traced); Break on It on the FIFO top.f2 lists "channel
+#      top.f2" and Continue stops at its first update (a write: one value
+#      in it), then, the breakpoints deleted, at the signal top.flag's
+#      second change (at 26 ns);
+#   3. at that stop, in one turn of the event loop (as a start-up script
+#      does): Trace on the rows of top.flag and top.mon.level, then
+#      Continue to the program's end (the breakpoints deleted in the same
+#      turn): the wave database has both tracks,
+#      each the program's own record of its changes from the stop on (the
+#      change the stop came in included).
+# Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
+# status 0 when every step passed, 1 otherwise.
+#
+# Environment: V2_OWN_PROJECT the project file.
+
+source [file join [file dirname [info script]] .. support top-level.tcl]
+source [file join [file dirname [info script]] steps.tcl]
+endOnFailure 480
+
+set projectFile $::env(V2_OWN_PROJECT)
+
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc ticks {} {
+    return [lindex [v $::sim CurrentTime] 0]
+}
+# Run > Simulate on the design "own: pipeline".
+proc simulate {} {
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    uplevel #0 [$::runMenu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
+    }
+    if {"own: pipeline" ni $labels} {
+        error "Run > Simulate lists $labels"
+    }
+    $::runMenu invoke {own: pipeline}
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# The program's own record of `what` ("flag", "level", "f2") on the
+# console: {TIME VALUE} pairs in its order.
+proc recordOf {what} {
+    set record {}
+    foreach line [split [console] \n] {
+        if {[regexp "^$what (\[0-9\]+) (-?\[0-9\]+)\$" $line -> time value]} {
+            lappend record $time $value
+        }
+    }
+    return $record
+}
+# `record` ({TIME VALUE}...) as the value after the last change of each
+# time, from `from` on (the value at `from` first), a time that keeps the
+# value before it left out: "TIME:VALUE ...".
+proc waveFrom {record from} {
+    set values [dict create]
+    foreach {time value} $record {
+        dict set values [expr {$time < $from ? $from : $time}] $value
+    }
+    set wave {}
+    set last ""
+    foreach time [lsort -integer [dict keys $values]] {
+        set value [dict get $values $time]
+        if {$value ne $last} {
+            lappend wave $time:$value
+        }
+        set last $value
+    }
+    return $wave
+}
+# The track `name` of the run's wave database as v2_wave_db prints it
+# ({TIME VALUE} pairs, the values read as signed 32-bit numbers; the
+# database's value before any time left out).
+proc trackOf {name} {
+    set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
+    set dump [exec v2_wave_db dump $file --track $name --events]
+    set record {}
+    foreach line [split $dump \n] {
+        if {[regexp {^    ([0-9]+) ([0-9a-f]+)$} $line -> time hex]} {
+            scan $hex %llx value
+            if {[string length $hex] == 8 && $value >= 0x80000000} {
+                set value [expr {$value - 0x100000000}]
+            }
+            lappend record $time $value
+        }
+    }
+    return $record
+}
+
+proc scenario {} {
+    update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
+
+    step "its design added: built with the run-time library, it stops after elaboration" {
+        setv [project] Designs [list {$PRJDIR/pipeline.cc}]
+        simulate
+        if {![waitFor {[v $::work RunState] ni {building starting} &&
+                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
+            error "no simulation: [v $::work RunState]; console: [console]"
+        }
+        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+            error "no elaboration stop: flags [flags]; console: [console]"
+        }
+        if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
+            error "the design tree is empty"
+        }
+    }
+
+    step "what cannot stop or be recorded is refused; a FIFO's breakpoint stops" {
+        set before [llength [v $::sim BreakpointList]]
+        foreach {patterns action message} {
+            {top ctrl}                          break "top.ctrl is no process (a module)"
+            {top ctrl {Hierarchical Channels} evq} break "top.ctrl.evq is no process (a hierchannel)"
+            {top stage Fields count*}           trace "top.stage.count cannot be recorded"
+        } {
+            $::view row_action [openRow $patterns] $action
+            if {![waitFor {[string first $message [console]] >= 0} 30]} {
+                error "$action on [join $patterns .]: the console says [console]"
+            }
+        }
+        update
+        check "the breakpoints" [llength [v $::sim BreakpointList]] $before
+        $::view row_action [openRow {top {Primitive Channels} f2*}] break
+        if {![waitFor {[llength [v $::sim BreakpointList]] == $before + 1} 30]} {
+            error "no breakpoint: [v $::sim BreakpointList]"
+        }
+        if {[lsearch -glob [$::view breakpoints] "* on  channel top.f2"] < 0} {
+            error "the Breakpoints tab shows [$::view breakpoints]"
+        }
+        runAndWait ContinueCommand
+        set ::fifoStop [ticks]
+    }
+
+    step "the breakpoints deleted, the flag's breakpoint stops at its second change" {
+        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
+            error "the breakpoints left: [v $::sim BreakpointList]"
+        }
+        $::view row_action [openRow {top {Primitive Channels} flag*}] break
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint: [v $::sim BreakpointList]"
+        }
+        runAndWait ContinueCommand
+        runAndWait ContinueCommand
+        check "the stop's time" [ticks] 26000
+    }
+
+    step "two rows traced and Continue in one turn: both recorded from the stop on" {
+        set ::stopped [ticks]
+        # The rows opened first: opening them runs the event loop.
+        set flag [openRow {top {Primitive Channels} flag*}]
+        set level [openRow {top mon {Primitive Channels} level*}]
+        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        $::view row_action $flag trace
+        $::view row_action $level trace
+        runAndWait ContinueCommand 300
+        if {![waitFor {[string first "END time 200 ns" [console]] >= 0} 120]} {
+            error "the program did not end: [console]"
+        }
+        set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
+        if {![waitFor {[file exists $file] &&
+                       [string first "top.mon.level" [exec v2_wave_db dump $file]] >= 0} 120]} {
+            error "no wave database with top.mon.level"
+        }
+        foreach {what track} {flag top.flag level top.mon.level} {
+            set expected [waveFrom [recordOf $what] $::stopped]
+            if {[llength $expected] < 3} {
+                error "the program's record of $what: [recordOf $what]"
+            }
+            check "the track $track" [waveFrom [trackOf $track] $::stopped] $expected
+        }
+        # The FIFO's breakpoint stopped at the program's first change of
+        # its fill.
+        check "the FIFO's stop" $::fifoStop [lindex [recordOf f2] 0]
+    }
+
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+atTopLevel scenario 200
