@@ -516,9 +516,7 @@ class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand
 class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
   public:
     static LocalVariable<String> Text;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Text" ? &Text : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Text", Text}};
     void run(Document* work) override {
         if (!Text.get().isEmpty()) problem(work, str(Text.get()));
     }
@@ -531,14 +529,8 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
     static LocalVariable<int> TreeDocument;
     static LocalVariable<int> NodeArgument;
     static LocalVariable<String> Action;
-    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
-        if (name == "TreeDocument") return &TreeDocument;
-        if (name == "NodeArgument") return &NodeArgument;
-        return nullptr;
-    }
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Action" ? &Action : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TreeDocument", TreeDocument}, {"NodeArgument", NodeArgument}, {"Action", Action}};
 
     void run(Document* work) override {
         Document* simulationDocument = heldSimulation(work);
@@ -676,11 +668,8 @@ class SimulateDesignCommand : public _jyx_telva_document::CommandClass<SimulateD
   public:
     static LocalVariable<String> ProjectFile;
     static LocalVariable<String> Design;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        if (name == "ProjectFile") return &ProjectFile;
-        if (name == "Design") return &Design;
-        return nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ProjectFile", ProjectFile}, {"Design", Design}};
     void run(Document*) override { LiveRun::simulate(ProjectFile.get(), Design.get()); }
 };
 LocalVariable<String> SimulateDesignCommand::ProjectFile{String()};
