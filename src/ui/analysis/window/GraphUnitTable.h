@@ -42,7 +42,7 @@
 //                                ("CurrentReportTable")
 //   shownBy                      the kind of object whose adding shows the
 //                                unit (AnalysisWindow::addObjects, Objects.cc;
-//                                AddedObject::None: adding shows it for none)
+//                                AddedObject::Never: adding shows it for none)
 //   label, unit, valueStyle      the graph's title, the unit of its values and
 //                                how its value labels are formatted ("bytes",
 //                                "transactions" or "plain"; see
@@ -90,7 +90,7 @@ enum class ReportGroup { Sockets, Power, Attributes };
 
 // The kinds of object that adding to the window shows a unit for.
 enum class AddedObject {
-    None,
+    Never,                // no kind of added object shows the unit
     Socket,               // a socket, or a monitor other than an arbitration monitor
     ArbitrationMonitor,   // an arbitration monitor or folder
     Instance,             // a power instance (shown only while no power unit is)
@@ -150,37 +150,37 @@ inline constexpr GraphUnit kGraphUnits[] = {
      Interfaces::ShowThroughputDataDetailed1, "ShowThroughputDataDetailed1",
      GraphTrack::SocketMonitors, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LineDataThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Data throughput, detail A", "bytes/\u00b5s", "bytes"},
+     ReportGroup::Sockets, AddedObject::Never, "Data throughput, detail A", "bytes/\u00b5s", "bytes"},
     {Interfaces::DocumentTypeAnalysisThroughputDataDetailed2, "DocumentTypeAnalysisThroughputDataDetailed2",
      Interfaces::ShowThroughputDataDetailed2, "ShowThroughputDataDetailed2",
      GraphTrack::SocketMonitors, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LineDataThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Data throughput, detail B", "bytes/\u00b5s", "bytes"},
+     ReportGroup::Sockets, AddedObject::Never, "Data throughput, detail B", "bytes/\u00b5s", "bytes"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactions, "DocumentTypeAnalysisThroughputTransactions",
      Interfaces::ShowThroughputTransactions, "ShowThroughputTransactions",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LinePeakTransactionThroughput, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Transaction throughput", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactionsDetailed1, "DocumentTypeAnalysisThroughputTransactionsDetailed1",
      Interfaces::ShowThroughputTransactionsDetailed1, "ShowThroughputTransactionsDetailed1",
      GraphTrack::SocketMonitors, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Transaction throughput, detail A", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput, detail A", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactionsDetailed2, "DocumentTypeAnalysisThroughputTransactionsDetailed2",
      Interfaces::ShowThroughputTransactionsDetailed2, "ShowThroughputTransactionsDetailed2",
      GraphTrack::SocketMonitors, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Transaction throughput, detail B", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput, detail B", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisLatency, "DocumentTypeAnalysisLatency",
      Interfaces::ShowLatency, "ShowLatency",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineLatency, analog_db::LineNone, analog_db::LineMaximumLatency, true, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Latency", "ns", "plain"},
+     ReportGroup::Sockets, AddedObject::Never, "Latency", "ns", "plain"},
     {Interfaces::DocumentTypeAnalysisUtilization, "DocumentTypeAnalysisUtilization",
      Interfaces::ShowUtilization, "ShowUtilization",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineUtilization, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, AddedObject::None, "Utilization", "%", "plain"},
+     ReportGroup::Sockets, AddedObject::Never, "Utilization", "%", "plain"},
     {Interfaces::DocumentTypeAnalysisArbitration, "DocumentTypeAnalysisArbitration",
      Interfaces::ShowArbitration, "ShowArbitration",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::ArbitrationMonitors,
@@ -195,12 +195,12 @@ inline constexpr GraphUnit kGraphUnits[] = {
      Interfaces::ShowPowerDetailed1, "ShowPowerDetailed1",
      GraphTrack::SubInstances, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LinePowerAverage, analog_db::LinePowerDeviation, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Power, AddedObject::None, "Power, detail A", "mW", "plain"},
+     ReportGroup::Power, AddedObject::Never, "Power, detail A", "mW", "plain"},
     {Interfaces::DocumentTypeAnalysisPowerDetailed2, "DocumentTypeAnalysisPowerDetailed2",
      Interfaces::ShowPowerDetailed2, "ShowPowerDetailed2",
      GraphTrack::SubInstances, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LinePowerAverage, analog_db::LinePowerDeviation, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Power, AddedObject::None, "Power, detail B", "mW", "plain"},
+     ReportGroup::Power, AddedObject::Never, "Power, detail B", "mW", "plain"},
     {Interfaces::DocumentTypeAnalysisAttribute, "DocumentTypeAnalysisAttribute",
      Interfaces::ShowAttribute, "ShowAttribute",
      GraphTrack::Attributes, GraphSource::Many, GraphLines::PlainAttributes,

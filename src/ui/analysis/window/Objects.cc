@@ -186,8 +186,9 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
                          ? AddedObject::ArbitrationMonitor
                          : AddedObject::Socket);
         }
-        if (open({AddedObject::Instance}) &&
-            someDatabase(databases, [&](AnalogDatabase* db) { return db->isInstanceDescriptor(d); }))
+        if (open({AddedObject::Instance}) && someDatabase(databases, [&](AnalogDatabase* db) {
+                return db->isInstanceDescriptor(d);
+            }))
             meet(AddedObject::Instance);
         if (open(attributeKinds)) {
             if ((AnalogDatabase::isContentionFolderDescriptor(d) && !reportsAttribute) ||
@@ -202,9 +203,10 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
     // 5. The report table, when the kinds met show units of one group only.
     std::set<ReportGroup> groups;
     for (const GraphUnit& row : kGraphUnits)
-        if (row.shownBy != AddedObject::None && met.count(row.shownBy) != 0)
+        if (row.shownBy != AddedObject::Never && met.count(row.shownBy) != 0)
             groups.insert(row.reportGroup);
-    if (groups.size() == 1) setStringToModel(this, CurrentReportTable, reportTableName(*groups.begin()));
+    if (groups.size() == 1)
+        setStringToModel(this, CurrentReportTable, reportTableName(*groups.begin()));
 
     // 6. The detailed views.
     if (!autoDetail) return;
