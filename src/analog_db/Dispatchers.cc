@@ -215,24 +215,11 @@ TreeReader* ReadDispatcher::doGetAttributeTrackReader(const _jyx_telva_utl::Stri
 
 TreeReader* ReadDispatcher::getAttributeTrackReader(const TreeDescription& description) {
     const String& d = description.descriptor;
-    switch (description.getAttributeTypeKind()) {
-        case 2:
-            return doGetAttributeTrackReader<2>(d);
-        case 5:
-            return doGetAttributeTrackReader<5>(d);
-        case 6:
-            return doGetAttributeTrackReader<6>(d);
-        case 10:
-            return doGetAttributeTrackReader<10>(d);
-        case 11:
-            return doGetAttributeTrackReader<11>(d);
-        case 12:
-            return doGetAttributeTrackReader<12>(d);
-        case 23:
-            return doGetAttributeTrackReader<23>(d);
-        default:
-            return nullptr;
-    }
+    TreeReader* reader = nullptr;
+    withAttributeValueType(description.getAttributeTypeKind(), [&](auto tag) {
+        reader = doGetAttributeTrackReader<AttributeValueKind<typename decltype(tag)::Type>::value>(d);
+    });
+    return reader;
 }
 
 TreeReader* ReadDispatcher::getAttributeTrackReader(const String& descriptor) {

@@ -88,10 +88,6 @@ void PrintTreeViewVisitor::postVisit(Node&) {}
 
 LocalVariable<int> OpenNodeCommand::NodeArgument(0);
 
-LocalVariable<int>* OpenNodeCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "NodeArgument" ? &NodeArgument : nullptr;
-}
-
 void OpenNodeCommand::run(Document* document) {
     Node row = rowOf(document, NodeArgument.get());
     if (row.isNull()) return;
@@ -109,10 +105,6 @@ void OpenNodeCommand::run(Document* document) {
 
 LocalVariable<int> CloseNodeCommand::NodeArgument(0);
 
-LocalVariable<int>* CloseNodeCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "NodeArgument" ? &NodeArgument : nullptr;
-}
-
 void CloseNodeCommand::run(Document* document) {
     Node row = rowOf(document, NodeArgument.get());
     if (row.isNull()) return;
@@ -126,10 +118,6 @@ void CloseNodeCommand::run(Document* document) {
 // ---- ViewRowsCommand --------------------------------------------------------------------------
 
 LocalVariable<TclObject> ViewRowsCommand::Rows;
-
-LocalVariable<TclObject>* ViewRowsCommand::getTclObjectArgumentVariable(const String& name) {
-    return name == "Rows" ? &Rows : nullptr;
-}
 
 void ViewRowsCommand::run(Document* document) {
     TreeObject* treeObject = Tree::ofDocument(document).getTreeObject();
@@ -148,10 +136,6 @@ void ViewRowsCommand::run(Document* document) {
 
 LocalVariable<TclObject> OpenSelectionCommand::Args;
 
-LocalVariable<TclObject>* OpenSelectionCommand::getTclObjectArgumentVariable(const String& name) {
-    return name == "Args" ? &Args : nullptr;
-}
-
 // ---- PrintTreeViewCommand ----------------------------------------------------------------------
 
 LocalVariable<int> PrintTreeViewCommand::NodeArgument(0);
@@ -159,22 +143,6 @@ LocalVariable<TclObject> PrintTreeViewCommand::ColumnListArgument;
 LocalVariable<TclObject> PrintTreeViewCommand::ColumnLabelsListArgument;
 LocalVariable<String> PrintTreeViewCommand::TargetFileArgument;
 LocalVariable<String> PrintTreeViewCommand::HeaderTextArgument;
-
-LocalVariable<int>* PrintTreeViewCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "NodeArgument" ? &NodeArgument : nullptr;
-}
-
-LocalVariable<TclObject>* PrintTreeViewCommand::getTclObjectArgumentVariable(const String& name) {
-    if (name == "PrintTreeViewCommand::ColumnListArgument") return &ColumnListArgument;
-    if (name == "PrintTreeViewCommand::ColumnLabelsListArgument") return &ColumnLabelsListArgument;
-    return nullptr;
-}
-
-LocalVariable<String>* PrintTreeViewCommand::getStringArgumentVariable(const String& name) {
-    if (name == "TargetFileArgument") return &TargetFileArgument;
-    if (name == "HeaderTextArgument") return &HeaderTextArgument;
-    return nullptr;
-}
 
 void PrintTreeViewCommand::run(Document* document) {
     Node row = rowOf(document, NodeArgument.get());

@@ -84,8 +84,9 @@ class OpenNodeCommand : public _jyx_telva_document::CommandClass<OpenNodeCommand
                         public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NodeArgument", NodeArgument}};
 
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
     // Nothing without the document's tree or such a row. A row with an
     // object leaves the invisible-root list, makes its children when they
     // were never made, and opens; a row without object stays closed.
@@ -101,8 +102,9 @@ class CloseNodeCommand : public _jyx_telva_document::CommandClass<CloseNodeComma
                          public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NodeArgument", NodeArgument}};
 
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
     // Nothing without the document's tree or such a row. A row with an
     // object joins the invisible-root list at the back and hears doOnClose;
     // the row closes in the widget in any case.
@@ -118,9 +120,8 @@ class ViewRowsCommand : public _jyx_telva_document::CommandClass<ViewRowsCommand
                         public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<TclObject> Rows;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Rows", Rows}};
 
-    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
-        const String& name) override;
     // Nothing without the document's tree object; otherwise the row
     // numbers of Rows (elements that are no row number are skipped) become
     // the rows in view.
@@ -138,9 +139,7 @@ class OpenSelectionCommand
       public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<TclObject> Args;
-
-    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
-        const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Args", Args}};
 
   private:
     // Made only as the singleton.
@@ -156,11 +155,13 @@ class PrintTreeViewCommand : public _jyx_telva_document::CommandClass<PrintTreeV
     static _jyx_telva_utl::LocalVariable<TclObject> ColumnLabelsListArgument;
     static _jyx_telva_utl::LocalVariable<String> TargetFileArgument;
     static _jyx_telva_utl::LocalVariable<String> HeaderTextArgument;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NodeArgument", NodeArgument},
+        {"PrintTreeViewCommand::ColumnListArgument", ColumnListArgument},
+        {"PrintTreeViewCommand::ColumnLabelsListArgument", ColumnLabelsListArgument},
+        {"TargetFileArgument", TargetFileArgument},
+        {"HeaderTextArgument", HeaderTextArgument}};
 
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
-    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
-        const String& name) override;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
     // Discards kept rows down to 100, then prints from the row to the
     // target file (created or truncated) or to standard output. A target
     // file that cannot be opened throws "Cannot write the file ..." before

@@ -102,12 +102,6 @@ struct Scheduler {
 
 }  // namespace
 
-LocalVariable<int>* UpdateTreeCommand::getIntegerArgumentVariable(const String& name) {
-    if (name == "NodeArgument") return &NodeArgument;
-    if (name == "DontCleanInvisibleRootsArgument") return &DontCleanInvisibleRootsArgument;
-    return nullptr;
-}
-
 void UpdateTreeCommand::run(Document* document) {
     int number = NodeArgument.get();
     Node row(document, number);

@@ -69,9 +69,11 @@ class UpdateTreeCommand : public _jyx_telva_document::CommandClass<UpdateTreeCom
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
     // Non-zero: no invisible-root cleanup first.
     static _jyx_telva_utl::LocalVariable<int> DontCleanInvisibleRootsArgument;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NodeArgument", NodeArgument},
+        {"DontCleanInvisibleRootsArgument", DontCleanInvisibleRootsArgument}};
 
     // NodeArgument and DontCleanInvisibleRootsArgument by their exact names.
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
     // See the file comment. A document without tree, a number naming no
     // row, or a row without object only raise "TreeRebuildEvent" (to 1 when
     // the document has no integer model for it, which is then not written).

@@ -333,20 +333,6 @@ _jyx_telva_utl::LocalVariable<String> LoadProjectCommand::ProjectFile;
 _jyx_telva_utl::LocalVariable<int> LoadProjectCommand::ReloadIfExists(0);
 _jyx_telva_utl::LocalVariable<int> LoadProjectCommand::DontCreateProject(0);
 
-_jyx_telva_utl::LocalVariable<String>* LoadProjectCommand::getStringArgumentVariable(
-    const String& name) {
-    if (!name.isNull() && std::strcmp(name, "ProjectFile") == 0) return &ProjectFile;
-    return nullptr;
-}
-
-_jyx_telva_utl::LocalVariable<int>* LoadProjectCommand::getIntegerArgumentVariable(
-    const String& name) {
-    if (name.isNull()) return nullptr;
-    if (std::strcmp(name, "ReloadIfExists") == 0) return &ReloadIfExists;
-    if (std::strcmp(name, "DontCreateProject") == 0) return &DontCreateProject;
-    return nullptr;
-}
-
 void LoadProjectCommand::run(Document* document) {
     ProjectMapModel* projects =
         document != nullptr ? document->getModel(ProjectMapModel::ID) : nullptr;

@@ -100,9 +100,10 @@ class LoadProjectCommand : public _jyx_telva_document::CommandClass<LoadProjectC
     static _jyx_telva_utl::LocalVariable<String> ProjectFile;
     static _jyx_telva_utl::LocalVariable<int> ReloadIfExists;
     static _jyx_telva_utl::LocalVariable<int> DontCreateProject;
-
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ProjectFile", ProjectFile},
+        {"ReloadIfExists", ReloadIfExists},
+        {"DontCreateProject", DontCreateProject}};
 
     // Opens ProjectFile (a file, the file without ".v2p", or a loaded
     // project's name) into a project document of the workspace, or reloads

@@ -18,7 +18,7 @@
 //                       converter client
 //   createConstants     the base's, then SimulationCommandList
 //                       (SimulationCommands.h)
-//   createCommands      the 41 commands of the simulation, the rows of
+//   createCommands      the commands of the simulation, the rows of
 //                       kSimulationCommands (SimulationCommands.h), each
 //                       under its class name
 //   createLinks         the debugger-state links (DebuggerLinks.h, in their

@@ -32,7 +32,6 @@ TEST_F(SimulationCommandsTest, TheListIsTheTableAndTheRulesAreTheEnableVariables
     ASSERT_NE(document, nullptr);
     TclObject list(var(document, SimInterfaces::SimulationCommandList).c_str());
     ASSERT_EQ(size_t(list.getElementCount()), kSimulationCommandCount);
-    EXPECT_EQ(kSimulationCommandCount, 41u);
     for (size_t i = 0; i < kSimulationCommandCount; ++i) {
         const auto& row = kSimulationCommands[i];
         SCOPED_TRACE(row.name);

@@ -15,6 +15,7 @@
 #include "gdb/GdbRunner.h"
 #include "project/Project.h"
 #include "simulation/SessionCallbacks.h"
+#include "simulation/SimulationCommands.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
@@ -202,7 +203,7 @@ const struct {
 // clang-format on
 
 TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
-    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]), 41u);
+    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]), _jyx_telva_v2::simulation::kSimulationCommandCount);
     Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
     ASSERT_NE(document, nullptr);
     GdbSession* gdb = gdbOf(document);
@@ -212,7 +213,7 @@ TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
                                {true, false, true, false},
                                {true, true, true, false},
                                {true, false, true, true}};
-    std::vector<std::string> seen(41);
+    std::vector<std::string> seen(_jyx_telva_v2::simulation::kSimulationCommandCount);
     for (const auto& state : states) {
         gdb->setStatus(_jyx_telva_gdb::GdbStatus{state[0], state[1], state[2]});
         if (state[3])

@@ -41,6 +41,7 @@
 #include <type_traits>
 
 #include "analog_db/build/TreeBuilder.h"
+#include "analog_db/format/AttributeValueKinds.h"
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/format/StoredValues.h"
 
@@ -385,44 +386,6 @@ class HitMissAttributeTrack {
     class HitMissAttributeCallWriter;
     class HitMissAttributeWriter;
 };
-
-// Whether value kind `kind` (bool 2, int 5, double 6, unsigned int 10, long
-// long 11, unsigned long long 12, long double 23) has a builder.
-inline bool isWrittenAttributeValueKind(int32_t kind) {
-    return kind == 2 || kind == 5 || kind == 6 || kind == 10 || kind == 11 || kind == 12 ||
-           kind == 23;
-}
-
-// Calls f(ValueTypeTag<T>()) with the value type T of a written value kind
-// and returns true; false (f not called) for any other kind.
-template <class F>
-bool withAttributeValueType(int32_t kind, F&& f) {
-    switch (kind) {
-        case 2:
-            f(ValueTypeTag<bool>());
-            return true;
-        case 5:
-            f(ValueTypeTag<int>());
-            return true;
-        case 6:
-            f(ValueTypeTag<double>());
-            return true;
-        case 10:
-            f(ValueTypeTag<unsigned int>());
-            return true;
-        case 11:
-            f(ValueTypeTag<long long>());
-            return true;
-        case 12:
-            f(ValueTypeTag<unsigned long long>());
-            return true;
-        case 23:
-            f(ValueTypeTag<long double>());
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace analog_db
 }  // namespace _jyx_telva_v2

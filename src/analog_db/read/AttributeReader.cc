@@ -25,37 +25,14 @@ bool setFrom(ExtendedReceiver& target, const DataReceiver& source) {
 
 void StandardAttributeReceiver::set(const DataReceiver& other) {
     if (&other == this) return;
-    switch (other.getValueKind()) {
-        case 2:
-            setFrom<bool>(*this, other);
-            break;
-        case 5:
-            setFrom<int>(*this, other);
-            break;
-        case 6:
-            setFrom<double>(*this, other);
-            break;
-        case 10:
-            setFrom<unsigned int>(*this, other);
-            break;
-        case 11:
-            setFrom<long long>(*this, other);
-            break;
-        case 12:
-            setFrom<unsigned long long>(*this, other);
-            break;
-        case 23:
-            setFrom<long double>(*this, other);
-            break;
-        default:
-            break;
-    }
+    withAttributeValueType(other.getValueKind(), [&](auto tag) {
+        setFrom<typename decltype(tag)::Type>(*this, other);
+    });
 }
 
 void StandardAttributeReceiver::add(const DataReceiver& other) {
     int32_t kind = other.getValueKind();
-    if (kind != 2 && kind != 5 && kind != 6 && kind != 10 && kind != 11 && kind != 12 && kind != 23)
-        return;
+    if (!isAttributeValueKind(kind)) return;
     if (records.empty()) {
         set(other);
         return;

@@ -7,9 +7,8 @@
 // BlockLayout.h): its items are the samples, each holding from its time to
 // the next one's; every internal node summarises its subtree (value sum,
 // integral of the value over time, integral of its square, maximum, minimum,
-// sample count). Readers exist for seven value types, by CscValueKind: 2
-// bool, 5 int, 6 double, 10 unsigned int, 11 long long, 12 unsigned long
-// long, 23 long double.
+// sample count). Readers exist for the seven value types of the value kinds'
+// table (analog_db/format/AttributeValueKinds.h).
 //
 // Per segment (analog_db/read/TreeWalker.h says which items fall into it), the
 // reader's `current` summary holds: the sums of value and count of the items
@@ -76,44 +75,13 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/AttributeValueKinds.h"
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/read/LineQueries.h"
 #include "analog_db/read/TreeWalker.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
-
-// The CscValueKind of the seven readable value types.
-template <class T>
-struct AttributeValueKind;
-template <>
-struct AttributeValueKind<bool> {
-    static constexpr int32_t value = 2;
-};
-template <>
-struct AttributeValueKind<int> {
-    static constexpr int32_t value = 5;
-};
-template <>
-struct AttributeValueKind<double> {
-    static constexpr int32_t value = 6;
-};
-template <>
-struct AttributeValueKind<unsigned int> {
-    static constexpr int32_t value = 10;
-};
-template <>
-struct AttributeValueKind<long long> {
-    static constexpr int32_t value = 11;
-};
-template <>
-struct AttributeValueKind<unsigned long long> {
-    static constexpr int32_t value = 12;
-};
-template <>
-struct AttributeValueKind<long double> {
-    static constexpr int32_t value = 23;
-};
 
 namespace impl {
 
@@ -848,37 +816,6 @@ long double getAttributeLineValue(const ExtendedAttributeTrack::AttributeSegment
                                   int32_t kind);
 
 // ---------------------------------------------------------------------------
-
-template <int K>
-struct AttributeTypeOfKind;
-template <>
-struct AttributeTypeOfKind<2> {
-    typedef bool Type;
-};
-template <>
-struct AttributeTypeOfKind<5> {
-    typedef int Type;
-};
-template <>
-struct AttributeTypeOfKind<6> {
-    typedef double Type;
-};
-template <>
-struct AttributeTypeOfKind<10> {
-    typedef unsigned int Type;
-};
-template <>
-struct AttributeTypeOfKind<11> {
-    typedef long long Type;
-};
-template <>
-struct AttributeTypeOfKind<12> {
-    typedef unsigned long long Type;
-};
-template <>
-struct AttributeTypeOfKind<23> {
-    typedef long double Type;
-};
 
 }  // namespace analog_db
 }  // namespace _jyx_telva_v2

@@ -57,12 +57,6 @@ void ReadDocumentCommand::readDocumentFile(Document* document, const char* fileN
 LocalVariable<String> ReadDocumentDialog::BatchCommandFlag;
 LocalVariable<String> ReadDocumentDialog::OpenFileResult;
 
-LocalVariable<String>* ReadDocumentDialog::getStringArgumentVariable(const String& name) {
-    if (name == "BatchCommandFlag") return &BatchCommandFlag;
-    if (name == "OpenFileResult") return &OpenFileResult;
-    return nullptr;
-}
-
 void ReadDocumentDialog::run(Document* document) {
     if (document == nullptr) return;
     // Whatever happens below, a replay of this call takes the recorded file
@@ -91,12 +85,6 @@ void ReadDocumentDialog::run(Document* document) {
 LocalVariable<String> WriteDocumentCommand::FileName;
 LocalVariable<String> WriteDocumentCommand::DataList;
 
-LocalVariable<String>* WriteDocumentCommand::getStringArgumentVariable(const String& name) {
-    if (name == "FileName") return &FileName;
-    if (name == "DataList") return &DataList;
-    return nullptr;
-}
-
 void WriteDocumentCommand::run(Document* document) {
     writeDocumentFile(document, FileName.get(), DataList.get());
 }
@@ -116,14 +104,6 @@ void WriteDocumentCommand::writeDocumentFile(Document* document, const char* fil
 
 LocalVariable<String> HelpCommand::TopicArg;
 LocalVariable<int> HelpCommand::TopicIDArg(0);
-
-LocalVariable<String>* HelpCommand::getStringArgumentVariable(const String& name) {
-    return name == "TopicArg" ? &TopicArg : nullptr;
-}
-
-LocalVariable<int>* HelpCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "TopicIDArg" ? &TopicIDArg : nullptr;
-}
 
 void HelpCommand::run(Document* document) {
     String topic = TopicArg.get();

@@ -65,7 +65,8 @@ class ReadDocumentDialog : public CommandClass<ReadDocumentDialog, ReadDocumentC
   public:
     static _jyx_telva_utl::LocalVariable<String> BatchCommandFlag;
     static _jyx_telva_utl::LocalVariable<String> OpenFileResult;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"BatchCommandFlag", BatchCommandFlag}, {"OpenFileResult", OpenFileResult}};
 
     // With "BatchCommandFlag" bound to "1" the file is "OpenFileResult";
     // otherwise ::UI::open_file_command with the document's
@@ -81,7 +82,8 @@ class WriteDocumentCommand : public CommandClass<WriteDocumentCommand>, public S
   public:
     static _jyx_telva_utl::LocalVariable<String> FileName;
     static _jyx_telva_utl::LocalVariable<String> DataList;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"FileName", FileName}, {"DataList", DataList}};
 
     // writeDocumentFile with the "FileName" and "DataList" arguments.
     void run(Document* document) override;
@@ -101,8 +103,8 @@ class HelpCommand : public CommandClass<HelpCommand>, public StandardInterfaces 
   public:
     static _jyx_telva_utl::LocalVariable<String> TopicArg;
     static _jyx_telva_utl::LocalVariable<int> TopicIDArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TopicArg", TopicArg}, {"TopicIDArg", TopicIDArg}};
 
     void run(Document* document) override;
 };

@@ -1,9 +1,11 @@
 // Live runs from the main window (see LiveRun.h).
 #include "programs/telva/LiveRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -515,9 +517,7 @@ class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand
 class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
   public:
     static LocalVariable<String> Text;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Text" ? &Text : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Text", Text}};
     void run(Document* work) override {
         if (!Text.get().isEmpty()) problem(work, str(Text.get()));
     }
@@ -530,14 +530,8 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
     static LocalVariable<int> TreeDocument;
     static LocalVariable<int> NodeArgument;
     static LocalVariable<String> Action;
-    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
-        if (name == "TreeDocument") return &TreeDocument;
-        if (name == "NodeArgument") return &NodeArgument;
-        return nullptr;
-    }
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Action" ? &Action : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TreeDocument", TreeDocument}, {"NodeArgument", NodeArgument}, {"Action", Action}};
 
     void run(Document* work) override {
         Document* simulationDocument = heldSimulation(work);
@@ -679,28 +673,53 @@ class SimulateDesignCommand : public _jyx_telva_document::CommandClass<SimulateD
   public:
     static LocalVariable<String> ProjectFile;
     static LocalVariable<String> Design;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        if (name == "ProjectFile") return &ProjectFile;
-        if (name == "Design") return &Design;
-        return nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ProjectFile", ProjectFile}, {"Design", Design}};
     void run(Document*) override { LiveRun::simulate(ProjectFile.get(), Design.get()); }
 };
 LocalVariable<String> SimulateDesignCommand::ProjectFile{String()};
 LocalVariable<String> SimulateDesignCommand::Design{String()};
 
 // The program's children started in the background (a run's converter,
-// Tcl's `exec ... &`) are collected once a second: Tcl collects them only
-// at its next exec, and an ended one would stay a zombie until then.
-void collectEndedChildren(ClientData) {
+// Tcl's `exec ... &`) are collected when one ends: Tcl collects them only at
+// its next exec, and an ended one would stay a zombie until then. SIGCHLD
+// writes a byte to a pipe (all a signal handler may do), whose reader in the
+// event loop has Tcl collect what ended; the loop sleeps meanwhile.
+int childEndedPipe[2] = {-1, -1};
+
+void onChildEnded(int) {
+    int saved = errno;
+    char byte = 0;
+    // A full pipe already holds a wake-up: the byte may be dropped.
+    [[maybe_unused]] ssize_t written = write(childEndedPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void collectEndedChildren(ClientData, int) {
+    char bytes[64];
+    while (read(childEndedPipe[0], bytes, sizeof bytes) > 0) {
+    }
     Tcl_ReapDetachedProcs();
-    Tcl_CreateTimerHandler(1000, collectEndedChildren, nullptr);
+}
+
+void collectChildrenWhenTheyEnd() {
+    if (childEndedPipe[0] >= 0) return;
+    if (pipe2(childEndedPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    Tcl_CreateFileHandler(childEndedPipe[0], TCL_READABLE, collectEndedChildren, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onChildEnded;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls, and no signal for a child that only stopped.
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
+    // Those that ended before the handler was set.
+    Tcl_ReapDetachedProcs();
 }
 
 }  // namespace live
 
 void LiveRun::install() {
-    live::collectEndedChildren(nullptr);
+    live::collectChildrenWhenTheyEnd();
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
     for (const auto& tool : {std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
                              std::make_pair("V2_DESIGN_TOOL", V2_DEFAULT_DESIGN_TOOL),

@@ -210,9 +210,8 @@ _jyx_telva_object::InterfaceID SimulationDirectoryVariable;
 class OpenProjectCommand : public _jyx_telva_document::CommandClass<OpenProjectCommand> {
   public:
     static LocalVariable<String> ProjectFile;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "ProjectFile" ? &ProjectFile : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ProjectFile", ProjectFile}};
     void run(Document*) override {
         if (ProjectFile.get().isEmpty()) return;
         MainWindow::openProject(ProjectFile.get());
@@ -224,9 +223,8 @@ class OpenSimulationDirectoryCommand
     : public _jyx_telva_document::CommandClass<OpenSimulationDirectoryCommand> {
   public:
     static LocalVariable<String> SimulationDirectory;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "SimulationDirectory" ? &SimulationDirectory : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"SimulationDirectory", SimulationDirectory}};
     void run(Document*) override {
         if (SimulationDirectory.get().isEmpty()) return;
         MainWindow::openRun(SimulationDirectory.get());
@@ -238,11 +236,6 @@ LocalVariable<String> OpenSimulationDirectoryCommand::SimulationDirectory{String
 struct RowArguments {
     static LocalVariable<int> TreeDocument;
     static LocalVariable<int> NodeArgument;
-    static LocalVariable<int>* integerArgument(const String& name) {
-        if (name == "TreeDocument") return &TreeDocument;
-        if (name == "NodeArgument") return &NodeArgument;
-        return nullptr;
-    }
     static NodeObject* row() {
         Document* tree = DocumentManager::singleton()->getDocument(TreeDocument.get());
         return tree != nullptr ? NodeObject::getNodeObjectByID(tree, NodeArgument.get()) : nullptr;
@@ -254,12 +247,10 @@ LocalVariable<int> RowArguments::NodeArgument(-1);
 class OpenRunRowCommand : public _jyx_telva_document::CommandClass<OpenRunRowCommand> {
   public:
     static LocalVariable<String> Action;
-    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
-        return RowArguments::integerArgument(name);
-    }
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Action" ? &Action : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TreeDocument", RowArguments::TreeDocument},
+        {"NodeArgument", RowArguments::NodeArgument},
+        {"Action", Action}};
     void run(Document*) override {
         ObjRef<NodeObject> row(RowArguments::row());
         auto* run = dynamic_cast<ui::simulationview::SimulationRepresentativeNodeObject*>(
@@ -304,9 +295,8 @@ class ShowSourceCommand : public _jyx_telva_document::CommandClass<ShowSourceCom
 
 class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreatePackageRowCommand> {
   public:
-    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
-        return RowArguments::integerArgument(name);
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TreeDocument", RowArguments::TreeDocument}, {"NodeArgument", RowArguments::NodeArgument}};
     void run(Document* window) override {
         ObjRef<NodeObject> row(RowArguments::row());
         auto* listed = dynamic_cast<ui::vpview::VirtualPrototypeRepresentativeNodeObject*>(
@@ -370,12 +360,8 @@ class PrintToConsoleCommand : public _jyx_telva_document::CommandClass<PrintToCo
   public:
     static LocalVariable<String> Text;
     static LocalVariable<int> IsError;
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return name == "Text" ? &Text : nullptr;
-    }
-    LocalVariable<int>* getIntegerArgumentVariable(const String& name) override {
-        return name == "IsError" ? &IsError : nullptr;
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Text", Text},
+                                                                             {"IsError", IsError}};
     void run(Document*) override { MainWindow::printToConsole(Text.get(), IsError.get() != 0); }
 };
 LocalVariable<String> PrintToConsoleCommand::Text{String()};
@@ -385,9 +371,6 @@ LocalVariable<int> PrintToConsoleCommand::IsError(0);
 class WorkWindowCommand {
   public:
     static LocalVariable<String> WorkWindow;
-    static LocalVariable<String>* stringArgument(const String& name) {
-        return name == "WorkWindow" ? &WorkWindow : nullptr;
-    }
     static ui::mainwindow::WorkWindowMapModel* map(Document* window) {
         return ui::mainwindow::WorkWindowMapModel::getModel(window);
     }
@@ -397,9 +380,8 @@ LocalVariable<String> WorkWindowCommand::WorkWindow{String()};
 // The user closes a tab: its closing commands, then the tab removed.
 class CloseWorkWindowCommand : public _jyx_telva_document::CommandClass<CloseWorkWindowCommand> {
   public:
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return WorkWindowCommand::stringArgument(name);
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"WorkWindow", WorkWindowCommand::WorkWindow}};
     void run(Document* window) override {
         if (auto* map = WorkWindowCommand::map(window))
             if (!WorkWindowCommand::WorkWindow.get().isEmpty())
@@ -410,9 +392,8 @@ class CloseWorkWindowCommand : public _jyx_telva_document::CommandClass<CloseWor
 // Another tab is shown: the main window's current work window.
 class SelectWorkWindowCommand : public _jyx_telva_document::CommandClass<SelectWorkWindowCommand> {
   public:
-    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
-        return WorkWindowCommand::stringArgument(name);
-    }
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"WorkWindow", WorkWindowCommand::WorkWindow}};
     void run(Document* window) override {
         if (auto* map = WorkWindowCommand::map(window))
             map->setCurrentWorkWindow(WorkWindowCommand::WorkWindow.get());

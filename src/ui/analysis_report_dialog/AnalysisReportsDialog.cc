@@ -49,10 +49,6 @@ namespace builder {
 
 LocalVariable<String> OpenAnalysisReportsCommand::SimulationDirectoryArg;
 
-LocalVariable<String>* OpenAnalysisReportsCommand::getStringArgumentVariable(const String& name) {
-    return name == "SimulationDirectoryArg" ? &SimulationDirectoryArg : nullptr;
-}
-
 bool OpenAnalysisReportsCommand::isAlwaysEnabled(Document*) { return true; }
 
 String OpenAnalysisReportsCommand::findSimulationDirectory(Document* window, String& timeUnit) {

@@ -106,9 +106,10 @@ class OpenAnalysisReportsCommand
 
     // The directory to report on; null or empty: looked for (see the top).
     static _jyx_telva_utl::LocalVariable<String> SimulationDirectoryArg;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"SimulationDirectoryArg", SimulationDirectoryArg}};
 
     // "SimulationDirectoryArg" exactly; null for any other name.
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
     bool isAlwaysEnabled(Document* document) override;
     // Opens a new dialog under `window` (see the top); nothing for null.
     void run(Document* window) override;

@@ -70,12 +70,6 @@ class DrawRootOnBindLink
 LocalVariable<String> OpenDesignBrowserCommand::SimulationDirectoryArg;
 LocalVariable<String> OpenDesignBrowserCommand::WidgetNameArg;
 
-LocalVariable<String>* OpenDesignBrowserCommand::getStringArgumentVariable(const String& name) {
-    if (name == "SimulationDirectoryArg") return &SimulationDirectoryArg;
-    if (name == "WidgetNameArg") return &WidgetNameArg;
-    return nullptr;
-}
-
 bool OpenDesignBrowserCommand::isAlwaysEnabled(Document*) { return true; }
 
 Document* OpenDesignBrowserCommand::getWorkWindowSimulation(Document* dialog) {

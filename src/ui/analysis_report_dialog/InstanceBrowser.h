@@ -69,9 +69,10 @@ class OpenDesignBrowserCommand : public _jyx_telva_document::CommandClass<OpenDe
 
     static _jyx_telva_utl::LocalVariable<String> SimulationDirectoryArg;
     static _jyx_telva_utl::LocalVariable<String> WidgetNameArg;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"SimulationDirectoryArg", SimulationDirectoryArg}, {"WidgetNameArg", WidgetNameArg}};
 
     // The two arguments by their exact names; null for any other name.
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
     bool isAlwaysEnabled(Document* document) override;
     // See the top; nothing for a null dialog.
     void run(Document* dialog) override;

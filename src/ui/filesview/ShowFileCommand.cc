@@ -28,10 +28,6 @@ using _jyx_telva_utl::String;
 
 LocalVariable<int> ShowFileCommand::NodeArgument(0);
 
-LocalVariable<int>* ShowFileCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "NodeArgument" ? &NodeArgument : nullptr;
-}
-
 namespace {
 
 // Says `text` on the status line of the nearest document from `document`

@@ -41,8 +41,9 @@ class ShowFileCommand : public _jyx_telva_document::CommandClass<ShowFileCommand
                         public _jyx_telva_tcl::dynamic_tree::Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NodeArgument", NodeArgument}};
 
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
     void run(_jyx_telva_document::Document* document) override;
 
   private:

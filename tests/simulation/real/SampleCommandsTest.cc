@@ -29,6 +29,7 @@
 #include "companions/wave/WaveConnection.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "gdb/GdbStack.h"
+#include "simulation/SimulationCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Files.h"
@@ -464,7 +465,7 @@ TEST_F(SampleCommandsTest, EveryCommandThenTheStopOfALoop) {
         if (document->getCommand(name.c_str(), &where) != nullptr && where == document)
             registered.insert(name);
     }
-    EXPECT_EQ(registered.size(), 41u);
+    EXPECT_EQ(registered.size(), _jyx_telva_v2::simulation::kSimulationCommandCount);
     EXPECT_EQ(inTable, registered);
 
     for (const Row& row : rows) {

@@ -42,12 +42,6 @@ using _jyx_telva_utl::StringBuffer;
 
 namespace {
 
-// The variable of `name` when it is exactly `expected`; null otherwise.
-template <class T>
-LocalVariable<T>* argument(const String& name, const char* expected, LocalVariable<T>& variable) {
-    return name == expected ? &variable : nullptr;
-}
-
 // Evaluates "<WidgetName> <method>" of the document (the window's view
 // answers the three methods); nothing without a widget. Errors are ignored.
 void callWidgetMethod(Document* document, const char* method) {
@@ -309,12 +303,6 @@ void viewMoved() { _jyx_telva_document::tcl::FlipFlop::singleton()->dischargeNow
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::StartTimeArg;
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::EndTimeArg;
 
-LocalVariable<long long>* AnalysisWindow::SetZoomCommand::getLongLongArgumentVariable(
-    const String& name) {
-    if (auto* start = argument(name, "StartTimeArg", StartTimeArg)) return start;
-    return argument(name, "EndTimeArg", EndTimeArg);
-}
-
 void AnalysisWindow::SetZoomCommand::run(Document* document) {
     if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document)) {
         window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
@@ -407,11 +395,6 @@ void AnalysisWindow::SyncTimeCommand::run(AnalysisWindow* window) {
 
 LocalVariable<String> AnalysisWindow::ScrollCommand::ScrollDirection;
 
-LocalVariable<String>* AnalysisWindow::ScrollCommand::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "ScrollDirection", ScrollDirection);
-}
-
 void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
     window->scroll(ScrollDirection.get());
     viewMoved();
@@ -421,13 +404,6 @@ void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
 
 LocalVariable<String> AnalysisWindow::SaveAnalysisSessionCommand::ResultDirectoryArg;
 LocalVariable<String> AnalysisWindow::SaveAnalysisSessionCommand::ResultSessionNameArg;
-
-LocalVariable<String>* AnalysisWindow::SaveAnalysisSessionCommand::getStringArgumentVariable(
-    const String& name) {
-    if (auto* directory = argument(name, "ResultDirectoryArg", ResultDirectoryArg))
-        return directory;
-    return argument(name, "ResultSessionNameArg", ResultSessionNameArg);
-}
 
 void AnalysisWindow::SaveAnalysisSessionCommand::run(AnalysisWindow* window) {
     const String& directory = ResultDirectoryArg.get();
@@ -462,11 +438,6 @@ void AnalysisWindow::OpenAnalysisSessionCommand::run(Document* document) {
 }
 
 LocalVariable<String> AnalysisWindow::LoadAnalysisSessionCommand::SessionPathArg;
-
-LocalVariable<String>* AnalysisWindow::LoadAnalysisSessionCommand::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "SessionPathArg", SessionPathArg);
-}
 
 void AnalysisWindow::LoadAnalysisSessionCommand::run(AnalysisWindow* window) {
     const String& path = SessionPathArg.get();
@@ -600,18 +571,8 @@ LocalVariable<TclObject> AnalysisWindow::ResolveTransactionsPerUSTicks::YLimitsA
 LocalVariable<String> AnalysisWindow::DefaultFormatGraphValue::ValueArg;
 LocalVariable<String> AnalysisWindow::FormatTimeValueCommand::TimeArg;
 
-LocalVariable<String>* AnalysisWindow::FormatTransactionsPerUSValue::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "ValueArg", ValueArg);
-}
-
 void AnalysisWindow::FormatTransactionsPerUSValue::run(AnalysisWindow* window) {
     setResult(window, window->formatTransactionsPerUSValue(ValueArg.get()));
-}
-
-LocalVariable<String>* AnalysisWindow::FormatBytesPerUSValue::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "ValueArg", ValueArg);
 }
 
 void AnalysisWindow::FormatBytesPerUSValue::run(AnalysisWindow* window) {
@@ -631,19 +592,9 @@ TclList limitsList(const TclObject& value) {
 
 }  // namespace
 
-LocalVariable<TclObject>* AnalysisWindow::ResolveBytesPerUSTicks::getTclObjectArgumentVariable(
-    const String& name) {
-    return argument(name, "YLimitsArg", YLimitsArg);
-}
-
 void AnalysisWindow::ResolveBytesPerUSTicks::run(AnalysisWindow* window) {
     setValueToModel<StringVariableModel>(
         window, LastCommandResult, window->resolveBytesPerUSTicks(limitsList(YLimitsArg.get())));
-}
-
-LocalVariable<TclObject>*
-AnalysisWindow::ResolveTransactionsPerUSTicks::getTclObjectArgumentVariable(const String& name) {
-    return argument(name, "YLimitsArg", YLimitsArg);
 }
 
 void AnalysisWindow::ResolveTransactionsPerUSTicks::run(AnalysisWindow* window) {
@@ -652,18 +603,8 @@ void AnalysisWindow::ResolveTransactionsPerUSTicks::run(AnalysisWindow* window) 
         window->resolveTransactionsPerUSTicks(limitsList(YLimitsArg.get())));
 }
 
-LocalVariable<String>* AnalysisWindow::DefaultFormatGraphValue::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "ValueArg", ValueArg);
-}
-
 void AnalysisWindow::DefaultFormatGraphValue::run(Document* document) {
     setResult(document, defaultFormatGraphValue(ValueArg.get()));
-}
-
-LocalVariable<String>* AnalysisWindow::FormatTimeValueCommand::getStringArgumentVariable(
-    const String& name) {
-    return argument(name, "TimeArg", TimeArg);
 }
 
 }  // namespace window

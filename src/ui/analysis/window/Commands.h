@@ -188,8 +188,8 @@ class AnalysisWindow::SetZoomCommand : public impl::PlainCommand<SetZoomCommand>
   public:
     static _jyx_telva_utl::LocalVariable<long long> StartTimeArg;
     static _jyx_telva_utl::LocalVariable<long long> EndTimeArg;
-    _jyx_telva_utl::LocalVariable<long long>* getLongLongArgumentVariable(
-        const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"StartTimeArg", StartTimeArg}, {"EndTimeArg", EndTimeArg}};
     void run(Document* document) override;
 };
 
@@ -260,7 +260,8 @@ class AnalysisWindow::SyncTimeCommand : public impl::TypedCommand<SyncTimeComman
 class AnalysisWindow::ScrollCommand : public impl::TypedCommand<ScrollCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ScrollDirection;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ScrollDirection", ScrollDirection}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -284,7 +285,8 @@ class AnalysisWindow::SaveAnalysisSessionCommand
   public:
     static _jyx_telva_utl::LocalVariable<String> ResultDirectoryArg;
     static _jyx_telva_utl::LocalVariable<String> ResultSessionNameArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ResultDirectoryArg", ResultDirectoryArg}, {"ResultSessionNameArg", ResultSessionNameArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -330,7 +332,8 @@ class AnalysisWindow::LoadAnalysisSessionCommand
     : public impl::TypedCommand<LoadAnalysisSessionCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<String> SessionPathArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"SessionPathArg", SessionPathArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -365,7 +368,8 @@ class AnalysisWindow::FormatTransactionsPerUSValue
     : public impl::TypedCommand<FormatTransactionsPerUSValue> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ValueArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ValueArg", ValueArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -373,7 +377,8 @@ class AnalysisWindow::FormatTransactionsPerUSValue
 class AnalysisWindow::FormatBytesPerUSValue : public impl::TypedCommand<FormatBytesPerUSValue> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ValueArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ValueArg", ValueArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -381,8 +386,8 @@ class AnalysisWindow::FormatBytesPerUSValue : public impl::TypedCommand<FormatBy
 class AnalysisWindow::ResolveBytesPerUSTicks : public impl::TypedCommand<ResolveBytesPerUSTicks> {
   public:
     static _jyx_telva_utl::LocalVariable<TclObject> YLimitsArg;
-    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
-        const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"YLimitsArg", YLimitsArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -391,8 +396,8 @@ class AnalysisWindow::ResolveTransactionsPerUSTicks
     : public impl::TypedCommand<ResolveTransactionsPerUSTicks> {
   public:
     static _jyx_telva_utl::LocalVariable<TclObject> YLimitsArg;
-    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
-        const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"YLimitsArg", YLimitsArg}};
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
@@ -401,7 +406,8 @@ class AnalysisWindow::ResolveTransactionsPerUSTicks
 class AnalysisWindow::DefaultFormatGraphValue : public impl::PlainCommand<DefaultFormatGraphValue> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ValueArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ValueArg", ValueArg}};
     void run(Document* document) override;
 };
 
@@ -410,7 +416,7 @@ class AnalysisWindow::DefaultFormatGraphValue : public impl::PlainCommand<Defaul
 class AnalysisWindow::FormatTimeValueCommand : public impl::PlainCommand<FormatTimeValueCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<String> TimeArg;
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"TimeArg", TimeArg}};
     void run(Document* document) override;
 };
 

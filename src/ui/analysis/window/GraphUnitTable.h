@@ -7,6 +7,8 @@
 //   the flags that mark the window dirty      createLinks (Links.cc)
 //   the report table that follows the flags   UpdateShownReportTableLink (Links.cc)
 //   the flags a duplicated window copies      DuplicateWindowCommand (Sessions.cc)
+//   the units and report table adding an      addObjects (Objects.cc)
+//   object shows
 //   the lines each unit draws                 refreshGraphs, showMaxValues,
 //                                             showMinValues (GraphUnits.cc)
 //   the view's graphs, View menu and titles   "GraphUnitList", a constant list of
@@ -38,6 +40,9 @@
 //   minimumKind                  the kind of the "min" overlay ("ShowMinValues")
 //   reportGroup                  the report table its flag keeps on view
 //                                ("CurrentReportTable")
+//   shownBy                      the kind of object whose adding shows the
+//                                unit (AnalysisWindow::addObjects, Objects.cc;
+//                                AddedObject::Never: adding shows it for none)
 //   label, unit, valueStyle      the graph's title, the unit of its values and
 //                                how its value labels are formatted ("bytes",
 //                                "transactions" or "plain"; see
@@ -83,6 +88,17 @@ enum class GraphLines {
 // The report table a unit's Show flag keeps on view.
 enum class ReportGroup { Sockets, Power, Attributes };
 
+// The kinds of object that adding to the window shows a unit for.
+enum class AddedObject {
+    Never,                // no kind of added object shows the unit
+    Socket,               // a socket, or a monitor other than an arbitration monitor
+    ArbitrationMonitor,   // an arbitration monitor or folder
+    Instance,             // a power instance (shown only while no power unit is)
+    PlainAttribute,       // an attribute that is neither contention nor ratio
+    ContentionAttribute,  // a contention attribute or folder
+    RatioAttribute,       // a hit/miss ratio
+};
+
 struct GraphUnit {
     const Interfaces::DocumentTypeID& documentType;
     const char* documentName;
@@ -97,6 +113,7 @@ struct GraphUnit {
     bool maximumWithLinesOnly;
     analog_db::AnalogDatabaseLineKind minimumKind;
     ReportGroup reportGroup;
+    AddedObject shownBy;
     const char* label;
     const char* unit;
     const char* valueStyle;
@@ -128,77 +145,77 @@ inline constexpr GraphUnit kGraphUnits[] = {
      Interfaces::ShowThroughputData, "ShowThroughputData",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineDataThroughput, analog_db::LineNone, analog_db::LinePeakDataThroughput, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Data throughput", "bytes/\u00b5s", "bytes"},
+     ReportGroup::Sockets, AddedObject::Socket, "Data throughput", "bytes/\u00b5s", "bytes"},
     {Interfaces::DocumentTypeAnalysisThroughputDataDetailed1, "DocumentTypeAnalysisThroughputDataDetailed1",
      Interfaces::ShowThroughputDataDetailed1, "ShowThroughputDataDetailed1",
      GraphTrack::SocketMonitors, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LineDataThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Data throughput, detail A", "bytes/\u00b5s", "bytes"},
+     ReportGroup::Sockets, AddedObject::Never, "Data throughput, detail A", "bytes/\u00b5s", "bytes"},
     {Interfaces::DocumentTypeAnalysisThroughputDataDetailed2, "DocumentTypeAnalysisThroughputDataDetailed2",
      Interfaces::ShowThroughputDataDetailed2, "ShowThroughputDataDetailed2",
      GraphTrack::SocketMonitors, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LineDataThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Data throughput, detail B", "bytes/\u00b5s", "bytes"},
+     ReportGroup::Sockets, AddedObject::Never, "Data throughput, detail B", "bytes/\u00b5s", "bytes"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactions, "DocumentTypeAnalysisThroughputTransactions",
      Interfaces::ShowThroughputTransactions, "ShowThroughputTransactions",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LinePeakTransactionThroughput, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Transaction throughput", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactionsDetailed1, "DocumentTypeAnalysisThroughputTransactionsDetailed1",
      Interfaces::ShowThroughputTransactionsDetailed1, "ShowThroughputTransactionsDetailed1",
      GraphTrack::SocketMonitors, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Transaction throughput, detail A", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput, detail A", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisThroughputTransactionsDetailed2, "DocumentTypeAnalysisThroughputTransactionsDetailed2",
      Interfaces::ShowThroughputTransactionsDetailed2, "ShowThroughputTransactionsDetailed2",
      GraphTrack::SocketMonitors, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LineTransactionThroughput, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Transaction throughput, detail B", "trans/\u00b5s", "transactions"},
+     ReportGroup::Sockets, AddedObject::Never, "Transaction throughput, detail B", "trans/\u00b5s", "transactions"},
     {Interfaces::DocumentTypeAnalysisLatency, "DocumentTypeAnalysisLatency",
      Interfaces::ShowLatency, "ShowLatency",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineLatency, analog_db::LineNone, analog_db::LineMaximumLatency, true, analog_db::LineNone,
-     ReportGroup::Sockets, "Latency", "ns", "plain"},
+     ReportGroup::Sockets, AddedObject::Never, "Latency", "ns", "plain"},
     {Interfaces::DocumentTypeAnalysisUtilization, "DocumentTypeAnalysisUtilization",
      Interfaces::ShowUtilization, "ShowUtilization",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::Monitors,
      analog_db::LineUtilization, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Sockets, "Utilization", "%", "plain"},
+     ReportGroup::Sockets, AddedObject::Never, "Utilization", "%", "plain"},
     {Interfaces::DocumentTypeAnalysisArbitration, "DocumentTypeAnalysisArbitration",
      Interfaces::ShowArbitration, "ShowArbitration",
      GraphTrack::Sockets, GraphSource::Many, GraphLines::ArbitrationMonitors,
      analog_db::LineLatency, analog_db::LineNone, analog_db::LineMaximumLatency, true, analog_db::LineNone,
-     ReportGroup::Sockets, "Arbitration", "ns", "plain"},
+     ReportGroup::Sockets, AddedObject::ArbitrationMonitor, "Arbitration", "ns", "plain"},
     {Interfaces::DocumentTypeAnalysisPower, "DocumentTypeAnalysisPower",
      Interfaces::ShowPower, "ShowPower",
      GraphTrack::Instances, GraphSource::Many, GraphLines::Monitors,
      analog_db::LinePowerAverage, analog_db::LinePowerDeviation, analog_db::LinePowerMaximum, false, analog_db::LineNone,
-     ReportGroup::Power, "Power", "mW", "plain"},
+     ReportGroup::Power, AddedObject::Instance, "Power", "mW", "plain"},
     {Interfaces::DocumentTypeAnalysisPowerDetailed1, "DocumentTypeAnalysisPowerDetailed1",
      Interfaces::ShowPowerDetailed1, "ShowPowerDetailed1",
      GraphTrack::SubInstances, GraphSource::SideA, GraphLines::Monitors,
      analog_db::LinePowerAverage, analog_db::LinePowerDeviation, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Power, "Power, detail A", "mW", "plain"},
+     ReportGroup::Power, AddedObject::Never, "Power, detail A", "mW", "plain"},
     {Interfaces::DocumentTypeAnalysisPowerDetailed2, "DocumentTypeAnalysisPowerDetailed2",
      Interfaces::ShowPowerDetailed2, "ShowPowerDetailed2",
      GraphTrack::SubInstances, GraphSource::SideB, GraphLines::Monitors,
      analog_db::LinePowerAverage, analog_db::LinePowerDeviation, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Power, "Power, detail B", "mW", "plain"},
+     ReportGroup::Power, AddedObject::Never, "Power, detail B", "mW", "plain"},
     {Interfaces::DocumentTypeAnalysisAttribute, "DocumentTypeAnalysisAttribute",
      Interfaces::ShowAttribute, "ShowAttribute",
      GraphTrack::Attributes, GraphSource::Many, GraphLines::PlainAttributes,
      analog_db::LineAttributeAverage, analog_db::LineNone, analog_db::LineAttributeMaximum, false, analog_db::LineAttributeMinimum,
-     ReportGroup::Attributes, "Attributes", "", "plain"},
+     ReportGroup::Attributes, AddedObject::PlainAttribute, "Attributes", "", "plain"},
     {Interfaces::DocumentTypeAnalysisContention, "DocumentTypeAnalysisContention",
      Interfaces::ShowContention, "ShowContention",
      GraphTrack::Attributes, GraphSource::Many, GraphLines::ContentionAttributes,
      analog_db::LineAttributeAverage, analog_db::LineNone, analog_db::LineAttributeMaximum, false, analog_db::LineAttributeMinimum,
-     ReportGroup::Sockets, "Contention", "", "plain"},
+     ReportGroup::Sockets, AddedObject::ContentionAttribute, "Contention", "", "plain"},
     {Interfaces::DocumentTypeAnalysisRatio, "DocumentTypeAnalysisRatio",
      Interfaces::ShowHitMissRatio, "ShowHitMissRatio",
      GraphTrack::Attributes, GraphSource::Many, GraphLines::RatioAttributes,
      analog_db::LineRatioPercent, analog_db::LineNone, analog_db::LineNone, false, analog_db::LineNone,
-     ReportGroup::Attributes, "Cache hit/miss ratio", "%", "plain"},
+     ReportGroup::Attributes, AddedObject::RatioAttribute, "Cache hit/miss ratio", "%", "plain"},
 };
 // clang-format on
 

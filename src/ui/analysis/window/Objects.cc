@@ -17,12 +17,14 @@
 // descriptor list (deferred: colours, requests, graphs and tables).
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "analog_db/AnalogDatabase.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/GraphUnitTable.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -144,75 +146,67 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
     }
     setListToModel(this, DescriptorList, expanded.unique_keep_right());
 
-    // 3. Whether a power view was shown before this call.
-    bool noPowerShown = !getBooleanFromModel(this, ShowPower) &&
-                        !getBooleanFromModel(this, ShowPowerDetailed1) &&
-                        !getBooleanFromModel(this, ShowPowerDetailed2);
+    // 3. Whether a power unit was on view before this call.
+    bool noPowerShown = true;
+    for (const GraphUnit& row : kGraphUnits)
+        if (row.reportGroup == ReportGroup::Power && getBooleanFromModel(this, row.visibility))
+            noPowerShown = false;
 
-    // 4. The views of the kinds met, until one object has settled every
-    // stage that is still open.
-    bool sockets = false, arbitration = false, instances = false;
-    bool attributes = false, contention = false, hitMiss = false;
-    auto show = [this](const ModelID<BooleanVariableModel>& flag, bool& mark) {
-        setBooleanToModel(this, flag, true);
-        mark = true;
+    // 4. The units that the kinds of the objects show (the table's shownBy),
+    // each kind once; a stage (sockets, instances, attributes) is looked at
+    // only while one of its kinds is still to meet.
+    std::set<AddedObject> met;
+    auto meet = [&](AddedObject kind) {
+        if (!met.insert(kind).second) return;
+        for (const GraphUnit& row : kGraphUnits) {
+            if (row.shownBy != kind) continue;
+            if (kind == AddedObject::Instance && !noPowerShown) continue;
+            setBooleanToModel(this, row.visibility, true);
+        }
     };
+    auto open = [&](std::initializer_list<AddedObject> kinds) {
+        for (AddedObject kind : kinds)
+            if (met.count(kind) == 0) return true;
+        return false;
+    };
+    const auto socketKinds = {AddedObject::Socket, AddedObject::ArbitrationMonitor};
+    const auto attributeKinds = {AddedObject::PlainAttribute, AddedObject::ContentionAttribute,
+                                 AddedObject::RatioAttribute};
     for (int i = 0; i < count; ++i) {
+        if (!open(socketKinds) && !open({AddedObject::Instance}) && !open(attributeKinds)) break;
         TclObject d = descriptors.getElement(i);
         bool reportsAttribute = someDatabase(
             databases, [&](AnalogDatabase* db) { return db->isAttributeDescriptor(d); });
-
-        bool socketStage = sockets && arbitration;
-        if (!socketStage) {
-            if (AnalogDatabase::isArbitrationFolderDescriptor(d) && !reportsAttribute) {
-                show(ShowArbitration, arbitration);
-                socketStage = true;
-            } else if (someDatabase(databases, [&](AnalogDatabase* db) {
-                           return db->isSocketDescriptor(d);
-                       })) {
-                if (AnalogDatabase::matchArbitrationMonitorDescriptor(d))
-                    show(ShowArbitration, arbitration);
-                else
-                    show(ShowThroughputData, sockets);
-                socketStage = true;
-            }
+        if (open(socketKinds)) {
+            if (AnalogDatabase::isArbitrationFolderDescriptor(d) && !reportsAttribute)
+                meet(AddedObject::ArbitrationMonitor);
+            else if (someDatabase(databases,
+                                  [&](AnalogDatabase* db) { return db->isSocketDescriptor(d); }))
+                meet(AnalogDatabase::matchArbitrationMonitorDescriptor(d)
+                         ? AddedObject::ArbitrationMonitor
+                         : AddedObject::Socket);
         }
-
-        bool instanceStage = instances;
-        if (!instanceStage && someDatabase(databases, [&](AnalogDatabase* db) {
+        if (open({AddedObject::Instance}) && someDatabase(databases, [&](AnalogDatabase* db) {
                 return db->isInstanceDescriptor(d);
-            })) {
-            instances = true;
-            if (noPowerShown) {
-                setBooleanToModel(this, ShowPower, true);
-                noPowerShown = false;
-            }
-            instanceStage = true;
-        }
-
-        bool attributeStage = attributes && contention && hitMiss;
-        if (!attributeStage) {
+            }))
+            meet(AddedObject::Instance);
+        if (open(attributeKinds)) {
             if ((AnalogDatabase::isContentionFolderDescriptor(d) && !reportsAttribute) ||
-                (reportsAttribute && AnalogDatabase::matchContentionAttributeDescriptor(d))) {
-                show(ShowContention, contention);
-                attributeStage = true;
-            } else if (reportsAttribute) {
-                if (AnalogDatabase::matchHitMissRatioDescriptor(d))
-                    show(ShowHitMissRatio, hitMiss);
-                else
-                    show(ShowAttribute, attributes);
-                attributeStage = true;
-            }
+                (reportsAttribute && AnalogDatabase::matchContentionAttributeDescriptor(d)))
+                meet(AddedObject::ContentionAttribute);
+            else if (reportsAttribute)
+                meet(AnalogDatabase::matchHitMissRatioDescriptor(d) ? AddedObject::RatioAttribute
+                                                                    : AddedObject::PlainAttribute);
         }
-        if (socketStage && instanceStage && attributeStage) break;
     }
 
-    // 5. The report table, when the objects were of one group only.
-    int groups = 4 * (sockets || arbitration || contention) + 2 * instances +
-                 (attributes || hitMiss ? 1 : 0);
-    if (groups == 2) setStringToModel(this, CurrentReportTable, "power");
-    if (groups == 4) setStringToModel(this, CurrentReportTable, "sockets");
-    if (groups == 1) setStringToModel(this, CurrentReportTable, "attributes");
+    // 5. The report table, when the kinds met show units of one group only.
+    std::set<ReportGroup> groups;
+    for (const GraphUnit& row : kGraphUnits)
+        if (row.shownBy != AddedObject::Never && met.count(row.shownBy) != 0)
+            groups.insert(row.reportGroup);
+    if (groups.size() == 1)
+        setStringToModel(this, CurrentReportTable, reportTableName(*groups.begin()));
 
     // 6. The detailed views.
     if (!autoDetail) return;

@@ -29,17 +29,6 @@ _jyx_telva_object::WeakObjRef<AnalysisWindow>& lastWindow() {
 
 }  // namespace
 
-LocalVariable<String>* OpenNewAnalysisWindowCommand::getStringArgumentVariable(const String& name) {
-    if (name == "SimulationDirectory") return &SimulationDirectory;
-    if (name == "SecondSimulationDirectory") return &SecondSimulationDirectory;
-    if (name == "SavedSessionPath") return &SavedSessionPath;
-    return nullptr;
-}
-
-LocalVariable<int>* OpenNewAnalysisWindowCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "IsStandAloneArg" ? &IsStandAloneArg : nullptr;
-}
-
 String OpenNewAnalysisWindowCommand::makeSpecification(const String& first, const String& second) {
     if (first.isEmpty() && second.isEmpty()) return String("");
     TclList directories;

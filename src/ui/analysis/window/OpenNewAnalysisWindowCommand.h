@@ -43,9 +43,11 @@ class OpenNewAnalysisWindowCommand
     static _jyx_telva_utl::LocalVariable<String> SecondSimulationDirectory;
     static _jyx_telva_utl::LocalVariable<String> SavedSessionPath;
     static _jyx_telva_utl::LocalVariable<int> IsStandAloneArg;
-
-    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"SimulationDirectory", SimulationDirectory},
+        {"SecondSimulationDirectory", SecondSimulationDirectory},
+        {"SavedSessionPath", SavedSessionPath},
+        {"IsStandAloneArg", IsStandAloneArg}};
 
     // Opens the window (file comment); its build's errors pass out.
     void run(_jyx_telva_document::Document* document) override;
