@@ -9,6 +9,7 @@ import termios
 
 import gdb
 
+from . import sigints
 from .output import OUTPUT
 from .target import TARGET
 
@@ -101,57 +102,17 @@ def interrupted(from_terminal=False):
     TARGET.interrupt()
 
 
-# SIGINT while a program runs under qemu. qemu-user's gdbstub reads gdb's
-# connection only while the program is stopped: the interrupt gdb sends for
-# a SIGINT it takes itself (its "\x03") is never read while the program
-# runs, and only a SIGINT to qemu stops it. Nor may gdb take the SIGINT at
-# all: gdb's handler, or Python's (which gdb installs and removes as it
-# enters and leaves Python code), sets a flag that gdb itself consumes as
-# its interrupt, or moves between gdb and Python, so that a SIGINT is seen
-# not at all or more than once. So from qemu's start to its end
-# (sigints_to_host) gdb's main thread, the only thread that does not block
-# SIGINT, blocks it too: a SIGINT stays pending for the process, and the
-# pump takes each one from there (take_waiting_sigints) on gdb's main
-# thread, exactly once, whatever gdb is doing (a continue typed at gdb's
-# prompt included), and passes it on (interrupted). With qemu's end
-# (sigints_to_gdb) gdb takes SIGINTs again.
-# PROBLEM: meanwhile gdb answers a Ctrl-C at its prompt with no "Quit", and
-# a gdb command that is slow to end is not cut short; a program gdb starts
-# meanwhile (a shell command, a tool the debugger side runs) starts with
-# SIGINT blocked.
-WAITING_SIGINTS = False
-# siginfo's si_code of a signal the kernel sent (a terminal's Ctrl-C).
-SI_KERNEL = 0x80
-
-
-def sigints_to_host():
-    """From now on SIGINTs are taken by take_waiting_sigints. gdb's main
-    thread only."""
-    global WAITING_SIGINTS
-    if not WAITING_SIGINTS:
-        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
-        WAITING_SIGINTS = True
-
-
-def sigints_to_gdb():
-    """From now on gdb takes SIGINTs again (one pending is gdb's)."""
-    global WAITING_SIGINTS
-    if WAITING_SIGINTS:
-        WAITING_SIGINTS = False
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
-
-
 def take_waiting_sigints():
     """The SIGINTs pending since the last look (sigints_to_host), each
     passed on (interrupted). gdb's main thread only."""
-    while WAITING_SIGINTS:
+    while sigints.waiting():
         try:
             info = signal.sigtimedwait({signal.SIGINT}, 0)
         except OSError:
             return
         if info is None:
             return
-        interrupted(from_terminal=info.si_code == SI_KERNEL)
+        interrupted(from_terminal=info.si_code == sigints.SI_KERNEL)
 
 
 def interrupt_taken():
@@ -188,3 +149,6 @@ def take_sigints():
         return
     signal.signal(signal.SIGINT, on_sigint)
     libc.sigaction(signal.SIGINT, saved, None)
+
+
+sigints.on_taken = interrupt_taken

@@ -12,6 +12,7 @@ import time
 
 import gdb
 
+from . import sigints
 from .elf import ElfProgram, ProgramError, gdb_quoted, one_line
 from .linkmap import LINK_MAP, LoaderBreakpoint
 from .output import OUTPUT
@@ -217,8 +218,7 @@ class Target:
             time.sleep(0.005)
         LINK_MAP.forget()
         self.loader = LoaderBreakpoint(self.entry_function())
-        from . import lifetime
-        lifetime.sigints_to_host()
+        sigints.sigints_to_host()
 
     @staticmethod
     def entry_function():
@@ -446,8 +446,7 @@ class Target:
             os.close(terminal)
 
     def forget_qemu(self):
-        from . import lifetime
-        lifetime.sigints_to_gdb()
+        sigints.sigints_to_gdb()
         self.qemu = None
         if self.folder is not None:
             os.close(self.folder)
@@ -576,6 +575,5 @@ class RunCommand(gdb.Command):
         except KeyboardInterrupt:
             # gdb gave up waiting for a SIGINT that Python took: the program
             # is interrupted, and its stop is reported when it comes.
-            from . import lifetime
-            lifetime.interrupt_taken()
+            sigints.taken()
 
