@@ -75,18 +75,6 @@ LocalVariable<long double> AddBreakOnTimeCommand::Magnitude(0);
 LocalVariable<String> AddBreakOnTimeCommand::TimeUnit;
 LocalVariable<int> AddBreakOnTimeCommand::IsRelative(0);
 
-LocalVariable<long double>* AddBreakOnTimeCommand::getLDoubleArgumentVariable(const String& name) {
-    return name == "Magnitude" ? &Magnitude : nullptr;
-}
-
-LocalVariable<String>* AddBreakOnTimeCommand::getStringArgumentVariable(const String& name) {
-    return name == "TimeUnit" ? &TimeUnit : nullptr;
-}
-
-LocalVariable<int>* AddBreakOnTimeCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "IsRelative" ? &IsRelative : nullptr;
-}
-
 bool AddBreakOnTimeCommand::isEnabled(SimulationSession* session) {
     if (session == nullptr || !EnabledWhenTargetAlive::isEnabled(session)) return false;
     return outsideRestart(session);
@@ -144,16 +132,6 @@ LocalVariable<String> AddGdbBreakpointCommand::FileName;
 LocalVariable<String> AddGdbBreakpointCommand::FunctionName;
 LocalVariable<int> AddGdbBreakpointCommand::LineNumber(0);
 
-LocalVariable<String>* AddGdbBreakpointCommand::getStringArgumentVariable(const String& name) {
-    if (name == "FileName") return &FileName;
-    if (name == "FunctionName") return &FunctionName;
-    return nullptr;
-}
-
-LocalVariable<int>* AddGdbBreakpointCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "LineNumber" ? &LineNumber : nullptr;
-}
-
 void AddGdbBreakpointCommand::run(SimulationSession* session) {
     GdbSession* gdb = debuggerOf(session);
     if (gdb == nullptr) return;
@@ -170,11 +148,6 @@ void AddGdbBreakpointCommand::run(SimulationSession* session) {
 // ---- AddProcessMethodEventBreakpointsCommand --------------------------------------------
 
 LocalVariable<TclObject> AddProcessMethodEventBreakpointsCommand::Descriptors;
-
-LocalVariable<TclObject>* AddProcessMethodEventBreakpointsCommand::getTclObjectArgumentVariable(
-    const String& name) {
-    return name == "Descriptors" ? &Descriptors : nullptr;
-}
 
 void AddProcessMethodEventBreakpointsCommand::run(SimulationSession* session) {
     if (SimulationSession::getDocument(session) == nullptr) return;
@@ -261,13 +234,10 @@ void modifyAll(SimulationSession* session, const char* word) {
 
 }  // namespace
 
-#define V2_SELECTED_BREAKPOINTS_BODY(Name, word)                                    \
-    LocalVariable<TclObject> Name::SelectedBreakpointList;                          \
-    LocalVariable<TclObject>* Name::getTclObjectArgumentVariable(const String& n) { \
-        return n == "SelectedBreakpointList" ? &SelectedBreakpointList : nullptr;   \
-    }                                                                               \
-    void Name::run(SimulationSession* session) {                                    \
-        modifySelected(session, SelectedBreakpointList.get(), word);                \
+#define V2_SELECTED_BREAKPOINTS_BODY(Name, word)                     \
+    LocalVariable<TclObject> Name::SelectedBreakpointList;           \
+    void Name::run(SimulationSession* session) {                     \
+        modifySelected(session, SelectedBreakpointList.get(), word); \
     }
 V2_SELECTED_BREAKPOINTS_BODY(EnableGdbBreakpointsCommand, "enable")
 V2_SELECTED_BREAKPOINTS_BODY(DisableGdbBreakpointsCommand, "disable")
@@ -284,10 +254,6 @@ void DeleteAllGdbBreakpointsCommand::run(SimulationSession* s)  { modifyAll(s, "
 
 LocalVariable<String> SaveBreakpointsCommand::File;
 
-LocalVariable<String>* SaveBreakpointsCommand::getStringArgumentVariable(const String& name) {
-    return name == "File" ? &File : nullptr;
-}
-
 void SaveBreakpointsCommand::run(SimulationSession* session) {
     const String file = File.get();
     if (file.isNull() || file.c_str()[0] == '\0') return;
@@ -302,10 +268,6 @@ void SaveBreakpointsCommand::run(SimulationSession* session) {
 }
 
 LocalVariable<String> LoadBreakpointsCommand::File;
-
-LocalVariable<String>* LoadBreakpointsCommand::getStringArgumentVariable(const String& name) {
-    return name == "File" ? &File : nullptr;
-}
 
 bool LoadBreakpointsCommand::isEnabled(SimulationSession* session) {
     if (!EnabledWhenAliveAndIpcIdle::isEnabled(session)) return false;

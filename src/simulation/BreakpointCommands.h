@@ -107,19 +107,14 @@ class AddBreakOnTimeCommand
     static _jyx_telva_utl::LocalVariable<long double> Magnitude;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> TimeUnit;
     static _jyx_telva_utl::LocalVariable<int> IsRelative;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"Magnitude", Magnitude}, {"TimeUnit", TimeUnit}, {"IsRelative", IsRelative}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
     using ObjectCommand<SimulationSession>::isEnabled;
     // The rule, and InResimulateTransaction 0 (or missing).
     bool isEnabled(SimulationSession* session) override;
-    // "Magnitude", "TimeUnit", "IsRelative"; null for any other name.
-    _jyx_telva_utl::LocalVariable<long double>* getLDoubleArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // A permanent breakpoint on FunctionName when it is set (even empty), else
@@ -130,14 +125,11 @@ class AddGdbBreakpointCommand
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> FileName;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> FunctionName;
     static _jyx_telva_utl::LocalVariable<int> LineNumber;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"FileName", FileName}, {"FunctionName", FunctionName}, {"LineNumber", LineNumber}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "FileName", "FunctionName", "LineNumber"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 class AddProcessMethodEventBreakpointsCommand
@@ -145,12 +137,11 @@ class AddProcessMethodEventBreakpointsCommand
                           SimulationCommand::EnabledWhenTargetAlive> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> Descriptors;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"Descriptors", Descriptors}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "Descriptors"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>* getTclObjectArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 
     // Handles the descriptors collected, one by one (see the top); holds the
     // session and the debugger session weakly.
@@ -168,15 +159,15 @@ class AddProcessMethodEventBreakpointsCommand
 // The three commands over SelectedBreakpointList: the numbers (element 0)
 // of its records get the debugger command "enable", "disable" or "delete";
 // an empty list sends nothing.
-#define V2_SELECTED_BREAKPOINTS_COMMAND(Name, Rule)                                \
-    class Name : public CommandClass<Name, SimulationCommand::Rule> {              \
-      public:                                                                      \
-        static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>       \
-            SelectedBreakpointList;                                                \
-        using ObjectCommand<SimulationSession>::run;                               \
-        void run(SimulationSession* session) override;                             \
-        _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>*             \
-        getTclObjectArgumentVariable(const _jyx_telva_utl::String& name) override; \
+#define V2_SELECTED_BREAKPOINTS_COMMAND(Name, Rule)                               \
+    class Name : public CommandClass<Name, SimulationCommand::Rule> {             \
+      public:                                                                     \
+        static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>      \
+            SelectedBreakpointList;                                               \
+        static inline const _jyx_telva_document::CommandArgument kArguments[] = { \
+            {"SelectedBreakpointList", SelectedBreakpointList}};                  \
+        using ObjectCommand<SimulationSession>::run;                              \
+        void run(SimulationSession* session) override;                            \
     }
 V2_SELECTED_BREAKPOINTS_COMMAND(EnableGdbBreakpointsCommand, EnabledWhenAliveAndIpcIdle);
 V2_SELECTED_BREAKPOINTS_COMMAND(DisableGdbBreakpointsCommand, EnabledWhenAliveAndIpcIdle);
@@ -199,27 +190,23 @@ V2_ALL_BREAKPOINTS_COMMAND(DeleteAllGdbBreakpointsCommand);
 class SaveBreakpointsCommand : public CommandClass<SaveBreakpointsCommand, SimulationCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> File;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"File", File}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "File"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 class LoadBreakpointsCommand
     : public CommandClass<LoadBreakpointsCommand, SimulationCommand::EnabledWhenAliveAndIpcIdle> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> File;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"File", File}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
     using ObjectCommand<SimulationSession>::isEnabled;
     // The rule, and InResimulateTransaction 0 (or missing).
     bool isEnabled(SimulationSession* session) override;
-    // "File"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 
     // Hands `records` to the session's debugger (nothing without one or for
     // an empty list).

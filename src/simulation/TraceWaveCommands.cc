@@ -90,24 +90,12 @@ void AddTraceCommand::run(SimulationSession* session) {
     }
 }
 
-LocalVariable<TclObject>* AddTraceCommand::getTclObjectArgumentVariable(const String& name) {
-    if (name == "HandleList") return &HandleList;
-    if (name == "NamesFileList") return &NamesFileList;
-    return nullptr;
-}
-
 void DeleteTraceCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
     TclObject words = traceWaveCommandWords(HandleList.get(), NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
     if (auto traces = keptModel<TraceModel>(session)) traces->untrace(words);
-}
-
-LocalVariable<TclObject>* DeleteTraceCommand::getTclObjectArgumentVariable(const String& name) {
-    if (name == "HandleList") return &HandleList;
-    if (name == "NamesFileList") return &NamesFileList;
-    return nullptr;
 }
 
 // ---- The TLM commands ---------------------------------------------------------------
@@ -137,19 +125,11 @@ void AddTlmTraceCommand::run(SimulationSession* session) {
     if (auto traces = keptModel<TraceModel>(session)) traces->traceBindingsMethods(ports);
 }
 
-LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
-    return name == "PortList" ? &PortList : nullptr;
-}
-
 void DeleteTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
     if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
     if (auto traces = keptModel<TraceModel>(session)) traces->untraceBindingsMethods(ports);
-}
-
-LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
-    return name == "PortList" ? &PortList : nullptr;
 }
 
 void UntraceAllCommand::run(SimulationSession* session) {
@@ -187,10 +167,6 @@ void TraceUntraceFileCommand::run(Document* document) {
     }
 }
 
-LocalVariable<String>* TraceUntraceFileCommand::getStringArgumentVariable(const String& name) {
-    return name == "NamesFilePath" ? &NamesFilePath : nullptr;
-}
-
 void TraceFileCommand::doit(MasterTraceManager* manager, const systemc::Handle* handle) {
     if (manager != nullptr && handle != nullptr) manager->trace(handle);
 }
@@ -213,21 +189,11 @@ void AcquireFileCommand::run(Document* document) {
     target.show();
 }
 
-LocalVariable<String>* AcquireFileCommand::getStringArgumentVariable(const String& name) {
-    if (name == "TargetWaveObj") return &TargetWaveObj;
-    if (name == "NamesFilePath") return &NamesFilePath;
-    return nullptr;
-}
-
 // ---- Waves -----------------------------------------------------------------------------
 
 void OpenNewWaveCommand::run(Document* document) {
     if (WaveModel* waves = WaveModel::of(SimulationSession::getSimulationSession(document)))
         waves->openWave(NamesFilePath.get(), CalledFromPublicCommand.get());
-}
-
-LocalVariable<String>* OpenNewWaveCommand::getStringArgumentVariable(const String& name) {
-    return name == "NamesFilePath" ? &NamesFilePath : nullptr;
 }
 
 LocalVariable<bool>* OpenNewWaveCommand::getBooleanArgumentVariable(const String& name) {

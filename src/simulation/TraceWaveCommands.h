@@ -70,12 +70,11 @@ class AddTraceCommand
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> HandleList;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> NamesFileList;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"HandleList", HandleList}, {"NamesFileList", NamesFileList}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "HandleList", "NamesFileList"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>* getTclObjectArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // The same words untraced; no acquisition.
@@ -86,12 +85,11 @@ class DeleteTraceCommand
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> HandleList;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> NamesFileList;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"HandleList", HandleList}, {"NamesFileList", NamesFileList}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "HandleList", "NamesFileList"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>* getTclObjectArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // The rule of the two TLM commands: with a session, when no project of the
@@ -116,24 +114,22 @@ class TlmTraceCommandRule : public _jyx_telva_document::ObjectCommand<Simulation
 class AddTlmTraceCommand : public CommandClass<AddTlmTraceCommand, TlmTraceCommandRule> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> PortList;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"PortList", PortList}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "PortList"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>* getTclObjectArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // Those methods untraced.
 class DeleteTlmTraceCommand : public CommandClass<DeleteTlmTraceCommand, TlmTraceCommandRule> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> PortList;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"PortList", PortList}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "PortList"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject>* getTclObjectArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // Every bound method, then every handle, untraced.
@@ -153,11 +149,10 @@ class UntraceAllCommand
 class TraceUntraceFileCommand : public _jyx_telva_document::Command, public Interfaces {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> NamesFilePath;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NamesFilePath", NamesFilePath}};
 
     void run(_jyx_telva_document::Document* document) override;
-    // "NamesFilePath"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
     // One handle traced or untraced; nothing when either is null.
     virtual void doit(MasterTraceManager* manager, const systemc::Handle* handle) = 0;
 };
@@ -179,11 +174,10 @@ class AcquireFileCommand : public CommandClass<AcquireFileCommand>, public Inter
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> TargetWaveObj;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> NamesFilePath;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"TargetWaveObj", TargetWaveObj}, {"NamesFilePath", NamesFilePath}};
 
     void run(_jyx_telva_document::Document* document) override;
-    // "TargetWaveObj", "NamesFilePath"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // The document's WaveModel opens the wave of NamesFilePath
@@ -198,11 +192,10 @@ class OpenNewWaveCommand : public CommandClass<OpenNewWaveCommand>, public Inter
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> NamesFilePath;
     static _jyx_telva_utl::LocalVariable<bool> CalledFromPublicCommand;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NamesFilePath", NamesFilePath}};
 
     void run(_jyx_telva_document::Document* document) override;
-    // "NamesFilePath"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
     // "CalledFromPublicCommand"; null for any other name.
     virtual _jyx_telva_utl::LocalVariable<bool>* getBooleanArgumentVariable(
         const _jyx_telva_utl::String& name);
