@@ -301,6 +301,15 @@ int create(const std::string& name, const std::string& directoryArgument) {
                            "\" is no file name (empty, \".\", \"..\", or holding \"/\" or a "
                            "line end)")
                               .c_str());
+    // The project's build folder is named after it, and make refuses these
+    // characters in the names the rules build on (make/postMakefile): such a
+    // project could never be built.
+    const size_t refused = name.find_first_of("\\;|:%*?[\t");
+    if (refused != std::string::npos)
+        return usageError(("the project name \"" + name + "\" cannot be used in a make file: " +
+                           (name[refused] == '\t' ? std::string("a tab")
+                                                   : std::string(1, name[refused])))
+                              .c_str());
     const std::string directory = absolute(directoryArgument);
     struct stat status;
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
