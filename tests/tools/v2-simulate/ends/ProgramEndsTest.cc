@@ -186,6 +186,43 @@ TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
     EXPECT_FALSE(has(run.out, "end status")) << run.out;
 }
 
+// A handle line that would take the run control's signals away (its trap,
+// the Stop's SIGINT) is refused, by name, number or range; other signals
+// are handled as gdb handles them, and the run control still stops.
+TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
+    const std::string why =
+        ": the run control stops the program with SIGTRAP and the window's Stop with SIGINT";
+    // clang-format off
+    const struct {
+        const char* line;
+        std::string refusal;  // "" accepted
+    } cases[] = {
+        {"handle SIGTRAP nostop",     "SIGTRAP cannot be changed to nostop" + why},
+        {"handle SIGTRAP pass",       "SIGTRAP cannot be changed to pass" + why},
+        {"handle SIGINT nostop",      "SIGINT cannot be changed to nostop" + why},
+        {"han 5 nopr",                "SIGTRAP cannot be changed to nopr" + why},
+        {"handle 1-15 noprint",       "SIGINT and SIGTRAP cannot be changed to noprint" + why},
+        {"handle SIGUSR1 nostop pass", ""},
+        {"handle all nostop",          ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramRun run = simulate(kEnds, std::string("eval {") + c.line +
+                                             "}\nrun-for 60 ns\nrun-for 1 us\nquit\n");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_TRUE(has(run.out, "\nstop time time 60000 delta ")) << run.out;
+            EXPECT_TRUE(has(run.out, "\nend status 0\nquit\n")) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_TRUE(has(run.err, c.refusal)) << run.err;
+            EXPECT_FALSE(has(run.out, "end status")) << run.out;
+        }
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+}
+
 TEST_F(ProgramEndsTest, AFaultStopsWithTheProcessThatReceivedIt) {
     ProgramRun run = simulate(kEnds, "run-for 100 ns\nquit\n", "segv-50ns");
     std::vector<std::string> stops;
