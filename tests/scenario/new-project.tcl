@@ -5,14 +5,19 @@
 #   2. its sc_main file added to Designs: built with the run-time library
 #      a new project links, it stops after elaboration; a run for 50 ns
 #      and a delta step show gdb's delta on the status line;
-#   3. "Break at" FILE:LINE stops at that line, Until Line reaches another
+#   3. the program set looping at its time (its spinner, through the
+#      debugger line): the window's Stop stops it there, and the status
+#      line shows the time and delta gdb reads; Run For 5 ns, the loop
+#      ended, runs 5 ns; a handle line that would take the run control's
+#      signals is refused on the console;
+#   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
 #      one without a word about functions;
-#   4. a message of the run leaves the main window's status line with the
+#   5. a message of the run leaves the main window's status line with the
 #      run's tab;
-#   5. its LinkOptions emptied: the program is linked again, without the
+#   6. its LinkOptions emptied: the program is linked again, without the
 #      run-time library, and refused as v2_simulate refuses it, on the
 #      console and the status line, nothing of the run left;
-#   6. a failed build says why (the design, make's status) and Restart
+#   7. a failed build says why (the design, make's status) and Restart
 #      builds again; the source and the link options mended, Restart links
 #      again and it stops after elaboration;
 #      Simulation > Quit ends the debugger, which the gdb shell collects
@@ -150,6 +155,42 @@ proc scenario {} {
         set delta [gdbNumber m_delta_count]
         if {![string match "*Delta: $delta*" [$view status]]} {
             error "the status line after a delta step (gdb: delta $delta): [$view status]"
+        }
+    }
+
+    step "Stop in a loop at one time: the status line shows gdb's time; Run For 5 ns runs 5 ns" {
+        $view console_command {print spin = 1}
+        $view _menuEntry ContinueCommand
+        # Looping: its turns go on while the time stays.
+        if {![waitFor {[lindex [flags] 1] == 1} 30]} {
+            error "the program does not run: flags [flags]"
+        }
+        runAndWait SendSIGINTCommand
+        set ticks [gdbNumber m_curr_time.m_value]
+        set delta [gdbNumber m_delta_count]
+        if {$ticks == 0 || $ticks % 10000 != 0} {
+            error "gdb's time at the Stop: $ticks"
+        }
+        set shown [format %.3f [expr {$ticks / 1000.0}]]
+        if {![string match "*Time: $shown ns    Delta: $delta*" [$view status]]} {
+            error "the status line at the Stop (gdb: $ticks ticks, delta $delta): [$view status]"
+        }
+        # The run control's signals stay its own.
+        $view console_command {handle SIGTRAP nostop}
+        if {![string match "*SIGTRAP cannot be changed to nostop: the run control*" [console]]} {
+            error "the handle line was not refused: [console]"
+        }
+        $view console_command {print spin = 0}
+        set tools [$view component tools]
+        $tools.runfor delete 0 end
+        $tools.runfor insert 0 5
+        $tools.unit set ns
+        runAndWait RunForCommand
+        check "gdb's time after Run For 5 ns" [gdbNumber m_curr_time.m_value] \
+            [expr {$ticks + 5000}]
+        set shown [format %.3f [expr {($ticks + 5000) / 1000.0}]]
+        if {![string match "*Time: $shown ns*" [$view status]]} {
+            error "the status line after Run For 5 ns: [$view status]"
         }
     }
 
