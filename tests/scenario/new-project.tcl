@@ -12,12 +12,14 @@
 #      signals is refused on the console;
 #   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
 #      one without a word about functions;
-#   5. a message of the run leaves the main window's status line with the
+#   5. source windows on a FIFO, /dev/zero and a file of 5 MiB say why
+#      they show nothing; one on a SystemC header shows it;
+#   6. a message of the run leaves the main window's status line with the
 #      run's tab;
-#   6. its LinkOptions emptied: the program is linked again, without the
+#   7. its LinkOptions emptied: the program is linked again, without the
 #      run-time library, and refused as v2_simulate refuses it, on the
 #      console and the status line, nothing of the run left;
-#   7. a failed build says why (the design, make's status) and Restart
+#   8. a failed build says why (the design, make's status) and Restart
 #      builds again; the source and the link options mended, Restart links
 #      again and it stops after elaboration;
 #      Simulation > Quit ends the debugger, which the gdb shell collects
@@ -231,6 +233,41 @@ proc scenario {} {
             error "the console: [console]"
         }
         picture new-project-run.png
+    }
+
+    step "source windows on a library header, a FIFO, a device and a file of 5 MiB" {
+        set fifo [file join [file dirname $::projectFile] fifo.h]
+        exec mkfifo $fifo
+        set big [file join [file dirname $::projectFile] big.h]
+        set channel [open $big w]
+        puts -nonewline $channel [string repeat "// padding\n" 500000]
+        close $channel
+        # Debian's SystemC headers (libsystemc-dev).
+        set header [lindex [glob -nocomplain /usr/include/sysc/kernel/sc_module.h] 0]
+        set main [::Document::getMainDocument]
+        foreach {file shown} [list \
+                $fifo "Cannot read $fifo: not a regular file" \
+                /dev/zero "Cannot read /dev/zero: not a regular file" \
+                $big "Cannot read $big: 5500000 bytes, more than the 4 MiB a source window shows" \
+                $header "*class sc_module*"] {
+            if {$file eq ""} {
+                continue
+            }
+            set tabs [$::window run_component_command notebook get_tab_ids]
+            setv $main FileToShow $file
+            setv $main LineOrPositionToShow 1
+            setv $main FileToShowCounter [expr {[v $main FileToShowCounter] + 1}]
+            if {![waitFor {[llength [$::window run_component_command notebook get_tab_ids]] >
+                           [llength $::tabs]} 10]} {
+                error "no work window for $file"
+            }
+            set tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+            if {![string match $shown [[$tab content].source get 1.0 end]]} {
+                error "$file shows [string range [[$tab content].source get 1.0 end] 0 200]"
+            }
+            $::window run_component_command notebook close $tab
+        }
+        file delete $fifo $big
     }
 
     step "the run's message leaves the status line with its tab" {
