@@ -23,7 +23,8 @@
 // (target "all" unless given; a target is one word of letters, digits and
 // "_-.+/"), whose make output goes to standard output; create writes a new
 // project NAME.v2p in DIRECTORY (the current one unless given) with the
-// defaults of a new project and prints its path.
+// defaults of a new project and prints its path (a NAME with a character
+// make cannot hold in the build folder's name is refused).
 //
 // browse shows the project in the projects tree and the model libraries in
 // the library tree, side by side in one window (ui/projectview/
@@ -102,7 +103,8 @@ const char kUsage[] =
     "          run one after the other.\n"
     "create    writes a new project NAME.v2p in DIRECTORY (the current one\n"
     "          unless given), building into DIRECTORY/NAME/build, and prints\n"
-    "          its path.\n"
+    "          its path. A NAME holding a character make cannot hold in a\n"
+    "          file name (\\ ; | : % * ? [ or a tab) is refused.\n"
     "browse    the project in the projects tree and the model libraries in the\n"
     "          library tree, in one window, until it is closed; each --library\n"
     "          adds the library NAME at PATH. Needs a display.\n"
