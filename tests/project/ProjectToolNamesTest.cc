@@ -384,12 +384,12 @@ TEST_F(ProjectToolNamesTest, ALibraryWrittenAnewRelinks) {
     for (const auto& c : cases) {
         ++round;
         if (c.library != nullptr) {
-            // Older than the program, as a build a second later would see it.
+            // The program made before it, as a build a second later sees it.
             writeLibrary(c.library);
-            struct stat built;
-            ASSERT_EQ(::stat((folder + "/build/main").c_str(), &built), 0);
-            struct timeval times[2] = {{built.st_mtime + 2, 0}, {built.st_mtime + 2, 0}};
-            ASSERT_EQ(::utimes(library.c_str(), times), 0);
+            struct stat written;
+            ASSERT_EQ(::stat(library.c_str(), &written), 0);
+            struct timeval times[2] = {{written.st_mtime - 2, 0}, {written.st_mtime - 2, 0}};
+            ASSERT_EQ(::utimes((folder + "/build/main").c_str(), times), 0);
         }
         NamesToolRun built = tool({"build", "tiny.v2p"}, folder, "", library);
         ASSERT_EQ(built.status, 0) << "round " << round << "\n" << built.out;

@@ -137,7 +137,7 @@ TEST_F(ProgramEndsTest, TheProgramsOwnTrapIsASignalAndItsNamesStayOnOneLine) {
     for (const std::string& line : testsupport::lines(run.out)) {
         if (line.find("stop ") == 0) stops.push_back(line);
         if (line.find("frame ") == 0 &&
-            has(line, " forged\\nend status 0\\x1B[2J:") && has(line, "ends_trap_here"))
+            has(line, "/forged\\nend status 0\\x1B[2J:1") && has(line, "ends_trap_here"))
             ++forgedFrames;
         if (line.find("end ") == 0 || line == "end") ++ends;
     }
