@@ -14,7 +14,6 @@
 // project at once, and `create`.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -384,12 +383,16 @@ TEST_F(ProjectToolNamesTest, ALibraryWrittenAnewRelinks) {
     for (const auto& c : cases) {
         ++round;
         if (c.library != nullptr) {
-            // The program made before it, as a build a second later sees it.
+            // Every other file of the project older than the library, as a
+            // build some seconds later sees them: only the library is new.
             writeLibrary(c.library);
-            struct stat written;
-            ASSERT_EQ(::stat(library.c_str(), &written), 0);
-            struct timeval times[2] = {{written.st_mtime - 2, 0}, {written.st_mtime - 2, 0}};
-            ASSERT_EQ(::utimes((folder + "/build/main").c_str(), times), 0);
+            _jyx_telva_utl::ShellCommand age;
+            age << "sh"
+                << "-c"
+                << "find \"$0\" -type f -exec touch -d '10 seconds ago' {} + && "
+                   "touch -d '5 seconds ago' \"$1\""
+                << folder.c_str() << library.c_str();
+            ASSERT_EQ(age.system(), 0);
         }
         NamesToolRun built = tool({"build", "tiny.v2p"}, folder, "", library);
         ASSERT_EQ(built.status, 0) << "round " << round << "\n" << built.out;
