@@ -353,9 +353,10 @@ TEST_F(ProjectToolNamesTest, ChangedOptionsRebuildWhatTheyReach) {
 TEST_F(ProjectToolNamesTest, ALibraryWrittenAnewRelinks) {
     const std::string folder = root("relink");
     writeProject(folder);
-    writeText(folder + "/tiny.v2p",
-              readText(folder + "/tiny.v2p") +
-                  "LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n");
+    writeText(
+        folder + "/tiny.v2p",
+        readText(folder + "/tiny.v2p") +
+            "LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n");
     const std::string library = folder + "/runtime.a";
     const std::string program = "-o '" + folder + "/build/main'";
     auto writeLibrary = [&](const char* body) {

@@ -253,19 +253,20 @@ proc scenario {} {
             if {$file eq ""} {
                 continue
             }
-            set tabs [$::window run_component_command notebook get_tab_ids]
+            set sourceTabs [$::window run_component_command notebook get_tab_ids]
             setv $main FileToShow $file
             setv $main LineOrPositionToShow 1
             setv $main FileToShowCounter [expr {[v $main FileToShowCounter] + 1}]
             if {![waitFor {[llength [$::window run_component_command notebook get_tab_ids]] >
-                           [llength $::tabs]} 10]} {
+                           [llength $::sourceTabs]} 10]} {
                 error "no work window for $file"
             }
-            set tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-            if {![string match $shown [[$tab content].source get 1.0 end]]} {
-                error "$file shows [string range [[$tab content].source get 1.0 end] 0 200]"
+            set sourceTab [lindex [$::window run_component_command notebook get_tab_ids] end]
+            set text [string trimright [[$sourceTab content].source get 1.0 end] \n]
+            $::window run_component_command notebook close $sourceTab
+            if {![string match $shown $text]} {
+                error "$file shows [string range $text 0 200]"
             }
-            $::window run_component_command notebook close $tab
         }
         file delete $fifo $big
     }

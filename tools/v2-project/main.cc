@@ -308,10 +308,10 @@ int create(const std::string& name, const std::string& directoryArgument) {
     // project could never be built.
     const size_t refused = name.find_first_of("\\;|:%*?[\t");
     if (refused != std::string::npos)
-        return usageError(("the project name \"" + name + "\" cannot be used in a make file: " +
-                           (name[refused] == '\t' ? std::string("a tab")
-                                                   : std::string(1, name[refused])))
-                              .c_str());
+        return usageError(
+            ("the project name \"" + name + "\" cannot be used in a make file: " +
+             (name[refused] == '\t' ? std::string("a tab") : std::string(1, name[refused])))
+                .c_str());
     const std::string directory = absolute(directoryArgument);
     struct stat status;
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))

@@ -311,8 +311,8 @@ using _jyx_telva_gdb::GdbSession;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::Local;
-using _jyx_telva_utl::String;
 using _jyx_telva_utl::oneLine;
+using _jyx_telva_utl::String;
 namespace simulation = _jyx_telva_v2::simulation;
 namespace tools = _jyx_telva_v2::tools;
 

@@ -136,8 +136,8 @@ TEST_F(ProgramEndsTest, TheProgramsOwnTrapIsASignalAndItsNamesStayOnOneLine) {
     int forgedFrames = 0, ends = 0;
     for (const std::string& line : testsupport::lines(run.out)) {
         if (line.find("stop ") == 0) stops.push_back(line);
-        if (line.find("frame ") == 0 &&
-            has(line, "/forged\\nend status 0\\x1B[2J:1") && has(line, "ends_trap_here"))
+        if (line.find("frame ") == 0 && has(line, "/forged\\nend status 0\\x1B[2J:1") &&
+            has(line, "ends_trap_here"))
             ++forgedFrames;
         if (line.find("end ") == 0 || line == "end") ++ends;
     }
@@ -208,8 +208,8 @@ TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        ProgramRun run = simulate(kEnds, std::string("eval {") + c.line +
-                                             "}\nrun-for 60 ns\nrun-for 1 us\nquit\n");
+        ProgramRun run = simulate(
+            kEnds, std::string("eval {") + c.line + "}\nrun-for 60 ns\nrun-for 1 us\nquit\n");
         if (c.refusal.empty()) {
             EXPECT_EQ(run.status, 0) << run.out << run.err;
             EXPECT_TRUE(has(run.out, "\nstop time time 60000 delta ")) << run.out;
