@@ -11,7 +11,8 @@
 #      ended, runs 5 ns; a handle line that would take the run control's
 #      signals is refused on the console;
 #   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
-#      one without a word about functions;
+#      one without a word about functions; one whose file name holds a
+#      quote and a command runs nothing, and the run goes on;
 #   5. source windows on a FIFO, /dev/zero and a file of 5 MiB say why
 #      they show nothing; one on a SystemC header shows it;
 #   6. a message of the run leaves the main window's status line with the
@@ -233,6 +234,21 @@ proc scenario {} {
             error "the console: [console]"
         }
         picture new-project-run.png
+    }
+
+    step "Break at a file named with a quote: nothing runs, and the run goes on" {
+        set before [llength [v $::sim BreakpointList]]
+        $view configure -breakLocation {a.cc"; shell touch PWN; ":3}
+        $view _menuEntry AddGdbBreakpointCommand
+        # The run answers the next word, sent after the breakpoint's.
+        runAndWait StepToNextDeltaCycleCommand
+        set ran [exec find [file dirname [file dirname $::projectFile]] -name PWN]
+        if {$ran ne ""} {
+            error "the file name ran as a command: $ran"
+        }
+        if {[llength [v $::sim BreakpointList]] > $before + 1} {
+            error "the breakpoints: [v $sim BreakpointList]"
+        }
     }
 
     step "source windows on a library header, a FIFO, a device and a file of 5 MiB" {
