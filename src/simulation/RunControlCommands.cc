@@ -2,6 +2,7 @@
 #include "simulation/RunControlCommands.h"
 
 #include <cassert>
+#include <cstdio>
 #include <string>
 
 #include "document/Document.h"
@@ -14,6 +15,7 @@
 #include "simulation/SimulationCommands.h"
 #include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -107,6 +109,18 @@ void RunForCommand::run(SimulationSession* session) {
     const _jyx_telva_sctime::TimeUnit& unit =
         _jyx_telva_sctime::TimeUnit::get_ex(unitName.isNull() ? nullptr : unitName.c_str());
     _jyx_telva_sctime::SimTime duration(magnitude, unit, params);
+    // No time, or less than one tick of the resolution, would set the
+    // breakpoint where the program stands, past for it: the run would go on
+    // to the program's end.
+    if (duration.getTicks() == 0) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%Lg", magnitude);
+        _jyx_telva_utl::Exception::throwException(
+            String((std::string("Cannot run for ") + shown + " " +
+                    (unitName.isNull() ? "" : unitName.c_str()) +
+                    ": the time is less than the simulation's time resolution")
+                       .c_str()));
+    }
     unsigned long long target = now.getTicks() + duration.getTicks();
     unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
     if (target != old) {

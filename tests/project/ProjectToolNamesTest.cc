@@ -47,12 +47,14 @@ class ProjectToolNamesTest : public ::testing::Test {
 
     // The tool with `arguments`, run in `cwd` (PWD too), with TMPDIR set
     // when given.
+    // V2_RUNTIME_LIBRARY is `runtime` when given.
     NamesToolRun tool(const std::vector<std::string>& arguments, const std::string& cwd,
-                      const std::string& tmpdir = "") const {
+                      const std::string& tmpdir = "", const std::string& runtime = "") const {
         testsupport::ChildResult child = testsupport::runInChild([&] {
             if (::chdir(cwd.c_str()) != 0) ::_exit(120);
             ::setenv("PWD", cwd.c_str(), 1);
             if (!tmpdir.empty()) ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            if (!runtime.empty()) ::setenv("V2_RUNTIME_LIBRARY", runtime.c_str(), 1);
             execProjectTool(arguments);
         });
         return NamesToolRun{child.exitCode(), child.out + child.err};
@@ -345,6 +347,63 @@ TEST_F(ProjectToolNamesTest, ChangedOptionsRebuildWhatTheyReach) {
     expectNothingRanOrDeleted("options");
 }
 
+// The files the link options name are prerequisites of the link: the
+// run-time library written anew at the same path relinks the program, and
+// only then.
+TEST_F(ProjectToolNamesTest, ALibraryWrittenAnewRelinks) {
+    const std::string folder = root("relink");
+    writeProject(folder);
+    writeText(
+        folder + "/tiny.v2p",
+        readText(folder + "/tiny.v2p") +
+            "LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n");
+    const std::string library = folder + "/runtime.a";
+    const std::string program = "-o '" + folder + "/build/main'";
+    auto writeLibrary = [&](const char* body) {
+        writeText(folder + "/extra.cc", body);
+        _jyx_telva_utl::ShellCommand make;
+        make << "sh"
+             << "-c"
+             << "g++ -m32 -c -o \"$0.o\" \"$0.cc\" && rm -f \"$1\" && ar rcs \"$1\" \"$0.o\""
+             << (folder + "/extra").c_str() << library.c_str();
+        ASSERT_EQ(make.system(), 0);
+    };
+    writeLibrary("int extra() { return 1; }\n");
+    // clang-format off
+    const struct {
+        const char* library;  // the library's text written anew before the build, or none
+        bool links;           // the program is linked again
+    } cases[] = {
+        {nullptr,                            true},
+        {nullptr,                            false},
+        {"int extra() { return 2; }\n",      true},
+        {nullptr,                            false},
+    };
+    // clang-format on
+    int round = 0;
+    for (const auto& c : cases) {
+        ++round;
+        if (c.library != nullptr) {
+            // Every other file of the project older than the library, as a
+            // build some seconds later sees them: only the library is new.
+            writeLibrary(c.library);
+            _jyx_telva_utl::ShellCommand age;
+            age << "sh"
+                << "-c"
+                << "find \"$0\" -type f -exec touch -d '10 seconds ago' {} + && "
+                   "touch -d '5 seconds ago' \"$1\""
+                << folder.c_str() << library.c_str();
+            ASSERT_EQ(age.system(), 0);
+        }
+        NamesToolRun built = tool({"build", "tiny.v2p"}, folder, "", library);
+        ASSERT_EQ(built.status, 0) << "round " << round << "\n" << built.out;
+        EXPECT_EQ(built.out.find(program) != std::string::npos, c.links)
+            << "round " << round << "\n"
+            << built.out;
+    }
+    expectNothingRanOrDeleted("library");
+}
+
 // Three builds of one project at once: one waits for the other (the lock of
 // the build folder), and all three succeed with a program that runs.
 TEST_F(ProjectToolNamesTest, ThreeBuildsAtOnce) {
@@ -415,6 +474,27 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, kNamesToolPrefix + "cannot create the project: " + root("none") +
                                " is not a directory\n");
+    // Names make cannot hold in the build folder's name.
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* character;
+    } unbuildable[] = {
+        {"a;touch MARK",  ";"},
+        {"50%",           "%"},
+        {"tab\there",     "a tab"},
+        {"c:d",           ":"},
+    };
+    // clang-format on
+    for (const auto& c : unbuildable) {
+        NamesToolRun refused = tool({"create", c.name}, root());
+        EXPECT_EQ(refused.status, 2) << c.name;
+        EXPECT_EQ(refused.out.find(kNamesToolPrefix + "the project name \"" + c.name +
+                                   "\" cannot be used in a make file: " + c.character + "\n"),
+                  0u)
+            << refused.out;
+        EXPECT_FALSE(exists(root(std::string(c.name) + ".v2p"))) << c.name;
+    }
     for (const char* name : {"a/b", "", "..", "line\nend"}) {
         NamesToolRun refused = tool({"create", name}, root());
         EXPECT_EQ(refused.status, 2) << name;

@@ -20,17 +20,29 @@ cat >"$out/fresh/top.cpp" <<'SOURCE'
 #include <cstdio>
 #include <systemc>
 
+// Set through the debugger: the spinner then loops at its time, in one
+// delta cycle, until it is cleared again.
+volatile int spin = 0;
+volatile unsigned long turns = 0;
+
 struct Counter : sc_core::sc_module {
     int count = 0;
     SC_HAS_PROCESS(Counter);
     explicit Counter(sc_core::sc_module_name name) : sc_core::sc_module(name) {
         SC_THREAD(run);
+        SC_THREAD(spinner);
     }
     void run() {
         for (;;) {
             ++count;  // line:count
             wait(10, sc_core::SC_NS);
             count += 2;  // line:after
+        }
+    }
+    void spinner() {
+        for (;;) {
+            wait(10, sc_core::SC_NS);
+            while (spin) ++turns;
         }
     }
 };

@@ -5,14 +5,22 @@
 #   2. its sc_main file added to Designs: built with the run-time library
 #      a new project links, it stops after elaboration; a run for 50 ns
 #      and a delta step show gdb's delta on the status line;
-#   3. "Break at" FILE:LINE stops at that line, Until Line reaches another
-#      one without a word about functions;
-#   4. a message of the run leaves the main window's status line with the
+#   3. the program set looping at its time (its spinner, through the
+#      debugger line): the window's Stop stops it there, and the status
+#      line shows the time and delta gdb reads; Run For 5 ns, the loop
+#      ended, runs 5 ns; a handle line that would take the run control's
+#      signals is refused on the console;
+#   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
+#      one without a word about functions; one whose file name holds a
+#      quote and a command runs nothing, and the run goes on;
+#   5. source windows on a FIFO, /dev/zero and a file of 5 MiB say why
+#      they show nothing; one on a SystemC header shows it;
+#   6. a message of the run leaves the main window's status line with the
 #      run's tab;
-#   5. its LinkOptions emptied: the program is linked again, without the
+#   7. its LinkOptions emptied: the program is linked again, without the
 #      run-time library, and refused as v2_simulate refuses it, on the
 #      console and the status line, nothing of the run left;
-#   6. a failed build says why (the design, make's status) and Restart
+#   8. a failed build says why (the design, make's status) and Restart
 #      builds again; the source and the link options mended, Restart links
 #      again and it stops after elaboration;
 #      Simulation > Quit ends the debugger, which the gdb shell collects
@@ -153,6 +161,42 @@ proc scenario {} {
         }
     }
 
+    step "Stop in a loop at one time: the status line shows gdb's time; Run For 5 ns runs 5 ns" {
+        $view console_command {print spin = 1}
+        $view _menuEntry ContinueCommand
+        # Looping: its turns go on while the time stays.
+        if {![waitFor {[lindex [flags] 1] == 1} 30]} {
+            error "the program does not run: flags [flags]"
+        }
+        runAndWait SendSIGINTCommand
+        set ticks [gdbNumber m_curr_time.m_value]
+        set delta [gdbNumber m_delta_count]
+        if {$ticks == 0 || $ticks % 10000 != 0} {
+            error "gdb's time at the Stop: $ticks"
+        }
+        set shown [format %.3f [expr {$ticks / 1000.0}]]
+        if {![string match "*Time: $shown ns    Delta: $delta*" [$view status]]} {
+            error "the status line at the Stop (gdb: $ticks ticks, delta $delta): [$view status]"
+        }
+        # The run control's signals stay its own.
+        $view console_command {handle SIGTRAP nostop}
+        if {![string match "*SIGTRAP cannot be changed to nostop: the run control*" [console]]} {
+            error "the handle line was not refused: [console]"
+        }
+        $view console_command {print spin = 0}
+        set tools [$view component tools]
+        $tools.runfor delete 0 end
+        $tools.runfor insert 0 5
+        $tools.unit set ns
+        runAndWait RunForCommand
+        check "gdb's time after Run For 5 ns" [gdbNumber m_curr_time.m_value] \
+            [expr {$ticks + 5000}]
+        set shown [format %.3f [expr {($ticks + 5000) / 1000.0}]]
+        if {![string match "*Time: $shown ns*" [$view status]]} {
+            error "the status line after Run For 5 ns: [$view status]"
+        }
+    }
+
     step "Break at FILE:LINE stops at that line; Until Line reaches another" {
         set line [markedLine count]
         $view configure -breakLocation "top.cpp:$line"
@@ -190,6 +234,57 @@ proc scenario {} {
             error "the console: [console]"
         }
         picture new-project-run.png
+    }
+
+    step "Break at a file named with a quote: nothing runs, and the run goes on" {
+        set before [llength [v $::sim BreakpointList]]
+        $view configure -breakLocation {a.cc"; shell touch PWN; ":3}
+        $view _menuEntry AddGdbBreakpointCommand
+        # The run answers the next word, sent after the breakpoint's.
+        runAndWait StepToNextDeltaCycleCommand
+        set ran [exec find [file dirname [file dirname $::projectFile]] -name PWN]
+        if {$ran ne ""} {
+            error "the file name ran as a command: $ran"
+        }
+        if {[llength [v $::sim BreakpointList]] > $before + 1} {
+            error "the breakpoints: [v $sim BreakpointList]"
+        }
+    }
+
+    step "source windows on a library header, a FIFO, a device and a file of 5 MiB" {
+        set fifo [file join [file dirname $::projectFile] fifo.h]
+        exec mkfifo $fifo
+        set big [file join [file dirname $::projectFile] big.h]
+        set channel [open $big w]
+        puts -nonewline $channel [string repeat "// padding\n" 500000]
+        close $channel
+        # Debian's SystemC headers (libsystemc-dev).
+        set header [lindex [glob -nocomplain /usr/include/sysc/kernel/sc_module.h] 0]
+        set main [::Document::getMainDocument]
+        foreach {file shown} [list \
+                $fifo "Cannot read $fifo: not a regular file" \
+                /dev/zero "Cannot read /dev/zero: not a regular file" \
+                $big "Cannot read $big: 5500000 bytes, more than the 4 MiB a source window shows" \
+                $header "*class sc_module*"] {
+            if {$file eq ""} {
+                continue
+            }
+            set sourceTabs [$::window run_component_command notebook get_tab_ids]
+            setv $main FileToShow $file
+            setv $main LineOrPositionToShow 1
+            setv $main FileToShowCounter [expr {[v $main FileToShowCounter] + 1}]
+            if {![waitFor {[llength [$::window run_component_command notebook get_tab_ids]] >
+                           [llength $::sourceTabs]} 10]} {
+                error "no work window for $file"
+            }
+            set sourceTab [lindex [$::window run_component_command notebook get_tab_ids] end]
+            set text [string trimright [[$sourceTab content].source get 1.0 end] \n]
+            $::window run_component_command notebook close $sourceTab
+            if {![string match $shown $text]} {
+                error "$file shows [string range $text 0 200]"
+            }
+        }
+        file delete $fifo $big
     }
 
     step "the run's message leaves the status line with its tab" {

@@ -23,7 +23,8 @@
 // (target "all" unless given; a target is one word of letters, digits and
 // "_-.+/"), whose make output goes to standard output; create writes a new
 // project NAME.v2p in DIRECTORY (the current one unless given) with the
-// defaults of a new project and prints its path.
+// defaults of a new project and prints its path (a NAME with a character
+// make cannot hold in the build folder's name is refused).
 //
 // browse shows the project in the projects tree and the model libraries in
 // the library tree, side by side in one window (ui/projectview/
@@ -102,7 +103,8 @@ const char kUsage[] =
     "          run one after the other.\n"
     "create    writes a new project NAME.v2p in DIRECTORY (the current one\n"
     "          unless given), building into DIRECTORY/NAME/build, and prints\n"
-    "          its path.\n"
+    "          its path. A NAME holding a character make cannot hold in a\n"
+    "          file name (\\ ; | : % * ? [ or a tab) is refused.\n"
     "browse    the project in the projects tree and the model libraries in the\n"
     "          library tree, in one window, until it is closed; each --library\n"
     "          adds the library NAME at PATH. Needs a display.\n"
@@ -301,6 +303,15 @@ int create(const std::string& name, const std::string& directoryArgument) {
                            "\" is no file name (empty, \".\", \"..\", or holding \"/\" or a "
                            "line end)")
                               .c_str());
+    // The project's build folder is named after it, and make refuses these
+    // characters in the names the rules build on (make/postMakefile): such a
+    // project could never be built.
+    const size_t refused = name.find_first_of("\\;|:%*?[\t");
+    if (refused != std::string::npos)
+        return usageError(
+            ("the project name \"" + name + "\" cannot be used in a make file: " +
+             (name[refused] == '\t' ? std::string("a tab") : std::string(1, name[refused])))
+                .c_str());
     const std::string directory = absolute(directoryArgument);
     struct stat status;
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))

@@ -163,7 +163,10 @@
 // time and delta then and the process running, "-" for none; "stop signal
 // NAME time TICKS delta COUNT process NAME" where the program received a
 // signal, as gdb stops it: "stop signal SIGSEGV time 50000 delta 3 process
-// top.run"), then "frame I FUNCTION FILE:LINE" per frame of the stack; or
+// top.run"; a SIGTRAP of the program's own, raise or int3, too), then
+// "frame I FUNCTION FILE:LINE" per frame of the stack (the names in these
+// lines, and label's text, on one line: control characters as C escapes,
+// a backslash doubled, as telva_find writes names); or
 // the program's end, as the session heard it (its at-exit report): "end
 // status N" when it exited, "end signal NAME" when a signal ended it ("end"
 // when the report tells neither). Until the program reports its time
@@ -317,6 +320,7 @@
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
 #include "utl/ScratchDirectory.h"
 #include "utl/ShellCommand.h"
@@ -328,6 +332,7 @@ using _jyx_telva_gdb::GdbSession;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::Local;
+using _jyx_telva_utl::oneLine;
 using _jyx_telva_utl::String;
 namespace simulation = _jyx_telva_v2::simulation;
 namespace tools = _jyx_telva_v2::tools;
@@ -867,13 +872,13 @@ void printTimedStop(Document* document, GdbSession* gdb) {
         stop = listOf({stop.getElement(1), stop.getElement(2), stop.getElement(3)});
     }
     if (stop.getElementCount() < 3) {
-        std::cout << "stop " << reason << "\n";
+        std::cout << "stop " << oneLine(reason) << "\n";
         return;
     }
     std::string process = stop.getElement(2).getString("");
-    std::cout << "stop " << reason << " time " << stop.getElement(0).getString("") << " delta "
-              << stop.getElement(1).getString("") << " process "
-              << (process.empty() ? "-" : process) << "\n";
+    std::cout << "stop " << oneLine(reason) << " time " << oneLine(stop.getElement(0).getString(""))
+              << " delta " << oneLine(stop.getElement(1).getString("")) << " process "
+              << (process.empty() ? "-" : oneLine(process)) << "\n";
     simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
                                            listOf({stop.getElement(0), stop.getElement(1)}));
 }
@@ -890,19 +895,21 @@ void printStop(Document* document, GdbSession* gdb) {
         return;
     }
     // A signal stops the program where it received it, as under gdb; an
-    // interrupt (SIGINT) is the debugger's own.
+    // interrupt (SIGINT) is the debugger's own. The control's trap is no
+    // signal (the session hears it as a breakpoint): a SIGTRAP is the
+    // program's own (raise, int3).
     const std::string signal =
         gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true).getString("");
-    if (!signal.empty() && signal != "SIGINT" && signal != "SIGTRAP") {
+    if (!signal.empty() && signal != "SIGINT") {
         // With the simulation's time and delta where the program received
         // it (none before SystemC made its simulation).
         const TclObject now = gdb->call_ex(listOf({"::gdb::control::now"}), true);
-        std::cout << "stop signal " << signal;
+        std::cout << "stop signal " << oneLine(signal);
         if (now.getElementCount() >= 3) {
             const std::string process = now.getElement(2).getString("");
-            std::cout << " time " << now.getElement(0).getString("") << " delta "
-                      << now.getElement(1).getString("") << " process "
-                      << (process.empty() ? "-" : process);
+            std::cout << " time " << oneLine(now.getElement(0).getString("")) << " delta "
+                      << oneLine(now.getElement(1).getString("")) << " process "
+                      << (process.empty() ? "-" : oneLine(process));
         }
         std::cout << "\n";
         programFault = "the program received signal " + signal;
@@ -912,8 +919,10 @@ void printStop(Document* document, GdbSession* gdb) {
     const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
     for (int i = 0; i < stack.getFrameCount(); ++i) {
         _jyx_telva_gdb::GdbFrame frame = stack.getFrame(i);
-        std::cout << "frame " << i << " " << frame.function.c_str() << " "
-                  << (frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line << "\n";
+        std::cout << "frame " << i << " "
+                  << oneLine(frame.function.isNull() ? "" : frame.function.c_str()) << " "
+                  << oneLine(frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line
+                  << "\n";
     }
 }
 
@@ -1616,7 +1625,7 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
         _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
     const TclObject label =
         listOf({tree.widgetPath.c_str(), "entry", "cget", entry, "-label"}).eval_ex();
-    std::cout << "label " << path << ": " << label.getString("") << "\n";
+    std::cout << "label " << path << ": " << oneLine(label.getString("")) << "\n";
 }
 
 // close: the browser's window closed, as its user closes it.

@@ -14,7 +14,10 @@
 #       its end. "run ARGUMENTS" starts the program again with these
 #       arguments (under qemu when it is an i386 one); "kill" kills the
 #       program; "user_defined_break", "enable", "disable" and "delete" go
-#       through the breakpoints of gdb:breakpoints. The other lines run on
+#       through the breakpoints of gdb:breakpoints; a "handle" line that
+#       would make gdb pass SIGTRAP or SIGINT to the program, or not stop
+#       or print at them, is refused (the run control's own signals). The
+#       other lines run on
 #       the stack of the process the user looks at (gdb:control's
 #       switch_to_process). A gdb error is the error. Once the program
 #       has ended, a line that reads its values (print, p, inspect, output,
@@ -76,6 +79,9 @@ proc ::gdb_immediate {line} {
         enable - disable - delete - d {
             return [::gdb::breakpoints::modify $word $rest]
         }
+        ha - han - hand - handl - handle {
+            ::gdb::commands::CheckHandle $rest
+        }
     }
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
         [::gdb::control::enter_process [expr {$word in {finish fin} ? "finish" : ""}]]} {
@@ -114,6 +120,43 @@ proc ::gdb::commands::SplitLine {line} {
     set cut [lindex $at 0]
     return [list [string range $text 0 [expr {$cut - 1}]] \
         [string trimleft [string range $text $cut end]]]
+}
+
+# Refuses a "handle" line that would let SIGTRAP or SIGINT reach the program
+# or pass gdb by: the run control stops the program with its trap and the
+# window's Stop with SIGINT (gdb asks "SIGTRAP is used by the debugger" and,
+# without a terminal, answers yes itself). The signals are named as gdb
+# takes them: by name, by number (2, 5) or in a range of numbers.
+proc ::gdb::commands::CheckHandle {arguments} {
+    set signals {}
+    set harmful {}
+    foreach word [regexp -all -inline {\S+} $arguments] {
+        set length [string length $word]
+        set upper [string toupper $word]
+        if {$upper in {SIGTRAP SIGINT}} {
+            lappend signals $upper
+        } elseif {[regexp {^(\d+)(?:-(\d+))?$} $word -> low high]} {
+            if {$high eq ""} {
+                set high $low
+            }
+            foreach {number name} {2 SIGINT 5 SIGTRAP} {
+                if {[scan $low %lld] <= $number && $number <= [scan $high %lld]} {
+                    lappend signals $name
+                }
+            }
+        } elseif {($length >= 2 && [string first $word pass] == 0)
+                  || ($length >= 3 && ([string first $word nostop] == 0
+                                       || [string first $word noprint] == 0
+                                       || [string first $word noignore] == 0))} {
+            lappend harmful $word
+        }
+    }
+    if {$signals ne "" && $harmful ne ""} {
+        return -code error "[join [lsort -unique $signals] { and }] cannot be changed to\
+            [join $harmful { }]: the run control stops the program with SIGTRAP and\
+            the window's Stop with SIGINT"
+    }
+    return
 }
 
 # Runs a line that sets the program going, in the background.

@@ -103,6 +103,10 @@
 #       the same of the stop the program last heard of, when it was the
 #       control's; empty when it was gdb's own (a
 #       breakpoint, a step, an interrupt) or nothing was reported yet
+#   ::gdb::control::own_stop_progress
+#       the same words for a stop that was not the control's: the
+#       simulation's time where gdb stopped the program, no position; empty
+#       before the program has a simulation
 #   ::gdb::control::progress ?-again?
 #       the words of the program's progress report for the stop just
 #       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
@@ -1250,6 +1254,18 @@ proc ::gdb::control::progress {{again ""}} {
         set position ""
     }
     return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $position]
+}
+
+# The progress report of a stop that was not the control's: the
+# simulation's time and delta where the program stands, no update, no
+# position; empty before the program has a simulation.
+proc ::gdb::control::own_stop_progress {} {
+    variable timingModel
+    set now [now]
+    if {[llength $now] < 2} {
+        return {}
+    }
+    return [list [lrange $now 0 1] [expr {$timingModel ? "AT" : "LT"}] {} ""]
 }
 
 # A request of the simulated program's scripts (package pelmar_sc:control,

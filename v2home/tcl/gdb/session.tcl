@@ -600,7 +600,8 @@ proc ::gdb::session::report_again {} {
 
 # Tells the program where the stopped program stands: the progress of the
 # control's stop when there is one to tell (`again` -again: its last stop,
-# also when reported), then the idle callback. The recording's last event
+# also when reported), else the simulation's time where gdb stopped it,
+# then the idle callback. The recording's last event
 # comes first (the progress report refreshes the waves, which show the data
 # up to it).
 proc ::gdb::session::ReportWhere {{again ""}} {
@@ -611,6 +612,14 @@ proc ::gdb::session::ReportWhere {{again ""}} {
             Notify ::v2::simulation::update_last_event_time_callback $lastEvent
         }
         Notify ::v2::simulation::update_callback {*}$progress
+    } else {
+        # A stop of gdb's own (a breakpoint, a step, the Stop): the
+        # simulation's time where the program stands, so that the time the
+        # windows show and the next Run For count from there.
+        set progress [::gdb::control::own_stop_progress]
+        if {$progress ne ""} {
+            Notify ::v2::simulation::update_callback {*}$progress
+        }
     }
     report_status
 }

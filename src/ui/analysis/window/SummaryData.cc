@@ -164,7 +164,12 @@ void AnalysisWindow::refresh() {
     for (const auto& side : sides) {
         bool changed = differs[index++];
         if (!getBooleanFromModel(this, *side.first)) continue;
-        analysis->requestUpdateSimulation(getStringFromModel(this, *side.second), changed);
+        const String directory = getStringFromModel(this, *side.second);
+        analysis->requestUpdateSimulation(directory, changed);
+        // The run's database read again by the window itself: one that
+        // arrived since (a run no live session of this program tells about,
+        // or one that told before the window was there) opens now.
+        if (!directory.isEmpty()) reloadActiveDatabase(directory);
     }
 }
 

@@ -9,6 +9,8 @@
 //   debugger tests, 64-bit and i386, PIE or not), a sc_main of its own
 //   without SystemC, the SystemC program built without the run-time
 //   library;
+// - the program's own SIGTRAP is a signal, and the names it gives stay on
+//   one line; a run for less than the resolution is refused;
 // - on the sample (after gdb.sample_build): run-for 1 us ends at 160 ns
 //   with SystemC's end, no warning; a process path that names no process
 //   and a socket that no TLM tracer records are refused, while a process
@@ -118,6 +120,105 @@ TEST_F(ProgramEndsTest, TheProgramsEndIsALineOfItsOwnAndTheToolsStatus) {
             EXPECT_FALSE(has(run.err, "v2_simulate:")) << run.err;
         }
         EXPECT_FALSE(has(run.out + run.err, "W571")) << "no sc_start() without activity";
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+}
+
+// The program's own SIGTRAP (raise, then int3) is a signal like any other,
+// not a stop of the debugger's; the names it gives (its module's, its
+// source file's) are printed on one line, escaped: they cannot forge a line
+// of the tool's nor reach the terminal as an escape sequence.
+TEST_F(ProgramEndsTest, TheProgramsOwnTrapIsASignalAndItsNamesStayOnOneLine) {
+    ProgramRun run = simulate(kEnds, "continue\ncontinue\ncontinue\nquit\n", "sigtrap");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, "v2_simulate: the program received signal SIGTRAP\n")) << run.err;
+    std::vector<std::string> stops;
+    int forgedFrames = 0, ends = 0;
+    for (const std::string& line : testsupport::lines(run.out)) {
+        if (line.find("stop ") == 0) stops.push_back(line);
+        if (line.find("frame ") == 0 && has(line, "/forged\\nend status 0\\x1B[2J:1") &&
+            has(line, "ends_trap_here"))
+            ++forgedFrames;
+        if (line.find("end ") == 0 || line == "end") ++ends;
+    }
+    ASSERT_EQ(stops.size(), 3u) << run.out;
+    EXPECT_EQ(stops[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(stops[1].find("stop signal SIGTRAP time 20000 delta "), 0u) << stops[1];
+    EXPECT_TRUE(has(stops[1], " process \\x1B[7mtop.run")) << stops[1];
+    EXPECT_EQ(stops[2].find("stop signal SIGTRAP time 30000 delta "), 0u) << stops[2];
+    EXPECT_EQ(forgedFrames, 1) << run.out;
+    EXPECT_EQ(ends, 1) << "only the program's own end: " << run.out;
+    EXPECT_TRUE(has(run.out, "\nend status 0\nquit\n")) << run.out;
+    std::string tool;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("stop ") == 0 || line.find("frame ") == 0) tool += line;
+    EXPECT_EQ(tool.find('\x1B'), std::string::npos) << "an escape reached the terminal";
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// A run for no time, or for less than the resolution (1 ps), would set its
+// breakpoint where the program stands and run to the end: refused, and the
+// program stays where it is.
+TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
+    // clang-format off
+    const struct {
+        const char* command;
+        const char* err;
+    } cases[] = {
+        {"run-for 0 ns",    "Cannot run for 0 ns: the time is less than the simulation's time resolution"},
+        {"run-for 1 fs",    "Cannot run for 1 fs: the time is less than the simulation's time resolution"},
+        {"run-for 0.4 ps",  "Cannot run for 0.4 ps: the time is less than the simulation's time resolution"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProgramRun run = simulate(kEnds, std::string("run-for 10 ns\n") + c.command + "\nquit\n");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(has(run.err, "v2_simulate: " + commandsFile() + ":2: " + c.err + "\n"))
+            << run.err;
+        EXPECT_FALSE(has(run.out, "end status")) << "the program did not run on: " << run.out;
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+    // 1 ps is one tick: the run goes on by that much.
+    ProgramRun run = simulate(kEnds, "run-for 10 ns\nrun-for 1 ps\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop time time 10001 delta ")) << run.out;
+    EXPECT_FALSE(has(run.out, "end status")) << run.out;
+}
+
+// A handle line that would take the run control's signals away (its trap,
+// the Stop's SIGINT) is refused, by name, number or range; other signals
+// are handled as gdb handles them, and the run control still stops.
+TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
+    const std::string why =
+        ": the run control stops the program with SIGTRAP and the window's Stop with SIGINT";
+    // clang-format off
+    const struct {
+        const char* line;
+        std::string refusal;  // "" accepted
+    } cases[] = {
+        {"handle SIGTRAP nostop",     "SIGTRAP cannot be changed to nostop" + why},
+        {"handle SIGTRAP pass",       "SIGTRAP cannot be changed to pass" + why},
+        {"handle SIGINT nostop",      "SIGINT cannot be changed to nostop" + why},
+        {"han 5 nopr",                "SIGTRAP cannot be changed to nopr" + why},
+        {"handle 1-15 noprint",       "SIGINT and SIGTRAP cannot be changed to noprint" + why},
+        {"handle SIGUSR1 nostop pass", ""},
+        {"handle all nostop",          ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramRun run = simulate(
+            kEnds, std::string("eval {") + c.line + "}\nrun-for 60 ns\nrun-for 1 us\nquit\n");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_TRUE(has(run.out, "\nstop time time 60000 delta ")) << run.out;
+            EXPECT_TRUE(has(run.out, "\nend status 0\nquit\n")) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_TRUE(has(run.err, c.refusal)) << run.err;
+            EXPECT_FALSE(has(run.out, "end status")) << run.out;
+        }
         EXPECT_TRUE(leftInTmp().empty());
     }
 }

@@ -63,6 +63,22 @@ def at_control_trap(event):
         return False
 
 
+def own_trap():
+    """Whether a stop gdb made no signal event of was a SIGTRAP of the
+    program's own (raise, int3): gdb's Python makes none for a SIGTRAP, and
+    says it only in its account of the stop. The control's trap is not."""
+    try:
+        account = gdb.execute("info program", to_string=True)
+    except gdb.error:
+        return False
+    if "It stopped with signal SIGTRAP" not in account:
+        return False
+    try:
+        return gdb.newest_frame().name() not in CONTROL_TRAP
+    except gdb.error:
+        return True
+
+
 def on_stop(event):
     # gdb's output while the program ran, less its report of the control's
     # trap: gdb:control reports that stop itself.
@@ -80,6 +96,8 @@ def on_stop(event):
         # ones).
         numbers = [b.number for b in event.breakpoints if b.number > 0 and b.visible]
         HOST.notify("::gdb::session::stopped", "breakpoint", str(numbers[0]) if numbers else "")
+    elif own_trap():
+        HOST.notify("::gdb::session::stopped", "signal", "SIGTRAP")
     else:
         HOST.notify("::gdb::session::stopped", "other", "")
 

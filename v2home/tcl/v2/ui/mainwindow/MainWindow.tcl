@@ -36,7 +36,8 @@
 #                                                status line
 #       show_status TEXT                         the status line
 #     A work window the notebook makes is filled here when its document is a
-#     source window's ("SourceFile": the file, read only, at "SourceLine");
+#     source window's ("SourceFile": the file, read only, at "SourceLine";
+#     a regular file of at most 4 MiB, else the window says why not);
 #     the program fills the others (a live run's: SimulationWindow.tcl).
 #     Run > Simulate lists the designs of the open projects; choosing one
 #     runs the document's "SimulateDesignCommand" (a live run in a work
@@ -509,10 +510,24 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     pack $content.xs -side bottom -fill x
     pack $view -side left -fill both -expand yes
     $view tag configure current -background #ffef9f
+    # A regular file of at most 4 MiB (a frame may name any file: a FIFO or
+    # a device would never end, a huge file would fill the memory). Opened
+    # without waiting, should it have become a FIFO since.
+    set limit [expr {4 * 1024 * 1024}]
     if {[catch {
-        set channel [open $file r]
+        if {![file exists $file]} {
+            error "no such file"
+        }
+        if {![file isfile $file]} {
+            error "not a regular file"
+        }
+        if {[file size $file] > $limit} {
+            error "[file size $file] bytes, more than the 4 MiB a source window shows"
+        }
+        set channel [open $file {RDONLY NONBLOCK}]
         try {
-            $view insert end [read $channel]
+            fconfigure $channel -blocking 1
+            $view insert end [read $channel $limit]
         } finally {
             close $channel
         }
