@@ -88,14 +88,6 @@ void UpdateSimulationCommand::run(SimulationSession* session) {
 LocalVariable<long double> RunForCommand::Magnitude(0);
 LocalVariable<String> RunForCommand::TimeUnit;
 
-LocalVariable<long double>* RunForCommand::getLDoubleArgumentVariable(const String& name) {
-    return name == "Magnitude" ? &Magnitude : nullptr;
-}
-
-LocalVariable<String>* RunForCommand::getStringArgumentVariable(const String& name) {
-    return name == "TimeUnit" ? &TimeUnit : nullptr;
-}
-
 void RunForCommand::run(SimulationSession* session) {
     Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return;
@@ -140,14 +132,6 @@ void RunForCommand::run(SimulationSession* session) {
 LocalVariable<String> UntilCommand::FileName;
 LocalVariable<int> UntilCommand::LineNumber(0);
 
-LocalVariable<String>* UntilCommand::getStringArgumentVariable(const String& name) {
-    return name == "FileName" ? &FileName : nullptr;
-}
-
-LocalVariable<int>* UntilCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "LineNumber" ? &LineNumber : nullptr;
-}
-
 void UntilCommand::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
@@ -178,10 +162,6 @@ void GoToNextSoftwareInstructionCommand::run(SimulationSession* session) {
 
 LocalVariable<int> SetStackLevelCommand::NewStackLevel(0);
 
-LocalVariable<int>* SetStackLevelCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "NewStackLevel" ? &NewStackLevel : nullptr;
-}
-
 void SetStackLevelCommand::run(SimulationSession* session) {
     if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
         gdb->frame(NewStackLevel.get());
@@ -190,10 +170,6 @@ void SetStackLevelCommand::run(SimulationSession* session) {
 // ---- SetCurrentProcessCommand ----------------------------------------------------------
 
 LocalVariable<String> SetCurrentProcessCommand::ProcessHierarchicalPath;
-
-LocalVariable<String>* SetCurrentProcessCommand::getStringArgumentVariable(const String& name) {
-    return name == "ProcessHierarchicalPath" ? &ProcessHierarchicalPath : nullptr;
-}
 
 void SetCurrentProcessCommand::run(SimulationSession* session) {
     Document* document = SimulationSession::getDocument(session);

@@ -98,14 +98,11 @@ class RunForCommand
   public:
     static _jyx_telva_utl::LocalVariable<long double> Magnitude;
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> TimeUnit;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"Magnitude", Magnitude}, {"TimeUnit", TimeUnit}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "Magnitude" and "TimeUnit"; null for any other name.
-    _jyx_telva_utl::LocalVariable<long double>* getLDoubleArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 class UntilCommand
@@ -113,14 +110,11 @@ class UntilCommand
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> FileName;
     static _jyx_telva_utl::LocalVariable<int> LineNumber;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"FileName", FileName}, {"LineNumber", LineNumber}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "FileName" and "LineNumber"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 // Enabled while the debugger is alive and out of a remote call and the
@@ -147,12 +141,11 @@ class SetStackLevelCommand
     : public CommandClass<SetStackLevelCommand, SimulationCommand::EnabledWhenTargetAlive> {
   public:
     static _jyx_telva_utl::LocalVariable<int> NewStackLevel;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"NewStackLevel", NewStackLevel}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "NewStackLevel"; null for any other name.
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 
     // A changed CurrentStackLevel runs the command (DebuggerLinks.cc).
     class StackLevelLink;
@@ -165,12 +158,11 @@ class SetCurrentProcessCommand
     : public CommandClass<SetCurrentProcessCommand, SimulationCommand::EnabledWhenTargetAlive> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> ProcessHierarchicalPath;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"ProcessHierarchicalPath", ProcessHierarchicalPath}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;
-    // "ProcessHierarchicalPath"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
 };
 
 }  // namespace simulation

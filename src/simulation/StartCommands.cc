@@ -138,14 +138,6 @@ class StartingFlag {
 LocalVariable<String> ResimulateCommand::AttachMode;
 LocalVariable<int> ResimulateCommand::AttachingPid(0);
 
-LocalVariable<String>* ResimulateCommand::getStringArgumentVariable(const String& name) {
-    return name == "AttachMode" ? &AttachMode : nullptr;
-}
-
-LocalVariable<int>* ResimulateCommand::getIntegerArgumentVariable(const String& name) {
-    return name == "AttachingPid" ? &AttachingPid : nullptr;
-}
-
 TclObject ResimulateCommand::mergeEnvironment(const TclObject& base, const TclObject& external) {
     TclObject flat = emptyStartList();
     for (int i = 0; i < base.getElementCount(); ++i) {

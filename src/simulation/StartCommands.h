@@ -114,12 +114,8 @@ class ResimulateCommand
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> AttachMode;
     static _jyx_telva_utl::LocalVariable<int> AttachingPid;
-
-    // "AttachMode" and "AttachingPid"; null for any other name.
-    _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String>* getStringArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
-    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(
-        const _jyx_telva_utl::String& name) override;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"AttachMode", AttachMode}, {"AttachingPid", AttachingPid}};
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;

@@ -58,6 +58,51 @@ TEST_F(DocumentTest, EachCommandClassHasItsOwnIdentifierAndOneInstance) {
     EXPECT_NE(nullptr, dynamic_cast<ChainCommand*>(ChainedCommand::singleton()));
 }
 
+// A command class's argument table answers each getter for its own rows
+// and type; a refined class adds rows and finds its base's.
+class TableCommand : public CommandClass<TableCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> Name;
+    static _jyx_telva_utl::LocalVariable<int> Count;
+    static _jyx_telva_utl::LocalVariable<long double> Magnitude;
+    static _jyx_telva_utl::LocalVariable<TclObject> Items;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {
+        {"Name", Name}, {"Count", Count}, {"Magnitude", Magnitude}, {"Items", Items}};
+};
+_jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> TableCommand::Name{_jyx_telva_utl::String()};
+_jyx_telva_utl::LocalVariable<int> TableCommand::Count(0);
+_jyx_telva_utl::LocalVariable<long double> TableCommand::Magnitude(0);
+_jyx_telva_utl::LocalVariable<_jyx_telva_tcl::utl::TclObject> TableCommand::Items{
+    _jyx_telva_tcl::utl::TclObject()};
+
+class RefinedTableCommand : public CommandClass<RefinedTableCommand, TableCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<long long> Start;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Start", Start}};
+};
+_jyx_telva_utl::LocalVariable<long long> RefinedTableCommand::Start(0);
+
+TEST_F(DocumentTest, AnArgumentTableAnswersTheGettersOfItsRowsTypes) {
+    for (Command* command : {static_cast<Command*>(TableCommand::singleton()),
+                             static_cast<Command*>(RefinedTableCommand::singleton())}) {
+        EXPECT_EQ(command->getStringArgumentVariable("Name"), &TableCommand::Name);
+        EXPECT_EQ(command->getIntegerArgumentVariable("Count"), &TableCommand::Count);
+        EXPECT_EQ(command->getLDoubleArgumentVariable("Magnitude"), &TableCommand::Magnitude);
+        EXPECT_EQ(command->getTclObjectArgumentVariable("Items"), &TableCommand::Items);
+        // A row asked for with another type, or a name of no row: none.
+        EXPECT_EQ(command->getIntegerArgumentVariable("Name"), nullptr);
+        EXPECT_EQ(command->getStringArgumentVariable("Count"), nullptr);
+        EXPECT_EQ(command->getDoubleArgumentVariable("Magnitude"), nullptr);
+        EXPECT_EQ(command->getStringArgumentVariable("name"), nullptr);
+        EXPECT_EQ(command->getLongArgumentVariable("Start"), nullptr);
+    }
+    EXPECT_EQ(TableCommand::singleton()->getLongLongArgumentVariable("Start"), nullptr);
+    EXPECT_EQ(RefinedTableCommand::singleton()->getLongLongArgumentVariable("Start"),
+              &RefinedTableCommand::Start);
+    // A class without a table has no arguments.
+    EXPECT_EQ(FirstCommand::singleton()->getStringArgumentVariable("Name"), nullptr);
+}
+
 TEST_F(DocumentTest, ACommandReachesItsEnclosingDocumentThroughTheParents) {
     Window* window = hold(new Window());
     Document* table = makeDocument(typeB(), "Table");
