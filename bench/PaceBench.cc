@@ -2,42 +2,47 @@
 // under qemu-i386, each figure of the tool beside plain gdb's from the same
 // benchmark run. The program is the run-time's check program
 // (target/runtime/check/ControlCheck.cc: a 1 ns clock, the clocked method
-// Clocked::tick, "clocked.tick", run at each rising edge, an initiator and a
-// processor stand-in), started with its simulated time in nanoseconds.
-// Every figure is a whole program's wall time from its start to its end (or
-// to a line it prints), measured from here: the tool is v2_simulate run
-// PROGRAM COMMANDS -arguments NS, plain gdb is `gdb -batch` on qemu's stub
-// with a command file, as a user runs them.
+// Clocked::tick, "clocked.tick", run at each rising edge, an initiator, a
+// processor stand-in, and "late.run", which never runs), started with its
+// simulated time in nanoseconds. The tool is v2_simulate run PROGRAM
+// COMMANDS -arguments NS, plain gdb is `gdb -batch` on qemu's stub with a
+// command file, as a user runs them; the times are read here, from the
+// start of each program to the lines it prints (the tool flushes its output
+// after each command; gdb's `echo` marks the places in its script).
 //
 //   BM_ProcessStopPace/stops:N
 //                         N stops at a process breakpoint on clocked.tick
-//                         through the tool ("break-process clocked.tick",
-//                         N times "continue", "quit") minus the same run
-//                         without ("quit" at the elaboration stop), per
-//                         stop; against plain gdb: to the line of sc_main
-//                         that calls sc_start, then `break Clocked::tick`
-//                         and N times `continue`, minus the same run
-//                         without them. Counters "tool_ms" and "gdb_ms" a
-//                         stop, "ratio" tool / gdb. Goal: ratio 1.5 or less
+//                         through the tool: from its line "breakpoint
+//                         process clocked.tick" through N times "continue"
+//                         to its line "quit", minus the same from the line
+//                         of a breakpoint on late.run straight to "quit",
+//                         per stop; against plain gdb, stopped at the line
+//                         of sc_main that calls sc_start: from `break
+//                         Clocked::tick` through N times `continue`. Counters
+//                         "tool_ms" and "gdb_ms" a stop, "ratio" tool / gdb.
+//                         Goal: ratio 1.5 or less
 //   BM_RunToEndPace/ns:N  the run to the program's end without a
-//                         breakpoint, a run of N ns minus one of 0 ns
-//                         (the differences are the simulation's own time
-//                         under each): through the tool ("continue" at the
-//                         elaboration stop), plain gdb (`continue`) and
-//                         qemu-i386 alone. Counters "tool_s", "gdb_s",
-//                         "qemu_s" and "ratio" tool / qemu alone. Goal:
-//                         ratio 1.2 or less
+//                         breakpoint: a run of N ns minus one of 0 ns (the
+//                         difference is the simulation's own time): the
+//                         tool from its elaboration stop ("continue") to its
+//                         line "end ...", plain gdb from its stop at the line
+//                         that calls sc_start (`continue`) to the end, and
+//                         qemu-i386 alone, its whole run. Counters "tool_s",
+//                         "gdb_s", "qemu_s" and "ratio" tool / qemu alone.
+//                         Goal: ratio 1.2 or less
 //   BM_StartPace          from the start to the elaboration stop: the tool
 //                         to the line "stop elaborated ..." it prints there
-//                         (the design and types databases written), plain
-//                         gdb to its stop at the line of sc_main that calls
-//                         sc_start (the first line after elaboration).
-//                         Counters "tool_s", "gdb_s" and "ratio". Goal:
-//                         ratio 1.3 or less
+//                         (the design and types databases written and
+//                         loaded: a new simulation directory, so the types
+//                         are imported), plain gdb to its stop at the line of
+//                         sc_main that calls sc_start (the first line after
+//                         elaboration). Counters "tool_s", "gdb_s" and
+//                         "ratio". Goal: ratio 1.3 or less
 //
-// Each run's outcome is checked (the tool's stops at clocked.tick, the
-// program's end, its line of ticks); a run that goes wrong ends the
-// benchmark with an error. No bound on time is judged here.
+// Each run's outcome is checked (the tool's stops at clocked.tick, gdb's
+// hits, the program's line of ticks at its end); a run that goes wrong ends
+// the benchmark with an error. No bound on time is judged here: the smoke
+// run (stops:10, ns:1000) shows that the benchmarks run.
 //
 //   build/bench/pace_bench --benchmark_repetitions=3
 //   build/bench/pace_bench --benchmark_filter=BM_ProcessStopPace/stops:300
@@ -109,8 +114,8 @@ Run runProgram(const std::vector<std::string>& arguments, const std::vector<std:
         char line[4096];
         while (std::fgets(line, sizeof line, in) != nullptr) {
             for (size_t i = 0; i < markers.size(); ++i)
-                if (run.marked[i] < 0 && std::string(line).compare(0, markers[i].size(),
-                                                                   markers[i]) == 0)
+                if (run.marked[i] < 0 &&
+                    std::string(line).compare(0, markers[i].size(), markers[i]) == 0)
                     run.marked[i] = since();
             run.out += line;
         }
@@ -153,9 +158,9 @@ Run tool(testsupport::TempDir& dir, long nanoseconds, const std::string& text,
          const std::vector<std::string>& markers = {}) {
     const std::string commands = dir.path("commands");
     std::ofstream(commands) << text;
-    return runProgram({V2_SIMULATE, "run", V2_CONTROL_CHECK, commands, "-arguments",
-                       std::to_string(nanoseconds)},
-                      {"SC_COPYRIGHT_MESSAGE=DISABLE", "TMPDIR=" + dir.path()}, markers);
+    return runProgram(
+        {V2_SIMULATE, "run", V2_CONTROL_CHECK, commands, "-arguments", std::to_string(nanoseconds)},
+        {"SC_COPYRIGHT_MESSAGE=DISABLE", "TMPDIR=" + dir.path()}, markers);
 }
 
 // The check program of `nanoseconds` under plain gdb attached to qemu's
@@ -173,18 +178,17 @@ Run plainGdb(testsupport::TempDir& dir, long nanoseconds, const std::string& scr
         "kill -0 $qemu 2>/dev/null || break; sleep 0.005; done; "
         "gdb -batch -nx -iex 'set debuginfod enabled off' -iex 'set auto-load off' "
         "-iex 'set sysroot /' \"$PACE_PROGRAM\" -x \"$PACE_SCRIPT\" 2>&1; wait $qemu";
-    return runProgram({"/bin/sh", "-c", shell},
-                      {"SC_COPYRIGHT_MESSAGE=DISABLE", "PACE_SOCKET=" + socket,
-                       "PACE_PROGRAM=" V2_CONTROL_CHECK, "PACE_NS=" + std::to_string(nanoseconds),
-                       "PACE_SCRIPT=" + file},
-                      markers);
+    return runProgram(
+        {"/bin/sh", "-c", shell},
+        {"SC_COPYRIGHT_MESSAGE=DISABLE", "PACE_SOCKET=" + socket, "PACE_PROGRAM=" V2_CONTROL_CHECK,
+         "PACE_NS=" + std::to_string(nanoseconds), "PACE_SCRIPT=" + file},
+        markers);
 }
 
 // The check program of `nanoseconds` under qemu-i386 alone.
 Run qemuAlone(long nanoseconds) {
-    return runProgram({"/usr/bin/qemu-i386", "-L", "/", V2_CONTROL_CHECK,
-                       std::to_string(nanoseconds)},
-                      kQuiet);
+    return runProgram(
+        {"/usr/bin/qemu-i386", "-L", "/", V2_CONTROL_CHECK, std::to_string(nanoseconds)}, kQuiet);
 }
 
 // Why `run` is not the program's whole run to `nanoseconds` (its line of
@@ -226,12 +230,11 @@ void BM_ProcessStopPace(benchmark::State& state) {
             toStart + "break Clocked::tick\necho armed\\n\n" + continues + "echo done\\n\n",
             gdbMarks);
         const int heard = countLines(with.out, "stop process ");
-        if (with.status != 0 || without.status != 0 || heard != stops ||
-            with.between(0, 1) < 0 || without.between(0, 1) < 0) {
+        if (with.status != 0 || without.status != 0 || heard != stops || with.between(0, 1) < 0 ||
+            without.between(0, 1) < 0) {
             state.SkipWithError(("the tool's runs ended " + std::to_string(with.status) + " and " +
-                                 std::to_string(without.status) + " with " +
-                                 std::to_string(heard) + " process stops: " +
-                                 with.out.substr(0, 2000))
+                                 std::to_string(without.status) + " with " + std::to_string(heard) +
+                                 " process stops: " + with.out.substr(0, 2000))
                                     .c_str());
             return;
         }
@@ -282,28 +285,27 @@ void BM_RunToEndPace(benchmark::State& state) {
         const Run gdbShort = plainGdb(dir, 0, gdbScript, gdbMarks);
         const Run qemuLong = qemuAlone(nanoseconds);
         const Run qemuShort = qemuAlone(0);
-        for (const auto& [run, ns, what] :
-             {std::make_tuple(&toolLong, nanoseconds, "the tool"),
-              std::make_tuple(&toolShort, 0L, "the tool"),
-              std::make_tuple(&gdbLong, nanoseconds, "plain gdb"),
-              std::make_tuple(&gdbShort, 0L, "plain gdb"),
-              std::make_tuple(&qemuLong, nanoseconds, "qemu-i386"),
-              std::make_tuple(&qemuShort, 0L, "qemu-i386")}) {
+        for (const auto& [run, ns, what] : {std::make_tuple(&toolLong, nanoseconds, "the tool"),
+                                            std::make_tuple(&toolShort, 0L, "the tool"),
+                                            std::make_tuple(&gdbLong, nanoseconds, "plain gdb"),
+                                            std::make_tuple(&gdbShort, 0L, "plain gdb"),
+                                            std::make_tuple(&qemuLong, nanoseconds, "qemu-i386"),
+                                            std::make_tuple(&qemuShort, 0L, "qemu-i386")}) {
             std::string problem = notToEnd(*run, ns, what);
             if (problem.empty() && run->status != 0)
                 problem = std::string(what) + " ended with status " + std::to_string(run->status);
             if (problem.empty() && run->marked.size() == 2 && run->between(0, 1) < 0)
-                problem = std::string(what) + " did not show the elaboration and the end: " +
-                          run->out.substr(0, 2000);
+                problem = std::string(what) +
+                          " did not show the elaboration and the end: " + run->out.substr(0, 2000);
             if (!problem.empty()) {
                 state.SkipWithError(problem.c_str());
                 return;
             }
         }
         if (countLines(toolLong.out, "end status 0") != 1) {
-            state.SkipWithError(("the tool did not report the program's end: " +
-                                 toolLong.out.substr(0, 2000))
-                                    .c_str());
+            state.SkipWithError(
+                ("the tool did not report the program's end: " + toolLong.out.substr(0, 2000))
+                    .c_str());
             return;
         }
         toolRun = toolLong.between(0, 1) - toolShort.between(0, 1);
@@ -336,15 +338,15 @@ void BM_StartPace(benchmark::State& state) {
         testsupport::TempDir dir;
         const Run toolRun = tool(dir, 10, "quit\n", {"stop elaborated "});
         const Run gdbRun = plainGdb(
-            dir, 10, "break ControlCheck.cc:" + std::to_string(line) + "\ncontinue\necho reached\\n",
+            dir, 10,
+            "break ControlCheck.cc:" + std::to_string(line) + "\ncontinue\necho reached\\n",
             {"reached"});
         if (toolRun.status != 0 || toolRun.marked[0] < 0) {
             state.SkipWithError(
                 ("the tool printed no elaboration stop: " + toolRun.out.substr(0, 2000)).c_str());
             return;
         }
-        if (gdbRun.marked[0] < 0 ||
-            gdbRun.out.find("Breakpoint 1, sc_main") == std::string::npos) {
+        if (gdbRun.marked[0] < 0 || gdbRun.out.find("Breakpoint 1, sc_main") == std::string::npos) {
             state.SkipWithError(
                 ("plain gdb did not stop in sc_main: " + gdbRun.out.substr(0, 2000)).c_str());
             return;

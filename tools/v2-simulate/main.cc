@@ -827,11 +827,11 @@ std::string printStop(Document* document, GdbSession* gdb) {
         if (!end.second.empty()) programFault = end.second;
         return "";
     }
-    const TclObject asked = gdb->call_ex(
-        listOf({"eval",
-                "list [::gdb::session::stop_signal] [::gdb::control::reported_stop] "
-                "[::gdb::control::recording_position]"}),
-        true);
+    const TclObject asked =
+        gdb->call_ex(listOf({"eval",
+                             "list [::gdb::session::stop_signal] [::gdb::control::reported_stop] "
+                             "[::gdb::control::recording_position]"}),
+                     true);
     // A signal stops the program where it received it, as under gdb; an
     // interrupt (SIGINT) is the debugger's own.
     const std::string signal = asked.getElement(0).getString("");
