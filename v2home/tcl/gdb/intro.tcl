@@ -64,18 +64,6 @@
 #       the elaboration stop, before anything can be traced; without it the
 #       recorder takes the program's V2SimulationTypesDataFile), and
 #       V2_RECORDER when gdb's environment has it
-#   ::gdb::intro::begin_import EXECUTABLE
-#       at the start of the program EXECUTABLE (gdb:start), once its
-#       environment is known: when the elaboration stop would import the
-#       program's types (a design database named, the types database missing
-#       or older than the executable, no database of the build's), the
-#       import runs from now on in a process of its own, beside the
-#       program's start and elaboration; the elaboration stop waits for it
-#       and takes its database (an import that failed is run again there,
-#       which reports why). The import writes TYPES.early.PID (its output
-#       in TYPES.early.PID.log), renamed onto TYPES at the elaboration stop;
-#       it ends with gdb (setpriv's parent-death signal, where setpriv is
-#       installed)
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
 #       "elaborated" the design is written and opened; marks waiting for a
@@ -110,9 +98,6 @@ namespace eval ::gdb::intro {
     variable chunk 1024
     # Conversations of the program's scripts under way.
     variable conversations 0
-    # The import begun at the program's start (begin_import): {CHANNEL
-    # TYPES EXECUTABLE TEMPORARY}, or empty.
-    variable early {}
 }
 
 pelmar_package_require gdb:conversation
@@ -205,65 +190,6 @@ proc ::gdb::intro::RunInto {target args} {
 proc ::gdb::intro::ImportTypes {types executable} {
     RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
         import $executable @OUT@
-}
-
-proc ::gdb::intro::begin_import {executable} {
-    variable early
-    set environment [program_start_environment]
-    set design [Database $::gdb::intro::design V2_DESIGN_DATABASE V2SimulationDesignFile \
-        $environment]
-    set types [Database $::gdb::intro::types V2_TYPES_DATABASE V2SimulationTypesDataFile \
-        $environment]
-    if {$design eq "" || $types eq "" ||
-        ![dict exists $environment V2SimulationDesignDescription] || $executable eq ""} {
-        return
-    }
-    set executable [ExecPath $executable]
-    set types [ExecPath $types]
-    if {$early ne {}} {
-        if {[lrange $early 1 2] eq [list $types $executable]} {
-            return
-        }
-        TakeEarlyImport "" ""
-    }
-    if {![TypesOutdated $types $executable] ||
-        [::gdb::build_types::find $executable] ne ""} {
-        return
-    }
-    set temporary $types.early.[pid]
-    set words [list [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] import \
-        $executable $temporary]
-    set setpriv [auto_execok setpriv]
-    if {[llength $setpriv] == 1} {
-        set words [list {*}$setpriv --pdeathsig KILL -- {*}$words]
-    }
-    # Written to, never read: the tool's output goes to a file of its own,
-    # and closing the channel waits for the tool and tells how it ended.
-    if {[catch {open |[list {*}$words >& $temporary.log] w} channel]} {
-        return
-    }
-    fconfigure $channel -blocking 0
-    set early [list $channel $types $executable $temporary]
-    return
-}
-
-# Waits for the import begun at the program's start, if any, and renames
-# its database onto `types` when it succeeded and was made of `executable`
-# for `types`; its files go either way.
-proc ::gdb::intro::TakeEarlyImport {types executable} {
-    variable early
-    if {$early eq {}} {
-        return
-    }
-    lassign $early channel importTypes importExecutable temporary
-    set early {}
-    fconfigure $channel -blocking 1
-    if {![catch {close $channel}] && $importTypes eq $types &&
-        $importExecutable eq $executable && [file isfile $temporary]} {
-        catch {file rename -force -- $temporary $types}
-    }
-    file delete -- $temporary $temporary.log
-    return
 }
 
 # Writes the run's design from `description` over the types database
@@ -360,9 +286,6 @@ proc ::gdb::intro::Elaborated {} {
     set description [dict get $environment V2SimulationDesignDescription]
     if {[catch {
         set executable [ExecPath [Executable]]
-        # The import begun at the start, when there is one, has made the
-        # database by now, or is waited for.
-        TakeEarlyImport [ExecPath $types] $executable
         # The build's database of the program, when it made one, saves the
         # import (gdb:build_types); a copy that cannot be read is imported
         # anew, once.

@@ -73,9 +73,6 @@ proc pelmar_start_simulation {pid executable arguments environment breakpoints {
         if {$pid != 0} {
             gdb_program attach $pid
         } else {
-            # The program's types are imported while it starts and
-            # elaborates, rather than at its elaboration stop.
-            ::gdb::intro::begin_import $executable
             gdb_program launch $arguments $environment
         }
         ::gdb::control::program_loaded
