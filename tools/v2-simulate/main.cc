@@ -1089,11 +1089,23 @@ void quitRun(simulation::SimulationSession* session) {
 
 // The run's design on this side: the design and types databases the
 // debugger side wrote into the simulation directory at the elaboration
-// stop, which the session loaded then.
+// stop, which the session loaded then. The debugger side's report of them
+// comes after its report of the stop: a design it opened is waited for
+// until the report is made.
 void loadRunDesign(simulation::SimulationSession* session) {
     if (session->getIntrospection() != nullptr) return;
     GdbSession* gdb = session->getGdbSession();
     TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    if (status.getElementCount() > 0 && std::string(status.getElement(0).getString("")) == "open") {
+        const TclObject report = listOf({"::gdb::intro::report"});
+        waitUntil(
+            [&] {
+                return session->getIntrospection() != nullptr || !gdb->isAlive() ||
+                       gdb->call_ex(report, true).getElementCount() > 0;
+            },
+            kStartMilliseconds);
+        if (session->getIntrospection() != nullptr) return;
+    }
     Exception::throwException(
         String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
 }
