@@ -859,9 +859,9 @@ std::pair<std::string, std::string> programEnd(const simulation::SimulationSessi
 }
 
 // Prints a stop the program did not receive a signal at (see the top): the
-// control's, or gdb's own with the simulation's time where it stands.
-void printTimedStop(Document* document, GdbSession* gdb) {
-    TclObject stop = gdb->call_ex(listOf({"::gdb::control::reported_stop"}), true);
+// control's (`stop`, the debugger side's reported stop), or gdb's own with
+// the simulation's time where it stands.
+void printTimedStop(Document* document, GdbSession* gdb, TclObject stop) {
     std::string reason = "debugger";
     if (stop.getElementCount() < 4) {
         // A stop of gdb's own: the simulation's time and delta where it
@@ -883,8 +883,10 @@ void printTimedStop(Document* document, GdbSession* gdb) {
                                            listOf({stop.getElement(0), stop.getElement(1)}));
 }
 
-// Prints the program's stop or end (see the top).
-void printStop(Document* document, GdbSession* gdb) {
+// Prints the program's stop or end (see the top). The recording position
+// at the stop ("" after the end), asked for in the same exchange as the
+// stop's signal and reason.
+std::string printStop(Document* document, GdbSession* gdb) {
     if (!gdb->isTargetAlive()) {
         const simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
@@ -892,14 +894,18 @@ void printStop(Document* document, GdbSession* gdb) {
         if (session != nullptr && session->getIsAtExit()) end = programEnd(session);
         std::cout << "end" << (end.first.empty() ? "" : " " + end.first) << "\n";
         if (!end.second.empty()) programFault = end.second;
-        return;
+        return "";
     }
+    const TclObject asked =
+        gdb->call_ex(listOf({"eval",
+                             "list [::gdb::session::stop_signal] [::gdb::control::reported_stop] "
+                             "[::gdb::control::recording_position]"}),
+                     true);
     // A signal stops the program where it received it, as under gdb; an
     // interrupt (SIGINT) is the debugger's own. The control's trap is no
     // signal (the session hears it as a breakpoint): a SIGTRAP is the
     // program's own (raise, int3).
-    const std::string signal =
-        gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true).getString("");
+    const std::string signal = asked.getElement(0).getString("");
     if (!signal.empty() && signal != "SIGINT") {
         // With the simulation's time and delta where the program received
         // it (none before SystemC made its simulation).
@@ -914,7 +920,7 @@ void printStop(Document* document, GdbSession* gdb) {
         std::cout << "\n";
         programFault = "the program received signal " + signal;
     } else {
-        printTimedStop(document, gdb);
+        printTimedStop(document, gdb, asked.getElement(1));
     }
     const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
     for (int i = 0; i < stack.getFrameCount(); ++i) {
@@ -924,6 +930,7 @@ void printStop(Document* document, GdbSession* gdb) {
                   << oneLine(frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line
                   << "\n";
     }
+    return asked.getElement(2).getString("0");
 }
 
 // The converter's reports as the tool hears them.
@@ -945,17 +952,17 @@ unsigned long long convertedPosition = 0;
 const unsigned long long kWholeRecording = ~0ULL;
 
 // After a stop: the converter's update up to the program's recording
-// position when it moved, its report awaited and printed (see the top).
-// After the program's end, whose recorder completed the recording, the
-// recording is converted to its end ("converted all").
-void convertRecording(simulation::SimulationSession* session) {
+// position `stopPosition` (printStop's) when it moved, its report awaited
+// and printed (see the top). After the program's end, whose recorder
+// completed the recording, the recording is converted to its end
+// ("converted all").
+void convertRecording(simulation::SimulationSession* session, const std::string& stopPosition) {
     GdbSession* gdb = session->getGdbSession();
     simulation::ConverterClient* client = simulation::ConversionModel::of(session)->getClient();
     if (gdb == nullptr || client == nullptr) return;
     unsigned long long position = kWholeRecording;
     if (gdb->isTargetAlive()) {
-        const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
-        position = std::strtoull(answer.getString("0"), nullptr, 10);
+        position = std::strtoull(stopPosition.c_str(), nullptr, 10);
     } else {
         struct stat recording;
         if (!session->getIsAtExit() || ::stat(getHistoryFileName(session).c_str(), &recording) != 0)
@@ -1011,8 +1018,7 @@ void runControl(simulation::SimulationSession* session, const char* name,
         if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
             Exception::throwException(String("the program did not stop"));
     }
-    printStop(document, gdb);
-    convertRecording(session);
+    convertRecording(session, printStop(document, gdb));
 }
 
 // Waits until gdb has its program stopped (made and not running) or ended,
@@ -1167,11 +1173,23 @@ void quitRun(simulation::SimulationSession* session) {
 
 // The run's design on this side: the design and types databases the
 // debugger side wrote into the simulation directory at the elaboration
-// stop, which the session loaded then.
+// stop, which the session loaded then. The debugger side's report of them
+// comes after its report of the stop: a design it opened is waited for
+// until the report is made.
 void loadRunDesign(simulation::SimulationSession* session) {
     if (session->getIntrospection() != nullptr) return;
     GdbSession* gdb = session->getGdbSession();
     TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    if (status.getElementCount() > 0 && std::string(status.getElement(0).getString("")) == "open") {
+        const TclObject report = listOf({"::gdb::intro::report"});
+        waitUntil(
+            [&] {
+                return session->getIntrospection() != nullptr || !gdb->isAlive() ||
+                       gdb->call_ex(report, true).getElementCount() > 0;
+            },
+            kStartMilliseconds);
+        if (session->getIntrospection() != nullptr) return;
+    }
     Exception::throwException(
         String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
 }
@@ -1676,8 +1694,7 @@ void evalOnSimulation(simulation::SimulationSession* session,
         if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
             Exception::throwException(String("the program did not stop"));
     }
-    printStop(simulation::SimulationSession::getDocument(session), gdb);
-    convertRecording(session);
+    convertRecording(session, printStop(simulation::SimulationSession::getDocument(session), gdb));
 }
 
 // The commands, in order; the first failure ends them (thrown).

@@ -271,6 +271,12 @@ def start():
     # holding 4 KB of hexadecimal) read it in a few exchanges with qemu rather
     # than one per frame.
     gdb.execute("set dcache line-size 2048")
+    # Breakpoints stay in the target while the program is stopped: gdb
+    # otherwise takes every one out at each stop and puts it back at each
+    # resumption, and qemu-user's gdbstub drops all the code it translated
+    # at each of these, so that a run from one stop to the next translated
+    # the scheduler and the run-time's stop again.
+    gdb.execute("set breakpoint always-inserted on")
     events.define_run_for(gdb.current_progspace().filename)
     events.connect(HOST)
     gdb.events.gdb_exiting.connect(lifetime.on_exiting)
