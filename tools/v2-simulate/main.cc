@@ -1105,7 +1105,13 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
         Exception::throwException(String("the program is not running"));
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
-    const std::string before = gdb->call_ex(records, true).getString("");
+    const TclObject listed = gdb->call_ex(records, true);
+    const std::string before = listed.getString("");
+    // Deleting from an empty list changes nothing there is to wait for.
+    if (std::strcmp(name, "DeleteAllGdbBreakpointsCommand") == 0 && listed.getElementCount() == 0) {
+        std::cout << "breakpoints 0\n";
+        return;
+    }
     // A request the debugger refuses (gdb's error: a file name with an
     // unmatched quote) changes nothing: its count of refusals moves instead.
     TclObject refusals = listOf({"::gdb::session::refusals"});

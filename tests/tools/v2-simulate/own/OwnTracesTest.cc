@@ -197,11 +197,13 @@ TEST_F(OwnTracesTest, AFifosBreakpointStopsAtEachOfItsUpdates) {
     ASSERT_GT(fills.size(), size_t(stops));
     std::string commands = "break top.f2\n";
     for (int i = 0; i < stops; ++i) commands += "continue\n";
-    commands += "delete-breakpoints\ncontinue\n";
+    // A second delete finds none left and goes on at once.
+    commands += "delete-breakpoints\ndelete-breakpoints\ncontinue\n";
     const ProgramRun simulated = simulateKept(commands);
     ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
     // Beside the breakpoint on sc_main the run restores.
     EXPECT_EQ(linesWith(simulated.out, "breakpoints 2").size(), 1u) << simulated.out;
+    EXPECT_EQ(linesWith(simulated.out, "breakpoints 0").size(), 2u) << simulated.out;
     std::vector<unsigned long long> times = stopTimes(simulated.out);
     // The elaboration stop comes first.
     ASSERT_EQ(times.size(), size_t(stops + 1)) << simulated.out;
