@@ -550,11 +550,18 @@ bool readCommandsText(const std::string& file, std::string& text, std::string& e
 // What one word of a command must be.
 enum class WordIs { Anything, NonNegativeNumber, NonNegativeInteger, PositiveInteger, OneLetter };
 
-// The commands of a commands file: the verb, its number of words (the verb
-// included; a negative number: at least that many), the word that is
-// checked and how, whether only browse takes it, and the refusal of a line
-// that breaks the rule (after the verb). The order is the one the refusal
-// of an unknown verb lists them in.
+// What a command does next: the commands go on, or they end (quit).
+enum class Then { GoOn, End };
+
+typedef std::vector<std::string> Words;
+
+// The commands of a commands file, one row each: the verb, its number of
+// words (the verb included; a negative number: at least that many), the
+// word that is checked and how, whether only browse takes it, the refusal
+// of a line that breaks the rule (after the verb), and what runs it (the
+// words whole, the verb first). The order is the one the refusal of an
+// unknown verb lists them in; the rows are at the commands' runs
+// (runCommands).
 struct VerbRule {
     const char* verb;
     int words;
@@ -562,39 +569,10 @@ struct VerbRule {
     WordIs check;
     bool browseOnly;
     const char* refusal;
+    Then (*run)(simulation::SimulationSession* session, const Words& words);
 };
-// clang-format off
-const VerbRule kVerbs[] = {
-    {"parameters",          1, 0, WordIs::Anything,           false, "takes no words"},
-    {"eval",               -2, 0, WordIs::Anything,           false, "needs a command"},
-    {"run-for",             3, 1, WordIs::NonNegativeNumber,  false, "takes a number and a time unit"},
-    {"step-delta",          1, 0, WordIs::Anything,           false, "takes no words"},
-    {"step-time",           1, 0, WordIs::Anything,           false, "takes no words"},
-    {"continue",            1, 0, WordIs::Anything,           false, "takes no words"},
-    {"step",                1, 0, WordIs::Anything,           false, "takes no words"},
-    {"next",                1, 0, WordIs::Anything,           false, "takes no words"},
-    {"finish",              1, 0, WordIs::Anything,           false, "takes no words"},
-    {"until",               3, 2, WordIs::PositiveInteger,    false, "takes a source file and a line number"},
-    {"interrupt",           2, 1, WordIs::NonNegativeInteger, false, "takes a number of milliseconds"},
-    {"break-process",       2, 0, WordIs::Anything,           false, "takes a process's path"},
-    {"break",               2, 0, WordIs::Anything,           false, "takes a design object's path"},
-    {"break-function",      2, 0, WordIs::Anything,           false, "takes a function's name"},
-    {"break-line",          3, 2, WordIs::PositiveInteger,    false, "takes a source file and a line number"},
-    {"break-time",          3, 1, WordIs::NonNegativeNumber,  false, "takes a number and a time unit"},
-    {"delete-breakpoints",  1, 0, WordIs::Anything,           false, "takes no words"},
-    {"load-breakpoints",    2, 0, WordIs::Anything,           false, "takes a breakpoint file"},
-    {"trace",               2, 0, WordIs::Anything,           false, "takes a design object's path"},
-    {"watch",               3, 2, WordIs::OneLetter,          false, "takes a path and a radix letter"},
-    {"acquire",             3, 0, WordIs::Anything,           false, "takes a path and a wave name"},
-    {"set",                 3, 0, WordIs::Anything,           false, "takes a variable's name and a value"},
-    {"open",                2, 0, WordIs::Anything,           true,  "takes a design object's path, and only browse has rows to open"},
-    {"label",               2, 0, WordIs::Anything,           true,  "takes a design object's path, and only browse has rows"},
-    {"close",               1, 0, WordIs::Anything,           true,  "takes no words, and only browse has a window"},
-    {"save",                1, 0, WordIs::Anything,           false, "takes no words"},
-    {"reset",               1, 0, WordIs::Anything,           false, "takes no words"},
-    {"quit",                1, 0, WordIs::Anything,           false, "takes no words"},
-};
-// clang-format on
+extern const VerbRule kVerbs[];
+extern const size_t kVerbCount;
 
 bool wordIs(const std::string& word, WordIs check) {
     switch (check) {
@@ -617,7 +595,8 @@ bool wordIs(const std::string& word, WordIs check) {
 void checkVerb(const std::vector<std::string>& words, const std::string& where) {
     const std::string& verb = words[0];
     const int count = int(words.size());
-    for (const VerbRule& rule : kVerbs) {
+    for (size_t i = 0; i < kVerbCount; ++i) {
+        const VerbRule& rule = kVerbs[i];
         if (verb != rule.verb) continue;
         bool fits = rule.words < 0 ? count >= -rule.words : count == rule.words;
         fits =
@@ -626,7 +605,8 @@ void checkVerb(const std::vector<std::string>& words, const std::string& where) 
         return;
     }
     std::string known;
-    for (const VerbRule& rule : kVerbs) known += std::string(known.empty() ? "" : ", ") + rule.verb;
+    for (size_t i = 0; i < kVerbCount; ++i)
+        known += std::string(known.empty() ? "" : ", ") + kVerbs[i].verb;
     Exception::throwException(
         String((where + "unknown command \"" + verb + "\" (" + known + ")").c_str()));
 }
@@ -1703,6 +1683,155 @@ void evalOnSimulation(simulation::SimulationSession* session,
     convertRecording(session, printStop(simulation::SimulationSession::getDocument(session), gdb));
 }
 
+// The commands' rows (VerbRule).
+const VerbRule kVerbs[] = {
+    {"parameters", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         std::cout << s->getSimulationParameters().getAsTclObject().getString() << "\n"
+                   << s->getSimulationVisibleName(false).c_str() << "\n";
+         return Then::GoOn;
+     }},
+    {"eval", -2, 0, WordIs::Anything, false, "needs a command",
+     [](simulation::SimulationSession* s, const Words& w) {
+         evalOnSimulation(s, w);
+         return Then::GoOn;
+     }},
+    {"run-for", 3, 1, WordIs::NonNegativeNumber, false, "takes a number and a time unit",
+     [](simulation::SimulationSession* s, const Words& w) {
+         runControl(s, "RunForCommand", {"Magnitude", w[1], "TimeUnit", w[2]});
+         return Then::GoOn;
+     }},
+    {"step-delta", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "StepToNextDeltaCycleCommand", {});
+         return Then::GoOn;
+     }},
+    {"step-time", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "StepToNextTimeCommand", {});
+         return Then::GoOn;
+     }},
+    {"continue", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "ContinueCommand", {});
+         return Then::GoOn;
+     }},
+    {"step", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "StepCommand", {});
+         return Then::GoOn;
+     }},
+    {"next", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "NextCommand", {});
+         return Then::GoOn;
+     }},
+    {"finish", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         runControl(s, "FinishCommand", {});
+         return Then::GoOn;
+     }},
+    {"until", 3, 2, WordIs::PositiveInteger, false, "takes a source file and a line number",
+     [](simulation::SimulationSession* s, const Words& w) {
+         runControl(s, "UntilCommand", {"FileName", w[1], "LineNumber", w[2]});
+         return Then::GoOn;
+     }},
+    {"interrupt", 2, 1, WordIs::NonNegativeInteger, false, "takes a number of milliseconds",
+     [](simulation::SimulationSession* s, const Words& w) {
+         runControl(s, "ContinueCommand", {}, TclObject(w[1].c_str()).getLong(0));
+         return Then::GoOn;
+     }},
+    {"break-process", 2, 0, WordIs::Anything, false, "takes a process's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         breakOnProcess(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"break", 2, 0, WordIs::Anything, false, "takes a design object's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         breakOnObject(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"break-function", 2, 0, WordIs::Anything, false, "takes a function's name",
+     [](simulation::SimulationSession* s, const Words& w) {
+         changeBreakpoints(s, "AddGdbBreakpointCommand", {"FunctionName", w[1]});
+         return Then::GoOn;
+     }},
+    {"break-line", 3, 2, WordIs::PositiveInteger, false, "takes a source file and a line number",
+     [](simulation::SimulationSession* s, const Words& w) {
+         changeBreakpoints(s, "AddGdbBreakpointCommand", {"FileName", w[1], "LineNumber", w[2]});
+         return Then::GoOn;
+     }},
+    {"break-time", 3, 1, WordIs::NonNegativeNumber, false, "takes a number and a time unit",
+     [](simulation::SimulationSession* s, const Words& w) {
+         breakOnTime(s, w[1], w[2]);
+         return Then::GoOn;
+     }},
+    {"delete-breakpoints", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         changeBreakpoints(s, "DeleteAllGdbBreakpointsCommand", {});
+         return Then::GoOn;
+     }},
+    {"load-breakpoints", 2, 0, WordIs::Anything, false, "takes a breakpoint file",
+     [](simulation::SimulationSession* s, const Words& w) {
+         loadBreakpoints(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"trace", 2, 0, WordIs::Anything, false, "takes a design object's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         traceObject(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"watch", 3, 2, WordIs::OneLetter, false, "takes a path and a radix letter",
+     [](simulation::SimulationSession* s, const Words& w) {
+         watchObject(s, w[1], w[2][0]);
+         return Then::GoOn;
+     }},
+    {"acquire", 3, 0, WordIs::Anything, false, "takes a path and a wave name",
+     [](simulation::SimulationSession* s, const Words& w) {
+         acquireIntoWave(s, w[1], w[2]);
+         return Then::GoOn;
+     }},
+    {"set", 3, 0, WordIs::Anything, false, "takes a variable's name and a value",
+     [](simulation::SimulationSession* s, const Words& w) {
+         setVariable(s, w[1], w[2]);
+         return Then::GoOn;
+     }},
+    {"open", 2, 0, WordIs::Anything, true,
+     "takes a design object's path, and only browse has rows to open",
+     [](simulation::SimulationSession* s, const Words& w) {
+         openInBrowser(s, w[1]);
+         std::cout << "opened " << w[1] << "\n";
+         return Then::GoOn;
+     }},
+    {"label", 2, 0, WordIs::Anything, true,
+     "takes a design object's path, and only browse has rows",
+     [](simulation::SimulationSession* s, const Words& w) {
+         printLabel(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"close", 1, 0, WordIs::Anything, true, "takes no words, and only browse has a window",
+     [](simulation::SimulationSession*, const Words&) {
+         closeBrowser();
+         return Then::GoOn;
+     }},
+    {"save", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         saveRun(s);
+         return Then::GoOn;
+     }},
+    {"reset", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         resetRun(s);
+         return Then::GoOn;
+     }},
+    {"quit", 1, 0, WordIs::Anything, false, "takes no words",
+     [](simulation::SimulationSession* s, const Words&) {
+         quitRun(s);
+         return Then::End;
+     }},
+};
+const size_t kVerbCount = sizeof kVerbs / sizeof kVerbs[0];
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -1710,74 +1839,12 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
         nextCommand();
-        const std::string& verb = command.words[0];
-        if (verb == "quit") {
-            quitRun(session);
-            break;
-        }
-        if (verb == "run-for") {
-            runControl(session, "RunForCommand",
-                       {"Magnitude", command.words[1], "TimeUnit", command.words[2]});
-        } else if (verb == "step-delta") {
-            runControl(session, "StepToNextDeltaCycleCommand", {});
-        } else if (verb == "step-time") {
-            runControl(session, "StepToNextTimeCommand", {});
-        } else if (verb == "continue") {
-            runControl(session, "ContinueCommand", {});
-        } else if (verb == "step") {
-            runControl(session, "StepCommand", {});
-        } else if (verb == "next") {
-            runControl(session, "NextCommand", {});
-        } else if (verb == "finish") {
-            runControl(session, "FinishCommand", {});
-        } else if (verb == "interrupt") {
-            runControl(session, "ContinueCommand", {},
-                       TclObject(command.words[1].c_str()).getLong(0));
-        } else if (verb == "until") {
-            runControl(session, "UntilCommand",
-                       {"FileName", command.words[1], "LineNumber", command.words[2]});
-        } else if (verb == "break") {
-            breakOnObject(session, command.words[1]);
-        } else if (verb == "break-function") {
-            changeBreakpoints(session, "AddGdbBreakpointCommand",
-                              {"FunctionName", command.words[1]});
-        } else if (verb == "break-line") {
-            changeBreakpoints(session, "AddGdbBreakpointCommand",
-                              {"FileName", command.words[1], "LineNumber", command.words[2]});
-        } else if (verb == "delete-breakpoints") {
-            changeBreakpoints(session, "DeleteAllGdbBreakpointsCommand", {});
-        } else if (verb == "break-time") {
-            breakOnTime(session, command.words[1], command.words[2]);
-        } else if (verb == "save") {
-            saveRun(session);
-        } else if (verb == "break-process") {
-            breakOnProcess(session, command.words[1]);
-        } else if (verb == "load-breakpoints") {
-            loadBreakpoints(session, command.words[1]);
-        } else if (verb == "trace") {
-            traceObject(session, command.words[1]);
-        } else if (verb == "watch") {
-            watchObject(session, command.words[1], command.words[2][0]);
-        } else if (verb == "acquire") {
-            acquireIntoWave(session, command.words[1], command.words[2]);
-        } else if (verb == "set") {
-            setVariable(session, command.words[1], command.words[2]);
-        } else if (verb == "open") {
-            openInBrowser(session, command.words[1]);
-            std::cout << "opened " << command.words[1] << "\n";
-        } else if (verb == "label") {
-            printLabel(session, command.words[1]);
-        } else if (verb == "close") {
-            closeBrowser();
-        } else if (verb == "reset") {
-            resetRun(session);
-        } else if (command.words[0] == "parameters") {
-            std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
-                      << session->getSimulationVisibleName(false).c_str() << "\n";
-        } else {
-            evalOnSimulation(session, command.words);
-        }
+        // The verb is one of the table's (readCommands checked it).
+        Then then = Then::GoOn;
+        for (size_t i = 0; i < kVerbCount; ++i)
+            if (command.words[0] == kVerbs[i].verb) then = kVerbs[i].run(session, command.words);
         std::cout.flush();
+        if (then == Then::End) break;
     }
     // A SIGINT the last command took is looked at (see the top).
     lookAtInterrupts();

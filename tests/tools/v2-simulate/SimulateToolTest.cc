@@ -30,6 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,6 +172,26 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
         EXPECT_EQ(run.out, "");
     }
+    // Every verb the refusal of an unknown one lists (the tool's table) is
+    // in the tool's help and in the simulation session's page.
+    const std::string listed = files[0].err;
+    const size_t open = listed.find('(');
+    ASSERT_NE(open, std::string::npos);
+    std::istringstream verbs(listed.substr(open + 1, listed.rfind(')') - open - 1));
+    std::ifstream pageFile(std::string(std::getenv("V2_TEST_SOURCE_DIR")) +
+                           "/docs/simulation-session.md");
+    const std::string page((std::istreambuf_iterator<char>(pageFile)),
+                           std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    int verbCount = 0;
+    for (std::string verb; std::getline(verbs, verb, ',');) {
+        verb.erase(0, verb.find_first_not_of(' '));
+        SCOPED_TRACE(verb);
+        ++verbCount;
+        EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + verb + "([ ,\\n]|$)")));
+        EXPECT_NE(page.find("`" + verb), std::string::npos);
+    }
+    EXPECT_GT(verbCount, 20);
     // A FIFO is opened once: the writer's text is what is read (a second
     // open would wait for a writer that is gone).
     const std::string fifo = dir.path("commands.fifo");
