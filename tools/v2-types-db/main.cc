@@ -187,9 +187,10 @@ int import(const std::string& elf, const std::string& out) {
     return 0;
 }
 
-// The notes of an import's report (what `import` prints): each thing
-// skipped ("skipped N: WHAT" counts N), each second type skipped, each type
-// that keeps a spelt-out name ("N types keep a spelt-out name" counts N).
+// The notes of an import's report (what `import` prints), a line each:
+// each kind of thing skipped ("skipped N: WHAT"), each second type
+// skipped, each type that keeps a spelt-out name ("N types keep a
+// spelt-out name" and the N lines of its list).
 int notes(const std::string& report) {
     FILE* file = FileUtilities::fopenRegularFile(report.c_str());
     if (file == nullptr) return failure(report, "cannot be read: " + reason(errno));
@@ -212,7 +213,7 @@ int notes(const std::string& report) {
             if (line.compare(0, sizeof kSecond - 1, kSecond) == 0) {
                 ++count;
             } else if (std::sscanf(line.c_str(), "skipped %llu: %n", &n, &used) == 1 && used > 0) {
-                count += n;
+                ++count;
             } else if (std::isdigit((unsigned char)line[0]) &&
                        std::sscanf(line.c_str(), "%llu%n", &n, &used) == 1 &&
                        line.compare(used, sizeof kSpelt - 1, kSpelt) == 0) {
@@ -224,7 +225,7 @@ int notes(const std::string& report) {
     if (status != 0) return status;
     if (count > 0) {
         SystemIO::out() << "v2_types_db: " << count << (count == 1 ? " note" : " notes")
-                        << " from the types import (types skipped or named in full): "
+                        << " from the types import (what it skipped, types named in full): "
                         << report.c_str() << "\n";
     }
     return 0;

@@ -319,8 +319,9 @@ TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     EXPECT_TRUE(exists(path("fixture.tdb")));
 }
 
-// `notes` counts what an import's report notes and names the report; a
-// report of nothing noted, nothing at all.
+// `notes` counts what an import's report notes, a line each (a kind of
+// thing skipped, a second type, a type named in full), and names the
+// report; a report of nothing noted, nothing at all.
 TEST_F(TypesDbToolTest, NotesCountWhatAnImportNoted) {
     struct Case {
         const char* name;
@@ -341,7 +342,7 @@ TEST_F(TypesDbToolTest, NotesCountWhatAnImportNoted) {
                  "2 types keep a spelt-out name (their ABI name cannot be formed)\n"
                  "  names::Count<-4>: a template argument known only by its spelling\n"
                  "  names::Count<-5>: a template argument known only by its spelling\n",
-         "16 notes"},
+         "5 notes"},
         {"one", wrote + "skipped a second, different type named N1aE\n", "1 note "},
     };
     for (const Case& c : cases) {
