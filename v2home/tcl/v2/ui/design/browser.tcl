@@ -217,7 +217,8 @@ proc ::v2::ui::design::browser {document} {
     set bounds [dict create $name [expr {$bound - [dict get $frame $name]}]]
     # Then Type and File: the narrower need first, the other what is left.
     set left [expr {max(0, $inside - $fixed - $bound)}]
-    set order [lsort -integer -index 1 [list [list Type [dict get $need Type]]                                             [list File [dict get $need File]]]]
+    set order [lsort -integer -index 1 [list [list Type [dict get $need Type]] \
+                                            [list File [dict get $need File]]]]
     lassign $order first second
     lassign $first column wanted
     set share [expr {min($wanted, max($left / 2, $left - [lindex $second 1]))}]
