@@ -117,10 +117,23 @@ ProjectPathText::ProjectPathText(const project::Project* project, const String& 
     : label(written), tooltip("") {
     if (project == nullptr || written.isNull()) return;
     const String folder = project->getProjectFileDirectory();
-    if (!folder.isEmpty() && !expanded.isEmpty()) {
+    std::string full = expanded.isEmpty() ? "" : expanded.c_str();
+    if (full.empty() && !folder.isEmpty()) {
+        // Without its expansion (make cannot give it), a path written from
+        // the project's folder still reads from there.
+        std::string text = written.c_str();
+        for (const char* prefix : {"$PRJDIR/", "$(PRJDIR)/", "${PRJDIR}/"}) {
+            const std::size_t length = std::strlen(prefix);
+            if (text.compare(0, length, prefix) != 0) continue;
+            if (text.find('$', length) == std::string::npos)
+                full = std::string(folder.c_str()) + "/" + text.substr(length);
+            break;
+        }
+    }
+    if (!folder.isEmpty() && !full.empty()) {
         std::string prefix = folder.c_str();
         if (prefix.back() != '/') prefix += '/';
-        std::string full = Shell::normalizePath(expanded.c_str()).c_str();
+        full = Shell::normalizePath(full.c_str()).c_str();
         if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0)
             label = String(full.substr(prefix.size()).c_str());
     }
@@ -130,7 +143,9 @@ ProjectPathText::ProjectPathText(const project::Project* project, const String& 
         try {
             value = project->expandString(String(("$(" + variable + ")").c_str()));
         } catch (_jyx_telva_utl::Exception*) {
-            continue;
+            // The project's folder is PRJDIR's value when make cannot say.
+            if (variable != "PRJDIR" || folder.isEmpty()) continue;
+            value = folder;
         }
         lines += "\n" + variable + " = " + (value.isNull() ? "" : value.c_str());
     }
@@ -171,8 +186,8 @@ String FileNodeObject::getShownName() {
     try {
         expanded = getExpandedFileName();
     } catch (_jyx_telva_utl::Exception*) {
-        // A name make refuses shows as given.
-        return name;
+        // A name make refuses: what its text says alone.
+        expanded = String();
     }
     ProjectPathText text(project, name, expanded);
     shownName = text.label;

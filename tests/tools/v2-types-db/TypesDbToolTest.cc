@@ -336,7 +336,7 @@ TEST_F(TypesDbToolTest, NotesCountWhatAnImportNoted) {
         {"clean", wrote + "0 types keep a spelt-out name (their ABI name cannot be formed)\n",
          nullptr},
         {"empty", "", nullptr},
-        {"each kind",
+        {"each-kind",
          wrote + "skipped 12: DW_TAG_imported_declaration\nskipped 1: DW_TAG_inlined_subroutine\n"
                  "skipped a second, different type named N1aE\n"
                  "2 types keep a spelt-out name (their ABI name cannot be formed)\n"
