@@ -182,9 +182,10 @@ String FileNodeObject::getShownName() {
     if (!inProjectForm) return name;
     project::Project* project = findProject();
     if (project == nullptr) return name;
+    // The file the name stands for, also when it does not exist (yet).
     String expanded;
     try {
-        expanded = getExpandedFileName();
+        expanded = project->getListedFile(name);
     } catch (_jyx_telva_utl::Exception*) {
         // A name make refuses: what its text says alone.
         expanded = String();
