@@ -325,7 +325,7 @@ proc scenario {} {
         # one line each.
         set ::transcript [file join [v $work SimulationDirectory] JYX_TELVA_SIM_transcript.tcl]
         if {![waitFor {[file exists $::transcript] &&
-                       [string match "trace *cpu.socket*" [readFile $::transcript]]} 30]} {
+                       [string match "trace *cpu.*socket*" [readFile $::transcript]]} 30]} {
             error "the transcript holds no trace of cpu.socket:\
                 [expr {[file exists $transcript] ? [readFile $transcript] : "no file"}]"
         }
@@ -585,7 +585,7 @@ proc scenario {} {
         }
         set added [string range [readFile $transcript] [string length $traced] end]
         if {[string first $traced [readFile $transcript]] != 0 ||
-            ![string match "*untrace *cpu.socket*" $added] ||
+            ![string match "untrace *cpu.*socket*" [string trim $added]] ||
             [llength [split [string trim $added] \n]] != 1} {
             error "the transcript does not keep the first run's lines and add one:\
                 [readFile $transcript]"

@@ -64,7 +64,7 @@ namespace eval ::v2::ui::design {
     variable NameAtLeast 120
     # The narrowest Type and File are made for the name column (each less
     # when its texts need less).
-    variable OtherAtLeast 100
+    variable OtherAtLeast 60
     # The open rows whose labels and texts the columns are fitted to.
     variable LabelsMeasured 2000
     # The longest type shown whole in the Type column, in characters.
