@@ -313,10 +313,15 @@ proc scenario {} {
         lassign [$tv column bbox $name -1] nameX - nameWidth
         set cut {}
         set deep 0
+        # A label ends where its row's place, the open button and icon
+        # before it (25 px as drawn) and its text take it.
+        set font [$tv cget -font]
         foreach entry [$tv find -visible] {
             lassign [$tv bbox $entry] x - w
-            if {$x + $w > $nameX + $nameWidth} {
-                lappend cut "[$tv entry cget $entry -label] (ends at [expr {$x + $w}])"
+            set label [$tv entry cget $entry -label]
+            set end [expr {max($x + $w, $x + 25 + [font measure $font $label])}]
+            if {$end > $nameX + $nameWidth} {
+                lappend cut "$label (ends at $end)"
             }
             # The top row drawn is the first level.
             if {[$tree depth $entry] >= 2} {

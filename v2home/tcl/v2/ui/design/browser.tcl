@@ -67,6 +67,9 @@ namespace eval ::v2::ui::design {
     variable OtherAtLeast 60
     # The open rows whose labels and texts the columns are fitted to.
     variable LabelsMeasured 2000
+    # What a row draws between its place and its label: the open button,
+    # the icon and their gaps, in pixels.
+    variable LabelOffset 40
     # The longest type shown whole in the Type column, in characters.
     variable TypeLength 40
 }
@@ -184,9 +187,14 @@ proc ::v2::ui::design::browser {document} {
         if {[incr count] > $::v2::ui::design::LabelsMeasured} {
             break
         }
+        # The entry's box may still have the width of its last label (a
+        # value changed at a stop): the label's own width counts too.
         if {![catch {$view bbox $entry} box] && [llength $box] == 4} {
+            set text [font measure $font [$view entry cget $entry -label]]
             dict set need $name [expr {max([dict get $need $name],
-                                            [lindex $box 0] + [lindex $box 2])}]
+                                            [lindex $box 0] + [lindex $box 2],
+                                            [lindex $box 0] + $::v2::ui::design::LabelOffset
+                                            + $text)}]
         }
         if {![$tree exists $entry]} {
             continue
