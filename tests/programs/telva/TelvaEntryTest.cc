@@ -410,7 +410,8 @@ atTopLevel {
     open_row $projects $router
     set sources [child $projects $router Sources]
     open_row $projects $sources
-    set file [child $projects $sources /*memory.cpp]
+    # Listed by its full path, it shows by its path in the project's folder.
+    set file [child $projects $sources models/src/memory.cpp]
     foreach time {1 2} {
         ::Document::runCommand $tree ShowFileCommand NodeArgument $file
         update

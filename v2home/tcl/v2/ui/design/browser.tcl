@@ -191,10 +191,10 @@ proc ::v2::ui::design::browser {document} {
         # value changed at a stop): the label's own width counts too.
         if {![catch {$view bbox $entry} box] && [llength $box] == 4} {
             set text [font measure $font [$view entry cget $entry -label]]
-            dict set need $name [expr {max([dict get $need $name],
-                                            [lindex $box 0] + [lindex $box 2],
-                                            [lindex $box 0] + $::v2::ui::design::LabelOffset
-                                            + $text)}]
+            # (Two arguments: TclX's max takes no more.)
+            set end [expr {[lindex $box 0] + max([lindex $box 2],
+                                                 $::v2::ui::design::LabelOffset + $text)}]
+            dict set need $name [expr {max([dict get $need $name], $end)}]
         }
         if {![$tree exists $entry]} {
             continue
