@@ -85,7 +85,8 @@ proc shownSource {} {
 proc scenario {} {
     update
     set ::projects [viewOf ::v2::ui::project::ProjectTreeView]
-    set ::top {$PRJDIR/designs/one_initiator.cpp}
+    # The design's row: its file's path in the project's folder.
+    set ::top designs/one_initiator.cpp
 
     step "the title and the first look" {
         check "the title" [wm title $window] "Telva - router"

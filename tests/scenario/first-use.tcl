@@ -14,7 +14,12 @@
 #   6. a live run: Run > Simulate of one_initiator, its work window at the
 #      elaboration stop, a run for 50 ns to the next stop, the design
 #      tree's rows;
-#   7. a picture of the main window with that work window at its stop
+#   7. the design tree at the window's first size (1200x760): rows three
+#      and more levels down (cpu's processes, ram0's rows, the global
+#      variables) shown whole by the name column, the other columns in
+#      view, each global variable with its type (a picture:
+#      V2_SCREENSHOT_DIR/first-use-design-tree.png); a picture of the main
+#      window with that work window at its stop
 #      (V2_SCREENSHOT_DIR/first-use.png);
 #   8. the work window's tab closed: every process of the run gone.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
@@ -80,7 +85,8 @@ proc scenario {} {
     update
     set ::projects [viewOf ::v2::ui::project::ProjectTreeView]
     set ::libraries [viewOf ::v2::ui::library::LibraryTreeView]
-    set ::top {$PRJDIR/designs/one_initiator.cpp}
+    # The design's row: its file's path in the project's folder.
+    set ::top designs/one_initiator.cpp
 
     step "analysis window on the run" {
         set row [openPath $projects [list router Simulation $top one_initiator]]
@@ -284,6 +290,80 @@ proc scenario {} {
             error "the design tree shows $rows"
         }
         set ::livePids [runProcesses]
+    }
+
+    step "the design tree at the window's first size: whole labels deep down, typed globals" {
+        check "the window's size" "[winfo width $window]x[winfo height $window]" 1200x760
+        set view [treeView]
+        set tv [$view component treeview]
+        # Rows at the third level and below (the top row the first): a
+        # module's folders and their processes, the globals' variables.
+        openRow {cpu* Processes* run*}
+        openRow {ram0* *}
+        set globals [openRow {{Global Variables*}}]
+        ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $globals
+        update
+        $tv open $globals
+        update
+        update idletasks
+        after 200
+        update
+        set tree [::Document::getModelVariableName [$view cget -document] Tree]
+        set name [lindex [$tv column names] 0]
+        lassign [$tv column bbox $name -1] nameX - nameWidth
+        set cut {}
+        set deep 0
+        # A label ends where its row's place, the open button and icon
+        # before it (25 px as drawn) and its text take it.
+        set font [$tv cget -font]
+        foreach entry [$tv find -visible] {
+            lassign [$tv bbox $entry] x - w
+            set label [$tv entry cget $entry -label]
+            set end [expr {max($x + $w, $x + 25 + [font measure $font $label])}]
+            if {$end > $nameX + $nameWidth} {
+                lappend cut "$label (ends at $end)"
+            }
+            # The top row drawn is the first level.
+            if {[$tree depth $entry] >= 2} {
+                incr deep
+            }
+        }
+        if {$deep == 0} {
+            error "no row at the third level"
+        }
+        if {$cut ne ""} {
+            error "labels cut by the name column ($nameWidth px): [join $cut {, }]"
+        }
+        foreach column {Kind Type File Line} {
+            lassign [$tv column bbox $column -1] x - w
+            if {$x < 0 || $x + $w > [winfo width $tv]} {
+                error "the column $column is at $x..[expr {$x + $w}] in a tree\
+                    [winfo width $tv] px wide"
+            }
+        }
+        set variables [$tv entry children $globals]
+        if {[llength $variables] == 0} {
+            error "the globals folder shows nothing"
+        }
+        set untyped {}
+        foreach entry [lrange $variables 0 49] {
+            if {[$tree get $entry Type ""] eq ""} {
+                lappend untyped [$tv entry cget $entry -label]
+            }
+        }
+        if {$untyped ne ""} {
+            error "global variables without a type: $untyped"
+        }
+        puts "[llength $variables] globals, the first typed\
+            [$tree get [lindex $variables 0] Type ""]; $deep rows at the third level or below"
+        if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
+            file mkdir $::env(V2_SCREENSHOT_DIR)
+            $tv see [lindex [$tv entry children [openRow {cpu* Processes*}]] 0]
+            raise $window
+            pause 500
+            exec import -window [winfo id $window] \
+                [file join $::env(V2_SCREENSHOT_DIR) first-use-design-tree.png]
+        }
     }
 
     if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {

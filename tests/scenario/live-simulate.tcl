@@ -28,7 +28,9 @@
 #      goes on to its end: 16 transactions of the socket pair; the
 #      program's end ("end time 160 ns") on the console; its Sync Time
 #      moves the run's time marker;
-#   7. a restart interrupted while it runs, then reset;
+#   7. a restart interrupted while it runs, then reset; the run's
+#      transcript keeps the first run's trace lines (the traces restored
+#      add none) and appends an untrace made after;
 #   8. the tab closed: every process of the run gone (timed), the run
 #      listed under its design through the project's folder (in the
 #      project file too, so that a copy of the folder names no path of
@@ -319,6 +321,15 @@ proc scenario {} {
         set row [openRow {cpu Sockets socket}]
         # Its transactions reach the analysis database (checked below).
         $view row_action $row trace
+        # The run's transcript: the trace, and the traces it brings along,
+        # one line each.
+        set ::transcript [file join [v $work SimulationDirectory] JYX_TELVA_SIM_transcript.tcl]
+        if {![waitFor {[file exists $::transcript] &&
+                       [string match "trace *cpu.*socket*" [readFile $::transcript]]} 30]} {
+            error "the transcript holds no trace of cpu.socket:\
+                [expr {[file exists $transcript] ? [readFile $transcript] : "no file"}]"
+        }
+        puts "the transcript after the trace:\n[readFile $transcript]"
     }
 
     step "run for 50 ns, then a delta cycle" {
@@ -547,6 +558,9 @@ proc scenario {} {
     }
 
     step "a restart interrupted while it runs, then reset" {
+        # The transcript as the first run leaves it (the trace above, and
+        # what the steps since recorded).
+        set ::traced [readFile $transcript]
         $view _menuEntry ResimulateCommand
         if {![waitFor {[flags] eq "1 1 1 0"} 120]} {
             error "the restart does not run: flags [flags]"
@@ -558,6 +572,25 @@ proc scenario {} {
         if {![waitFor {[isStopped]} 120]} {
             error "no stop after the reset: flags [flags]"
         }
+    }
+
+    step "the transcript across runs: the traces restored add nothing, a new command is appended" {
+        # The restart and the reset ran the program again in the same
+        # directory, cpu.socket traced again from the last run's list: the
+        # transcript is the directory's, its lines kept, none added.
+        check "the transcript after the restart" [readFile $transcript] $traced
+        $view row_action [openRow {cpu Sockets socket}] untrace
+        if {![waitFor {[string length [readFile $::transcript]] > [string length $::traced]} 30]} {
+            error "the untrace is not in the transcript: [readFile $transcript]"
+        }
+        set added [string range [readFile $transcript] [string length $traced] end]
+        if {[string first $traced [readFile $transcript]] != 0 ||
+            ![string match "untrace *cpu.*socket*" [string trim $added]] ||
+            [llength [split [string trim $added] \n]] != 1} {
+            error "the transcript does not keep the first run's lines and add one:\
+                [readFile $transcript]"
+        }
+        puts "the transcript's new line: [string trim $added]"
     }
 
     step "the tab closed: every process of the run gone" {

@@ -4,6 +4,7 @@
 //   v2_types_db dump FILE
 //   v2_types_db build DESCRIPTION OUT
 //   v2_types_db import ELF OUT
+//   v2_types_db notes REPORT
 //   v2_types_db --help
 //
 // Exit status: 0 on success; 1 when a file cannot be read, is damaged or is
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,7 @@ const char kUsage[] =
     "Usage: v2_types_db dump FILE\n"
     "       v2_types_db build DESCRIPTION OUT\n"
     "       v2_types_db import ELF OUT\n"
+    "       v2_types_db notes REPORT\n"
     "       v2_types_db --help\n"
     "\n"
     "dump    prints the diagnostic dump of the types database FILE (with the\n"
@@ -57,6 +60,10 @@ const char kUsage[] =
     "import  makes the types database OUT from the DWARF 4 debug information\n"
     "        of the 32-bit ELF file ELF: one object-file bundle; what the\n"
     "        records cannot hold is skipped and counted.\n"
+    "notes   reads REPORT, the output of an import kept in a file (as a\n"
+    "        project's build keeps it), and prints one line with the count of\n"
+    "        its notes (what was skipped, types kept under a spelt-out name)\n"
+    "        and the file's name; nothing when it has none.\n"
     "\n"
     "Exit status 0 on success; 1 when a file cannot be read, is damaged or\n"
     "is refused (one line on standard error, no output file left); 2 for a\n"
@@ -180,6 +187,50 @@ int import(const std::string& elf, const std::string& out) {
     return 0;
 }
 
+// The notes of an import's report (what `import` prints), a line each:
+// each kind of thing skipped ("skipped N: WHAT"), each second type
+// skipped, each type that keeps a spelt-out name ("N types keep a
+// spelt-out name" and the N lines of its list).
+int notes(const std::string& report) {
+    FILE* file = FileUtilities::fopenRegularFile(report.c_str());
+    if (file == nullptr) return failure(report, "cannot be read: " + reason(errno));
+    LineReader lines(file);
+    unsigned long long count = 0;
+    const int status = guarded(report, [&] {
+        static const char kSecond[] = "skipped a second, different type named ";
+        static const char kSpelt[] = " types keep a spelt-out name";
+        std::string line;
+        for (;;) {
+            const LineReader::Result result = lines.next(line);
+            if (result == LineReader::kFailed)
+                Exception::throwException(
+                    _jyx_telva_utl::String(std::strerror(lines.getFailure())));
+            // A report's lines are the tool's own: a line too long or
+            // holding a NUL byte is none of them, and ends the reading.
+            if (result != LineReader::kLine) break;
+            unsigned long long n = 0;
+            int used = 0;
+            if (line.compare(0, sizeof kSecond - 1, kSecond) == 0) {
+                ++count;
+            } else if (std::sscanf(line.c_str(), "skipped %llu: %n", &n, &used) == 1 && used > 0) {
+                ++count;
+            } else if (std::isdigit((unsigned char)line[0]) &&
+                       std::sscanf(line.c_str(), "%llu%n", &n, &used) == 1 &&
+                       line.compare(used, sizeof kSpelt - 1, kSpelt) == 0) {
+                count += n;
+            }
+        }
+        return 0;
+    });
+    if (status != 0) return status;
+    if (count > 0) {
+        SystemIO::out() << "v2_types_db: " << count << (count == 1 ? " note" : " notes")
+                        << " from the types import (what it skipped, types named in full): "
+                        << report.c_str() << "\n";
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) return usageError("no command given");
     const std::string command = argv[1];
@@ -198,6 +249,10 @@ int run(int argc, char** argv) {
     if (command == "import") {
         if (argc != 4) return usageError("import takes an ELF file and an output file");
         return import(argv[2], argv[3]);
+    }
+    if (command == "notes") {
+        if (argc != 3) return usageError("notes takes one report");
+        return notes(argv[2]);
     }
     return usageError(("unknown command \"" + command + "\"").c_str());
 }

@@ -473,7 +473,11 @@ void SetHandleColumnData::visitGlobalVariableHandle(const sc::GlobalVariableHand
     set("Kind", "variable");
     const types::VariablePointer& variable = h->getVariablePointer();
     types::TypePointer type = variable.getVariableTypePointer();
-    set("Type", type.isCompoundTypePointer() ? type.getTypePhysicalName() : String(""));
+    // A variable of a class type shows the class's name as stored, any
+    // other its type as the source spells it ("int", "const char*").
+    String typeName =
+        type.isCompoundTypePointer() ? type.getTypePhysicalName() : type.getTypeVisibleName();
+    set("Type", typeName.isNull() ? String("") : typeName);
     const String file = variable.getFileName();
     set("File", file.isNull() ? String("") : file);
     set("Line", TclObject((unsigned long)variable.getLine()));

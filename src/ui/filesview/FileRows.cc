@@ -1,7 +1,11 @@
 // The file rows of the browser trees (see FileRows.h).
 #include "ui/filesview/FileRows.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "document/Document.h"
 #include "dynamic_tree/Node.h"
@@ -16,6 +20,7 @@
 #include "types/TypesData.h"
 #include "ui/code/CodeTree.h"
 #include "ui/tree/RowKinds.h"
+#include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 #include "utl/StringUtilities.h"
 
@@ -76,7 +81,80 @@ bool isGccOwnHeader(const char* path) {
     return false;
 }
 
+// The names of the path variables `text` refers to ($NAME, $(NAME),
+// ${NAME}; "$$" is a dollar), each once, in their order.
+std::vector<std::string> pathVariablesOf(const char* text) {
+    std::vector<std::string> names;
+    auto nameChar = [](char c) { return std::isalnum((unsigned char)c) || c == '_'; };
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at != '$') continue;
+        if (at[1] == '$') {
+            ++at;
+            continue;
+        }
+        const char* start = at + 1;
+        char close = 0;
+        if (*start == '(' || *start == '{') {
+            close = *start == '(' ? ')' : '}';
+            ++start;
+        }
+        const char* end = start;
+        while (nameChar(*end)) ++end;
+        if (end == start || (close != 0 && *end != close)) continue;
+        std::string name(start, end);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        at = close != 0 ? end : end - 1;
+    }
+    return names;
+}
+
 }  // namespace impl
+
+// ---- How a project shows its paths ---------------------------------------------------------
+
+ProjectPathText::ProjectPathText(const project::Project* project, const String& written,
+                                 const String& expanded)
+    : label(written), tooltip("") {
+    if (project == nullptr || written.isNull()) return;
+    const String folder = project->getProjectFileDirectory();
+    std::string full = expanded.isEmpty() ? "" : expanded.c_str();
+    if (full.empty() && !folder.isEmpty()) {
+        // Without its expansion (make cannot give it), a path written from
+        // the project's folder still reads from there.
+        std::string text = written.c_str();
+        for (const char* prefix : {"$PRJDIR/", "$(PRJDIR)/", "${PRJDIR}/"}) {
+            const std::size_t length = std::strlen(prefix);
+            if (text.compare(0, length, prefix) != 0) continue;
+            if (text.find('$', length) == std::string::npos)
+                full = std::string(folder.c_str()) + "/" + text.substr(length);
+            break;
+        }
+    }
+    if (!folder.isEmpty() && !full.empty()) {
+        std::string prefix = folder.c_str();
+        if (prefix.back() != '/') prefix += '/';
+        full = Shell::normalizePath(full.c_str()).c_str();
+        if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0)
+            label = String(full.substr(prefix.size()).c_str());
+    }
+    std::string lines;
+    for (const std::string& variable : impl::pathVariablesOf(written.c_str())) {
+        String value;
+        try {
+            value = project->expandString(String(("$(" + variable + ")").c_str()));
+        } catch (_jyx_telva_utl::Exception*) {
+            // The project's folder is PRJDIR's value when make cannot say.
+            if (variable != "PRJDIR" || folder.isEmpty()) continue;
+            value = folder;
+        }
+        lines += "\n" + variable + " = " + (value.isNull() ? "" : value.c_str());
+    }
+    if (!lines.empty()) {
+        tooltip = String((written.c_str() + lines).c_str());
+    } else if (!expanded.isEmpty() && std::strcmp(expanded.c_str(), label.c_str()) != 0) {
+        tooltip = expanded;
+    }
+}
 
 // ---- File rows ---------------------------------------------------------------------------------
 
@@ -91,6 +169,32 @@ FileNodeObject::FileNodeObject(const String& name, bool isDirectory)
 FileNodeObject::~FileNodeObject() {}
 
 String FileNodeObject::getName() { return name; }
+
+String FileNodeObject::getLabel() { return getShownName(); }
+
+project::Project* FileNodeObject::findProject() {
+    auto* withProject = getRowOrLogicalParentOf<tree::ObjectWithProject>(this);
+    return withProject != nullptr ? withProject->getProject() : nullptr;
+}
+
+String FileNodeObject::getShownName() {
+    if (!shownName.isNull()) return shownName;
+    if (!inProjectForm) return name;
+    project::Project* project = findProject();
+    if (project == nullptr) return name;
+    // The file the name stands for, also when it does not exist (yet).
+    String expanded;
+    try {
+        expanded = project->getListedFile(name);
+    } catch (_jyx_telva_utl::Exception*) {
+        // A name make refuses: what its text says alone.
+        expanded = String();
+    }
+    ProjectPathText text(project, name, expanded);
+    shownName = text.label;
+    tooltip = text.tooltip;
+    return shownName;
+}
 
 String FileNodeObject::getFileName() { return name; }
 
@@ -113,8 +217,7 @@ String FileNodeObject::getCodeFileName() {
 
 String FileNodeObject::getExpandedFileName() {
     if (!expandedFileName.isNull()) return expandedFileName;
-    auto* withProject = getRowOrLogicalParentOf<tree::ObjectWithProject>(this);
-    project::Project* project = withProject != nullptr ? withProject->getProject() : nullptr;
+    project::Project* project = findProject();
     expandedFileName = project != nullptr ? project->guessExpandedFullPath(name)
                                           : Shell::getAbsolutePath(name.c_str());
     return expandedFileName;
@@ -142,7 +245,8 @@ NodeIcons FileNodeObject::getIcon() {
 }
 
 void FileNodeObject::setColumnData() {
-    setNodeData("File", TclObject(name));
+    setNodeData("File", TclObject(getShownName()));
+    if (!tooltip.isEmpty()) setNodeData("Tooltip", TclObject(tooltip));
     setNodeData("Line", TclObject(0));
     setNodeData("Kind", TclObject("file"));
 }
@@ -291,7 +395,9 @@ bool ExternalFilesFolderNodeObject::makeChildren(bool onlyCheck) {
 ExternalFileNodeObject::ExternalFileNodeObject(const String& shownName, const String& fullPath)
     : FileNodeObject(shownName),
       fullPath(fullPath.isNull() || impl::isText(shownName, fullPath.c_str()) ? String()
-                                                                              : fullPath) {}
+                                                                              : fullPath) {
+    inProjectForm = false;
+}
 
 ExternalFileNodeObject::~ExternalFileNodeObject() {}
 

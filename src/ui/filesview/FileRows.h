@@ -8,7 +8,11 @@
 //
 // A file row shows its name as given (absolute, relative or written
 // through a path variable), an icon chosen by its extension (iconName),
-// "File" the name, "Line" 0 and "Kind" "file", directories too. When a
+// "File" the name, "Line" 0 and "Kind" "file", directories too. Below a
+// project's row a file of the project's own folder shows as the path from
+// that folder instead ("designs/top.cpp" for "$PRJDIR/designs/top.cpp",
+// label and "File"), and the row's "Tooltip" says the name as given and
+// the values of the path variables it names (ProjectPathText). When a
 // types database is in reach (the nearest ObjectWithTypesData at or above
 // the row) it shows below itself the "Classes", "Functions" and "Variables"
 // folders of the source-code tree (ui/code/CodeTree.h) for the code that
@@ -39,6 +43,21 @@ namespace filesview {
 typedef _jyx_telva_utl::String String;
 typedef _jyx_telva_tcl::dynamic_tree::NodeIcons NodeIcons;
 
+// How a project's rows show a path the project lists (`written`, as its
+// project file has it, naming the file `expanded`): `label` the path from
+// the project file's folder when the file lies below it
+// ("designs/top.cpp"), else `written`; `tooltip` the written path and, a
+// line each, "NAME = VALUE" for every path variable it names ($NAME,
+// $(NAME), ${NAME}; a variable make cannot expand is left out), or the
+// expanded path when it names none and differs from the label; empty
+// when there is nothing more to say.
+struct ProjectPathText {
+    String label;
+    String tooltip;
+
+    ProjectPathText(const project::Project* project, const String& written, const String& expanded);
+};
+
 class FileNodeObject : public tree::ObjectWithFile, public tree::Interfaces {
   public:
     // `name` is kept as given.
@@ -62,7 +81,16 @@ class FileNodeObject : public tree::ObjectWithFile, public tree::Interfaces {
     // iconName of the name; the empty set for a plain directory.
     NodeIcons getIcon() override;
     String getName() override;
+    // The shown name (getShownName).
+    String getLabel() override;
+    // "File" the shown name, "Line" 0, "Kind" "file"; "Tooltip" under a
+    // project (ProjectPathText).
     void setColumnData() override;
+
+    // The name as a project row shows it: ProjectPathText's label through
+    // the project of the nearest ObjectWithProject at or above the row;
+    // the name itself without one. Computed once.
+    String getShownName();
 
     // The name with path variables expanded and made full: through the
     // project of the nearest ObjectWithProject at or above the row
@@ -89,10 +117,19 @@ class FileNodeObject : public tree::ObjectWithFile, public tree::Interfaces {
     // The project document of the row, as getCodeFileName finds it.
     _jyx_telva_document::Document* findProjectDocument();
 
+    // The project of the nearest ObjectWithProject at or above the row.
+    project::Project* findProject();
+
     String name;
     bool isDirectory;
     String expandedFileName;
     String extension;
+    String shownName;
+    String tooltip;
+    // Whether the row shows the name as its project shows its paths (not
+    // so for an external header: never in the project's folder, and one
+    // expansion each would cost a make run per header).
+    bool inProjectForm = true;
 };
 
 // A file row of the library tree: the library is that of the nearest
@@ -141,6 +178,7 @@ class ExternalFilesFolderNodeObject : public tree::ObjectWithProject, public tre
 // the full path is kept only when it differs from the name.
 class ExternalFileNodeObject : public FileNodeObject {
   public:
+    // Shown as named (no path from the project's folder).
     ExternalFileNodeObject(const String& shownName, const String& fullPath);
     ~ExternalFileNodeObject() override;
     // The code-file map's entry for the full path (the shown name when no

@@ -22,9 +22,10 @@ UnitAFSNodeObject::~UnitAFSNodeObject() {}
 
 String UnitAFSNodeObject::getName() { return filesview::LibraryFileNodeObject::getName(); }
 
-// The file row labels its file by its name as given.
+// The file row labels its file by its name as given, or as its project
+// shows it below a project's row.
 String UnitAFSNodeObject::getLabel() {
-    String label = filesview::LibraryFileNodeObject::getName();
+    String label = filesview::LibraryFileNodeObject::getShownName();
     // A unit whose body is read aside says so until its ports come.
     auto* unit = dynamic_cast<const library_manager::MBUnitAFSNode*>(getNode());
     if (unit == nullptr || !library_manager::MBFileBody::isReading(unit->getUnitFile()))

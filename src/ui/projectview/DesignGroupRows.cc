@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -82,11 +83,29 @@ String DesignGroupNodeObject::getFileName() { return topName; }
 String DesignGroupNodeObject::getCodeFileName() { return getFileName(); }
 bool DesignGroupNodeObject::isFileDirectory() { return false; }
 String DesignGroupNodeObject::getName() { return topName; }
-String DesignGroupNodeObject::getLabel() { return topName; }
+String DesignGroupNodeObject::getLabel() { return shownText().label; }
 NodeIcons DesignGroupNodeObject::getIcon() { return NodeIcons("sc_main"); }
 
+const filesview::ProjectPathText& DesignGroupNodeObject::shownText() {
+    if (shown) return *shown;
+    project::Project* model = getProject();
+    String expanded;
+    if (model != nullptr) {
+        try {
+            expanded = model->getListedFile(topName);
+        } catch (_jyx_telva_utl::Exception*) {
+            // A name make refuses shows as written.
+            expanded = String();
+        }
+    }
+    shown.reset(new filesview::ProjectPathText(model, topName, expanded));
+    return *shown;
+}
+
 void DesignGroupNodeObject::setColumnData() {
-    setNodeData("File", TclObject(topName));
+    const filesview::ProjectPathText& text = shownText();
+    setNodeData("File", TclObject(text.label));
+    if (!text.tooltip.isEmpty()) setNodeData("Tooltip", TclObject(text.tooltip));
     setNodeData("Line", TclObject(0));
     setNodeData("Kind", TclObject("sc_main"));
 }

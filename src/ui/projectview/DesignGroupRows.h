@@ -9,9 +9,12 @@
 //       list, in list order, then the listed entries no design claims,
 //       each once, in byte order (what TclX's intersect3 gives), as entry
 //       rows (DesignGroupKind::makeEntryRow).
-//   DesignGroupNodeObject  one design: name, label and "File" the top name,
-//       icon "sc_main", "Line" 0, Kind "sc_main"; its children the listed
-//       entries that the kind says belong to the top name, in list order.
+//   DesignGroupNodeObject  one design: name the top name, label and "File"
+//       the top name as the project shows its paths ("designs/top.cpp" for
+//       "$PRJDIR/designs/top.cpp", with the "Tooltip" of
+//       filesview::ProjectPathText), icon "sc_main", "Line" 0, Kind
+//       "sc_main"; its children the listed entries that the kind says
+//       belong to the top name, in list order.
 //
 // With designs, the folder reports children at once (from the Designs list
 // alone). A dead tree or project document, no project, no Designs list or
@@ -29,10 +32,12 @@
 #ifndef UI_PROJECTVIEW_DESIGNGROUPROWS_H
 #define UI_PROJECTVIEW_DESIGNGROUPROWS_H
 
+#include <memory>
 #include <string>
 
 #include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/VariableModels.h"
+#include "ui/filesview/FileRows.h"
 #include "ui/tree/RowMixins.h"
 
 namespace _jyx_telva_v2 {
@@ -115,11 +120,14 @@ class DesignGroupNodeObject : public tree::ObjectWithFile,
   protected:
     DesignGroupNodeObject(Document* project, const String& topName, const DesignGroupKind& kind);
     const String& getTopName() const { return topName; }
+    // The top name as the project shows it (worked out once).
+    const filesview::ProjectPathText& shownText();
 
   private:
     _jyx_telva_object::WeakObjRef<Document> projectDocument;
     String topName;
     const DesignGroupKind& kind;
+    std::unique_ptr<filesview::ProjectPathText> shown;
 };
 
 }  // namespace projectview

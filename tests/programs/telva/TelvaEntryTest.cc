@@ -296,10 +296,10 @@ atTopLevel {
     // The project opens with its runs showing (both missing, so under no
     // design) and its designs.
     EXPECT_NE(run.out.find("projects router {  Sources} {  Public Headers} {  External Headers} "
-                           "{  Simulation} {    $PRJDIR/designs/one_initiator.cpp} "
-                           "{    $PRJDIR/designs/two_initiators.cpp} {    empty} {    gone} "
-                           "{  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
-                           "{    $PRJDIR/designs/two_initiators.cpp}\n"),
+                           "{  Simulation} {    designs/one_initiator.cpp} "
+                           "{    designs/two_initiators.cpp} {    empty} {    gone} "
+                           "{  Virtual Prototypes} {    designs/one_initiator.cpp} "
+                           "{    designs/two_initiators.cpp}\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
@@ -431,7 +431,8 @@ atTopLevel {
     open_row $projects $router
     set sources [child $projects $router Sources]
     open_row $projects $sources
-    set file [child $projects $sources /*memory.cpp]
+    # Listed by its full path, it shows by its path in the project's folder.
+    set file [child $projects $sources models/src/memory.cpp]
     foreach time {1 2} {
         ::Document::runCommand $tree ShowFileCommand NodeArgument $file
         update
@@ -440,9 +441,10 @@ atTopLevel {
     }
     set tabs [$window run_component_command notebook get_tab_ids]
     puts "tabs [llength $tabs]"
-    # A file as the project lists it, through a path variable.
+    # A file the project lists through a path variable ("$MODELS/src/..."),
+    # shown by its path in the project's folder.
     ::Document::runCommand $tree ShowFileCommand NodeArgument \
-        [child $projects $sources {$MODELS/src/router.cpp}]
+        [child $projects $sources models/src/router.cpp]
     update
     set listed [lindex [$window run_component_command notebook get_tab_ids] end]
     puts "listed [llength [$window run_component_command notebook get_tab_ids]]\
@@ -950,8 +952,8 @@ atTopLevel {
                                 "router/router.v2p 2>&1",
                                 "V2_DEBUG_STREAM=" + shellWord(log) + " V2_DEBUG_ONLY=document");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("shown {  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
-                           "{    $PRJDIR/designs/two_initiators.cpp} {      good.vp}\n"),
+    EXPECT_NE(run.out.find("shown {  Virtual Prototypes} {    designs/one_initiator.cpp} "
+                           "{    designs/two_initiators.cpp} {      good.vp}\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("row <loop.vp (evaluating...)>\n"), std::string::npos) << run.out;

@@ -1,6 +1,7 @@
 // The types-database tool run as a program: a database built from a
 // description and read back, description errors naming their line, the
-// files import refuses, the dump of damaged files, and the command line.
+// files import refuses, the dump of damaged files, the count of an
+// import's notes, and the command line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -318,6 +319,63 @@ TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     EXPECT_TRUE(exists(path("fixture.tdb")));
 }
 
+// `notes` counts what an import's report notes, a line each (a kind of
+// thing skipped, a second type, a type named in full), and names the
+// report; a report of nothing noted, nothing at all.
+TEST_F(TypesDbToolTest, NotesCountWhatAnImportNoted) {
+    struct Case {
+        const char* name;
+        std::string report;
+        const char* count;  // null: nothing printed
+    };
+    const std::string wrote =
+        "Wrote /b/p.tdb: 9 types (0 equal ones merged, 0 left unnamed), "
+        "1 functions, 0 variables, 2 type names from 1 compilation units "
+        "in 0.010 s\n";
+    const std::vector<Case> cases{
+        {"clean", wrote + "0 types keep a spelt-out name (their ABI name cannot be formed)\n",
+         nullptr},
+        {"empty", "", nullptr},
+        {"each-kind",
+         wrote + "skipped 12: DW_TAG_imported_declaration\nskipped 1: DW_TAG_inlined_subroutine\n"
+                 "skipped a second, different type named N1aE\n"
+                 "2 types keep a spelt-out name (their ABI name cannot be formed)\n"
+                 "  names::Count<-4>: a template argument known only by its spelling\n"
+                 "  names::Count<-5>: a template argument known only by its spelling\n",
+         "5 notes"},
+        {"one", wrote + "skipped a second, different type named N1aE\n", "1 note "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string report = write(std::string(c.name) + ".notes", c.report);
+        const Outcome outcome = run("notes " + report);
+        EXPECT_EQ(0, outcome.status) << outcome.err;
+        EXPECT_EQ("", outcome.err);
+        if (c.count == nullptr) {
+            EXPECT_EQ("", outcome.out);
+        } else {
+            EXPECT_EQ(0u, outcome.out.find(std::string("v2_types_db: ") + c.count)) << outcome.out;
+            EXPECT_NE(std::string::npos, outcome.out.find(": " + report + "\n")) << outcome.out;
+            EXPECT_EQ(1u, lines(outcome.out)) << outcome.out;
+        }
+    }
+    // A real import's report: at least its three kinds of note.
+    const std::string report = path("fixture.tdb.notes");
+    const Outcome import =
+        run(std::string("import ") + V2_FIXTURE_O0 + " " + path("fixture.tdb") + " >" + report);
+    ASSERT_EQ(0, import.status) << import.err;
+    const Outcome outcome = run("notes " + report);
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    unsigned long count = 0;
+    EXPECT_EQ(1, std::sscanf(outcome.out.c_str(), "v2_types_db: %lu notes", &count)) << outcome.out;
+    EXPECT_GE(count, 3u) << outcome.out;
+    // A report that cannot be read is one line naming it.
+    const Outcome missing = run("notes " + path("none.notes"));
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find(path("none.notes"))) << missing.err;
+    EXPECT_EQ("", missing.out);
+}
+
 // A program compiled from a relative source name records its files as one
 // compiled from the absolute name does: joined to the compile directory, as
 // gdb names them, with the "../" of the join folded away.
@@ -531,7 +589,8 @@ TEST_F(TypesDbToolTest, TheDumpReportsHandlesThatNameNoRecord) {
 
 TEST_F(TypesDbToolTest, CommandLine) {
     EXPECT_EQ(0, run("--help").status);
-    for (const char* arguments : {"", "dump", "dump a b", "build a", "import a", "export a b"}) {
+    for (const char* arguments :
+         {"", "dump", "dump a b", "build a", "import a", "notes", "notes a b", "export a b"}) {
         const Outcome outcome = run(arguments);
         EXPECT_EQ(2, outcome.status) << arguments;
         EXPECT_NE(std::string::npos, outcome.err.find("Usage: v2_types_db")) << arguments;

@@ -458,8 +458,8 @@ TEST_F(RowPresentationTest, CodeAttributesShowThePictureOfTheirName) {
     EXPECT_EQ(column(rows[0], "Type"), "top:clock");
 }
 
-// Global variables show their type's physical name when it is a class,
-// and their declaration.
+// Global variables show their type: its physical name when it is a class,
+// else as the source spells it; and their declaration.
 TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
     types->variable("gv", "gv", "i", "/src/g.cc", 3, {0x03, 0x00, 0x20, 0x00, 0x00});
     types->variable("gt", "gt", "3Top", "/src/g.cc", 9, {0x03, 0x00, 0x30, 0x00, 0x00});
@@ -473,7 +473,7 @@ TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
     std::vector<NodeObject*> rows = rowsOf(document, {gv, gt});
     EXPECT_EQ(icons(rows[0]), "data_member");
     EXPECT_EQ(column(rows[0], "Kind"), "variable");
-    EXPECT_EQ(column(rows[0], "Type"), "");
+    EXPECT_EQ(column(rows[0], "Type"), "int");
     EXPECT_EQ(column(rows[0], "File"), "/src/g.cc");
     EXPECT_EQ(column(rows[0], "Line"), "3");
     EXPECT_EQ(column(rows[1], "Type"), "3Top");

@@ -450,6 +450,46 @@ TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
     EXPECT_EQ(labels(tree, at(tree, {})), "");
 }
 
+// A file or design the project lists through $PRJDIR shows as its path
+// from the project's folder, the path as written and the variable's value
+// in its tooltip (label and File alike); a file outside the folder keeps
+// its name, the full path in its tooltip.
+TEST_F(ProjectTreeTest, ProjectPathsShownFromTheProjectFolder) {
+    std::string home = dir.path("p");
+    Document* project = addLightProject("P", home);
+    std::string outside = dir.path("lib.cpp");
+    TclObject files;
+    files.makeEmptyList();
+    files << TclObject("$PRJDIR/src/a.cpp") << TclObject(outside.c_str());
+    TclObject folders;
+    folders.makeEmptyList();
+    folders << TclObject("Sources") << files;
+    StandardInterfaces::setListToModel(project, PI::Interfaces::Files, folders);
+    set(project, PI::Interfaces::Designs, "{$PRJDIR/designs/top.cpp}");
+    set(project, PI::Interfaces::Simulations, simulationDirectory(home + "/run", ""));
+    Document* tree = projectsTree();
+    auto projectNode = projectRow(tree, home + "/P.v2p");
+    ASSERT_FALSE(projectNode.isNull());
+    openBelow(tree, at(tree, {}), 1);
+    openBelow(tree, projectNode, 3);
+    auto sources = child(tree, projectNode, "Sources");
+    EXPECT_EQ(labels(tree, sources), "src/a.cpp " + outside);
+    auto inside = child(tree, sources, "$PRJDIR/src/a.cpp");
+    ASSERT_FALSE(inside.isNull());
+    EXPECT_EQ(inside.getColumnData("File").getString(), std::string("src/a.cpp"));
+    EXPECT_EQ(inside.getColumnData("Tooltip").getString(), "$PRJDIR/src/a.cpp\nPRJDIR = " + home);
+    auto other = child(tree, sources, outside);
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(other.getColumnData("File").getString(), outside);
+    auto simulations = child(tree, projectNode, "Simulation");
+    EXPECT_EQ(labels(tree, simulations), "designs/top.cpp run");
+    auto top = child(tree, simulations, "$PRJDIR/designs/top.cpp");
+    ASSERT_FALSE(top.isNull());
+    EXPECT_EQ(top.getColumnData("File").getString(), std::string("designs/top.cpp"));
+    EXPECT_EQ(top.getColumnData("Tooltip").getString(),
+              "$PRJDIR/designs/top.cpp\nPRJDIR = " + home);
+}
+
 // Folder and file names with blanks, braces, "$", brackets and a line end
 // are shown as they are and run nothing.
 TEST_F(ProjectTreeTest, HostileNamesShownAsTheyAre) {

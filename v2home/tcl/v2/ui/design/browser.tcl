@@ -15,10 +15,13 @@
 #     The view itself, a tree view of v2:ui:tree:view (its top row drawn)
 #     with the columns "Kind", "Type", "File" and "Line" (each at most
 #     ColumnBounds wide; a long type shortened in its middle, a file shown
-#     by its name; the name column takes what the others leave of the
-#     view's width, at least NameAtLeast) and the rows' "Tooltip" under
+#     by its name; the name column as wide as its open rows' labels need,
+#     indentation included, so that a row deep in the tree shows its whole
+#     label and value, Type and File taking what it leaves, at least
+#     OtherAtLeast each while the name column is wider than NameAtLeast:
+#     _fitColumns) and the rows' "Tooltip" under
 #     the pointer, followed by the row's whole file and line and, when
-#     shortened, its whole type; a double-click on a row runs
+#     shortened or cut, its whole type; a double-click on a row runs
 #     "ShowFileCommand" (a row that shows a file and a line asks the main
 #     document to show the file there); its "Show" menu holds the filtering
 #     document's design options: one check entry per kind of row ("Ports
@@ -54,10 +57,19 @@ namespace eval ::v2::ui::design {
     }
     # The columns after the name: node data key and title.
     variable Columns {Kind Kind Type Type File File Line Line}
-    # The widest each column is drawn, in pixels (its text cut beyond).
-    variable ColumnBounds {Name 320 Kind 160 Type 300 File 300 Line 60}
+    # The widest each column is drawn, in pixels (its text cut beyond);
+    # the name column's is what its labels need (_fitColumns).
+    variable ColumnBounds {Kind 160 Type 300 File 300 Line 60}
     # The narrowest the name column is made to leave room for the others.
     variable NameAtLeast 120
+    # The narrowest Type and File are made for the name column (each less
+    # when its texts need less).
+    variable OtherAtLeast 60
+    # The open rows whose labels and texts the columns are fitted to.
+    variable LabelsMeasured 2000
+    # What a row draws between its place and its label: the open button,
+    # the icon and their gaps, in pixels.
+    variable LabelOffset 40
     # The longest type shown whole in the Type column, in characters.
     variable TypeLength 40
 }
@@ -81,16 +93,16 @@ proc ::v2::ui::design::browser {document} {
         # Each column as wide as its widest text, within bounds, so that a
         # long label (a process waiting for many events) or a long type
         # leaves the other columns in view: a type is shown shortened, a
-        # file by its name (both whole in the row's tooltip), and the name
-        # is cut where the others need the view's width (_fitColumns, as
-        # the view or the columns change size). No column takes spare
-        # width: the columns' widths are what _fitColumns reads.
+        # file by its name (both whole in the row's tooltip); the name
+        # column gets what its labels need before Type and File, which are
+        # cut first where the view is narrow (_fitColumns, as the view or
+        # the columns change size). No column takes spare width: the
+        # columns' widths are what _fitColumns reads.
         foreach {column bound} $::v2::ui::design::ColumnBounds {
-            if {$column eq "Name"} {
-                set column [lindex [$view column names] 0]
-            }
             $view column configure $column -max $bound -weight 0
         }
+        $view column configure [lindex [$view column names] 0] \
+            -max $::v2::ui::design::NameAtLeast -weight 0
         $view column configure Type \
             -formatcmd [list ::v2::ui::tree::elide %V $::v2::ui::design::TypeLength]
         $view column configure File -formatcmd {::v2::ui::tree::fileText %V}
@@ -111,7 +123,7 @@ proc ::v2::ui::design::browser {document} {
     public method _widthsChanged {command args}
     public method _fitColumns {}
     # The row's tooltip, then its whole file and line and, when the Type
-    # column shortens it, its whole type.
+    # column shortens or cuts it, its whole type.
     public method tooltip {entry}
 
     # The rows a screen of the view goes beyond its edges.
@@ -130,11 +142,15 @@ proc ::v2::ui::design::browser {document} {
     }
 }
 
-# The name column's bound: the view's width less what the other columns
-# take as drawn (each within its own bound), at least NameAtLeast and at
-# most its own bound; so that Kind, Type, File and Line stay in view while
-# the view is wider than they and NameAtLeast. Changing the bound draws
-# the view again, which calls this again with the same widths.
+# The columns' bounds. The name column takes what its labels need as
+# drawn (indentation and icons included; ::v2::ui::design::LabelsMeasured
+# open rows at most), so that a row deep in the tree shows its whole label
+# and value; Kind and Line keep their own bounds; Type and File share what
+# is left, each given first what its texts need up to OtherAtLeast. When
+# the view is too narrow for all that the name column gives way, down to
+# NameAtLeast: Type and File, whole in the rows' tooltips, are cut first.
+# Changing a bound draws the view again, which calls this again with the
+# same texts and widths.
 ::itcl::body ::v2::ui::design::DesignTreeView::_fitColumns {} {
     set fitPending ""
     set view $itk_component(treeview)
@@ -143,27 +159,84 @@ proc ::v2::ui::design::browser {document} {
         return
     }
     set names [$view column names]
-    set others 0
-    foreach column [lrange $names 1 end] {
+    set name [lindex $names 0]
+    # What a column adds to its text: its padding and border.
+    set frame {}
+    foreach column $names {
+        set pad [$view column cget $column -pad]
+        if {[llength $pad] == 1} {
+            lappend pad [lindex $pad 0]
+        }
+        dict set frame $column [expr {[lindex $pad 0] + [lindex $pad 1]
+                                      + 2 * [$view column cget $column -borderwidth]}]
+    }
+    set inside [expr {$width - 2 * ([$view cget -borderwidth] + [$view cget -highlightthickness])}]
+    # Kind and Line as drawn (within their fixed bounds).
+    set fixed 0
+    foreach column {Kind Line} {
         if {![catch {$view column bbox $column -1} box] && [llength $box] == 4} {
-            incr others [lindex $box 2]
+            incr fixed [lindex $box 2]
         }
     }
-    # Less the view's border and focus ring, and the name column's own
-    # padding and border (its bound is that of its text).
-    set name [lindex $names 0]
-    set pad [$view column cget $name -pad]
-    if {[llength $pad] == 1} {
-        lappend pad [lindex $pad 0]
+    # What the labels, the types and the files of the open rows need.
+    set tree [::Document::getModelVariableName [cget -document] Tree]
+    set font [$view cget -font]
+    set need [dict create $name 0 Type 0 File 0]
+    set count 0
+    foreach entry [$view find -visible] {
+        if {[incr count] > $::v2::ui::design::LabelsMeasured} {
+            break
+        }
+        # The entry's box may still have the width of its last label (a
+        # value changed at a stop): the label's own width counts too.
+        if {![catch {$view bbox $entry} box] && [llength $box] == 4} {
+            set text [font measure $font [$view entry cget $entry -label]]
+            # (Two arguments: TclX's max takes no more.)
+            set end [expr {[lindex $box 0] + max([lindex $box 2],
+                                                 $::v2::ui::design::LabelOffset + $text)}]
+            dict set need $name [expr {max([dict get $need $name], $end)}]
+        }
+        if {![$tree exists $entry]} {
+            continue
+        }
+        set type [::v2::ui::tree::elide [$tree get $entry Type ""] $::v2::ui::design::TypeLength]
+        set file [::v2::ui::tree::fileText [$tree get $entry File ""]]
+        foreach {column text} [list Type $type File $file] {
+            if {$text ne ""} {
+                dict set need $column [expr {max([dict get $need $column],
+                                                 [font measure $font $text])}]
+            }
+        }
     }
-    set inside [expr {$width - $others
-                      - 2 * ([$view cget -borderwidth] + [$view cget -highlightthickness])
-                      - [lindex $pad 0] - [lindex $pad 1]
-                      - 2 * [$view column cget $name -borderwidth]}]
+    foreach column [dict keys $need] {
+        dict set need $column [expr {[dict get $need $column] + [dict get $frame $column]}]
+    }
+    foreach column {Type File} {
+        dict set need $column [expr {min([dict get $need $column],
+                                         [dict get $::v2::ui::design::ColumnBounds $column])}]
+    }
+    # The name column first, leaving Type and File their least.
+    set least 0
+    foreach column {Type File} {
+        incr least [expr {min([dict get $need $column], $::v2::ui::design::OtherAtLeast)}]
+    }
     set bound [expr {max($::v2::ui::design::NameAtLeast,
-                         min([dict get $::v2::ui::design::ColumnBounds Name], $inside))}]
-    if {[$view column cget $name -max] != $bound} {
-        $view column configure $name -max $bound
+                         min([dict get $need $name], $inside - $fixed - $least))}]
+    set bounds [dict create $name [expr {$bound - [dict get $frame $name]}]]
+    # Then Type and File: the narrower need first, the other what is left.
+    set left [expr {max(0, $inside - $fixed - $bound)}]
+    set order [lsort -integer -index 1 [list [list Type [dict get $need Type]] \
+                                            [list File [dict get $need File]]]]
+    lassign $order first second
+    lassign $first column wanted
+    set share [expr {min($wanted, max($left / 2, $left - [lindex $second 1]))}]
+    dict set bounds $column [expr {max(1, $share - [dict get $frame $column])}]
+    lassign $second column wanted
+    dict set bounds $column [expr {max(1, min($wanted, $left - $share) - [dict get $frame $column])}]
+    dict for {column value} $bounds {
+        if {[$view column cget $column -max] != $value} {
+            $view column configure $column -max $value
+        }
     }
 }
 
@@ -183,7 +256,10 @@ proc ::v2::ui::design::browser {document} {
         lappend lines [expr {[string is integer -strict $line] && $line > 0 ? "$file:$line" : $file}]
     }
     set type [$tree get $entry Type ""]
-    if {[::v2::ui::tree::elide $type $::v2::ui::design::TypeLength] ne $type} {
+    set shown [::v2::ui::tree::elide $type $::v2::ui::design::TypeLength]
+    set view $itk_component(treeview)
+    if {$shown ne $type
+        || [font measure [$view cget -font] $shown] > [$view column cget Type -max]} {
         lappend lines $type
     }
     return [join $lines \n]

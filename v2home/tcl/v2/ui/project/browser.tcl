@@ -19,10 +19,13 @@
 # ::v2::ui::project::ProjectTreeView PATH -document DOCUMENT
 #     The view itself, a tree view of v2:ui:tree:view whose top row is not
 #     drawn (the projects stand at the top), with the columns "Kind", "File"
-#     and "Line"; a double-click on a row runs "ShowFileCommand" (a file row
+#     and "Line" and the rows' "Tooltip" under the pointer (a file or design
+#     row of a project, shown by its path from the project's folder: the
+#     path as the project file writes it and its path variables' values);
+#     a double-click on a row runs "ShowFileCommand" (a file row
 #     asks the main document to show its file); its "Show" menu holds the
 #     filtering document's source-code options. Methods `shown` and
-#     `rowAt PATH` as the base's.
+#     `rowAt PATH` and `tooltip ENTRY` as the base's.
 
 package require Itk
 pelmar_package_require v2:ui:tree:view
@@ -76,6 +79,6 @@ proc ::v2::ui::project::placePanes {left right} {
     constructor {args} {
         ::v2::ui::tree::TreeView::constructor [dict create kind project \
             columns $::v2::ui::project::Columns options $::v2::ui::project::Options \
-            hideroot yes width 640 height 420 tooltips 0 showFile 1] {*}$args
+            hideroot yes width 640 height 420 tooltips 1 showFile 1] {*}$args
     } {}
 }
