@@ -217,7 +217,8 @@ TreeReader* ReadDispatcher::getAttributeTrackReader(const TreeDescription& descr
     const String& d = description.descriptor;
     TreeReader* reader = nullptr;
     withAttributeValueType(description.getAttributeTypeKind(), [&](auto tag) {
-        reader = doGetAttributeTrackReader<AttributeValueKind<typename decltype(tag)::Type>::value>(d);
+        reader =
+            doGetAttributeTrackReader<AttributeValueKind<typename decltype(tag)::Type>::value>(d);
     });
     return reader;
 }

@@ -100,18 +100,20 @@ TEST_F(RunControlCommandsTest, RunForPlacesOneTemporaryTimeBreakpoint) {
     // The same target: only the run.
     runCommand(document, "RunForCommand", "Magnitude 10 TimeUnit NS");
     EXPECT_EQ(newRequests(), Lines{word("run_for_command")}) << "NS is nanoseconds";
-    // A negative magnitude runs for nothing: the target is the current time.
-    runCommand(document, "RunForCommand", "Magnitude -3 TimeUnit us");
-    EXPECT_EQ(newRequests(), (Lines{script({"::pelmar_sc::remove_breakpoint_on_time", "25000"}),
-                                    script({"::pelmar_sc::add_breakpoint_on_time", "15000"}),
-                                    word("run_for_command")}));
+    // A negative magnitude would run for nothing, to the program's end past
+    // a breakpoint where it stands: refused, nothing sent, nothing changed.
+    EXPECT_EQ(runCommand(document, "RunForCommand", "Magnitude -3 TimeUnit us"),
+              "error: Cannot run for -3 us: the time is less than the simulation's time "
+              "resolution");
+    EXPECT_TRUE(newRequests().empty());
+    EXPECT_EQ(var(document, SimInterfaces::OldTmpBreakTime), "25000");
     // An unknown or missing unit: nothing sent, nothing changed.
     for (const char* arguments :
          {"Magnitude 10 TimeUnit sec", "Magnitude 10 TimeUnit cycles", "Magnitude 10"}) {
         EXPECT_EQ(runCommand(document, "RunForCommand", arguments), "error: Invalid time unit")
             << arguments;
         EXPECT_TRUE(newRequests().empty()) << arguments;
-        EXPECT_EQ(var(document, SimInterfaces::OldTmpBreakTime), "15000");
+        EXPECT_EQ(var(document, SimInterfaces::OldTmpBreakTime), "25000");
     }
 }
 

@@ -203,7 +203,8 @@ const struct {
 // clang-format on
 
 TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
-    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]), _jyx_telva_v2::simulation::kSimulationCommandCount);
+    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]),
+              _jyx_telva_v2::simulation::kSimulationCommandCount);
     Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
     ASSERT_NE(document, nullptr);
     GdbSession* gdb = gdbOf(document);

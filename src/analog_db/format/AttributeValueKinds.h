@@ -31,7 +31,8 @@ struct AttributeValueKindTable {
     // false (f not called) for a kind of no row.
     template <class F>
     static bool with(int32_t kind, F&& f) {
-        return ((kind == Rows::kind ? (f(ValueTypeTag<typename Rows::Type>()), true) : false) || ...);
+        return ((kind == Rows::kind ? (f(ValueTypeTag<typename Rows::Type>()), true) : false) ||
+                ...);
     }
 
     // The kind of type T; 0 for a type of no row.
@@ -41,12 +42,10 @@ struct AttributeValueKindTable {
     }
 };
 
-typedef AttributeValueKindTable<AttributeValueKindRow<2, bool>, AttributeValueKindRow<5, int>,
-                                AttributeValueKindRow<6, double>,
-                                AttributeValueKindRow<10, unsigned int>,
-                                AttributeValueKindRow<11, long long>,
-                                AttributeValueKindRow<12, unsigned long long>,
-                                AttributeValueKindRow<23, long double>>
+typedef AttributeValueKindTable<
+    AttributeValueKindRow<2, bool>, AttributeValueKindRow<5, int>, AttributeValueKindRow<6, double>,
+    AttributeValueKindRow<10, unsigned int>, AttributeValueKindRow<11, long long>,
+    AttributeValueKindRow<12, unsigned long long>, AttributeValueKindRow<23, long double>>
     AttributeValueKinds;
 
 // The value kind of type T (a type of the table only).
@@ -61,8 +60,8 @@ namespace impl {
 template <int32_t K, class... Rows>
 struct RowOfKind;
 template <int32_t K, class Row, class... Rest>
-struct RowOfKind<K, Row, Rest...>
-    : std::conditional_t<Row::kind == K, Row, RowOfKind<K, Rest...>> {};
+struct RowOfKind<K, Row, Rest...> : std::conditional_t<Row::kind == K, Row, RowOfKind<K, Rest...>> {
+};
 template <int32_t K, class Table>
 struct RowOfKindIn;
 template <int32_t K, class... Rows>

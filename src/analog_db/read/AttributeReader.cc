@@ -25,9 +25,8 @@ bool setFrom(ExtendedReceiver& target, const DataReceiver& source) {
 
 void StandardAttributeReceiver::set(const DataReceiver& other) {
     if (&other == this) return;
-    withAttributeValueType(other.getValueKind(), [&](auto tag) {
-        setFrom<typename decltype(tag)::Type>(*this, other);
-    });
+    withAttributeValueType(other.getValueKind(),
+                           [&](auto tag) { setFrom<typename decltype(tag)::Type>(*this, other); });
 }
 
 void StandardAttributeReceiver::add(const DataReceiver& other) {
