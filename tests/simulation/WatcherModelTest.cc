@@ -70,7 +70,12 @@ class WatcherModelTest : public SimulationTest {
         types.reset(new TypesBuilder);
         types->objectFile("/build/a.out");
         types->builtin(Type::kInt, "i", 4);
-        types->compound(Type::kClass, "3Top", "Top", 8).field("count", "i", 0).done();
+        // A module: an sc_object's class (no value text of its own).
+        types->compound(Type::kClass, "9sc_object", "sc_core::sc_object", 0).done();
+        types->compound(Type::kClass, "3Top", "Top", 8)
+            .base("9sc_object")
+            .field("count", "i", 0)
+            .done();
         if (introspection != nullptr) introspection->getDesignMemory()->setTypesData(types->data());
         model = document->getModel(WatcherModel::ID);
         EXPECT_NE(model, nullptr);
