@@ -605,6 +605,25 @@ bool stillRuns(int pid, const std::string& cmdline) {
     return testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline") == cmdline;
 }
 
+// The command lines of those processes of `below` that still run once every
+// one ended or 30 s passed (a process that outlives the tool, as its
+// scratch folder's watcher does until the rest are gone, ends soon after
+// it); NULs shown as spaces.
+std::vector<std::string> stillRunning(const std::vector<std::pair<int, std::string>>& below) {
+    std::vector<std::string> running;
+    for (int i = 0; i < 300; ++i) {
+        running.clear();
+        for (const auto& process : below)
+            if (stillRuns(process.first, process.second)) running.push_back(process.second);
+        if (running.empty()) break;
+        ::usleep(100000);
+    }
+    for (std::string& cmdline : running)
+        for (char& c : cmdline)
+            if (c == '\0') c = ' ';
+    return running;
+}
+
 // The FIFO `path` opened for writing once a reader opened it (a command of
 // the tool reads it); -1 when none did within 120 s.
 int openWhenRead(const std::string& path) {
@@ -683,18 +702,7 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
             << "exited " << WIFEXITED(status) << " status " << WEXITSTATUS(status) << " signal "
             << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(runFolders(), 0) << "the run's folder went with the tool";
-        std::vector<std::string> running;
-        for (int i = 0; i < 300; ++i) {
-            running.clear();
-            for (const auto& process : below)
-                if (stillRuns(process.first, process.second)) running.push_back(process.second);
-            if (running.empty()) break;
-            ::usleep(100000);
-        }
-        for (std::string& cmdline : running)
-            for (char& c : cmdline)
-                if (c == '\0') c = ' ';
-        EXPECT_EQ(running, std::vector<std::string>{}) << "still running";
+        EXPECT_EQ(stillRunning(below), std::vector<std::string>{}) << "still running";
         // The debugger's own folder went with it.
         EXPECT_TRUE(leftInTmp().empty());
     }
@@ -964,13 +972,7 @@ TEST_F(SimulateToolTest, ASecondSigintEndsARunWhoseProgramDoesNotStop) {
         EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
         EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
     }
-    std::vector<std::string> running;
-    for (const auto& process : below)
-        if (stillRuns(process.first, process.second)) running.push_back(process.second);
-    for (std::string& cmdline : running)
-        for (char& c : cmdline)
-            if (c == '\0') c = ' ';
-    EXPECT_EQ(running, std::vector<std::string>{}) << "reaped with the run";
+    EXPECT_EQ(stillRunning(below), std::vector<std::string>{}) << "reaped with the run";
     EXPECT_TRUE(leftInTmp().empty());
 }
 
@@ -1037,10 +1039,7 @@ void SimulateToolTest::crossTheStop(const std::string& text, const std::string& 
         EXPECT_EQ(tool.out.find(never), std::string::npos) << tool.out;
         EXPECT_EQ(tool.err.find(never), std::string::npos) << tool.err;
     }
-    std::vector<std::string> running;
-    for (const auto& process : below)
-        if (stillRuns(process.first, process.second)) running.push_back(process.second);
-    EXPECT_EQ(running.size(), 0u) << "reaped with the run";
+    EXPECT_EQ(stillRunning(below), std::vector<std::string>{}) << "reaped with the run";
     EXPECT_TRUE(leftInTmp().empty());
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "no core file";
 }

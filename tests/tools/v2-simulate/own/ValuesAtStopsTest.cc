@@ -42,15 +42,13 @@ std::vector<Stop> stopsOf(const std::string& out) {
         if (line.rfind("breakpoints ", 0) == 0) open = false;
         // gdb's own report of the run-time's trap and the source line it
         // shows are the debugger's, not the commands'.
-        static const char* const noise[] = {"frame ",
-                                            "breakpoint",
-                                            "warning: ",
-                                            "quit",
-                                            "end",
-                                            "[Inferior",
-                                            "converted ",
-                                            "Program received signal",
-                                            "telva_v2_control_stop"};
+        static const char* const noise[] = {
+            "frame ", "breakpoint", "warning: ", "quit", "end", "[Inferior", "converted ",
+            "Program received signal", "telva_v2_control_stop",
+            // The console's report of the stop.
+            "Process ", "Elaboration done, ", "Time breakpoint, ", "Delta cycle step, ",
+            "Time step, ", "Simulation ended, ", "Software instruction, ", "Event breakpoint, ",
+            "Start, ", "Stopped, "};
         bool skip = !open || line.empty() ||
                     (line[0] >= '0' && line[0] <= '9' && line.find('\t') != std::string::npos);
         for (const char* prefix : noise) skip = skip || line.rfind(prefix, 0) == 0;
