@@ -15,6 +15,8 @@
 #   ::v2::compute_local_variable_lambda START END BYTES
 #                                       the location BYTES in the stopped
 #                                       frame of the function [START, END)
+#   ::v2::updating_signal               0: the fixture's stop is in no
+#                                       signal's update
 #
 # The DWARF evaluator here is written apart from the program's calculator
 # and knows only the operations the fixture's expressions use, so the two
@@ -168,6 +170,10 @@ proc ::debuggee::evaluate {bytes initial {frameBase 0}} {
 
 proc ::v2::compute_dwarf_expr_lambda {initial bytes} {
     ::debuggee::evaluate $bytes $initial
+}
+
+proc ::v2::updating_signal {} {
+    return 0
 }
 
 proc ::v2::compute_local_variable_lambda {start end bytes} {
