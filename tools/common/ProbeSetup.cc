@@ -97,6 +97,13 @@ void defineImageDebugger(const debuggee::MemoryImage& image, types::TypesData* t
              "}");
     Tcl_CreateObjCommand(interp, "::v2::compute_dwarf_expr_lambda", computeMemberOffset, nullptr,
                          nullptr);
+    // An image is a stop in no signal's update, and has no printer of whole
+    // values (a structure, an array or a container as gdb prints them).
+    Tcl_Eval(interp, "proc ::v2::updating_signal {} {return 0}");
+    Tcl_Eval(interp,
+             "proc gdb_print_value {text args} {\n"
+             "    error \"a memory image has no printer of whole values\"\n"
+             "}");
     access::watch::installDebuggerHooks();
     if (types != nullptr) {
         setSystemCLayout(types);

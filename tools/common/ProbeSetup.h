@@ -38,7 +38,9 @@ void setSystemCLayout(types::TypesData* types);
 // dereferencing expressions ("gdb_eval_silent" of "*(int*)(ADDRESS)" or
 // "*(long*)(ADDRESS)": the word there), "::v2::compute_dwarf_expr_lambda"
 // for member offsets (DW_OP_plus_uconst only: nothing else reads memory for
-// an expression), the evaluator's hooks, and the layout values of the
+// an expression), "::v2::updating_signal" (0: no signal's update) and
+// "gdb_print_value" (an error: no printer of whole values), the evaluator's
+// hooks, and the layout values of the
 // program's SystemC build from `types` (none: all 0). The image must
 // outlive the interpreter's use of it.
 void defineImageDebugger(const debuggee::MemoryImage& image, types::TypesData* types);

@@ -298,7 +298,10 @@ TEST(ValueRequestsShellTest, HostileRequests) {
         {"watch {top.control d", "error: watch takes PATH RADIX (one letter)"},
         {"watch [exec touch " + marker + "] d", "error: watch takes PATH RADIX (one letter)"},
         {"watch {[exec touch " + marker + "]} d", "none"},
-        {"watch top d", "none"},  // a module has no watch
+        // The hand-written design's top is a plain structure of the
+        // program's (no sc_object): a whole value, which an image cannot
+        // print.
+        {"watch top d", "<a memory image has no printer of whole values>"},
     };
     std::string requests;
     std::vector<std::string> expected;
