@@ -20,6 +20,7 @@
 
 #include "afs/Handle.h"
 #include "afs/RangeInfo.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
@@ -62,7 +63,56 @@ void CreateAdditionalChildren::push(const Handle* child) {
     addDesignRow(node, designDocument, accepted);
 }
 
+// Receives an sc_fifo's children: a design row for each accepted child but
+// the elements from index `fill` on.
+class CreateHeldElements : public _jyx_telva_utl::OutIterator<const Handle*> {
+  public:
+    CreateHeldElements(const Node& node, Document* designDocument, ChildHandleAcceptor* acceptor,
+                       uint64_t fill)
+        : node(node), designDocument(designDocument), acceptor(acceptor), fill(fill) {}
+    void push(const Handle* child) override {
+        if (acceptor == nullptr) return;
+        const Handle* accepted = acceptor->acceptChild(child);
+        if (accepted == nullptr) return;
+        auto* element = dynamic_cast<const systemc::FifoElementHandle*>(accepted);
+        if (element != nullptr && element->getElementIndex() >= fill) return;
+        addDesignRow(node, designDocument, accepted);
+    }
+
+  private:
+    Node node;
+    Document* designDocument;
+    ChildHandleAcceptor* acceptor;
+    uint64_t fill;
+};
+
 }  // namespace impl
+
+// ---- The sc_fifo's "Fields" folder ---------------------------------------------------------
+
+FifoFieldsFolderNodeObject::FifoFieldsFolderNodeObject(Document* designDocument,
+                                                       const Handle* handle,
+                                                       ChildHandleAcceptor* acceptor, int position)
+    : HandleFolderNodeObject(designDocument, handle, acceptor, position) {}
+
+FifoFieldsFolderNodeObject::~FifoFieldsFolderNodeObject() {}
+
+void FifoFieldsFolderNodeObject::createChildren() {
+    const Handle* handle = getHandle();
+    if (getIntrospection() == nullptr || handle == nullptr) return;
+    Node node = getOwnNode();
+    if (node.isNull()) return;
+    impl::CreateHeldElements collector(node, getDesignDocument(), getAcceptor(),
+                                       fillKnown ? fill : 0);
+    handle->getHandleUserFriendlyChildren(collector);
+}
+
+bool FifoFieldsFolderNodeObject::fillRead(uint64_t value) {
+    if (fillKnown && value == fill) return false;
+    fillKnown = true;
+    fill = value;
+    return true;
+}
 
 // ---- The "Fields" folder -----------------------------------------------------------------
 

@@ -22,7 +22,16 @@
 // page is made like any other.
 //
 // The folders keep nothing but their fields: every opening rereads the
-// size, the range and the elements. Main thread only.
+// size, the range and the elements.
+//
+// The "Fields" folder of an sc_fifo lists its fields ("num_available"
+// first) and, of its element rows, element[0] .. element[fill-1]: the
+// values the FIFO holds, oldest first. The fill is the last value the
+// folder's "num_available" row read (fillRead, from the row's new value,
+// HandleNodeObjectWatch.cc); until one is read no element shows. A fill
+// that changes updates the tree at the next discharge, which makes the
+// folder's rows again; a closed folder's rows are out of view and ask for
+// nothing, so it costs nothing at a stop. Main thread only.
 #ifndef UI_DESIGN_CONTAINERFOLDERS_H
 #define UI_DESIGN_CONTAINERFOLDERS_H
 
@@ -72,6 +81,26 @@ class StlListElementsFolderNodeObject : public HandleFolderNodeObject {
     uint64_t begin;
     uint64_t end;
     IndexedElementsFolderKind kind;
+};
+
+// The "Fields" folder of an sc_fifo (see the top).
+class FifoFieldsFolderNodeObject : public HandleFolderNodeObject {
+  public:
+    FifoFieldsFolderNodeObject(Document* designDocument, const Handle* handle,
+                               ChildHandleAcceptor* acceptor, int position);
+    ~FifoFieldsFolderNodeObject() override;
+    // A design row for each accepted child but the elements from the fill
+    // on.
+    void createChildren() override;
+
+    // Takes `fill` as the number of values the FIFO holds; true when it
+    // differs from the one the folder shows (or none was read before).
+    bool fillRead(uint64_t fill);
+    uint64_t getFill() const { return fill; }
+
+  private:
+    uint64_t fill = 0;
+    bool fillKnown = false;
 };
 
 namespace impl {
