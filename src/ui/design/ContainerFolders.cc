@@ -24,7 +24,9 @@
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/design/ElementGroups.h"
+#include "ui/design/HandleNodeObject.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -102,6 +104,19 @@ void FifoFieldsFolderNodeObject::createChildren() {
     if (getIntrospection() == nullptr || handle == nullptr) return;
     Node node = getOwnNode();
     if (node.isNull()) return;
+    // The fill the "num_available" row of the last making holds.
+    fillKnown = false;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(getNode()); child != nullptr;
+         child = Blt_TreeNextSibling(child)) {
+        auto* row = dynamic_cast<HandleNodeObject*>(Node(this, child).getNodeObject());
+        if (row == nullptr ||
+            dynamic_cast<const systemc::FifoAvailableHandle*>(row->getHandle()) == nullptr)
+            continue;
+        unsigned long long value = 0;
+        fillKnown = impl::readCount(row->result, row->radix, value);
+        fill = fillKnown ? value : 0;
+        break;
+    }
     impl::CreateHeldElements collector(node, getDesignDocument(), getAcceptor(),
                                        fillKnown ? fill : 0);
     handle->getHandleUserFriendlyChildren(collector);

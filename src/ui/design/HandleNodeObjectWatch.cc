@@ -226,8 +226,6 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
     return result;
 }
 
-// An unsigned number in the radix `radix`; false for a sign, blanks,
-// trailing text or a number past 64 bits.
 bool readCount(const String& value, char radix, unsigned long long& count) {
     if (value.isNull()) return false;
     const int base = access::watch::Watch::radixToBase(radix);

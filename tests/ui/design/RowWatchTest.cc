@@ -483,8 +483,7 @@ const char kFifoDesign[] =
 // The rows under `row`, by name, in order.
 std::vector<std::string> childNames(NodeObject* row) {
     std::vector<std::string> names;
-    Node node(row);
-    for (Blt_TreeNode child = Blt_TreeFirstChild(node.getNode()); child != nullptr;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(row->getNode()); child != nullptr;
          child = Blt_TreeNextSibling(child))
         names.push_back(text(Node(row, child).getName()));
     return names;
@@ -492,8 +491,7 @@ std::vector<std::string> childNames(NodeObject* row) {
 
 // The row named `name` under `row`; null when none.
 NodeObject* childRow(NodeObject* row, const std::string& name) {
-    Node node(row);
-    for (Blt_TreeNode child = Blt_TreeFirstChild(node.getNode()); child != nullptr;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(row->getNode()); child != nullptr;
          child = Blt_TreeNextSibling(child))
         if (text(Node(row, child).getName()) == name) return Node(row, child).getNodeObject();
     return nullptr;
@@ -545,10 +543,11 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
     ASSERT_NE(folder, nullptr) << ::testing::PrintToString(childNames(row));
     Node(folder).createChildren(folder);
     // No element before a fill is read.
-    EXPECT_EQ(childNames(folder), std::vector<std::string>{"num_available"});
+    EXPECT_EQ(childNames(folder), std::vector<std::string>{"top.f.num_available"});
 
-    const std::vector<std::string> all = {"num_available", "element[0]", "element[1]", "element[2]",
-                                          "element[3]"};
+    const std::vector<std::string> all = {"top.f.num_available", "top.f.element[0]",
+                                          "top.f.element[1]", "top.f.element[2]",
+                                          "top.f.element[3]"};
     auto first = [&](size_t n) {
         return std::vector<std::string>(all.begin(), all.begin() + 1 + n);
     };
@@ -572,23 +571,30 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
         {'u', "4",   4, all},
     };
     // clang-format on
+    using _jyx_telva_v2::ui::design::FifoFieldsFolderNodeObject;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        // The fill row of the last update.
-        auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "num_available"));
+        // The folder and the fill row of the last update.
+        folder = dynamic_cast<FifoFieldsFolderNodeObject*>(childRow(row, "Fields"));
+        ASSERT_NE(folder, nullptr);
+        auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "top.f.num_available"));
         ASSERT_NE(fill, nullptr);
         fill->radix = c.radix;
         fill->result = String(c.value);
         fill->valueReady();
         EXPECT_EQ(folder->getFill(), c.fill);
         discharge();
+        folder = dynamic_cast<FifoFieldsFolderNodeObject*>(childRow(row, "Fields"));
+        ASSERT_NE(folder, nullptr);
         EXPECT_EQ(childNames(folder), c.rows);
+        // The folder made again takes the fill its row holds.
+        EXPECT_EQ(folder->getFill(), c.fill);
     }
 
     // Out of view: the fill row asks while an element row shows, not once
     // none does.
-    auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "num_available"));
-    NodeObject* element = childRow(folder, "element[3]");
+    auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "top.f.num_available"));
+    NodeObject* element = childRow(folder, "top.f.element[3]");
     ASSERT_NE(fill, nullptr);
     ASSERT_NE(element, nullptr);
     auto* view = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree).getTreeObject();
