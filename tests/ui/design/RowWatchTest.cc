@@ -510,9 +510,10 @@ class KeepingHost : public HostRow {
 };
 
 // The FIFO's "Fields" folder lists num_available and the elements the FIFO
-// holds, by the last fill its num_available row read (in that row's radix),
-// made again by the tree's update at the next discharge; a value that is
-// no fill changes nothing. Out of view, the fill row asks while a row next
+// holds, by the fill its num_available row holds (in that row's radix)
+// when the folder makes its rows; a new value tells whether the fill
+// changed (which updates the tree); a value that is no fill shows no
+// element. Out of view, the fill row asks while a row next
 // to it shows, and not once none does.
 TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
     types->pointer("Pi", "i");
@@ -537,11 +538,17 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
     builder.doBuild(nullptr);
     Node root(tree);
     root.createChildren(root.getNodeObject());
-    Node(row).createChildren(row);
+    // Opened as the widget's open command does: the rows stay at updates.
+    auto open = [](NodeObject* object) {
+        object->removeFromInvisibleRootsList();
+        object->childrenCreated = true;
+        object->updateChildren();
+    };
+    open(row);
     auto* folder = dynamic_cast<_jyx_telva_v2::ui::design::FifoFieldsFolderNodeObject*>(
         childRow(row, "Fields"));
     ASSERT_NE(folder, nullptr) << ::testing::PrintToString(childNames(row));
-    Node(folder).createChildren(folder);
+    open(folder);
     // No element before a fill is read.
     EXPECT_EQ(childNames(folder), std::vector<std::string>{"top.f.num_available"});
 
@@ -554,8 +561,8 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
     struct Case {
         char radix;
         const char* value;
-        uint64_t fill;  // the folder's fill after the value
-        std::vector<std::string> rows;
+        uint64_t fill;                  // the fill the value leaves the folder with
+        std::vector<std::string> rows;  // the folder's rows made again
     };
     // clang-format off
     const Case cases[] = {
@@ -564,10 +571,10 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
         {'d', "0",   0, first(0)},
         {'h', "0x3", 3, first(3)},
         {'b', "1",   1, first(1)},
-        {'u', "9",   9, all},  // past the slots: every slot
-        {'u', "-1",  9, all},
-        {'u', "",    9, all},
-        {'u', "2 ",  9, all},
+        {'u', "9",   9, all},       // past the slots: every slot
+        {'u', "-1",  9, first(0)},  // no fill: no element
+        {'u', "",    0, first(0)},
+        {'u', "2 ",  0, first(0)},
         {'u', "4",   4, all},
     };
     // clang-format on
@@ -583,12 +590,11 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
         fill->result = String(c.value);
         fill->valueReady();
         EXPECT_EQ(folder->getFill(), c.fill);
-        discharge();
+        // The update makes the folder's rows again.
+        folder->updateChildren();
         folder = dynamic_cast<FifoFieldsFolderNodeObject*>(childRow(row, "Fields"));
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(childNames(folder), c.rows);
-        // The folder made again takes the fill its row holds.
-        EXPECT_EQ(folder->getFill(), c.fill);
     }
 
     // Out of view: the fill row asks while an element row shows, not once
