@@ -11,9 +11,11 @@
 #      value its update wrote (gdb's m_new_val, which gdb's watchpoint
 #      shows once the update is done), the FIFO the values it holds (gdb's
 #      m_buf from m_ri on, m_num_readable - m_num_read of them), the
-#      structure and the vector as gdb prints them;
-#   3. the FIFO's element rows show values only for the values it holds;
-#   4. the breakpoint deleted, Continue to the program's end: the status
+#      structure and the vector as gdb prints them, and the FIFO's open
+#      "Fields" folder lists num_available and exactly the elements it
+#      holds, element[0] to element[N-1] with gdb's values, whatever the
+#      fill of each stop (the stops see at least two fills);
+#   3. the breakpoint deleted, Continue to the program's end: the status
 #      line shows the time and delta at which the simulation ended (the
 #      program's own "END time 200 ns delta N").
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
@@ -106,6 +108,45 @@ proc watched {path} {
     }
     return "(not in the tab: [$::view watches])"
 }
+# The labels of the rows in the folders below the FIFO's row.
+proc fifoLabels {} {
+    set tv [[treeView] component treeview]
+    set labels {}
+    foreach folder [$tv entry children $::fifoRow] {
+        foreach child [$tv entry children $folder] {
+            lappend labels [$tv entry cget $child -label]
+        }
+    }
+    return $labels
+}
+# "" when the FIFO's rows show num_available = the number of `values` and
+# exactly element[0] .. element[N-1] with `values` (in the rows' radix,
+# hexadecimal unless the view options say otherwise), else what differs.
+proc fifoRowsDiffer {values} {
+    set labels [fifoLabels]
+    set held [llength $values]
+    if {"num_available=$held" ni $labels && "num_available=[format 0x%x $held]" ni $labels} {
+        return "no num_available=$held among $labels"
+    }
+    set shown {}
+    foreach label $labels {
+        if {[regexp {^element\[([0-9]+)\]} $label -> index]} {
+            lappend shown $index
+        }
+    }
+    if {[lsort -integer $shown] ne [lsearch -all [lrepeat $held x] x]} {
+        return "elements [lsort -integer $shown] shown where the FIFO holds $held: $labels"
+    }
+    set i 0
+    foreach value $values {
+        if {"element\[$i\]=$value" ni $labels &&
+            "element\[$i\]=[format 0x%x $value]" ni $labels} {
+            return "element\[$i\] ($value) is not among $labels"
+        }
+        incr i
+    }
+    return ""
+}
 proc simulate {} {
     set tabs [$::window run_component_command notebook get_tab_ids]
     # The menu is filled as it opens.
@@ -151,7 +192,17 @@ proc scenario {} {
                 error "the row of $path shows [rowLabel [rowOfPath $path]]"
             }
         }
+        # The FIFO's row and its folders open.
+        set ::fifoRow [rowOfPath top.f2]
+        set tv [[treeView] component treeview]
+        ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $::fifoRow
+        update
+        foreach folder [$tv entry children $::fifoRow] {
+            ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
+            update
+        }
         set ::flagSeen {}
+        set fills {}
         for {set stop 0} {$stop < 3} {incr stop} {
             runAndWait ContinueCommand
             # The update writes m_new_val; gdb's watchpoint shows it once
@@ -169,6 +220,10 @@ proc scenario {} {
                 lappend values [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
             }
             checkWatched "stop $stop" top.f2 $values
+            lappend fills $held
+            if {![waitFor "\[fifoRowsDiffer [list $values]\] eq {}" 30]} {
+                error "stop $stop: the FIFO's rows: [fifoRowsDiffer $values]"
+            }
             checkWatched "stop $stop" top.stage.stats [gdbValue top.stage.stats]
             set length [gdbValue "top.stage.history._M_impl._M_finish -\
                                   top.stage.history._M_impl._M_start"]
@@ -185,52 +240,8 @@ proc scenario {} {
                 }
             }
         }
-    }
-
-    step "the FIFO's element rows show the values it holds" {
-        set held [gdbValue "top.f2.m_num_readable - top.f2.m_num_read"]
-        set fifo [rowOfPath top.f2]
-        ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $fifo
-        update
-        set tv [[treeView] component treeview]
-        foreach folder [$tv entry children $fifo] {
-            ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
-            update
-        }
-        # The rows of the folders below the FIFO's row.
-        set ::fifoRow $fifo
-        proc fifoLabels {} {
-            set tv [[treeView] component treeview]
-            set labels {}
-            foreach folder [$tv entry children $::fifoRow] {
-                foreach child [$tv entry children $folder] {
-                    lappend labels [$tv entry cget $child -label]
-                }
-            }
-            return $labels
-        }
-        # The values come from the debugger once the rows show.
-        waitFor {[lsearch -glob [fifoLabels] {element\[0\]=*}] >= 0} 30
-        pause 1000
-        set labels [fifoLabels]
-        if {[lsearch -glob $labels "*Cannot access*"] >= 0} {
-            error "the element rows: $labels"
-        }
-        for {set i 0} {$i < $held} {incr i} {
-            set value [gdbValue "top.f2.m_buf\[(top.f2.m_ri + $i) % top.f2.m_size\]"]
-            # In the rows' radix (hexadecimal unless the view options say
-            # otherwise).
-            if {"element\[$i\]=$value" ni $labels &&
-                "element\[$i\]=[format 0x%x $value]" ni $labels} {
-                error "element\[$i\] ($value) is not among $labels"
-            }
-        }
-        # A slot past them holds nothing to show.
-        foreach label $labels {
-            if {[regexp {^element\[([0-9]+)\]=(.+)$} $label -> index value] &&
-                $index >= $held} {
-                error "element\[$index\] shows $value where the FIFO holds $held values"
-            }
+        if {[llength [lsort -unique $fills]] < 2} {
+            error "the FIFO held $fills values at the stops: its rows never changed"
         }
     }
 

@@ -20,10 +20,13 @@
 
 #include "afs/Handle.h"
 #include "afs/RangeInfo.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/design/ElementGroups.h"
+#include "ui/design/HandleNodeObject.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -62,7 +65,69 @@ void CreateAdditionalChildren::push(const Handle* child) {
     addDesignRow(node, designDocument, accepted);
 }
 
+// Receives an sc_fifo's children: a design row for each accepted child but
+// the elements from index `fill` on.
+class CreateHeldElements : public _jyx_telva_utl::OutIterator<const Handle*> {
+  public:
+    CreateHeldElements(const Node& node, Document* designDocument, ChildHandleAcceptor* acceptor,
+                       uint64_t fill)
+        : node(node), designDocument(designDocument), acceptor(acceptor), fill(fill) {}
+    void push(const Handle* child) override {
+        if (acceptor == nullptr) return;
+        const Handle* accepted = acceptor->acceptChild(child);
+        if (accepted == nullptr) return;
+        auto* element = dynamic_cast<const systemc::FifoElementHandle*>(accepted);
+        if (element != nullptr && element->getElementIndex() >= fill) return;
+        addDesignRow(node, designDocument, accepted);
+    }
+
+  private:
+    Node node;
+    Document* designDocument;
+    ChildHandleAcceptor* acceptor;
+    uint64_t fill;
+};
+
 }  // namespace impl
+
+// ---- The sc_fifo's "Fields" folder ---------------------------------------------------------
+
+FifoFieldsFolderNodeObject::FifoFieldsFolderNodeObject(Document* designDocument,
+                                                       const Handle* handle,
+                                                       ChildHandleAcceptor* acceptor, int position)
+    : HandleFolderNodeObject(designDocument, handle, acceptor, position) {}
+
+FifoFieldsFolderNodeObject::~FifoFieldsFolderNodeObject() {}
+
+void FifoFieldsFolderNodeObject::createChildren() {
+    const Handle* handle = getHandle();
+    if (getIntrospection() == nullptr || handle == nullptr) return;
+    Node node = getOwnNode();
+    if (node.isNull()) return;
+    // The fill the "num_available" row of the last making holds.
+    fillKnown = false;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(getNode()); child != nullptr;
+         child = Blt_TreeNextSibling(child)) {
+        auto* row = dynamic_cast<HandleNodeObject*>(Node(this, child).getNodeObject());
+        if (row == nullptr ||
+            dynamic_cast<const systemc::FifoAvailableHandle*>(row->getHandle()) == nullptr)
+            continue;
+        unsigned long long value = 0;
+        fillKnown = impl::readCount(row->result, row->radix, value);
+        fill = fillKnown ? value : 0;
+        break;
+    }
+    impl::CreateHeldElements collector(node, getDesignDocument(), getAcceptor(),
+                                       fillKnown ? fill : 0);
+    handle->getHandleUserFriendlyChildren(collector);
+}
+
+bool FifoFieldsFolderNodeObject::fillRead(uint64_t value) {
+    if (fillKnown && value == fill) return false;
+    fillKnown = true;
+    fill = value;
+    return true;
+}
 
 // ---- The "Fields" folder -----------------------------------------------------------------
 

@@ -22,7 +22,18 @@
 // page is made like any other.
 //
 // The folders keep nothing but their fields: every opening rereads the
-// size, the range and the elements. Main thread only.
+// size, the range and the elements.
+//
+// The "Fields" folder of an sc_fifo lists its fields ("num_available"
+// first) and, of its element rows, element[0] .. element[fill-1]: the
+// values the FIFO holds, oldest first. The fill is the value the folder's
+// "num_available" row holds when the folder makes its rows (the row of the
+// last making: an update makes the folder and its rows anew); until that
+// row has one no element shows. A new value of the row that differs from
+// the fill the folder was made with (fillRead, HandleNodeObjectWatch.cc)
+// updates the tree at the next discharge; a closed folder's rows are out
+// of view and ask for nothing, so it costs nothing at a stop. Main thread
+// only.
 #ifndef UI_DESIGN_CONTAINERFOLDERS_H
 #define UI_DESIGN_CONTAINERFOLDERS_H
 
@@ -74,7 +85,31 @@ class StlListElementsFolderNodeObject : public HandleFolderNodeObject {
     IndexedElementsFolderKind kind;
 };
 
+// The "Fields" folder of an sc_fifo (see the top).
+class FifoFieldsFolderNodeObject : public HandleFolderNodeObject {
+  public:
+    FifoFieldsFolderNodeObject(Document* designDocument, const Handle* handle,
+                               ChildHandleAcceptor* acceptor, int position);
+    ~FifoFieldsFolderNodeObject() override;
+    // A design row for each accepted child but the elements from the fill
+    // on (see the top).
+    void createChildren() override;
+
+    // Takes `fill` as the number of values the FIFO holds; true when it
+    // differs from the one the folder was made with (or it had none).
+    bool fillRead(uint64_t fill);
+    uint64_t getFill() const { return fill; }
+
+  private:
+    uint64_t fill = 0;
+    bool fillKnown = false;
+};
+
 namespace impl {
+
+// An unsigned number in the radix `radix` (a row's value text); false for
+// null, a sign, blanks, trailing text or a number past 64 bits.
+bool readCount(const _jyx_telva_utl::String& value, char radix, unsigned long long& count);
 
 // Receives a FIFO's children: a design row for each accepted child that is
 // neither an element nor the size.

@@ -28,6 +28,7 @@
 //   global variables                                 "Global Variables"       code <GlobalVariable>
 //   base classes                                     "Base Classes"           code <BaseClass>
 //   fields, on a container root                      "Fields"                 StlRootFieldsFolderNodeObject
+//   fields, on an sc_fifo                            "Fields"                 FifoFieldsFolderNodeObject
 //   fields, on any other handle                      "Fields"                 code <Field>
 //   indexes                                          "Indexes"                IndexesRootFolderNodeObject
 //   code attributes                                  "Attributes"             code <Attribute>
@@ -54,6 +55,7 @@
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandle.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/FunctionHandles.h"
 #include "ui/design/ChildrenKinds.h"
 #include "ui/design/CodeHandlesAcceptor.h"
@@ -182,6 +184,10 @@ bool HandleNodeObject::makeChildren(bool onlyCheck) {
     if (kinds.fields) {
         if (handle->isStlRoot()) {
             add(new StlRootFieldsFolderNodeObject(
+                document, handle, new CodeHandlesAcceptor<systemc::FieldHandle>("Fields"),
+                position));
+        } else if (dynamic_cast<const systemc::FifoHandle*>(handle) != nullptr) {
+            add(new FifoFieldsFolderNodeObject(
                 document, handle, new CodeHandlesAcceptor<systemc::FieldHandle>("Fields"),
                 position));
         } else {

@@ -83,7 +83,9 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     // True while the row has a tree entry and is in its widget's view
     // (TreeObject::isInView: every row of a tree whose widget never said),
     // or, wherever it is, for a container's size (which resizes the
-    // container's rows). A row out of view thus costs nothing at a stop.
+    // container's rows), or, for an sc_fifo's "num_available" (which
+    // decides the FIFO's element rows), while a row next to it is in view.
+    // A row out of view thus costs nothing at a stop.
     bool isWatchRequestRelevant() override;
     // The model let go of the request: none is placed; a value of an
     // earlier stop that the row may still show is remembered as stale.

@@ -11,6 +11,8 @@
 //               (discharged, notified on that delta cycle), or any text.
 //   size        an unsigned number in the row's radix, or ">" and anything
 //               (more than the program counts: read as 100000).
+//   fill        an sc_fifo's "num_available": an unsigned number in the
+//               row's radix.
 //
 // Damaged values never reach further than the bare label: a length field
 // that is not a decimal number, or that runs past the text, a value shorter
@@ -26,6 +28,7 @@
 #include "access/ProcessWatchText.h"
 #include "access/Watch.h"
 #include "document/Document.h"
+#include "dynamic_tree/Node.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "sctime/SimTime.h"
 #include "simulation/CurrentProcessModel.h"
@@ -44,9 +47,12 @@
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "tcl/blt/BltTreeApi.h"
+#include "ui/design/ContainerFolders.h"
 #include "ui/design/DesignHandleVisitor.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/design/HandleNodeObjectContext.h"
@@ -57,6 +63,8 @@ namespace ui {
 namespace design {
 
 using _jyx_telva_document::Document;
+using _jyx_telva_tcl::dynamic_tree::Node;
+using _jyx_telva_tcl::dynamic_tree::NodeObject;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
@@ -223,17 +231,57 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
     return result;
 }
 
+bool readCount(const String& value, char radix, unsigned long long& count) {
+    if (value.isNull()) return false;
+    const int base = access::watch::Watch::radixToBase(radix);
+    const char* text = value.c_str();
+    if (*text == 0 || *text == '-' || *text == '+' || std::isspace((unsigned char)*text))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    count = std::strtoull(text, &end, base);
+    return errno == 0 && end != text && *end == 0;
+}
+
 // What a new value does beyond the redraw: a container's size resizes the
-// container's rows.
+// container's rows; an sc_fifo's fill makes its folder show the values it
+// holds.
 class OnValueReady : public DesignHandleVisitor {
   public:
     explicit OnValueReady(HandleNodeObject* row) : row(row) {}
 
     void visitStlSizeHandle(const sc::StlSizeHandle* h) override;
+    void visitFieldHandle(const sc::FieldHandle* h) override;
 
   private:
     HandleNodeObject* row;
 };
+
+void OnValueReady::visitFieldHandle(const sc::FieldHandle* h) {
+    if (dynamic_cast<const sc::FifoAvailableHandle*>(h) == nullptr) return;
+    unsigned long long fill = 0;
+    if (!readCount(row->result, row->radix, fill)) return;
+    // The folder the row was made in.
+    Node own(row);
+    if (own.isNull()) return;
+    auto* folder = dynamic_cast<FifoFieldsFolderNodeObject*>(
+        Node(row, own.getLogicalParent()).getNodeObject());
+    if (folder == nullptr || !folder->fillRead(fill)) return;
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(row);
+}
+
+// Whether a row next to `row` (under the same parent row) is in view.
+bool siblingInView(const HandleNodeObject* row) {
+    Blt_TreeNode node = row->getNode();
+    Blt_TreeNode parent = node == nullptr ? nullptr : Blt_TreeNodeParent(node);
+    if (parent == nullptr) return false;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(parent); child != nullptr;
+         child = Blt_TreeNextSibling(child)) {
+        NodeObject* sibling = Node(row, child).getNodeObject();
+        if (sibling != nullptr && sibling->isInView()) return true;
+    }
+    return false;
+}
 
 void OnValueReady::visitStlSizeHandle(const sc::StlSizeHandle* h) {
     const sc::Handle* parent = h->getParentHandle();
@@ -244,16 +292,8 @@ void OnValueReady::visitStlSizeHandle(const sc::StlSizeHandle* h) {
     unsigned long long size = 0;
     if (value.c_str()[0] == '>') {
         size = 100000;
-    } else {
-        const int base = access::watch::Watch::radixToBase(row->radix);
-        const char* text = value.c_str();
-        // A sign, blanks or trailing text make no size.
-        if (*text == 0 || *text == '-' || *text == '+' || std::isspace((unsigned char)*text))
-            return;
-        char* end = nullptr;
-        errno = 0;
-        size = std::strtoull(text, &end, base);
-        if (errno != 0 || end == text || *end != 0) return;
+    } else if (!readCount(value, row->radix, size)) {
+        return;
     }
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
@@ -304,7 +344,10 @@ String HandleNodeObject::addWatchValue(const String& value, const String& label)
 bool HandleNodeObject::isWatchRequestRelevant() {
     if (getNode() == nullptr) return false;
     // A container's size resizes the container's rows wherever it is.
-    return isInView() || dynamic_cast<const sc::StlSizeHandle*>(getHandle()) != nullptr;
+    if (isInView() || dynamic_cast<const sc::StlSizeHandle*>(getHandle()) != nullptr) return true;
+    // An sc_fifo's fill decides its element rows while one of them shows.
+    return dynamic_cast<const sc::FifoAvailableHandle*>(getHandle()) != nullptr &&
+           impl::siblingInView(this);
 }
 
 void HandleNodeObject::requestDropped() {

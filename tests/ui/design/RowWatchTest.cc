@@ -1,21 +1,26 @@
 // The design row as a watch request: when it asks for a value, the texts it
 // builds from process, event, field and register values (damaged process
-// values included), and the container sizes that resize a container.
+// values included), the container sizes that resize a container, and the
+// fill of an sc_fifo that decides which of its element rows show.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "access/ProcessWatchText.h"
+#include "dynamic_tree/Node.h"
 #include "lambda/LambdaKinds.h"
 #include "sctime/SimTime.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionProcesses.h"
 #include "simulation/SessionTime.h"
 #include "simulation/TimeParamsHolder.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlRootHandle.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "types/LambdaAndType.h"
+#include "ui/design/ContainerFolders.h"
 #include "ui/design/RowPresentationTestSupport.h"
 #include "utl/StringBuffer.h"
 #include "view_options/ViewOptionsManager.h"
@@ -23,6 +28,7 @@
 namespace design_row_test {
 namespace {
 
+using _jyx_telva_tcl::dynamic_tree::Node;
 using _jyx_telva_v2::simulation::WatcherModel;
 using _jyx_telva_v2::systemc::FieldHandle;
 using _jyx_telva_v2::systemc::StlRootHandle;
@@ -466,6 +472,144 @@ TEST_F(RowWatchTest, SizeValuesResizeTheirContainer) {
     EXPECT_FALSE(introspection->isHandleTraced(node("top.sig")));
     row->valueReady();
     EXPECT_TRUE(introspection->isHandleTraced(node("top.sig")));
+}
+
+// An sc_fifo<int> of four slots at 0x2000.
+const char kFifoDesign[] =
+    "design D separator .\n"
+    "module top top type 3Top addr 0x1000\n"
+    "prim top.f f parent top sub 5 size 4 type 7sc_fifoIiE addr 0x2000\n";
+
+// The rows under `row`, by name, in order.
+std::vector<std::string> childNames(NodeObject* row) {
+    std::vector<std::string> names;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(row->getNode()); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        names.push_back(text(Node(row, child).getName()));
+    return names;
+}
+
+// The row named `name` under `row`; null when none.
+NodeObject* childRow(NodeObject* row, const std::string& name) {
+    for (Blt_TreeNode child = Blt_TreeFirstChild(row->getNode()); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        if (text(Node(row, child).getName()) == name) return Node(row, child).getNodeObject();
+    return nullptr;
+}
+
+// A host row that makes its rows again at each update of its tree (the
+// test lets them go at its end: a row holds its logical parent).
+class KeepingHost : public HostRow {
+  public:
+    bool makeChildren(bool onlyCheck) override {
+        if (onlyCheck) return !kept.empty();
+        for (const ObjRef<NodeObject>& row : kept) childNode(row);
+        return false;
+    }
+    std::vector<ObjRef<NodeObject>> kept;
+};
+
+// The FIFO's "Fields" folder lists num_available and the elements the FIFO
+// holds, by the fill its num_available row holds (in that row's radix)
+// when the folder makes its rows; a new value tells whether the fill
+// changed (which updates the tree); a value that is no fill shows no
+// element. Out of view, the fill row asks while a row next
+// to it shows, and not once none does.
+TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
+    types->pointer("Pi", "i");
+    types->compound(Type::kClass, "7sc_fifoIiE", "sc_fifo<int>", 16)
+        .field("m_buf", "Pi", 0)
+        .field("m_ri", "i", 4)
+        .field("m_wi", "i", 8)
+        .field("m_free", "i", 12)
+        .done();
+    Document* document = simulation(kFifoDesign);
+    ASSERT_NE(introspection, nullptr);
+    const Handle* fifo = node("top.f");
+    ASSERT_NE(dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(fifo), nullptr);
+
+    auto* host = new KeepingHost;
+    hosts.emplace_back(host);
+    auto* row = new HandleNodeObject(document, fifo);
+    host->kept.emplace_back(row);
+    Document* tree = Document::recordDocumentCreation(new Document(testTreeType(), "FifoRows"));
+    trees.emplace_back(tree);
+    RowTreeBuilder builder(tree, host);
+    builder.doBuild(nullptr);
+    Node root(tree);
+    root.createChildren(root.getNodeObject());
+    // Opened as the widget's open command does: the rows stay at updates.
+    auto open = [](NodeObject* object) {
+        object->removeFromInvisibleRootsList();
+        object->childrenCreated = true;
+        object->updateChildren();
+    };
+    open(row);
+    auto* folder = dynamic_cast<_jyx_telva_v2::ui::design::FifoFieldsFolderNodeObject*>(
+        childRow(row, "Fields"));
+    ASSERT_NE(folder, nullptr) << ::testing::PrintToString(childNames(row));
+    open(folder);
+    // No element before a fill is read.
+    EXPECT_EQ(childNames(folder), std::vector<std::string>{"top.f.num_available"});
+
+    const std::vector<std::string> all = {"top.f.num_available", "top.f.element[0]",
+                                          "top.f.element[1]", "top.f.element[2]",
+                                          "top.f.element[3]"};
+    auto first = [&](size_t n) {
+        return std::vector<std::string>(all.begin(), all.begin() + 1 + n);
+    };
+    struct Case {
+        char radix;
+        const char* value;
+        uint64_t fill;                  // the fill the value leaves the folder with
+        std::vector<std::string> rows;  // the folder's rows made again
+    };
+    // clang-format off
+    const Case cases[] = {
+        {'u', "2",   2, first(2)},
+        {'u', "2",   2, first(2)},
+        {'d', "0",   0, first(0)},
+        {'h', "0x3", 3, first(3)},
+        {'b', "1",   1, first(1)},
+        {'u', "9",   9, all},       // past the slots: every slot
+        {'u', "-1",  9, first(0)},  // no fill: no element
+        {'u', "",    0, first(0)},
+        {'u', "2 ",  0, first(0)},
+        {'u', "4",   4, all},
+    };
+    // clang-format on
+    using _jyx_telva_v2::ui::design::FifoFieldsFolderNodeObject;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        // The folder and the fill row of the last update.
+        folder = dynamic_cast<FifoFieldsFolderNodeObject*>(childRow(row, "Fields"));
+        ASSERT_NE(folder, nullptr);
+        auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "top.f.num_available"));
+        ASSERT_NE(fill, nullptr);
+        fill->radix = c.radix;
+        fill->result = String(c.value);
+        fill->valueReady();
+        EXPECT_EQ(folder->getFill(), c.fill);
+        // The update makes the folder's rows again.
+        folder->updateChildren();
+        folder = dynamic_cast<FifoFieldsFolderNodeObject*>(childRow(row, "Fields"));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(childNames(folder), c.rows);
+    }
+
+    // Out of view: the fill row asks while an element row shows, not once
+    // none does.
+    auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "top.f.num_available"));
+    NodeObject* element = childRow(folder, "top.f.element[3]");
+    ASSERT_NE(fill, nullptr);
+    ASSERT_NE(element, nullptr);
+    auto* view = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree).getTreeObject();
+    view->setViewRows({unsigned(element->getNodeId())});
+    EXPECT_FALSE(fill->isInView());
+    EXPECT_TRUE(fill->isWatchRequestRelevant());
+    view->setViewRows({unsigned(row->getNodeId()), unsigned(folder->getNodeId())});
+    EXPECT_FALSE(fill->isWatchRequestRelevant());
+    host->kept.clear();
 }
 
 }  // namespace
