@@ -1578,6 +1578,8 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
 
 // The browser's rows down to the design object at PATH opened; the entry
 // number of the object's row.
+void settleRows(simulation::SimulationSession* session);
+
 long openInBrowser(simulation::SimulationSession* session, const std::string& path) {
     if (browsing == nullptr) Exception::throwException(String("there is no browser"));
     loadRunDesign(session);
@@ -1588,10 +1590,19 @@ long openInBrowser(simulation::SimulationSession* session, const std::string& pa
     _jyx_telva_tcl::dynamic_tree::Tree tree =
         _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
     long found = -1;
-    if (target.isNull() ||
-        !openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
-                     0, found))
-        Exception::throwException(String(("the browser shows no row of " + path).c_str()));
+    auto open = [&] {
+        return !target.isNull() &&
+               openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token),
+                           target.c_str(), 0, found);
+    };
+    // A folder made from a value shows its rows once the value came (a
+    // FIFO's elements follow its fill): the rows settled, once more.
+    bool opened = open();
+    if (!opened && !target.isNull()) {
+        settleRows(session);
+        opened = open();
+    }
+    if (!opened) Exception::throwException(String(("the browser shows no row of " + path).c_str()));
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     return found;
 }

@@ -270,19 +270,6 @@ void OnValueReady::visitFieldHandle(const sc::FieldHandle* h) {
     _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(row);
 }
 
-// Whether a row next to `row` (under the same parent row) is in view.
-bool siblingInView(const HandleNodeObject* row) {
-    Blt_TreeNode node = row->getNode();
-    Blt_TreeNode parent = node == nullptr ? nullptr : Blt_TreeNodeParent(node);
-    if (parent == nullptr) return false;
-    for (Blt_TreeNode child = Blt_TreeFirstChild(parent); child != nullptr;
-         child = Blt_TreeNextSibling(child)) {
-        NodeObject* sibling = Node(row, child).getNodeObject();
-        if (sibling != nullptr && sibling->isInView()) return true;
-    }
-    return false;
-}
-
 void OnValueReady::visitStlSizeHandle(const sc::StlSizeHandle* h) {
     const sc::Handle* parent = h->getParentHandle();
     const sc::StlRootHandleBase* root = parent == nullptr ? nullptr : parent->getStlRoot();
@@ -343,11 +330,11 @@ String HandleNodeObject::addWatchValue(const String& value, const String& label)
 
 bool HandleNodeObject::isWatchRequestRelevant() {
     if (getNode() == nullptr) return false;
-    // A container's size resizes the container's rows wherever it is.
-    if (isInView() || dynamic_cast<const sc::StlSizeHandle*>(getHandle()) != nullptr) return true;
-    // An sc_fifo's fill decides its element rows while one of them shows.
-    return dynamic_cast<const sc::FifoAvailableHandle*>(getHandle()) != nullptr &&
-           impl::siblingInView(this);
+    // A container's size resizes the container's rows wherever it is, and
+    // an sc_fifo's fill makes its folder's element rows (its rows exist
+    // while the folder is open), so that a row is found in view or not.
+    return isInView() || dynamic_cast<const sc::StlSizeHandle*>(getHandle()) != nullptr ||
+           dynamic_cast<const sc::FifoAvailableHandle*>(getHandle()) != nullptr;
 }
 
 void HandleNodeObject::requestDropped() {

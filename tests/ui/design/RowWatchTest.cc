@@ -597,8 +597,8 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
         EXPECT_EQ(childNames(folder), c.rows);
     }
 
-    // Out of view: the fill row asks while an element row shows, not once
-    // none does.
+    // Out of view: the fill row asks still, as a container's size does
+    // (an element row is looked for by its path wherever it is).
     auto* fill = dynamic_cast<HandleNodeObject*>(childRow(folder, "top.f.num_available"));
     NodeObject* element = childRow(folder, "top.f.element[3]");
     ASSERT_NE(fill, nullptr);
@@ -608,7 +608,7 @@ TEST_F(RowWatchTest, AFifoFolderListsTheValuesTheFifoHolds) {
     EXPECT_FALSE(fill->isInView());
     EXPECT_TRUE(fill->isWatchRequestRelevant());
     view->setViewRows({unsigned(row->getNodeId()), unsigned(folder->getNodeId())});
-    EXPECT_FALSE(fill->isWatchRequestRelevant());
+    EXPECT_TRUE(fill->isWatchRequestRelevant());
     host->kept.clear();
 }
 
