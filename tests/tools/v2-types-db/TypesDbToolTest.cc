@@ -392,6 +392,9 @@ TEST_F(TypesDbToolTest, FilesAreNamedAlikeHoweverTheProgramWasCompiled) {
         for (std::string line; std::getline(lines, line);) {
             if (line.find("programs/named") != std::string::npos) named[i].push_back(line);
         }
+        // The names are the point, not the order the dump lists the files
+        // table in (it differed between two checkouts of the same tree).
+        std::sort(named[i].begin(), named[i].end());
     }
     EXPECT_EQ(named[0], named[1]);
     const std::string directory = V2_SOURCE_DIR "/tests/tools/v2-types-db/programs/";
