@@ -975,7 +975,11 @@ void convertRecording(simulation::SimulationSession* session, const std::string&
 
 // Whether the program stopped or ended (or the debugger is gone).
 bool settled(GdbSession* gdb) {
-    return !gdb->isAlive() || !gdb->isTargetAlive() || (!gdb->isBusy() && !gdb->isIpcBusy());
+    if (!gdb->isAlive() || !gdb->isTargetAlive()) return true;
+    if (gdb->isBusy() || gdb->isIpcBusy()) return false;
+    // The program's exit stop is no stop: the debugger side lets the
+    // program go on from it unseen.
+    return gdb->call_ex(listOf({"::gdb::control::going_on"}), true).getLong(0) != 1;
 }
 
 // Runs the document command `name` with its arguments (key value ...) and

@@ -684,6 +684,13 @@ proc ::gdb::control::UserTimes {} {
     return $found
 }
 
+# 1 from the program's exit stop until the program goes on from it unseen
+# (a driver that sees gdb idle meanwhile has no stop to report), else 0.
+proc ::gdb::control::going_on {} {
+    variable goingOn
+    return [expr {[info exists goingOn] && $goingOn}]
+}
+
 proc ::gdb::control::resume {{step 0}} {
     variable stepWritten
     variable pauseDue
@@ -1091,7 +1098,12 @@ proc ::gdb::control::handle_stop {} {
         variable timingModel
         ::gdb::session::Notify ::v2::simulation::update_callback \
             [lrange $stop 1 2] [expr {$timingModel ? "AT" : "LT"}] {} {}
-        after 0 ::gdb::control::resume
+        # Until it goes on, a driver that sees gdb idle asks going_on.
+        variable goingOn 1
+        after 0 {
+            set ::gdb::control::goingOn 0
+            ::gdb::control::resume
+        }
         return 1
     }
     # A stop of the program ends a step to the next process (a process
