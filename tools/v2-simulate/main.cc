@@ -296,6 +296,7 @@
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
+#include "simulation/HandleBreakpoints.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/RuntimeControl.h"
@@ -1189,7 +1190,8 @@ void loadRunDesign(simulation::SimulationSession* session) {
 }
 
 // A process breakpoint on the process at `path`: the debugger's
-// user-defined breakpoint, named by the path (its data too). The path is
+// user-defined breakpoint, named by the path, its data the path's
+// descriptor, set as a row sets it (HandleBreakpoints.h). The path is
 // read in the run's design (loaded as for a watch; spawned processes once
 // a stop reported them) as the session's break_on_process reads it: one
 // that names nothing there is refused, and so is one that names a design
@@ -1215,8 +1217,7 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
         Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
                                           handle->getHandleAFSKind().c_str() + ")")
                                              .c_str()));
-    gdb->setUserDefinedBreakpoint(path.c_str(), "::v2::gdb::user_defined::process_breakpoint",
-                                  path.c_str());
+    simulation::setHandleBreakpoint(session, handle, descriptors.getElement(0), path.c_str());
     bool settled =
         waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                   kStartMilliseconds);
