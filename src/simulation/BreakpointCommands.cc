@@ -176,7 +176,7 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
     // (HandleBreakpoints.h).
     if (auto* process = dynamic_cast<const systemc::ProcessHandle*>(handle)) {
         if (process->getBreakpointState() != 0) return;
-        setHandleBreakpoint(owner, handle, descriptor, process->getSystemCPath());
+        setHandleBreakpoint(debugger, introspection, handle, descriptor, process->getSystemCPath());
         return;
     }
     if (auto* method = dynamic_cast<const systemc::MethodHandle*>(handle)) {
@@ -194,7 +194,7 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
                 kind == &kEventBreakpoints ? "Breakpoint on event already exists: "
                                            : "Breakpoint on primitive channel already exists: ",
                 name, Interfaces::getListFromModel(document, kind->list), descriptor));
-        setHandleBreakpoint(owner, handle, descriptor, name);
+        setHandleBreakpoint(debugger, introspection, handle, descriptor, name);
         return;
     }
     // Any other object (a module, a hierarchical channel such as an event

@@ -4,7 +4,6 @@
 #include "design/DesignElementPointer.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "gdb/GdbSession.h"
-#include "simulation/SimulationSession.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
@@ -101,11 +100,9 @@ void preserveBreakpointHandle(const systemc::Introspection* introspection,
     }
 }
 
-void setHandleBreakpoint(SimulationSession* session, const systemc::Handle* handle,
+void setHandleBreakpoint(_jyx_telva_gdb::GdbSession* debugger,
+                         const systemc::Introspection* introspection, const systemc::Handle* handle,
                          const TclObject& descriptor, const String& shown) {
-    if (session == nullptr) return;
-    _jyx_telva_gdb::GdbSession* debugger = session->getGdbSession();
-    const systemc::Introspection* introspection = session->getIntrospection();
     if (debugger == nullptr || introspection == nullptr) return;
     const HandleBreakpointKind* kind =
         handle != nullptr ? handleBreakpointKindOf(handle) : &kProcessBreakpoints;

@@ -29,6 +29,10 @@
 #include "tcl/TclObject.h"
 #include "utl/String.h"
 
+namespace _jyx_telva_gdb {
+class GdbSession;
+}  // namespace _jyx_telva_gdb
+
 namespace _jyx_telva_v2 {
 namespace systemc {
 class Handle;
@@ -37,8 +41,6 @@ class Introspection;
 }  // namespace systemc
 
 namespace simulation {
-
-class SimulationSession;
 
 // What a kind of handle breakpoint stores, names, sends and marks.
 struct HandleBreakpointKind {
@@ -87,13 +89,15 @@ void preserveBreakpointHandle(const systemc::Introspection* introspection,
                               bool keep);
 
 // Sets the breakpoint of a row (see the top): the record @SHOWN@PROCEDURE@
-// DESCRIPTOR and what the run-time compares, in one request to the session's
-// debugger; the handle marked enabled and preserved when the request left
-// with its address. `handle` is of a kind above, or null for a process
-// that is not in the design yet, named `shown` (its SystemC name). Nothing
-// without a debugger or an introspection, or for a handle of another
-// kind; a debugger that is not alive throws "Command is disabled".
-void setHandleBreakpoint(SimulationSession* session, const systemc::Handle* handle,
+// DESCRIPTOR and what the run-time compares, in one request to `debugger`;
+// the handle marked enabled and preserved in `introspection` (the run's,
+// in which it was resolved) when the request left with its address.
+// `handle` is of a kind above, or null for a process that is not in the
+// design yet, named `shown` (its SystemC name). Nothing without a debugger
+// or an introspection, or for a handle of another kind; a debugger that is
+// not alive throws "Command is disabled".
+void setHandleBreakpoint(_jyx_telva_gdb::GdbSession* debugger,
+                         const systemc::Introspection* introspection, const systemc::Handle* handle,
                          const _jyx_telva_tcl::utl::TclObject& descriptor,
                          const _jyx_telva_utl::String& shown);
 

@@ -1217,7 +1217,8 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
         Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
                                           handle->getHandleAFSKind().c_str() + ")")
                                              .c_str()));
-    simulation::setHandleBreakpoint(session, handle, descriptors.getElement(0), path.c_str());
+    simulation::setHandleBreakpoint(gdb, session->getIntrospection(), handle,
+                                    descriptors.getElement(0), path.c_str());
     bool settled =
         waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                   kStartMilliseconds);
