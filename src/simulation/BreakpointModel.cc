@@ -230,6 +230,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     KeyedRecords fresh(freshRecords);
     KeyedRecords remaining = fresh;
     std::vector<std::string> removed, added, changes, names;
+    bool adopted = false;
     for (const TclObject& record : recordsOf(stored)) {
         const std::string key = keyOf(record);
         const systemc::Handle* handle = resolve(key);
@@ -277,7 +278,12 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
             if (enabled) names.push_back(handle->getVisibleName().c_str());
             continue;
         }
-        if (mark->getBreakpointState() != 0) continue;
+        if (mark->getBreakpointState() != 0) {
+            // Sent already (a row's request, or another record with the
+            // same key): stored with the others, nothing sent for it.
+            adopted = true;
+            continue;
+        }
         const std::string address = addressText(kind.target(handle));
         added.push_back(address);
         preserveBreakpointHandle(introspection, kind, handle, true);
@@ -287,7 +293,10 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
             changes.push_back("0");
         }
     }
-    if (removed.empty() && added.empty() && changes.empty() && names.empty()) return;
+    if (removed.empty() && added.empty() && changes.empty() && names.empty()) {
+        if (adopted) Interfaces::setListToModel(document, kind.list, fresh.list());
+        return;
+    }
     TclObject message =
         TclObject::listOf({TclObject(kind.message), words(removed), words(added), words(changes)});
     if (kind.processes) message << words(names);

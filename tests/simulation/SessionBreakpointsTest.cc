@@ -366,7 +366,7 @@ TEST_F(SessionBreakpointsTest, ARowsBreakpointIsSentWithItsRequestAlone) {
     TclObject onLate = special(2, kProcess, late, true);
     TclObject onEvent = special(3, kEvent, ev, true);
     TclObject onChannel = special(4, kChannel, sig, true);
-    TclObject onHelper = special(5, kProcess, "{a Design} {a top} {a run} {a helper}", true);
+    TclObject onHelper = special(5, kProcess, "{a nowhere}", true);
     report(document, {onRun, onLate, onEvent, onChannel, onHelper});
     EXPECT_EQ(newRequests(),
               Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
@@ -443,6 +443,8 @@ TEST_F(SessionBreakpointsTest, CallbacksRunTheCommandsWithTheirWords) {
     EXPECT_EQ(invoke(document, "::v2::simulation::break_on_process", "top.run top.late"), "");
     Lines requests = newRequests();
     EXPECT_EQ(requests.size(), 2u);
+    // The process the request marked, as if its record were deleted again.
+    mark(document, "top.run")->setBreakpointState(0);
     TclObject descriptors =
         listOf({descriptor(document, "top.run").c_str(), descriptor(document, "top.late").c_str()});
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
