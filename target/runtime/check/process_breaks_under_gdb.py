@@ -10,6 +10,8 @@
 #   after checking that the run-time's state says a process stop of that
 #   process at gdb's time and delta
 #   armed: the same breakpoint armed, no stop expected
+#   damaged: the names' whole area without a NUL and a count of 256 (a
+#   debugger that wrote the block wrong), no stop expected
 #   plain: nothing armed
 # then the breakpoints are taken away and the program runs to its end;
 # "ended" is printed when it exited by itself with no other stop than the
@@ -87,6 +89,11 @@ elif MODE == "process":
     arm([])
 elif MODE == "armed":
     arm([WHERE])
+elif MODE == "damaged":
+    address = value("(unsigned long)&%s.names" % BLOCK)
+    gdb.selected_inferior().write_memory(address, b"x" * value("sizeof(%s.names)" % BLOCK))
+    gdb.execute("set var %s.name_count = 256" % BLOCK)
+    gdb.execute("set var %s.changes = %s.changes + 1" % (BLOCK, BLOCK))
 elif MODE != "plain":
     fail("unknown mode " + MODE)
 stops_before = value("telva_v2_control_state.stops")
