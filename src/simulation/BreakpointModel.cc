@@ -211,10 +211,21 @@ std::string shownOf(const TclObject& record) {
 // descriptors resolved from the design root. A handle already marked was
 // sent before, by an earlier refresh or with the row's request that set it
 // (HandleBreakpoints.h): its record is stored and nothing more is sent.
+//
+// `namesSent` (processes only) holds the names the last message carried: a
+// list equal to the stored one is looked at again while it holds some,
+// and the names go again when they changed, so that a process breakpoint
+// deleted while it waits for its process no longer stops it (its record
+// was never stored, so the lists alone would not tell).
 void refreshHandleBreakpoints(SimulationSession* session, Document* document,
-                              const HandleBreakpointKind& kind, const Records& freshRecords) {
+                              const HandleBreakpointKind& kind, const Records& freshRecords,
+                              TclObject* namesSent) {
     TclObject stored = Interfaces::getListFromModel(document, kind.list);
-    if (std::string(stored.getString("")) == listOfRecords(freshRecords).getString("")) return;
+    const bool same =
+        std::string(stored.getString("")) == listOfRecords(freshRecords).getString("");
+    const bool waiting =
+        namesSent != nullptr && !namesSent->isNull() && namesSent->getElementCount() > 0;
+    if (same && !waiting) return;
     const systemc::Introspection* introspection = session->getIntrospection();
     if (introspection == nullptr) return;
     // Each key is resolved once (stored and new lists mostly share them).
@@ -293,13 +304,18 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
             changes.push_back("0");
         }
     }
-    if (removed.empty() && added.empty() && changes.empty() && names.empty()) {
+    const bool namesChanged =
+        namesSent != nullptr && std::string(words(names).getString("")) !=
+                                    (namesSent->isNull() ? "" : namesSent->getString(""));
+    if (removed.empty() && added.empty() && changes.empty() && (names.empty() || same) &&
+        !namesChanged) {
         if (adopted) Interfaces::setListToModel(document, kind.list, fresh.list());
         return;
     }
     TclObject message =
         TclObject::listOf({TclObject(kind.message), words(removed), words(added), words(changes)});
     if (kind.processes) message << words(names);
+    if (namesSent != nullptr) *namesSent = words(names);
     if (_jyx_telva_gdb::GdbSession* debugger = session->getGdbSession())
         debugger->makeConversationWithDebuggee(message);
     Interfaces::setListToModel(document, kind.list, fresh.list());
@@ -419,7 +435,8 @@ void BreakpointModel::updateSpecialBreakpoints(const TclObject& breakpoints) {
         for (auto refresh : {std::make_pair(&kProcessBreakpoints, &process),
                              std::make_pair(&kEventBreakpoints, &event),
                              std::make_pair(&kChannelBreakpoints, &channel)})
-            refreshHandleBreakpoints(live, owner, *refresh.first, *refresh.second);
+            refreshHandleBreakpoints(live, owner, *refresh.first, *refresh.second,
+                                     refresh.first->processes ? &namesSent : nullptr);
     }
     // Function marks: rows find their function's record in the list, and
     // no row is registered under a function; a changed list redraws every

@@ -303,6 +303,16 @@ TEST_F(SessionBreakpointsTest, AProcessMadeLaterIsAddedOnceItHasAnAddress) {
     EXPECT_EQ(newRequests(),
               Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
                                          listOf({}), listOf({}), listOf({"top.late"})}))});
+    // Deleted while it waits: the list equals the stored one, and the name
+    // is taken back all the same, once.
+    report(document, {onRun});
+    EXPECT_EQ(newRequests(),
+              Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         listOf({}), listOf({}), listOf({})}))});
+    report(document, {onRun});
+    EXPECT_TRUE(newRequests().empty());
+    report(document, {onRun, onLate});
+    newRequests();
     std::string made = kBreakpointDesign;
     made.replace(made.find("process top.late late parent top ptype 3"),
                  std::string("process top.late late parent top ptype 3").size(),
