@@ -20,6 +20,9 @@
 // Tcl-only commands run in a plain Tcl interpreter.
 // The run is written under $V2_BENCH_DIR (default a folder of this process
 // under $TMPDIR, else /tmp) on first use and removed at the end unless V2_BENCH_KEEP is set.
+// The suite's smoke run (bench/SmokeRun.h) writes tracks of 70 000 events
+// instead (trees of three levels still): writing 15 * 10^6 events under the
+// sanitizers is more than a minute, and it times nothing.
 //
 //   build/bench/plot_lines_bench
 #include <benchmark/benchmark.h>
@@ -30,10 +33,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SmokeRun.h"
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
@@ -61,6 +66,7 @@ using _jyx_telva_v2::ui::analog_wave::AnalogWave;
 
 const int kLines = 15;
 const uint64_t kEvents = 1000000;
+const uint64_t kSmokeEvents = 70000;
 
 std::string benchDirectory() {
     const char* d = getenv("V2_BENCH_DIR");
@@ -90,12 +96,14 @@ Fixture& fixture() {
     }
     made = new Fixture();
     std::string directory = benchDirectory();
-    std::system(("rm -rf '" + directory + "' && mkdir -p '" + directory + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    std::filesystem::create_directories(directory, ignored);
     made->run = directory + "/run";
     _jyx_telva_v2::sample_data::Options options;
     options.synthetic = true;
     options.tracks = kLines;
-    options.events = kEvents;
+    options.events = bench::isSmokeRun() ? kSmokeEvents : kEvents;
     options.output = made->run;
     std::string error;
     if (_jyx_telva_v2::sample_data::run(options, error) != 0) {
@@ -221,8 +229,10 @@ BENCHMARK(DatabaseSetAndPlots)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(16
 struct Cleanup {
     ~Cleanup() {
         const char* keep = getenv("V2_BENCH_KEEP");
-        if (keep == nullptr || *keep == '\0')
-            std::system(("rm -rf '" + benchDirectory() + "'").c_str());
+        if (keep == nullptr || *keep == '\0') {
+            std::error_code ignored;
+            std::filesystem::remove_all(benchDirectory(), ignored);
+        }
     }
 } cleanup;
 

@@ -6,6 +6,9 @@
 // types (a third of them classes, the rest pointers, typedefs and
 // builtins), 50,000 typedef and tag names, 50,000 functions and 20,000
 // variables, declared in 600 source files of 60 directories, in two object files.
+// The suite's smoke run (bench/SmokeRun.h) makes a tenth of the types, names,
+// functions and variables in the same files: it times nothing, and the
+// whole database takes most of its run under the sanitizers.
 //
 //   build/bench/types_data_bench --benchmark_filter=Load
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "SmokeRun.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "support/TempDir.h"
@@ -59,14 +63,17 @@ struct Fixture {
     std::vector<std::string> functionNames;
 
     Fixture() {
+        const int part = bench::isSmokeRun() ? 10 : 1;
+        const int types = kTypes / part, names = kNames / part;
+        const int functions = kFunctions / part, variables = kVariables / part;
         file = directory.path("model.tdb");
         TypesBuilder b;
         b.objectFile("/home/user/model/bin/model.x", "DWARF", 0x8048000, 0x8048000);
         b.builtin(Type::kInt, "i", 4);
         b.builtin(Type::kInt, "c", 1);
         b.builtin(Type::kFloat, "d", 8);
-        for (int i = 0; i < kTypes; ++i) {
-            if (i == kTypes / 2)
+        for (int i = 0; i < types; ++i) {
+            if (i == types / 2)
                 b.objectFile("/home/user/model/lib/libparts.so", "DWARF", 0x40000000, 0);
             const std::string cls = className(i / 3);
             switch (i % 3) {
@@ -87,19 +94,19 @@ struct Fixture {
                     break;
             }
         }
-        for (int i = 0; i < kNames; ++i) {
-            const std::string cls = className(i % (kTypes / 3));
-            b.typeName(("Class_" + std::to_string(i % (kTypes / 3))).c_str(), cls.c_str(),
+        for (int i = 0; i < names; ++i) {
+            const std::string cls = className(i % (types / 3));
+            b.typeName(("Class_" + std::to_string(i % (types / 3))).c_str(), cls.c_str(),
                        fileName(i % kFiles).c_str(), uint32_t(10 + i % 500));
         }
-        for (int i = 0; i < kFunctions; ++i) {
+        for (int i = 0; i < functions; ++i) {
             functionNames.push_back(functionName(i));
             b.function(functionNames.back().c_str(),
                        ("ns::work" + std::to_string(i) + "()").c_str(), "v",
                        fileName((i * 7) % kFiles).c_str(), uint32_t(20 + i % 900),
                        uint32_t(0x1000 + i * 0x40), uint32_t(0x1000 + i * 0x40 + 0x30));
         }
-        for (int i = 0; i < kVariables; ++i) {
+        for (int i = 0; i < variables; ++i) {
             b.variable(("_ZN2ns5stateE" + std::to_string(i)).c_str(),
                        ("ns::state" + std::to_string(i)).c_str(), "i",
                        fileName((i * 13) % kFiles).c_str(), uint32_t(5 + i % 300));

@@ -82,11 +82,16 @@ endfunction()
 
 # The directory's compile and link options without the sanitizers', into
 # `compile_out` and `link_out`: for what the sanitizer build makes plain.
+# Those are optimised as the optimised build is (-O2; the Debug build type
+# leaves them at -O0): the types importer and the gdb module run in dozens
+# of tests, an import of a SystemC program at -O0 taking several times its
+# -O2 time.
 function(v2_plain_options compile_out link_out)
   get_directory_property(compile COMPILE_OPTIONS)
   get_directory_property(link LINK_OPTIONS)
   list(FILTER compile EXCLUDE REGEX "sanitize")
   list(FILTER link EXCLUDE REGEX "sanitize")
+  list(APPEND compile -O2)
   set(${compile_out} ${compile} PARENT_SCOPE)
   set(${link_out} ${link} PARENT_SCOPE)
 endfunction()

@@ -96,7 +96,8 @@ std::string fractionDigits(std::vector<uint32_t> words, uint64_t bits) {
             integer = (carry << (32 - shift)) | (top >> shift);
             words[count - 1] = top & ((1u << shift) - 1);
         }
-        char chunk[16];
+        // Below 10^9, but room for any 64-bit value.
+        char chunk[24];
         std::snprintf(chunk, sizeof chunk, "%09llu", static_cast<unsigned long long>(integer));
         out += chunk;
     }

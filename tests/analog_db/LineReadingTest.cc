@@ -54,11 +54,14 @@ void expectAttributeLines(const std::vector<std::vector<long double>>& got,
                           const std::vector<int>& kinds, const std::vector<Sample>& samples,
                           uint64_t end, const std::vector<SegmentBounds>& segments,
                           const std::string& trace) {
+    // Each segment's summary once, for all the kinds.
+    std::vector<AttributeTruth> truths;
+    for (const SegmentBounds& segment : segments)
+        truths.push_back(attributeTruth(samples, end, segment));
     for (size_t k = 0; k < kinds.size(); ++k) {
         ASSERT_EQ(segments.size(), got[k].size()) << trace << " kind " << kinds[k];
         for (size_t i = 0; i < segments.size(); ++i) {
-            long double expected =
-                attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
+            long double expected = attributeValue(truths[i], kinds[k]);
             // A deviation is the root of a difference of large sums: its
             // rounding shows at about 1e-8 of the values.
             long double absolute = kinds[k] == 2 || kinds[k] == 7 ? 1e-6L : 1e-9L;
@@ -244,11 +247,13 @@ TEST_F(LineReadingTest, SocketLinesAgreeWithBruteForce) {
             std::vector<SegmentBounds> segments = segmentsOf(start, stop, count, 0);
             std::vector<long double> busy = busyTimes(calls, end);
             auto got = read(file, "top bus BOTH @", kinds, start, stop, count, 0);
+            std::vector<SocketTruth> truths;
+            for (const SegmentBounds& segment : segments)
+                truths.push_back(socketTruth(calls, busy, end, segment));
             for (size_t k = 0; k < kinds.size(); ++k) {
                 ASSERT_EQ(segments.size(), got[k].size()) << "round " << round;
                 for (size_t i = 0; i < segments.size(); ++i) {
-                    long double expected = socketValue(socketTruth(calls, busy, end, segments[i]),
-                                                       kinds[k], resolution);
+                    long double expected = socketValue(truths[i], kinds[k], resolution);
                     ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, 1e-7L))
                         << "round " << round << " n " << n << " range " << start << ".." << stop
                         << " / " << count << " kind " << kinds[k] << " segment " << i << " ["

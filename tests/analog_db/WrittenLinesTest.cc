@@ -160,23 +160,29 @@ class WrittenLinesTest : public tcl_test::TclTest {
         for (const Query& q : queries) {
             auto got = read(file, "top x", kinds, q.from, q.to, q.count);
             std::vector<SegmentBounds> segments = segmentsOf(q.from, q.to, q.count, 0);
+            // Each segment's summaries once, for all the kinds.
+            std::vector<AttributeTruth> itemTruths, eventTruths;
+            for (const SegmentBounds& segment : segments) {
+                itemTruths.push_back(attributeTruth<typename ValueType<T>::Value>(items, segment));
+                if (q.wholeBlocks) eventTruths.push_back(attributeTruth(samples, end, segment));
+            }
             for (size_t k = 0; k < kinds.size(); ++k) {
                 ASSERT_EQ(segments.size(), got[k].size()) << name;
                 bool deviation = kinds[k] == 2 || kinds[k] == 7;
                 long double allowed = scale * (deviation ? 1e-7L : 1e-11L);
+                auto trace = [&](size_t i) {
+                    return name + " kind " + std::to_string(kinds[k]) + " [" +
+                           std::to_string(segments[i].start) + "+" +
+                           std::to_string(segments[i].length) + ")";
+                };
                 for (size_t i = 0; i < segments.size(); ++i) {
-                    std::string trace = name + " kind " + std::to_string(kinds[k]) + " [" +
-                                        std::to_string(segments[i].start) + "+" +
-                                        std::to_string(segments[i].length) + ")";
-                    long double expected = attributeValue(
-                        attributeTruth<typename ValueType<T>::Value>(items, segments[i]), kinds[k]);
+                    long double expected = attributeValue(itemTruths[i], kinds[k]);
                     ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, allowed))
-                        << trace << ": as the items read " << expected << ", got " << got[k][i];
+                        << trace(i) << ": as the items read " << expected << ", got " << got[k][i];
                     if (!q.wholeBlocks) continue;
-                    long double events =
-                        attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
+                    long double events = attributeValue(eventTruths[i], kinds[k]);
                     ASSERT_TRUE(closeEnough(events, got[k][i], 1e-9L, allowed))
-                        << trace << ": the events give " << events << ", got " << got[k][i];
+                        << trace(i) << ": the events give " << events << ", got " << got[k][i];
                 }
             }
         }
@@ -196,11 +202,14 @@ void expectAttributes(const std::vector<std::vector<long double>>& got,
                       const std::vector<int>& kinds, const std::vector<S>& samples, uint64_t end,
                       const std::vector<SegmentBounds>& segments, const std::string& trace,
                       long double absolute = 0) {
+    // Each segment's summary once, for all the kinds.
+    std::vector<AttributeTruth> truths;
+    for (const SegmentBounds& segment : segments)
+        truths.push_back(attributeTruth(samples, end, segment));
     for (size_t k = 0; k < kinds.size(); ++k) {
         ASSERT_EQ(segments.size(), got[k].size()) << trace << " kind " << kinds[k];
         for (size_t i = 0; i < segments.size(); ++i) {
-            long double expected =
-                attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
+            long double expected = attributeValue(truths[i], kinds[k]);
             long double allowed = absolute != 0                    ? absolute
                                   : kinds[k] == 2 || kinds[k] == 7 ? 1e-6L
                                                                    : 1e-9L;
@@ -507,11 +516,13 @@ TEST_F(WrittenLinesTest, SocketTracksAgreeWithBruteForce) {
         std::vector<SegmentBounds> segments = segmentsOf(0, end, count, 0);
         std::vector<long double> busy = busyTimes(calls, end);
         auto got = read(file, "top bus BOTH @", kWrittenSocketKinds, 0, end, count);
+        std::vector<SocketTruth> truths;
+        for (const SegmentBounds& segment : segments)
+            truths.push_back(socketTruth(calls, busy, end, segment));
         for (size_t k = 0; k < kWrittenSocketKinds.size(); ++k) {
             ASSERT_EQ(segments.size(), got[k].size()) << "round " << round;
             for (size_t i = 0; i < segments.size(); ++i) {
-                long double expected = socketValue(socketTruth(calls, busy, end, segments[i]),
-                                                   kWrittenSocketKinds[k], resolution);
+                long double expected = socketValue(truths[i], kWrittenSocketKinds[k], resolution);
                 ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, 1e-7L))
                     << "round " << round << " kind " << kWrittenSocketKinds[k] << " segment " << i
                     << ": expected " << expected << " got " << got[k][i];
@@ -747,10 +758,14 @@ std::string valueBits(const std::vector<std::vector<long double>>& lines) {
         for (long double v : line) {
             unsigned char bytes[sizeof v];
             std::memcpy(bytes, &v, sizeof v);
-            char hex[24];
-            for (int i = 0; i < 10; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-            text += hex;
-            text += ' ';
+            static const char digits[] = "0123456789abcdef";
+            char hex[21];
+            for (int i = 0; i < 10; ++i) {
+                hex[2 * i] = digits[bytes[i] >> 4];
+                hex[2 * i + 1] = digits[bytes[i] & 15];
+            }
+            hex[20] = ' ';
+            text.append(hex, sizeof hex);
         }
         text += '\n';
     }
@@ -1086,10 +1101,11 @@ TEST_F(WrittenLinesTest, ColdQueryInANewProcessReadsAsWarm) {
     for (const std::string& name : names) {
         ASSERT_TRUE(std::getline(warmLines, w) && std::getline(coldLines, c))
             << "the cold process wrote too little";
+        if (w == c) continue;
         size_t at = std::mismatch(w.begin(), w.end(), c.begin(), c.end()).first - w.begin();
-        EXPECT_TRUE(w == c) << name << ": cold and warm bits differ at value " << at / 21
-                            << ": warm " << w.substr(at / 21 * 21, 20) << ", cold "
-                            << c.substr(std::min(c.size(), at / 21 * 21), 20);
+        ADD_FAILURE() << name << ": cold and warm bits differ at value " << at / 21 << ": warm "
+                      << w.substr(at / 21 * 21, 20) << ", cold "
+                      << c.substr(std::min(c.size(), at / 21 * 21), 20);
     }
     EXPECT_FALSE(std::getline(coldLines, c)) << "the cold process wrote too much";
 }

@@ -347,21 +347,28 @@ class Model {
             }
             inSlot = false;
         }
-        for (Transaction& t : open) {
-            if (t.id == id && t.start == start) {
-                t.isRead = isRead;
-                t.size = size;
+        // Plain loops over the elements: past the limit the model walks
+        // thousands of open transactions at every start, and iterators
+        // cost a call per step in the sanitized -O0 build.
+        Transaction* first = open.data();
+        Transaction* last = first + open.size();
+        for (Transaction* t = first; t != last; ++t) {
+            if (t->id == id && t->start == start) {
+                t->isRead = isRead;
+                t->size = size;
                 ++duplicatedStarts;
                 return;
             }
         }
         open.push_back({created++, id, start, isRead, size, 0});
         if (open.size() > TransactionsResolverBase::kMaxOpenTransactions) {
-            auto earliest = std::min_element(
-                open.begin(), open.end(),
-                [](const Transaction& a, const Transaction& b) { return a.start < b.start; });
-            dropped.insert(earliest->serial);
-            open.erase(earliest);
+            // The first of those that started earliest.
+            size_t earliest = 0;
+            const Transaction* all = open.data();
+            for (size_t i = 1, n = open.size(); i < n; ++i)
+                if (all[i].start < all[earliest].start) earliest = i;
+            dropped.insert(all[earliest].serial);
+            open.erase(open.begin() + long(earliest));
         }
     }
 
@@ -377,13 +384,14 @@ class Model {
             return;
         }
         int chosen = -1, lastAtEnd = -1;
-        for (size_t i = 0; i < open.size(); ++i) {
-            if (open[i].id != id) continue;
-            if (open[i].start < endTime) {
+        const Transaction* all = open.data();
+        for (size_t i = 0, n = open.size(); i < n; ++i) {
+            if (all[i].id != id) continue;
+            if (all[i].start < endTime) {
                 chosen = int(i);
                 break;
             }
-            if (open[i].start == endTime) lastAtEnd = int(i);
+            if (all[i].start == endTime) lastAtEnd = int(i);
         }
         if (chosen < 0) chosen = lastAtEnd;
         if (chosen < 0) {

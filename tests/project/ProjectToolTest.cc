@@ -163,7 +163,10 @@ TEST(ProjectToolTest, EveryDesignHasItsProgramAfterABuild) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeText(project + "/designs/one_initiator.cpp", original);
+        // The design as it was (written again only where a case changed it:
+        // a rewrite compiles it again), and built.
+        if (readText(project + "/designs/one_initiator.cpp") != original)
+            writeText(project + "/designs/one_initiator.cpp", original);
         ASSERT_EQ(build(""), 0) << readText(log);
         ::unlink(program.c_str());
         if (std::strcmp(c.what, "a planted record of no entry point") == 0) {

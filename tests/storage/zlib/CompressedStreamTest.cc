@@ -337,7 +337,9 @@ TEST(CompressedOutputStream, StartsANewStreamPastOneGibibyte) {
     bool same = true;
     for (;;) {
         unsigned n = in.read(sink.data(), unsigned(sink.size()));
-        for (unsigned i = 0; i < n && same; ++i) same = sink[i] == (position + i) % 251;
+        // Byte i of the stream is i % 251, as is byte i of the chunk: the
+        // bytes read are the chunk's from position % 251 on.
+        if (same && n > 0) same = std::memcmp(sink.data(), chunk.data() + position % 251, n) == 0;
         position += n;
         if (n < sink.size()) break;
     }
