@@ -77,7 +77,7 @@ proc ::gdb::kept_types::CopyIfCurrent {entry executable importer to} {
         || [dict get $record importer] ne [Identity $importer 0]} {
         return 0
     }
-    return [expr {[CopySummed $entry.tdb $to] eq [dict get $record database]}]
+    return [expr {[Copy $entry.tdb $to] eq [dict get $record database]}]
 }
 
 proc ::gdb::kept_types::keep {executable importer types} {
@@ -96,7 +96,7 @@ proc ::gdb::kept_types::keep {executable importer types} {
     # describe the database, and takes nothing.
     set temporary $entry.tmp.[pid]
     try {
-        dict set record database [CopySummed $types $temporary.tdb]
+        dict set record database [Copy $types $temporary.tdb]
         set channel [open $temporary.record w]
         try {
             puts $channel $record
@@ -143,39 +143,38 @@ proc ::gdb::kept_types::Identity {path {summed 1}} {
     file stat $path stat
     set sum 0
     if {$summed} {
-        set sum [lindex [CopySummed $path ""] 1]
+        set sum [lindex [Summed $path] 1]
     }
     return [list $path $stat(size) $stat(mtime) $sum]
 }
 
-# Copies the bytes of `from` into a new file `to` (none when `to` is ""),
-# summing them as they go: {SIZE CHECKSUM}.
-proc ::gdb::kept_types::CopySummed {from to} {
+# Copies the file `from` (never a link: its own file only) to `to`, a new
+# file of this moment's time: {SIZE CHECKSUM} of the copy.
+proc ::gdb::kept_types::Copy {from to} {
+    if {[file type $from] ne "file"} {
+        return -code error "$from is no file of its own"
+    }
+    file copy -force -- $from $to
+    file mtime $to [clock seconds]
+    return [Summed $to]
+}
+
+# {SIZE CHECKSUM} of the content of `path`.
+proc ::gdb::kept_types::Summed {path} {
     variable Chunk
     set size 0
     set sum 0
-    set in [open $from rb]
+    set in [open $path rb]
     try {
-        set out ""
-        if {$to ne ""} {
-            set out [open $to {WRONLY CREAT TRUNC BINARY}]
-        }
-        try {
-            while {1} {
-                set bytes [read $in $Chunk]
-                if {$bytes eq ""} {
-                    break
-                }
-                set sum [zlib crc32 $bytes $sum]
-                incr size [string length $bytes]
-                if {$out ne ""} {
-                    puts -nonewline $out $bytes
-                }
+        while {1} {
+            set bytes [read $in $Chunk]
+            # A length, never a comparison with a text: that would make the
+            # bytes a text of their own, several times slower.
+            if {[string length $bytes] == 0} {
+                break
             }
-        } finally {
-            if {$out ne ""} {
-                close $out
-            }
+            set sum [zlib crc32 $bytes $sum]
+            incr size [string length $bytes]
         }
     } finally {
         close $in
