@@ -34,21 +34,22 @@ class KeptTypesTest : public ::testing::Test {
         realImporter = importer;
         // The program under a name of its own, a blank in it.
         program = dir.path("my program");
-        ASSERT_EQ(testsupport::runProgram("cp " + quote(V2_CONTROL_CHECK) + " " + quote(program))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            testsupport::runProgram("cp " + quote(V2_CONTROL_CHECK) + " " + quote(program)).status,
+            0);
         ::mkdir(dir.path("tmp").c_str(), 0700);
         commandsFile = dir.path("commands.txt");
         ASSERT_TRUE(testsupport::writeFile(commandsFile, "break-process clocked.tick\nquit\n"));
     }
     // One run: the process breakpoint needs the run's design.
     ProgramRun run() {
-        return testsupport::runProgram(
-            "env -u DISPLAY TMPDIR=" + quote(dir.path("tmp")) +
-            " V2_TYPES_CACHE=" + quote(dir.path("kept")) + " V2_TYPES_DB=" +
-            quote(dir.path("importer")) + " KEPT_TEST_LOG=" + quote(dir.path("log")) +
-            " KEPT_TEST_IMPORTER=" + quote(realImporter) + " " + V2_SIMULATE + " run " +
-            quote(program) + " " + quote(commandsFile));
+        return testsupport::runProgram("env -u DISPLAY TMPDIR=" + quote(dir.path("tmp")) +
+                                       " V2_TYPES_CACHE=" + quote(dir.path("kept")) +
+                                       " V2_TYPES_DB=" + quote(dir.path("importer")) +
+                                       " KEPT_TEST_LOG=" + quote(dir.path("log")) +
+                                       " KEPT_TEST_IMPORTER=" + quote(realImporter) + " " +
+                                       V2_SIMULATE + " run " + quote(program) + " " +
+                                       quote(commandsFile));
     }
     // The imports so far.
     size_t imports() {
@@ -91,9 +92,9 @@ TEST_F(KeptTypesTest, RunsOfOneProgramImportItsTypesOnce) {
         if (*c.change != '\0') {
             std::vector<std::string> databases = kept(".tdb");
             ASSERT_EQ(databases.size(), 1u);
-            ASSERT_EQ(testsupport::runProgram(
-                          "P=" + quote(program) + " K=" + quote(dir.path("kept/" + databases[0])) +
-                          " sh -c " + quote(c.change))
+            ASSERT_EQ(testsupport::runProgram("P=" + quote(program) +
+                                              " K=" + quote(dir.path("kept/" + databases[0])) +
+                                              " sh -c " + quote(c.change))
                           .status,
                       0);
         }
