@@ -1,0 +1,245 @@
+// v2_simulate's design browser (Browser.h).
+#include "v2-simulate/Browser.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <iostream>
+#include <vector>
+
+#include "afs/Handle.h"
+#include "common/ToolMain.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/FlipFlop.h"
+#include "document/tcl/StandardInterfaces.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/Tree.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "object/Finalizer.h"
+#include "simulation/SimulationDocumentBuilder.h"
+#include "simulation/SimulationMap.h"
+#include "simulation/WatcherModel.h"
+#include "systemc/Introspection.h"
+#include "tcl/blt/BltTreeApi.h"
+#include "ui/design/DesignBrowser.h"
+#include "ui/design/Folders.h"
+#include "ui/design/HandleNodeObject.h"
+#include "utl/LocalVariable.h"
+
+namespace _jyx_telva_v2 {
+namespace simulate {
+
+namespace {
+
+// Whether the SystemC path `inner` is `outer` or lies below it.
+bool isWithin(const std::string& inner, const std::string& outer) {
+    if (inner.compare(0, outer.size(), outer) != 0) return false;
+    if (inner.size() == outer.size()) return true;
+    const char next = inner[outer.size()];
+    return !std::isalnum(static_cast<unsigned char>(next)) && next != '_';
+}
+
+// Opens the browser's row `node` (an entry number).
+void openRow(int node) {
+    _jyx_telva_utl::Local<int> argument(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
+                                        node);
+    _jyx_telva_document::DocumentManager::runCommand(
+        theState.browsing, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
+}
+
+// Whether the widget shows the row `node` open.
+bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
+    if (tree.widgetPath.isNull() || *tree.widgetPath.c_str() == '\0') return false;
+    return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
+}
+
+// Below the open row `node`: opens the rows on the way to the design object
+// at SystemC path `target` (folders on the way opened, folders this opened
+// that do not lead there closed again) and the object's own row, whose entry
+// number goes to `found`. True when found.
+bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
+                 const std::string& target, int depth, long& found) {
+    using _jyx_telva_tcl::dynamic_tree::Node;
+    if (depth > 64) return false;
+    std::vector<Blt_TreeNode> children;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        children.push_back(child);
+    for (Blt_TreeNode child : children) {
+        Node row(tree, child);
+        auto* design =
+            dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
+        if (design != nullptr) {
+            if (design->getHandle() == nullptr) continue;
+            const String path = design->getHandle()->getSystemCPath();
+            if (path.isNull() || !isWithin(target, path.c_str())) continue;
+            openRow(int(row.getSerial()));
+            if (target == path.c_str()) {
+                found = long(row.getSerial());
+                return true;
+            }
+            if (openTowards(tree, child, target, depth + 1, found)) return true;
+            continue;
+        }
+        // Rows that are neither design rows nor design folders (the stand-in
+        // rows a folder not drawn keeps for the rows shown in its place)
+        // lead nowhere.
+        if (dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(
+                row.getNodeObject()) == nullptr)
+            continue;
+        // A folder: open it and look inside. A folder not drawn (its rows
+        // stand in its place) is looked into as it is: opening it would
+        // draw it.
+        if (row.isHiddenNode()) {
+            if (openTowards(tree, child, target, depth + 1, found)) return true;
+            continue;
+        }
+        const bool wasOpen = isOpen(tree, int(row.getSerial()));
+        openRow(int(row.getSerial()));
+        if (openTowards(tree, child, target, depth + 1, found)) return true;
+        if (wasOpen) continue;
+        _jyx_telva_utl::Local<int> argument(
+            _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
+        _jyx_telva_document::DocumentManager::runCommand(
+            theState.browsing, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+    }
+    return false;
+}
+
+// Waits until the browser's rows have followed the last stop: the deferred
+// commands run, the document's watch model with no request waiting or
+// unanswered and the debugger idle, five times in a row 100 ms apart (at
+// most the start's time limit). A row's value comes from the debugger after
+// the stop, so a label read at once may still show the one before it.
+void settleRows(simulation::SimulationSession* session) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    auto* watches =
+        document != nullptr ? document->getModel(simulation::WatcherModel::ID) : nullptr;
+    GdbSession* gdb = session->getGdbSession();
+    auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
+    int quiet = 0;
+    waitUntil(
+        [&] {
+            queue->discharge();
+            waitUntil([] { return false; }, 100);
+            queue->discharge();
+            const bool idle =
+                (gdb == nullptr || !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy())) &&
+                (watches == nullptr ||
+                 (watches->pendingCount() == 0 && watches->unansweredBatchCount() == 0));
+            quiet = idle ? quiet + 1 : 0;
+            return quiet >= 5;
+        },
+        kStartMilliseconds);
+}
+
+}  // namespace
+
+long openInBrowser(simulation::SimulationSession* session, const std::string& path) {
+    if (theState.browsing == nullptr) Exception::throwException(String("there is no browser"));
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
+    const String target = handle->getSystemCPath();
+    _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(theState.browsing);
+    long found = -1;
+    auto open = [&] {
+        return !target.isNull() &&
+               openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token),
+                           target.c_str(), 0, found);
+    };
+    // A folder made from a value shows its rows once the value came (a
+    // FIFO's elements follow its fill): the rows settled, once more.
+    bool opened = open();
+    if (!opened && !target.isNull()) {
+        settleRows(session);
+        opened = open();
+    }
+    if (!opened) Exception::throwException(String(("the browser shows no row of " + path).c_str()));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    return found;
+}
+
+void printLabel(simulation::SimulationSession* session, const std::string& path) {
+    const long entry = openInBrowser(session, path);
+    settleRows(session);
+    listOf({"update", "idletasks"}).eval_ex();
+    const _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(theState.browsing);
+    const TclObject label =
+        listOf({tree.widgetPath.c_str(), "entry", "cget", entry, "-label"}).eval_ex();
+    std::cout << "label " << path << ": " << oneLine(label.getString("")) << "\n";
+}
+
+void closeBrowser() {
+    if (theState.browsing == nullptr) Exception::throwException(String("there is no browser"));
+    typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
+    const String widget = Standard::getStringFromModel(theState.browsing, Standard::WidgetName);
+    if (!widget.isNull() && *widget.c_str() != '\0')
+        listOf({"destroy", listOf({"winfo", "toplevel", widget.c_str()}).eval_ex()}).eval_ex();
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << "closed\n";
+}
+
+_jyx_telva_object::ObjRef<Document> openBrowser(Document* simulationDocument) {
+    using _jyx_telva_v2::ui::design::DesignBrowser;
+    _jyx_telva_object::ObjRef<Document> browser(
+        DesignBrowser::open(simulationDocument, nullptr, String("")));
+    if (browser == nullptr) Exception::throwException(String("cannot open the design browser"));
+    return browser;
+}
+
+void waitWhileBrowsing(Document* browser) {
+    typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
+    const String widget = Standard::getStringFromModel(browser, Standard::WidgetName);
+    if (widget.isNull() || *widget.c_str() == '\0') return;
+    // Closed already (the close command).
+    if (!listOf({"winfo", "exists", widget.c_str()}).eval_ex().getBoolean(false)) return;
+    const TclObject top = listOf({"winfo", "toplevel", widget.c_str()}).eval_ex();
+    while (listOf({"winfo", "exists", top}).eval_ex().getBoolean(false)) {
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    }
+}
+
+int browseFinishedRun(const std::string& directory) {
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return tools::reportFailure(kTool, "no simulation directory " + directory);
+    // Opening a directory stores the run's variables into it: a directory
+    // that holds no run (no stored executable) is left untouched.
+    const std::string stored =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + "Executable";
+    if (::stat(stored.c_str(), &info) != 0)
+        return tools::reportFailure(kTool, "no simulation run in " + directory);
+    ScratchDirectory scratch;
+    if (scratch.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace: " + scratch.error);
+    ::mkdir((scratch.path + "/workspace").c_str(), 0755);
+    MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
+    simulation::initTclAPI();
+    int status = tools::kExitSuccess;
+    _jyx_telva_object::ObjRef<Document> document;
+    _jyx_telva_object::ObjRef<Document> browser;
+    try {
+        document = simulation::builder::SimulationDocumentBuilder::load(String(directory.c_str()),
+                                                                        nullptr, false, true);
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(document);
+        if (session == nullptr || session->getIntrospection() == nullptr)
+            Exception::throwException(String(("no design database in " + directory).c_str()));
+        browser = openBrowser(document);
+        waitWhileBrowsing(browser);
+    } catch (Exception* e) {
+        status = tools::reportFailure(kTool, oneLine(e));
+    }
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    browser = nullptr;
+    document = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    return status;
+}
+
+}  // namespace simulate
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,42 @@
+// v2_simulate's design browser (browse): the browser of src/ui/design/
+// DesignBrowser.h in a window of its own, on the live run (its rows opened
+// and read by the commands open, label and close, which act on
+// theState.browsing) or on a finished run's simulation directory.
+#ifndef V2_SIMULATE_BROWSER_H
+#define V2_SIMULATE_BROWSER_H
+
+#include <string>
+
+#include "v2-simulate/Shared.h"
+
+namespace _jyx_telva_v2 {
+namespace simulate {
+
+// The browser on the simulation document, its view in a toplevel of its
+// own; throws when the view cannot be made.
+_jyx_telva_object::ObjRef<Document> openBrowser(Document* simulationDocument);
+
+// Runs the event loop until the browser's window is closed (or its
+// document is gone).
+void waitWhileBrowsing(Document* browser);
+
+// browse SIMDIR: the finished run of `directory` in the browser until its
+// window is closed. Returns the exit status.
+int browseFinishedRun(const std::string& directory);
+
+// The browser's rows down to the design object at `path` opened; the entry
+// number of the object's row. Throws when the browser shows no row of it.
+long openInBrowser(simulation::SimulationSession* session, const std::string& path);
+
+// label PATH: prints the label the browser's row of `path` shows (its rows
+// opened as for open), once the rows have followed the last stop.
+void printLabel(simulation::SimulationSession* session, const std::string& path);
+
+// close: the browser's window closed, as its user closes it; prints
+// "closed".
+void closeBrowser();
+
+}  // namespace simulate
+}  // namespace _jyx_telva_v2
+
+#endif  // V2_SIMULATE_BROWSER_H

@@ -1,0 +1,223 @@
+// What the parts of v2_simulate share: the run the command line asked for,
+// the state of the run that more than one part reads or writes (one
+// struct, theState), the helpers every part calls (a Tcl list, a document
+// command run as the windows run it, the waits of the event loop), and
+// Ctrl-C.
+//
+// The tool's rooms, each including only the ones before it:
+//
+//   Shared.h    this file: the state, the waits, Ctrl-C
+//   Browser.h   the design browser (browse): its window, rows and labels
+//   Verbs.h     the commands file: the table of verbs (kVerbs) with their
+//               handlers, the run control's stops, the command loop
+//   Start.h     the run's start: the session made, the program stopped at
+//               sc_main and after elaboration, the commands run, the end
+//   main.cc     the command line, the help, the application's levels
+//
+// Ctrl-C (SIGINT) while the commands run is taken as gdb takes one. While
+// the program runs for a command (a run-control command, or an eval that
+// set it going), the tool prints "interrupt" and presses the window's Stop
+// (SendSIGINTCommand, as interrupt MS does): the program stops where it
+// runs, the stop is printed as any other, and the next command runs. At
+// any other time nothing is stopped ("v2_simulate: the program is not
+// running: nothing to interrupt" on standard error) and the commands go
+// on. A second SIGINT before the command that took the first is done (the
+// program does not stop, or the debugger does not answer) ends the run:
+// "v2_simulate: FILE:LINE: interrupted again while the program does not
+// stop" (or "... while the command does not end") on standard error, the
+// debugger killed first (before qemu, whose end under a gdb that takes
+// the interrupt's stop gdb does not survive), then the program and qemu,
+// the debugger's connection closed, the gdb shell ended and reaped, the
+// simulation directory removed, and the tool ends by SIGINT (status 130
+// in a shell). The debugger and qemu write no core file (telva_gdb sets
+// their core size to 0). When the tool has not even looked at one
+// SIGINT before the next comes (it is held up outside its waits), the
+// second ends it at once as SIGINT ends a program: the simulation
+// directory removed, the debugger, the program and qemu gone with the
+// debugger's connection. Before the commands (the start's stops) and while
+// browse's window stays open after them, SIGINT ends the run that way.
+// The handler only counts; the tool looks at the count (lookAtInterrupts)
+// in its waits and as each command begins.
+#ifndef V2_SIMULATE_SHARED_H
+#define V2_SIMULATE_SHARED_H
+
+#include <tcl.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "gdb/GdbSession.h"
+#include "object/Object.h"
+#include "project/Workspace.h"
+#include "simulation/ConversionModel.h"
+#include "simulation/SimulationSession.h"
+#include "tcl/TclObject.h"
+#include "utl/Exception.h"
+#include "utl/LineReader.h"
+#include "utl/ScratchDirectory.h"
+
+namespace _jyx_telva_v2 {
+namespace simulate {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::oneLine;
+using _jyx_telva_utl::String;
+
+const char kTool[] = "v2_simulate";
+
+// How long the program may take to reach sc_main; the bound of every wait
+// for the program or the debugger.
+const int kStartMilliseconds = 120000;
+
+// One line of the commands file: its number and its words.
+struct Command {
+    int line;
+    std::vector<std::string> words;
+};
+
+// What the level runs once the program's start-up is done.
+struct Run {
+    bool browse = false;    // with the design browser
+    std::string directory;  // browse SIMDIR: the finished run's directory
+    std::string executable;
+    std::vector<std::string> options;  // the start options
+    std::string commandsFile;
+    std::string commandsText;  // the file's text, read before the interpreter starts
+    std::vector<Command> commands;
+};
+
+// The converter's reports as the tool hears them.
+class ConverterReports : public simulation::ConverterClientListener {
+  public:
+    void fire(const WaveDatabaseUpdatedEvent& event) override {
+        ++waveReports;
+        reached = event.first;
+    }
+    void fire(const AnalysisDatabaseUpdatedEvent&) override {}
+    int waveReports = 0;
+    TclObject reached;
+};
+
+// The state the parts share, one of it (theState) for the process.
+struct State {
+    Run run;
+    // What went wrong with the program, as the tool's status tells it at
+    // the end: its last signal stop or its end; empty while nothing did.
+    std::string programFault;
+    // The browser of browse while the commands run; null otherwise.
+    Document* browsing = nullptr;
+    // The converter's listener, made at the first conversion; the recording
+    // position the converter was last asked to reach.
+    _jyx_telva_object::ObjRef<ConverterReports> converterReports;
+    unsigned long long convertedPosition = 0;
+    // The waves acquire made (wave_create empties the names file of a wave
+    // that is not open, and under V2_BATCH_MODE no wave ever opens).
+    std::set<std::string> createdWaves;
+    // Whether the run ends for a second SIGINT (the tool then ends by SIGINT).
+    bool endedByInterrupt = false;
+};
+extern State theState;
+
+// A throw-away directory, removed with everything in it (nothing but what
+// this process made there), also when SIGTERM or SIGINT ends the process.
+struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
+    ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_simulate") {}
+};
+
+// The main document's workspace, as the program builds it.
+class MainBuilder : public WorkspaceBuilder {
+  public:
+    using WorkspaceBuilder::WorkspaceBuilder;
+
+  protected:
+    void createVariables() override;
+};
+
+// A Tcl list of `words`.
+TclObject listOf(std::initializer_list<TclObject> words);
+
+// Runs the document command `name` of `document` with its arguments (key
+// value ...) as the windows do.
+void runDocumentCommand(Document* document, const char* name,
+                        const std::vector<std::string>& arguments);
+
+// The lines of an exception joined into one.
+std::string oneLine(const Exception* e);
+
+// The path made absolute against the current directory.
+std::string absolute(const std::string& path);
+
+// The run's design on this side: the design and types databases the
+// debugger side wrote into the simulation directory at the elaboration
+// stop, which the session loaded then; throws when it is not loaded.
+void loadRunDesign(simulation::SimulationSession* session);
+
+// ---- Ctrl-C ----------------------------------------------------------------------------------
+
+// From now on a SIGINT is taken by the tool (see the top); nothing when
+// the process ignores SIGINT (a background job).
+void takeInterrupts();
+
+// From now on SIGINT has its action from before takeInterrupts.
+void leaveInterrupts();
+
+// Takes the SIGINT that came since the tool last looked, if any (see the
+// top): presses Stop while the program runs for the current command, ends
+// the run (throws) when the command took one already, else says that
+// nothing is stopped.
+void lookAtInterrupts();
+
+// As a command begins: a SIGINT taken since the last one is looked at
+// (the last command's ends the run when it took one already), and one from
+// now on is this command's.
+void nextCommand();
+
+// The wait of a command for the program's stop: where a SIGINT presses
+// the window's Stop.
+struct ProgramWait {
+    Document* document;
+    bool stopPressed = false;
+};
+
+// While it lives, the tool waits for the program's stop for `document`
+// (lookAtInterrupts presses Stop there).
+class WaitingForStop {
+  public:
+    explicit WaitingForStop(Document* document);
+    ~WaitingForStop();
+    WaitingForStop(const WaitingForStop&) = delete;
+    WaitingForStop& operator=(const WaitingForStop&) = delete;
+
+  private:
+    ProgramWait wait;
+};
+
+// Runs the event loop until `done` holds or `milliseconds` have passed.
+// Looks at the SIGINTs taken meanwhile (lookAtInterrupts): throws when one
+// ends the run.
+template <class Done>
+bool waitUntil(Done done, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        lookAtInterrupts();
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // A guard timer bounds each wait for an event.
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            10, [](ClientData) {}, nullptr);
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(guard);
+    }
+    return true;
+}
+
+}  // namespace simulate
+}  // namespace _jyx_telva_v2
+
+#endif  // V2_SIMULATE_SHARED_H
