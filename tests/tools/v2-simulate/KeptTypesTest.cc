@@ -2,7 +2,9 @@
 // with the folder of kept types databases V2_TYPES_CACHE: the first run
 // imports the program's types and keeps them, the next one takes the kept
 // copy (no import) and still has the run's design; a program built again
-// and a kept database that is damaged are imported again. The importer is a
+// and a kept database that is damaged are imported again. Without
+// V2_TYPES_CACHE the folder is the user's cache folder ($XDG_CACHE_HOME's,
+// else $HOME's); set empty, nothing is kept. The importer is a
 // script that logs each run, then runs the tool the tests hand the debugger
 // side (V2_TYPES_DB).
 #include <gtest/gtest.h>
@@ -41,16 +43,16 @@ class KeptTypesTest : public ::testing::Test {
         commandsFile = dir.path("commands.txt");
         ASSERT_TRUE(testsupport::writeFile(commandsFile, "break-process clocked.tick\nquit\n"));
     }
-    // One run: the process breakpoint needs the run's design.
-    ProgramRun run() {
-        return testsupport::runProgram("env -u DISPLAY TMPDIR=" + quote(dir.path("tmp")) +
-                                       " V2_TYPES_CACHE=" + quote(dir.path("kept")) +
-                                       " V2_TYPES_DB=" + quote(dir.path("importer")) +
-                                       " KEPT_TEST_LOG=" + quote(dir.path("log")) +
-                                       " KEPT_TEST_IMPORTER=" + quote(realImporter) + " " +
-                                       V2_SIMULATE + " run " + quote(program) + " " +
-                                       quote(commandsFile));
+    // One run: the process breakpoint needs the run's design. `folder` is
+    // the env words that name the folder of kept databases.
+    ProgramRun run(const std::string& folder) {
+        return testsupport::runProgram(
+            "env -u DISPLAY " + folder + " TMPDIR=" + quote(dir.path("tmp")) + " V2_TYPES_DB=" +
+            quote(dir.path("importer")) + " KEPT_TEST_LOG=" + quote(dir.path("log")) +
+            " KEPT_TEST_IMPORTER=" + quote(realImporter) + " " + V2_SIMULATE + " run " +
+            quote(program) + " " + quote(commandsFile));
     }
+    ProgramRun run() { return run("V2_TYPES_CACHE=" + quote(dir.path("kept"))); }
     // The imports so far.
     size_t imports() {
         size_t count = 0;
@@ -58,10 +60,10 @@ class KeptTypesTest : public ::testing::Test {
             if (line == "import") ++count;
         return count;
     }
-    // The kept databases.
-    std::vector<std::string> kept(const char* extension) {
+    // The kept databases (in the folder `folder` of the test's).
+    std::vector<std::string> kept(const char* extension, const std::string& folder = "kept") {
         std::vector<std::string> found;
-        for (const std::string& name : testsupport::namesIn(dir.path("kept")))
+        for (const std::string& name : testsupport::namesIn(dir.path(folder)))
             if (name.size() > 4 && name.compare(name.size() - 4, 4, extension) == 0)
                 found.push_back(name);
         return found;
@@ -106,6 +108,36 @@ TEST_F(KeptTypesTest, RunsOfOneProgramImportItsTypesOnce) {
         // One program, one kept database; nothing of the run left.
         EXPECT_EQ(kept(".tdb").size(), 1u);
         EXPECT_TRUE(testsupport::namesIn(dir.path("tmp")).empty());
+    }
+}
+
+// Unless V2_TYPES_CACHE is set, the tool keeps the imports in the user's
+// cache folder; set empty, nowhere.
+TEST_F(KeptTypesTest, TheFolderIsTheUsersCacheUnlessNamed) {
+    const std::string home = "HOME=" + quote(dir.path("home"));
+    const std::string xdg = "XDG_CACHE_HOME=" + quote(dir.path("xdg"));
+    struct Case {
+        const char* what;
+        std::string environment;
+        const char* folder;  // the test's folder that holds the database, "" for none
+    } cases[] = {
+        {"HOME's", "-u XDG_CACHE_HOME -u V2_TYPES_CACHE " + home, "home/.cache/telva/types"},
+        {"XDG_CACHE_HOME's", "-u V2_TYPES_CACHE " + home + " " + xdg, "xdg/telva/types"},
+        {"none", home + " " + xdg + " V2_TYPES_CACHE=", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::removeTree(dir.path("home"));
+        testsupport::removeTree(dir.path("xdg"));
+        ::mkdir(dir.path("home").c_str(), 0700);
+        ProgramRun ran = run(c.environment);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        if (*c.folder != '\0') {
+            EXPECT_EQ(kept(".tdb", c.folder).size(), 1u);
+        } else {
+            EXPECT_TRUE(testsupport::namesIn(dir.path("home")).empty());
+            EXPECT_TRUE(testsupport::namesIn(dir.path("xdg")).empty());
+        }
     }
 }
 
