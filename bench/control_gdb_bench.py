@@ -27,17 +27,12 @@ def value(expression):
     return int(gdb.parse_and_eval(expression))
 
 
-def name_key(name):
-    """The run-time's telva_v2_name_key: 32-bit FNV-1a over the bytes."""
-    key = 2166136261
-    for byte in name.encode("utf-8"):
-        key = ((key ^ byte) * 16777619) & 0xFFFFFFFF
-    return key
-
-
 def arm_process(name):
+    """The name in the process block as the debugger side writes it: its bytes
+    and a NUL at the block's names (the run-time keys it)."""
     block = "telva_v2_control_process_breaks"
-    gdb.execute("set var %s.name_keys[0] = %d" % (block, name_key(name)))
+    address = value("(unsigned long)&%s.names" % block)
+    gdb.selected_inferior().write_memory(address, name.encode("utf-8") + b"\0")
     gdb.execute("set var %s.name_count = 1" % block)
     gdb.execute("set var %s.changes = %s.changes + 1" % (block, block))
 

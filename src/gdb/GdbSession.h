@@ -313,6 +313,17 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     void setUserDefinedBreakpoint(const _jyx_telva_utl::String& shown,
                                   const _jyx_telva_utl::String& procedure,
                                   const _jyx_telva_utl::String& data);
+    // The same record with what the simulated program compares, in one
+    // request: alive: the deferred script {::v2::gdb::user_defined_break
+    // @SHOWN@PROCEDURE@DATA KIND ADDRESSES NAMES}, `target` being the list
+    // {KIND ADDRESSES NAMES} (the run control's break set, the object's
+    // address or none, the name of a process not made yet or none). False
+    // when the request could not be handed to the debugger (the IPC busy,
+    // the connection gone), which then knows nothing of it.
+    bool setUserDefinedBreakpoint(const _jyx_telva_utl::String& shown,
+                                  const _jyx_telva_utl::String& procedure,
+                                  const _jyx_telva_utl::String& data,
+                                  const _jyx_telva_tcl::utl::TclObject& target);
     // Nothing for an empty list; else alive: the deferred command
     // "WORD NUMBERS" (WORD enable, disable or delete).
     void modifyBreakpoints(const _jyx_telva_tcl::utl::TclObject& numbers,

@@ -75,6 +75,20 @@ void GdbSession::setUserDefinedBreakpoint(const String& shown, const String& pro
     stop_and_eval_gdb_expression_and_keep_state(String(line.makeString()));
 }
 
+bool GdbSession::setUserDefinedBreakpoint(const String& shown, const String& procedure,
+                                          const String& data, const TclObject& target) {
+    requireAlive();
+    if (ipcBusy || !connection->isValid()) return false;
+    _jyx_telva_utl::StringBuffer specification(80, true);
+    specification << "@" << textOf(shown) << "@" << textOf(procedure) << "@" << textOf(data);
+    TclObject script = TclObject::listOf(
+        {TclObject(debugger::userDefinedBreak), TclObject(specification.makeString())});
+    const int count = target.isNull() ? 0 : target.getElementCount();
+    for (int i = 0; i < count; ++i) script << target.getElement(i);
+    stop_and_eval_and_keep_state(TclObject(script.getString()));
+    return true;
+}
+
 void GdbSession::modifyBreakpoints(const TclObject& numbers, const String& word) {
     if (numbers.getElementCount() == 0) return;
     requireAlive();

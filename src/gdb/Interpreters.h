@@ -55,6 +55,7 @@ constexpr const char until[]                 = "::v2::gdb::v2_entry::until";
 constexpr const char procedeRestoringBreakpoints[] = "::v2::gdb::procede_restoring_breakpoints";
 constexpr const char setBreakpoints[]        = "::v2::gdb::set_breakpoints";
 constexpr const char setBreakpoint[]         = "::v2::gdb::set_breakpoint";
+constexpr const char userDefinedBreak[]      = "::v2::gdb::user_defined_break";
 // Variable objects.
 constexpr const char addVarObjRequest[]      = "::v2::gdb::v2_entry::add_varobj_request";
 constexpr const char deleteVarObjs[]         = "::v2::gdb::delete_varobjs";

@@ -10,6 +10,7 @@
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "sctime/SimTime.h"
+#include "simulation/HandleBreakpoints.h"
 #include "simulation/SessionTime.h"
 #include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
@@ -33,9 +34,6 @@ using _jyx_telva_utl::String;
 namespace {
 
 const char kTimeProcedure[] = "::v2::gdb::user_defined::time_breakpoint";
-const char kProcessProcedure[] = "::v2::gdb::user_defined::process_breakpoint";
-const char kEventProcedure[] = "::v2::gdb::user_defined::event_breakpoint";
-const char kChannelProcedure[] = "::v2::gdb::user_defined::primitive_channel_breakpoint";
 
 GdbSession* debuggerOf(SimulationSession* session) {
     return session != nullptr ? session->getGdbSession() : nullptr;
@@ -171,13 +169,14 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
     if (introspection == nullptr) return;
     const systemc::Handle* handle = introspection->getHandle(nullptr, descriptor);
     if (handle == nullptr) return;
-    const String data(descriptor.getString());
     Document* document = owner->getDocument();
 
+    // The handle resolved here is the one the request names: the debugger
+    // gets the record and what the program compares at once
+    // (HandleBreakpoints.h).
     if (auto* process = dynamic_cast<const systemc::ProcessHandle*>(handle)) {
         if (process->getBreakpointState() != 0) return;
-        debugger->setUserDefinedBreakpoint(process->getSystemCPath(), String(kProcessProcedure),
-                                           data);
+        setHandleBreakpoint(debugger, introspection, handle, descriptor, process->getSystemCPath());
         return;
     }
     if (auto* method = dynamic_cast<const systemc::MethodHandle*>(handle)) {
@@ -187,26 +186,15 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
         _jyx_telva_document::DocumentManager::runCommand(document, AddGdbBreakpointCommand::ID);
         return;
     }
-    struct Marked {
-        const systemc::HandleWithBreakpoint* mark;
-        const char* message;
-        const Interfaces::ModelID<Interfaces::ListVariableModel>* list;
-        const char* procedure;
-    } marked = {nullptr, nullptr, nullptr, nullptr};
-    if (auto* event = dynamic_cast<const systemc::ScEventHandle*>(handle)) {
-        marked = {event, "Breakpoint on event already exists: ", &Interfaces::EventBreakpointList,
-                  kEventProcedure};
-    } else if (auto* channel = dynamic_cast<const systemc::PrimChannelHandle*>(handle)) {
-        marked = {channel, "Breakpoint on primitive channel already exists: ",
-                  &Interfaces::PrimitiveChannelBreakpointList, kChannelProcedure};
-    }
-    if (marked.mark != nullptr) {
+    const HandleBreakpointKind* kind = handleBreakpointKindOf(handle);
+    if (kind != nullptr) {
         const String name = handle->getVisibleName();
-        if (marked.mark->getBreakpointState() != 0)
-            Exception::throwException(
-                alreadyExists(marked.message, name,
-                              Interfaces::getListFromModel(document, *marked.list), descriptor));
-        debugger->setUserDefinedBreakpoint(name, String(marked.procedure), data);
+        if (kind->mark(handle)->getBreakpointState() != 0)
+            Exception::throwException(alreadyExists(
+                kind == &kEventBreakpoints ? "Breakpoint on event already exists: "
+                                           : "Breakpoint on primitive channel already exists: ",
+                name, Interfaces::getListFromModel(document, kind->list), descriptor));
+        setHandleBreakpoint(debugger, introspection, handle, descriptor, name);
         return;
     }
     // Any other object (a module, a hierarchical channel such as an event

@@ -67,7 +67,10 @@
 // exists: NAME." (", breakpoint N" before the point when the kind's list
 // has the record); any other handle gets a process breakpoint named by
 // element 1 of each descriptor element after the first, joined with the
-// design's SystemC separator.
+// design's SystemC separator. A process, event or channel resolved here is
+// the one the request names: its record and the address the simulated
+// program compares (a process not made yet: its name) go to the debugger
+// in one request, and its handle is marked at once (HandleBreakpoints.h).
 //
 // The breakpoint file: the text of a Tcl list of sections {NAME CONTENTS}.
 // Saving writes the one section {gdb BREAKPOINTLIST} (no line end; the file

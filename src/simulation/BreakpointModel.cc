@@ -20,6 +20,7 @@
 #include "object/Object.h"
 #include "sctime/SimTime.h"
 #include "simulation/BreakpointCommands.h"
+#include "simulation/HandleBreakpoints.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "systemc/DesignNodeHandle.h"
@@ -153,72 +154,6 @@ std::string ticksOf(const std::string& key) {
     return std::to_string(ticks);
 }
 
-// What a kind of handle breakpoint stores, sends and marks.
-struct BreakpointKind {
-    const Interfaces::ModelID<Interfaces::ListVariableModel>& list;
-    const char* procedure;
-    // The handle of the kind `handle` is, null for another class.
-    const systemc::HandleWithBreakpoint* (*mark)(const systemc::Handle* handle);
-    // The address the simulated program knows the object by.
-    uint32_t (*target)(const systemc::Handle* handle);
-    bool processes;
-};
-
-const systemc::HandleWithBreakpoint* processMark(const systemc::Handle* handle) {
-    return dynamic_cast<const systemc::ProcessHandle*>(handle);
-}
-const systemc::HandleWithBreakpoint* eventMark(const systemc::Handle* handle) {
-    return dynamic_cast<const systemc::ScEventHandle*>(handle);
-}
-const systemc::HandleWithBreakpoint* channelMark(const systemc::Handle* handle) {
-    return dynamic_cast<const systemc::PrimChannelHandle*>(handle);
-}
-
-// Process and event addresses: the object's own; channels: the channel
-// object's. Both are the run's own design's (they move between runs).
-uint32_t actualAddress(const systemc::Handle* handle) {
-    auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
-    return node != nullptr ? node->getDesignElement().getDesignElementActualPointer() : 0;
-}
-uint32_t channelAddress(const systemc::Handle* handle) {
-    auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
-    return node != nullptr ? node->getDesignElement().getDesignElementPrimitiveChannelPointer() : 0;
-}
-
-// An address as the simulated program reads it: unsigned decimal (a signed
-// form would turn addresses from 2^31 up negative).
-std::string addressText(uint32_t address) { return std::to_string(address); }
-
-// Sets the handle's breakpoint mark; a changed mark redraws the tree rows
-// registered under the handle's descriptor (their icons show it).
-void setMark(const systemc::HandleWithBreakpoint* mark, const systemc::Handle* handle,
-             int32_t state) {
-    if (mark->getBreakpointState() == state) return;
-    mark->setBreakpointState(state);
-    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleRows(
-        _jyx_telva_utl::String(handle->getDescriptor().getString()));
-}
-
-bool isDynamicProcess(const systemc::Handle* handle) {
-    auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
-    return node != nullptr && node->getDesignElement().isDynamicProcess();
-}
-
-void preserve(const systemc::Introspection* introspection, const BreakpointKind& kind,
-              const systemc::Handle* handle, bool keep) {
-    if (kind.processes) {
-        if (isDynamicProcess(handle)) return;
-        if (keep)
-            introspection->addPreservedProcess(handle);
-        else
-            introspection->removePreservedProcess(handle);
-    } else if (keep) {
-        introspection->addPreservedHandleWithBreakpoint(handle);
-    } else {
-        introspection->removePreservedHandleWithBreakpoint(handle);
-    }
-}
-
 TclObject words(const std::vector<std::string>& items) {
     TclObject list;
     list.makeEmptyList();
@@ -264,12 +199,33 @@ void refreshTimeBreakpoints(SimulationSession* session, Document* document, cons
     Interfaces::setListToModel(document, Interfaces::TimeBreakpointList, freshList);
 }
 
+// The shown text of a user-defined record (field 1 of its specification;
+// "" when it has none).
+std::string shownOf(const TclObject& record) {
+    TclObject fields = GdbBreakpoint(record).getUserSpecificationList();
+    return fields.isNull() || fields.getElementCount() < 2 ? std::string()
+                                                           : fields.getElement(1).getString("");
+}
+
 // Process, event and primitive-channel breakpoints: keys are handle
-// descriptors resolved from the design root.
+// descriptors resolved from the design root. A handle already marked was
+// sent before, by an earlier refresh or with the row's request that set it
+// (HandleBreakpoints.h): its record is stored and nothing more is sent.
+//
+// `namesSent` (processes only) holds the names the last message carried: a
+// list equal to the stored one is looked at again while it holds some,
+// and the names go again when they changed, so that a process breakpoint
+// deleted while it waits for its process no longer stops it (its record
+// was never stored, so the lists alone would not tell).
 void refreshHandleBreakpoints(SimulationSession* session, Document* document,
-                              const BreakpointKind& kind, const Records& freshRecords) {
+                              const HandleBreakpointKind& kind, const Records& freshRecords,
+                              TclObject* namesSent) {
     TclObject stored = Interfaces::getListFromModel(document, kind.list);
-    if (std::string(stored.getString("")) == listOfRecords(freshRecords).getString("")) return;
+    const bool same =
+        std::string(stored.getString("")) == listOfRecords(freshRecords).getString("");
+    const bool waiting =
+        namesSent != nullptr && !namesSent->isNull() && namesSent->getElementCount() > 0;
+    if (same && !waiting) return;
     const systemc::Introspection* introspection = session->getIntrospection();
     if (introspection == nullptr) return;
     // Each key is resolved once (stored and new lists mostly share them).
@@ -285,6 +241,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     KeyedRecords fresh(freshRecords);
     KeyedRecords remaining = fresh;
     std::vector<std::string> removed, added, changes, names;
+    bool adopted = false;
     for (const TclObject& record : recordsOf(stored)) {
         const std::string key = keyOf(record);
         const systemc::Handle* handle = resolve(key);
@@ -293,15 +250,15 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         const TclObject* found = remaining.find(key);
         if (found == nullptr) {
             removed.push_back(addressText(kind.target(handle)));
-            setMark(mark, handle, 0);
-            preserve(introspection, kind, handle, false);
+            setBreakpointMark(mark, handle, 0);
+            preserveBreakpointHandle(introspection, kind, handle, false);
             continue;
         }
         const bool enabled = enabledOf(*found);
         if (enabled != enabledOf(record)) {
             changes.push_back(addressText(kind.target(handle)));
             changes.push_back(enabled ? "1" : "0");
-            setMark(mark, handle, enabled ? 1 : 2);
+            setBreakpointMark(mark, handle, enabled ? 1 : 2);
         }
         // A process not created yet is looked at again with the new ones.
         if (!kind.processes || actualAddress(handle) != 0) remaining.erase(key);
@@ -312,8 +269,16 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         const bool enabled = enabledOf(remaining.record(i));
         const systemc::Handle* handle = resolve(key);
         if (handle == nullptr) {
-            // A channel or event that no longer resolves leaves the list.
-            if (!kind.processes) fresh.erase(key);
+            // A channel or event that no longer resolves leaves the list. A
+            // process the design does not show yet (a path below a known
+            // module or process) waits under its shown name, the SystemC
+            // name its record was set with.
+            if (!kind.processes) {
+                fresh.erase(key);
+            } else if (enabled) {
+                const std::string shown = shownOf(remaining.record(i));
+                if (!shown.empty()) names.push_back(shown);
+            }
             continue;
         }
         const systemc::HandleWithBreakpoint* mark = kind.mark(handle);
@@ -324,20 +289,33 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
             if (enabled) names.push_back(handle->getVisibleName().c_str());
             continue;
         }
-        if (mark->getBreakpointState() != 0) continue;
+        if (mark->getBreakpointState() != 0) {
+            // Sent already (a row's request, or another record with the
+            // same key): stored with the others, nothing sent for it.
+            adopted = true;
+            continue;
+        }
         const std::string address = addressText(kind.target(handle));
         added.push_back(address);
-        preserve(introspection, kind, handle, true);
-        setMark(mark, handle, enabled ? 1 : 2);
+        preserveBreakpointHandle(introspection, kind, handle, true);
+        setBreakpointMark(mark, handle, enabled ? 1 : 2);
         if (!enabled) {
             changes.push_back(address);
             changes.push_back("0");
         }
     }
-    if (removed.empty() && added.empty() && changes.empty() && names.empty()) return;
-    TclObject message = TclObject::listOf(
-        {TclObject(kind.procedure), words(removed), words(added), words(changes)});
+    const bool namesChanged =
+        namesSent != nullptr && std::string(words(names).getString("")) !=
+                                    (namesSent->isNull() ? "" : namesSent->getString(""));
+    if (removed.empty() && added.empty() && changes.empty() && (names.empty() || same) &&
+        !namesChanged) {
+        if (adopted) Interfaces::setListToModel(document, kind.list, fresh.list());
+        return;
+    }
+    TclObject message =
+        TclObject::listOf({TclObject(kind.message), words(removed), words(added), words(changes)});
     if (kind.processes) message << words(names);
+    if (namesSent != nullptr) *namesSent = words(names);
     if (_jyx_telva_gdb::GdbSession* debugger = session->getGdbSession())
         debugger->makeConversationWithDebuggee(message);
     Interfaces::setListToModel(document, kind.list, fresh.list());
@@ -454,21 +432,11 @@ void BreakpointModel::updateSpecialBreakpoints(const TclObject& breakpoints) {
         Interfaces::setBooleanToModel(owner, Interfaces::StopAfterElaboration, false);
     if (!inTransaction) {
         refreshTimeBreakpoints(live, owner, time);
-        refreshHandleBreakpoints(
-            live, owner,
-            {Interfaces::ProcessBreakpointList, "::pelmar_sc::update_breakpoints_on_process",
-             processMark, actualAddress, true},
-            process);
-        refreshHandleBreakpoints(
-            live, owner,
-            {Interfaces::EventBreakpointList, "::pelmar_sc::update_breakpoints_on_event", eventMark,
-             actualAddress, false},
-            event);
-        refreshHandleBreakpoints(live, owner,
-                                 {Interfaces::PrimitiveChannelBreakpointList,
-                                  "::pelmar_sc::update_breakpoints_on_primitive_channel",
-                                  channelMark, channelAddress, false},
-                                 channel);
+        for (auto refresh : {std::make_pair(&kProcessBreakpoints, &process),
+                             std::make_pair(&kEventBreakpoints, &event),
+                             std::make_pair(&kChannelBreakpoints, &channel)})
+            refreshHandleBreakpoints(live, owner, *refresh.first, *refresh.second,
+                                     refresh.first->processes ? &namesSent : nullptr);
     }
     // Function marks: rows find their function's record in the list, and
     // no row is registered under a function; a changed list redraws every

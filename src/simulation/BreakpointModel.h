@@ -46,7 +46,13 @@ class BreakpointModel : public _jyx_telva_object::DefaultObject {
     // (::pelmar_sc::update_breakpoints_on_*: removed, added, changes, and for
     // processes the names of enabled ones not created yet) and setting the
     // breakpoint marks of the handles (0 none, 1 enabled, 2 disabled, kept
-    // alive by the introspection's preserved sets while marked); then
+    // alive by the introspection's preserved sets while marked; a handle
+    // marked already, as a row's request marks the one it sent
+    // (HandleBreakpoints.h), has its record stored and nothing sent; an
+    // enabled process record whose descriptor the design does not show
+    // waits under its shown name, with the processes not made yet; names
+    // that changed are sent even when the list equals the stored one, as
+    // when such a waiting breakpoint is deleted); then
     // FunctionBreakpointList gets the records set on a function. A changed
     // mark redraws the tree rows registered under the handle's descriptor,
     // a changed function list every registered row
@@ -87,6 +93,9 @@ class BreakpointModel : public _jyx_telva_object::DefaultObject {
 
   private:
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
+    // The names of processes not made yet that the last process message
+    // carried (null before one).
+    TclObject namesSent;
 };
 
 }  // namespace simulation

@@ -142,6 +142,19 @@ TEST_F(GdbSessionRequestsTest, EveryOperationSendsItsRequest) {
         {"setUserDefinedBreakpoint, empty texts", {true, false, true},
             [&] { session->setUserDefinedBreakpoint("", "", ""); },
             {R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::gdb_immediate {user_defined_break @@@}}} 1} 0)"}},
+        // A row's breakpoint: the record and what the program compares in
+        // one deferred script (the specification one word).
+        {"setUserDefinedBreakpoint with its target", {true, true, true},
+            [&] {
+                EXPECT_TRUE(session->setUserDefinedBreakpoint(
+                    "top.run", "::v2::gdb::user_defined::process_breakpoint", "{a top} {a run}",
+                    listOf({"process", listOf({"268439552"}), listOf({})})));
+                EXPECT_TRUE(session->setUserDefinedBreakpoint(
+                    "top.late", "::v2::gdb::user_defined::process_breakpoint", "",
+                    listOf({"process", listOf({}), listOf({"top.late"})})));
+            },
+            {R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::v2::gdb::user_defined_break {@top.run@::v2::gdb::user_defined::process_breakpoint@{a top} {a run}} process 268439552 {}}} 1} 0)",
+             R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::v2::gdb::user_defined_break @top.late@::v2::gdb::user_defined::process_breakpoint@ process {} top.late}} 1} 0)"}},
         {"modifyBreakpoints, none", {false, false, false},
             [&] { session->modifyBreakpoints(listOf({}), "delete"); }, {}},
         {"modifyBreakpoints", {true, true, true},
@@ -209,6 +222,8 @@ TEST_F(GdbSessionRequestsTest, Refusals) {
             [&] { session->setBreakpointOnLine("a.c", 1, false); }},
         {"modifyAllBreakpoints",    {false, false, false},
             [&] { session->modifyAllBreakpoints("enable"); }},
+        {"setUserDefinedBreakpoint with its target", {false, false, false},
+            [&] { session->setUserDefinedBreakpoint("e", "p", "d", listOf({"event"})); }},
         // Running: what needs a stopped program.
         {"runAndWait",              {true, true, true},   [&] { session->runAndWait(""); }},
         {"step",                    {true, true, true},   [&] { session->step(); }},
@@ -246,6 +261,8 @@ TEST_F(GdbSessionRequestsTest, Refusals) {
     EXPECT_TRUE(session->call(listOf({"x"}), true).isNull());
     EXPECT_TRUE(session->weak_call(listOf({"x"}), true).isNull());
     session->setBreakpointOnLine("a.c", 4, false);
+    // A row's breakpoint says it was not handed over.
+    EXPECT_FALSE(session->setUserDefinedBreakpoint("e", "p", "d", listOf({"event"})));
     session->sendSIGINT();
     session->makeConversationWithDebuggee(TclObject("x"));
     EXPECT_TRUE(session->getOutStringsCache().cacheOutString("text") == 0);

@@ -80,6 +80,24 @@ class BreakpointCommandsTest : public SimulationTest {
                                const std::string& data) {
         return deferred("user_defined_break @" + shown + "@" + procedure + "@" + data);
     }
+    // The request of a row's breakpoint: the record and the address the
+    // program compares, added to the break set `set`.
+    static std::string row(const std::string& shown, const char* procedure, const std::string& data,
+                           const char* set, const char* address) {
+        const std::string specification = "@" + shown + "@" + procedure + "@" + data;
+        TclObject script(text(listOf({"::v2::gdb::user_defined_break", specification.c_str(), set,
+                                      listOf({address}), listOf({})}))
+                             .c_str());
+        return text(
+            listOf({"::v2::gdb::gui_tcl_call",
+                    listOf({"::v2::gdb::do_when_not_busy",
+                            listOf({"::v2::gdb::stop_and_eval_and_keep_state", script}), 1}),
+                    0}));
+    }
+    static int markOf(Document* document, const char* path) {
+        return dynamic_cast<const HandleWithBreakpoint*>(handle(document, path))
+            ->getBreakpointState();
+    }
     // The request that hands `records` to the debugger.
     static std::string restore(const TclObject& records) {
         TclObject script(text(listOf({"::v2::gdb::set_breakpoints", records})).c_str());
@@ -238,9 +256,15 @@ TEST_F(BreakpointCommandsTest, DescriptorsOfProcessesEventsChannelsAndOtherHandl
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
                          descriptors({run, "{m nothing}", ev, sig})),
               "");
-    EXPECT_EQ(newRequests(),
-              (Lines{special("top/run", kProcessKind, run), special("top/ev", kEventKind, ev),
-                     special("top/sig", kChannelKind, sig)}));
+    // Each in one request with its address (the channel's: its channel
+    // object), marked at once.
+    EXPECT_EQ(newRequests(), (Lines{row("top/run", kProcessKind, run, "process", "268439552"),
+                                    row("top/ev", kEventKind, ev, "event", "268447744"),
+                                    row("top/sig", kChannelKind, sig, "channel", "268455936")}));
+    for (const char* path : {"top/run", "top/ev", "top/sig"})
+        EXPECT_EQ(markOf(document, path), 1) << path;
+    // The debugger's list without them (deleted): no marks.
+    for (const char* path : {"top/run", "top/ev", "top/sig"}) mark(document, path, 0);
     // A module has nothing to stop at: refused, as a process breakpoint on
     // it is, and nothing is asked of the debugger.
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({sub})),
@@ -252,7 +276,7 @@ TEST_F(BreakpointCommandsTest, DescriptorsOfProcessesEventsChannelsAndOtherHandl
     EXPECT_EQ(
         runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({run, ev})),
         "");
-    EXPECT_EQ(newRequests(), Lines{special("top/ev", kEventKind, ev)});
+    EXPECT_EQ(newRequests(), Lines{row("top/ev", kEventKind, ev, "event", "268447744")});
     // An event that has one ends the command: the descriptor before it
     // stays requested, the one after it is not handled. The number comes
     // from the event list when it has the record.
@@ -262,7 +286,7 @@ TEST_F(BreakpointCommandsTest, DescriptorsOfProcessesEventsChannelsAndOtherHandl
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
                          descriptors({late, ev, sig})),
               "error: Breakpoint on event already exists: top/ev, breakpoint 5.");
-    EXPECT_EQ(newRequests(), Lines{special("top/late", kProcessKind, late)});
+    EXPECT_EQ(newRequests(), Lines{row("top/late", kProcessKind, late, "process", "268443648")});
     // A channel that has one, with no record: no number.
     mark(document, "top/sig", 1);
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({sig})),

@@ -303,6 +303,16 @@ TEST_F(SessionBreakpointsTest, AProcessMadeLaterIsAddedOnceItHasAnAddress) {
     EXPECT_EQ(newRequests(),
               Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
                                          listOf({}), listOf({}), listOf({"top.late"})}))});
+    // Deleted while it waits: the list equals the stored one, and the name
+    // is taken back all the same, once.
+    report(document, {onRun});
+    EXPECT_EQ(newRequests(),
+              Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         listOf({}), listOf({}), listOf({})}))});
+    report(document, {onRun});
+    EXPECT_TRUE(newRequests().empty());
+    report(document, {onRun, onLate});
+    newRequests();
     std::string made = kBreakpointDesign;
     made.replace(made.find("process top.late late parent top ptype 3"),
                  std::string("process top.late late parent top ptype 3").size(),
@@ -314,6 +324,79 @@ TEST_F(SessionBreakpointsTest, AProcessMadeLaterIsAddedOnceItHasAnAddress) {
                                          listOf({"2684362752"}), listOf({}), listOf({})}))});
     EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), text(listOf({onRun, onLate})));
     EXPECT_EQ(mark(document, "top.late")->getBreakpointState(), 1);
+}
+
+// A row's breakpoint goes to the debugger in one request with what the
+// program compares; the list the debugger then reports stores it and sends
+// nothing more, except the names of processes not made yet, which go again
+// with the others. A process record whose descriptor the design does not
+// show waits under its shown name.
+TEST_F(SessionBreakpointsTest, ARowsBreakpointIsSentWithItsRequestAlone) {
+    Document* document = open(true);
+    stop(document);
+    const std::string run = descriptor(document, "top.run");
+    const std::string late = descriptor(document, "top.late");
+    const std::string ev = descriptor(document, "top.ev");
+    const std::string sig = descriptor(document, "top.sig");
+    auto row = [](const std::string& specification, const char* set, const TclObject& addresses,
+                  const TclObject& names) {
+        TclObject script(text(listOf({"::v2::gdb::user_defined_break", specification.c_str(), set,
+                                      addresses, names}))
+                             .c_str());
+        return text(
+            listOf({"::v2::gdb::gui_tcl_call",
+                    listOf({"::v2::gdb::do_when_not_busy",
+                            listOf({"::v2::gdb::stop_and_eval_and_keep_state", script}), 1}),
+                    0}));
+    };
+    EXPECT_EQ(runCommand(
+                  document, "AddProcessMethodEventBreakpointsCommand",
+                  "Descriptors " +
+                      text(listOf({listOf({run.c_str(), late.c_str(), ev.c_str(), sig.c_str()})}))),
+              "");
+    EXPECT_EQ(newRequests(), (Lines{row("@top.run@" + std::string(kProcess) + "@" + run, "process",
+                                        listOf({"268439552"}), listOf({})),
+                                    row("@top.late@" + std::string(kProcess) + "@" + late,
+                                        "process", listOf({}), listOf({"top.late"})),
+                                    row("@top.ev@" + std::string(kEvent) + "@" + ev, "event",
+                                        listOf({"2415919120"}), listOf({})),
+                                    row("@top.sig@" + std::string(kChannel) + "@" + sig, "channel",
+                                        listOf({"2415919136"}), listOf({}))}));
+    // Marked and kept alive at once; the process not made yet is not.
+    EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 1);
+    EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 1);
+    EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 1);
+    EXPECT_EQ(mark(document, "top.late")->getBreakpointState(), 0);
+    const Introspection* introspection = sessionOf(document)->getIntrospection();
+    EXPECT_TRUE(introspection->getPreservedProcesses().contains(handle(document, "top.run")));
+
+    // The debugger's list with the four records and one on a process the
+    // design does not show: stored, and only the names sent.
+    TclObject onRun = special(1, kProcess, run, true);
+    TclObject onLate = special(2, kProcess, late, true);
+    TclObject onEvent = special(3, kEvent, ev, true);
+    TclObject onChannel = special(4, kChannel, sig, true);
+    TclObject onHelper = special(5, kProcess, "{a nowhere}", true);
+    report(document, {onRun, onLate, onEvent, onChannel, onHelper});
+    EXPECT_EQ(newRequests(),
+              Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         listOf({}), listOf({}), listOf({"top.late", "shown"})}))});
+    EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), text(listOf({onRun, onHelper})));
+    EXPECT_EQ(var(document, SimInterfaces::EventBreakpointList), text(listOf({onEvent})));
+    EXPECT_EQ(var(document, SimInterfaces::PrimitiveChannelBreakpointList),
+              text(listOf({onChannel})));
+
+    // From then on as any other record: disabled, deleted.
+    TclObject onRunOff = special(1, kProcess, run, false);
+    report(document, {onRunOff, onLate, onChannel, onHelper});
+    EXPECT_EQ(newRequests(),
+              (Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                          listOf({}), listOf({"268439552", "0"}),
+                                          listOf({"top.late", "shown"})})),
+                     conversation(listOf({"::pelmar_sc::update_breakpoints_on_event",
+                                          listOf({"2415919120"}), listOf({}), listOf({})}))}));
+    EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 2);
+    EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 0);
 }
 
 TEST_F(SessionBreakpointsTest, ATransactionOrNoDesignLeavesTheKindListsAlone) {
@@ -370,6 +453,8 @@ TEST_F(SessionBreakpointsTest, CallbacksRunTheCommandsWithTheirWords) {
     EXPECT_EQ(invoke(document, "::v2::simulation::break_on_process", "top.run top.late"), "");
     Lines requests = newRequests();
     EXPECT_EQ(requests.size(), 2u);
+    // The process the request marked, as if its record were deleted again.
+    mark(document, "top.run")->setBreakpointState(0);
     TclObject descriptors =
         listOf({descriptor(document, "top.run").c_str(), descriptor(document, "top.late").c_str()});
     EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",

@@ -18,6 +18,7 @@
 #include "gdb/GdbStack.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
+#include "simulation/HandleBreakpoints.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -427,7 +428,8 @@ void quitRun(simulation::SimulationSession* session) {
 }
 
 // A process breakpoint on the process at `path`: the debugger's
-// user-defined breakpoint, named by the path (its data too). The path is
+// user-defined breakpoint, named by the path, its data the path's
+// descriptor, set as a row sets it (HandleBreakpoints.h). The path is
 // read in the run's design (loaded as for a watch; spawned processes once
 // a stop reported them) as the session's break_on_process reads it: one
 // that names nothing there is refused, and so is one that names a design
@@ -453,8 +455,8 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
         Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
                                           handle->getHandleAFSKind().c_str() + ")")
                                              .c_str()));
-    gdb->setUserDefinedBreakpoint(path.c_str(), "::v2::gdb::user_defined::process_breakpoint",
-                                  path.c_str());
+    simulation::setHandleBreakpoint(gdb, session->getIntrospection(), handle,
+                                    descriptors.getElement(0), path.c_str());
     bool settled =
         waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                   kStartMilliseconds);

@@ -9,7 +9,9 @@
 #   loop;
 #   a breakpoint armed on late.run, which never runs: the run ends as the
 #   run without it does, with the same output (the program's counts and
-#   end time).
+#   end time);
+#   a block whose names run past their area (no NUL, a count of 256): no
+#   name is read, the run ends as the plain one.
 # Prints "process_breaks_under_gdb: ok", or what differs. Each run is
 # bounded by LIMIT seconds (the second argument, 120 by default).
 #
@@ -55,8 +57,9 @@ run method_process process clocked.tick
 run thread_gdb function "ControlCheck.cc:$loop"
 run thread_process process initiator.run
 run armed armed late.run
+run damaged damaged ""
 run plain plain ""
-for name in method_gdb method_process thread_gdb thread_process armed plain; do
+for name in method_gdb method_process thread_gdb thread_process armed damaged plain; do
   if grep -q '^process_breaks_under_gdb: ' "$work/$name.gdb"; then
     differ "$name: $(grep '^process_breaks_under_gdb: ' "$work/$name.gdb" | cut -d' ' -f2-)"
   elif ! grep -qx ended "$work/$name.gdb"; then
@@ -74,5 +77,7 @@ grep -q '^control_check: .* time 200 ns' "$work/plain.out" ||
   differ "the plain run printed: $(cat "$work/plain.out")"
 cmp -s "$work/armed.out" "$work/plain.out" ||
   differ "armed on late.run the program printed $(cat "$work/armed.out"), without $(cat "$work/plain.out")"
+cmp -s "$work/damaged.out" "$work/plain.out" ||
+  differ "with damaged names the program printed $(cat "$work/damaged.out"), without $(cat "$work/plain.out")"
 [ "$failed" = 0 ] && echo "process_breaks_under_gdb: ok"
 cat "$work/plain.out"

@@ -5,11 +5,13 @@
 #   FILE:LINE), BREAKS_STOPS stops, each printed as "stop TIME DELTA" (the
 #   simulation context as gdb reads it)
 #   process: a process breakpoint on the process named BREAKS_WHERE, in the
-#   run-time's process block as the debugger side writes it (the name key),
+#   run-time's process block as the debugger side writes it (the name),
 #   BREAKS_STOPS stops in the run-time's hook, each printed the same way
 #   after checking that the run-time's state says a process stop of that
 #   process at gdb's time and delta
 #   armed: the same breakpoint armed, no stop expected
+#   damaged: the names' whole area without a NUL and a count of 256 (a
+#   debugger that wrote the block wrong), no stop expected
 #   plain: nothing armed
 # then the breakpoints are taken away and the program runs to its end;
 # "ended" is printed when it exited by itself with no other stop than the
@@ -40,17 +42,14 @@ def now():
     return (value("%s->m_curr_time.m_value" % context), value("%s->m_delta_count" % context))
 
 
-def name_key(name):
-    """The run-time's telva_v2_name_key: 32-bit FNV-1a over the bytes."""
-    key = 2166136261
-    for byte in name.encode("utf-8"):
-        key = ((key ^ byte) * 16777619) & 0xFFFFFFFF
-    return key
-
-
 def arm(names):
-    for i, name in enumerate(names):
-        gdb.execute("set var %s.name_keys[%d] = %d" % (BLOCK, i, name_key(name)))
+    """The names in the process block as the debugger side writes them: their
+    bytes, each ended by a NUL, at the block's names (the run-time keys
+    them)."""
+    data = b"".join(name.encode("utf-8") + b"\0" for name in names)
+    if data:
+        address = value("(unsigned long)&%s.names" % BLOCK)
+        gdb.selected_inferior().write_memory(address, data)
     gdb.execute("set var %s.name_count = %d" % (BLOCK, len(names)))
     gdb.execute("set var %s.changes = %s.changes + 1" % (BLOCK, BLOCK))
 
@@ -90,6 +89,11 @@ elif MODE == "process":
     arm([])
 elif MODE == "armed":
     arm([WHERE])
+elif MODE == "damaged":
+    address = value("(unsigned long)&%s.names" % BLOCK)
+    gdb.selected_inferior().write_memory(address, b"x" * value("sizeof(%s.names)" % BLOCK))
+    gdb.execute("set var %s.name_count = 256" % BLOCK)
+    gdb.execute("set var %s.changes = %s.changes + 1" % (BLOCK, BLOCK))
 elif MODE != "plain":
     fail("unknown mode " + MODE)
 stops_before = value("telva_v2_control_state.stops")

@@ -209,27 +209,30 @@ struct telva_v2_control_watch {
     uint64_t keys[TELVA_V2_MAX_WATCHES];
 };
 
-// The number of process addresses, and of process name keys, the process
-// block holds at most.
-enum { TELVA_V2_MAX_PROCESS_BREAKS = 256 };
+// The number of process addresses, and of process names, the process block
+// holds at most, and the bytes its names take at most.
+enum { TELVA_V2_MAX_PROCESS_BREAKS = 256, TELVA_V2_PROCESS_NAMES_SIZE = 16384 };
 
 // What the debugger writes for process breakpoints and the step to the
 // next process. Layout fixed (32-bit program):
 //   0 changes (the debugger raises it after each write; the program reads
 //   the block again when it moved), 4 step (1: the next activation of a
 //   process of the design stops; the program sets it to 0 when taken),
-//   8 count of addresses, 12 count of name keys, 16 the addresses of the
+//   8 count of addresses, 12 count of names, 16 the addresses of the
 //   processes that stop (TELVA_V2_MAX_PROCESS_BREAKS words: the process
-//   object's address, that of its sc_process_b), 1040 the name keys
-//   (telva_v2_name_key) of the SystemC names of processes that stop
-//   (TELVA_V2_MAX_PROCESS_BREAKS words)
+//   object's address, that of its sc_process_b), 1040 the SystemC names of
+//   processes that stop (not made yet when the debugger heard of them), as
+//   their UTF-8 bytes each followed by a NUL, one after the other
+//   (TELVA_V2_PROCESS_NAMES_SIZE bytes; a name that does not end inside
+//   them is not read). The program keys the names itself
+//   (telva_v2_name_key) as it reads the block: the debugger makes no key.
 struct telva_v2_control_process_breaks {
     uint32_t changes;
     int32_t step;
     uint32_t address_count;
     uint32_t name_count;
     uint32_t addresses[TELVA_V2_MAX_PROCESS_BREAKS];
-    uint32_t name_keys[TELVA_V2_MAX_PROCESS_BREAKS];
+    char names[TELVA_V2_PROCESS_NAMES_SIZE];
 };
 
 extern struct telva_v2_control_state telva_v2_control_state;

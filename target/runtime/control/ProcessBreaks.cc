@@ -35,6 +35,7 @@
 // first wait on. The thread's own code runs below a frame of FirstRun::run
 // (between SystemC's coroutine start and the thread's function).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <systemc>
 #include <vector>
@@ -44,6 +45,11 @@
 extern "C" {
 struct telva_v2_control_process_breaks telva_v2_control_process_breaks = {0, 0, 0, 0, {}, {}};
 }
+
+// The debugger writes the names by this offset.
+static_assert(offsetof(struct telva_v2_control_process_breaks, addresses) == 16 &&
+                  offsetof(struct telva_v2_control_process_breaks, names) == 1040,
+              "the process block's layout of a 32-bit program");
 
 namespace _jyx_telva_v2 {
 namespace runtime {
@@ -70,8 +76,18 @@ void readBlock(Wanted& state) {
     for (uint32_t i = 0; i < count; ++i)
         state.addresses.push_back(reinterpret_cast<const void*>(uintptr_t(block.addresses[i])));
     std::sort(state.addresses.begin(), state.addresses.end());
+    // The names, each keyed here; a name that runs past the area (a count
+    // the debugger wrote wrong) ends the reading.
     count = std::min<uint32_t>(block.name_count, TELVA_V2_MAX_PROCESS_BREAKS);
-    state.keys.assign(block.name_keys, block.name_keys + count);
+    state.keys.clear();
+    const char* name = block.names;
+    const char* const end = block.names + TELVA_V2_PROCESS_NAMES_SIZE;
+    for (uint32_t i = 0; i < count; ++i) {
+        const void* nul = std::memchr(name, 0, size_t(end - name));
+        if (nul == nullptr) break;
+        state.keys.push_back(telva_v2_name_key(name));
+        name = static_cast<const char*>(nul) + 1;
+    }
     std::sort(state.keys.begin(), state.keys.end());
     state.armed = block.step != 0 || !state.addresses.empty() || !state.keys.empty();
 }

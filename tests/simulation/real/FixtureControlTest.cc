@@ -2,7 +2,11 @@
 // thread "run", method "tick" on a 10 ns clock, events) under qemu-i386 and
 // the installation's debugger side, through the gdb shell, driven by the
 // simulation document's commands and the debugger's breakpoint requests.
-// One chain: the stop after elaboration, an event breakpoint on "started",
+// The breakpoints are set as a row sets them: the user's record with what
+// the program compares (an address, or the name of a process), in one
+// request; taking one away is the record's change and the session's
+// difference (the session of this document has no design to resolve them
+// in). One chain: the stop after elaboration, an event breakpoint on "started",
 // process breakpoints on "tick" and "run" with that process current, a
 // primitive-channel breakpoint on "counter", the step to the next process,
 // a logical switch shown at the next stop, the next delta and time step, a
@@ -32,6 +36,23 @@ class FixtureControlTest : public LiveControlTest {
             " if {[lindex [split [lindex $v 0] @] 1] eq {" +
             shown + "}} {lappend n $k} }; set n";
         return gdb->call_ex(listOf({"eval", script.c_str()}), true);
+    }
+    // What the program compares: {KIND ADDRESSES NAMES}.
+    static TclObject at(const char* kind, const std::string& address) {
+        return listOf({kind, listOf({address.c_str()}), listOf({})});
+    }
+    static TclObject named(const char* name) {
+        return listOf({"process", listOf({}), listOf({name})});
+    }
+    // The session's differences of one kind (removed, added, changes; names
+    // for processes), as its refresh sends them.
+    static void tell(GdbSession* gdb, const char* procedure, const std::string& removed,
+                     const std::string& changes) {
+        TclObject message =
+            listOf({procedure, TclObject(removed.c_str()), listOf({}), TclObject(changes.c_str())});
+        if (std::string(procedure) == "::pelmar_sc::update_breakpoints_on_process")
+            message << listOf({});
+        gdb->makeConversationWithDebuggee(message);
     }
     // Continues and waits for the next reported stop.
     void continueAndWait(Document* document, GdbSession* gdb, const std::string& command) {
@@ -70,7 +91,8 @@ TEST_F(FixtureControlTest, Scenario) {
     }
     {
         SCOPED_TRACE("an event breakpoint on started: the tick's notification stops");
-        gdb->setUserDefinedBreakpoint("started", kEventBreakpoint, startedAddress.c_str());
+        ASSERT_TRUE(gdb->setUserDefinedBreakpoint(
+            "started", kEventBreakpoint, startedAddress.c_str(), at("event", startedAddress)));
         ASSERT_TRUE(waitStopped(gdb)) << log();
         continueAndWait(document, gdb, "ContinueCommand");
         TclObject stop = lastStop(gdb);
@@ -86,13 +108,15 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), first + 10000) << text(stop);
         // Disabled, it stops nothing more.
         gdb->modifyBreakpoints(numbersOf(gdb, "started"), "disable");
+        tell(gdb, "::pelmar_sc::update_breakpoints_on_event", "", startedAddress + " 0");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     std::string tickAddress;
     {
         SCOPED_TRACE("a process breakpoint on tick: that process is current");
-        gdb->setUserDefinedBreakpoint("top.initiator.tick", kProcessBreakpoint,
-                                      "{a Design} {a top} {a initiator} {a tick}");
+        ASSERT_TRUE(gdb->setUserDefinedBreakpoint("top.initiator.tick", kProcessBreakpoint,
+                                                  "{a Design} {a top} {a initiator} {a tick}",
+                                                  named("top.initiator.tick")));
         ASSERT_TRUE(waitStopped(gdb)) << log();
         long long before = lastStop(gdb).getElement(1).getLongLong(-1);
         continueAndWait(document, gdb, "ContinueCommand");
@@ -123,12 +147,14 @@ TEST_F(FixtureControlTest, Scenario) {
             gdb, "(unsigned long)sc_core::sc_curr_simcontext->m_curr_proc_info.process_handle");
         EXPECT_NE(tickAddress, "0");
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.tick"), "delete");
+        tell(gdb, "::pelmar_sc::update_breakpoints_on_process", "", "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
         SCOPED_TRACE("a process breakpoint on run (a thread): that process is current");
-        gdb->setUserDefinedBreakpoint("top.initiator.run", kProcessBreakpoint,
-                                      "{a Design} {a top} {a initiator} {a run}");
+        ASSERT_TRUE(gdb->setUserDefinedBreakpoint("top.initiator.run", kProcessBreakpoint,
+                                                  "{a Design} {a top} {a initiator} {a run}",
+                                                  named("top.initiator.run")));
         ASSERT_TRUE(waitStopped(gdb)) << log();
         continueAndWait(document, gdb, "ContinueCommand");
         TclObject stop = lastStop(gdb);
@@ -136,6 +162,7 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(text(stop.getElement(3)), "top.initiator.run");
         EXPECT_STREQ(gdb->getActualCurrentProcessPath().c_str(), "top.initiator.run");
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.run"), "delete");
+        tell(gdb, "::pelmar_sc::update_breakpoints_on_process", "", "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
@@ -167,8 +194,10 @@ TEST_F(FixtureControlTest, Scenario) {
         // value-changed event only when SystemC made it (someone waits on
         // it): the watch makes none.
         SCOPED_TRACE("a primitive-channel breakpoint on counter: a change of its value stops");
-        gdb->setUserDefinedBreakpoint("top.initiator.counter", kChannelBreakpoint,
-                                      "{a Design} {a top} {a initiator} {a counter}");
+        const std::string counter = printed(gdb, "(unsigned long)&sc_main::top.initiator.counter");
+        ASSERT_TRUE(gdb->setUserDefinedBreakpoint("top.initiator.counter", kChannelBreakpoint,
+                                                  "{a Design} {a top} {a initiator} {a counter}",
+                                                  at("channel", counter)));
         ASSERT_TRUE(waitStopped(gdb)) << log();
         long long before = lastStop(gdb).getElement(1).getLongLong(-1) / 10000 * 10000;
         continueAndWait(document, gdb, "ContinueCommand");
@@ -178,6 +207,7 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(printed(gdb, "(unsigned long)telva_v2_control_state.event"),
                   printed(gdb, "(unsigned long)sc_main::top.initiator.counter.m_change_event_p"));
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.counter"), "delete");
+        tell(gdb, "::pelmar_sc::update_breakpoints_on_primitive_channel", counter, "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
@@ -244,18 +274,20 @@ TEST_F(FixtureControlTest, Scenario) {
         // The clock's events have no watch yet: the running slice is paused
         // so that the library makes one.
         long long time = lastStop(gdb).getElement(1).getLongLong(-1);
+        const std::string clock = printed(gdb, "(unsigned long)&sc_main::top.clock");
         discharge();
         ASSERT_EQ(runCommand(document, "ContinueCommand"), "");
         ASSERT_TRUE(gdb_test::waitUntil([&] { return gdb->isBusy(); }, kWait)) << log();
         usleep(300000);
-        gdb->setUserDefinedBreakpoint("top.clock", kChannelBreakpoint,
-                                      "{a Design} {a top} {a clock}");
+        ASSERT_TRUE(gdb->setUserDefinedBreakpoint(
+            "top.clock", kChannelBreakpoint, "{a Design} {a top} {a clock}", at("channel", clock)));
         ASSERT_TRUE(waitStopped(gdb)) << log();
         discharge();
         TclObject stop = lastStop(gdb);
         EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
         EXPECT_GT(stop.getElement(1).getLongLong(-1), time) << text(stop);
         gdb->modifyBreakpoints(numbersOf(gdb, "top.clock"), "delete");
+        tell(gdb, "::pelmar_sc::update_breakpoints_on_primitive_channel", clock, "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {

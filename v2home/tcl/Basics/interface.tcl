@@ -206,6 +206,7 @@ called ::v2::gdb::reset_simulation                             gdb:start        
 called ::v2::gdb::set_breakpoint                               gdb:breakpoints  debugger
 called ::v2::gdb::set_breakpoints                              gdb:breakpoints  debugger
 called ::v2::gdb::procede_restoring_breakpoints                gdb:breakpoints  debugger
+called ::v2::gdb::user_defined_break                           gdb:breakpoints  debugger
 called gdb_set_bp_addr                                         gdb:breakpoints  debugger
 called ::v2::gdb::v2_entry::add_varobj_request                 gdb:varobjs      debugger
 called ::v2::gdb::delete_varobjs                               gdb:varobjs      debugger

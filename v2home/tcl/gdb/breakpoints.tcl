@@ -28,11 +28,16 @@
 #
 # User-defined breakpoints (the program's own breakpoints on simulated time,
 # processes, events, channels, elaboration and exit) are kept here, not in
-# gdb: they are listed, enabled, disabled and deleted like gdb's, and act
-# through their procedure (field PROCEDURE, e.g.
-# ::v2::gdb::user_defined::time_breakpoint): the run control (gdb:control)
-# makes the enabled time, process, event and primitive-channel ones stop
-# the program; the others stop nothing.
+# gdb: they are listed, enabled, disabled and deleted like gdb's. The run
+# control (gdb:control) makes the enabled time ones (procedure
+# ::v2::gdb::user_defined::time_breakpoint, data the ticks) stop the
+# program. The process, event and primitive-channel ones are the user's
+# records only: the program that drives this debugger resolves each in its
+# design and tells the run control what the simulated program compares (an
+# object's address, or the name of a process not made yet), with the
+# record when a row sets it (::v2::gdb::user_defined_break), else as the
+# differences of its lists once it heard of the record. The others stop
+# nothing.
 #
 # Public procedures:
 #   ::gdb::breakpoints::records
@@ -60,6 +65,14 @@
 #       a breakpoint at the address (a number), temporary or not
 #   ::gdb::breakpoints::user_defined_break TEXT
 #       the debugger command "user_defined_break @SHOWN@PROCEDURE@DATA"
+#   ::v2::gdb::user_defined_break TEXT KIND ADDRESSES NAMES
+#       a breakpoint a row of the program sets, in one request: the record
+#       TEXT (as user_defined_break's), and what the simulated program
+#       compares, added to the run control's break set KIND (process, event
+#       or channel; gdb:control's break_add): ADDRESSES, the object's address
+#       (unsigned decimal) or none, and NAMES, the name of a process not made
+#       yet. Nothing is kept or added when either is refused. Answers the
+#       record's number
 #   ::gdb::breakpoints::modify WORD NUMBERS
 #       "enable", "disable" or "delete" of the breakpoints NUMBERS (a list;
 #       empty: every breakpoint)
@@ -242,14 +255,27 @@ proc ::gdb::breakpoints::ControlChanged {} {
 proc ::gdb::breakpoints::user_defined_break {text} {
     variable userDefined
     variable lastUserDefined
-    if {[string index $text 0] ne "@" || [llength [split $text @]] < 4} {
-        return -code error "usage: user_defined_break @SHOWN@PROCEDURE@DATA"
-    }
+    CheckText $text
     set number [incr lastUserDefined]
     dict set userDefined $number [list $text 1]
     ::gdb::session::breakpoints_changed
     ControlChanged
     return $number
+}
+
+proc ::v2::gdb::user_defined_break {text kind addresses names} {
+    ::gdb::breakpoints::CheckText $text
+    if {[namespace which ::gdb::control::break_add] ne ""} {
+        ::gdb::control::break_add $kind $addresses $names
+    }
+    return [::gdb::breakpoints::user_defined_break $text]
+}
+
+# An error unless `text` is a user-defined breakpoint's specification.
+proc ::gdb::breakpoints::CheckText {text} {
+    if {[string index $text 0] ne "@" || [llength [split $text @]] < 4} {
+        return -code error "usage: user_defined_break @SHOWN@PROCEDURE@DATA"
+    }
 }
 
 proc ::gdb::breakpoints::modify {word numbers} {

@@ -23,35 +23,37 @@
 #   The enabled user-defined time breakpoints of gdb:breakpoints (procedure
 #   ending in time_breakpoint, data the time in ticks) are break times too,
 #   and a stop at one is reported.
-#   The enabled user-defined process breakpoints (procedure ending in
-#   process_breakpoint, shown name the process's SystemC name) stop the
-#   program when SystemC hands the processor to that process: the program
-#   compares each activation with its process block
-#   (telva_v2_control_process_breaks: addresses, name keys and the step to
-#   the next process, written here when they change) and stops in the hook
-#   only for a process asked for (reason "process"); the stop is reported
-#   with that process current. The enabled event and primitive-channel ones
-#   (procedures ending in event_breakpoint and
-#   primitive_channel_breakpoint) are the program's event watches: data an
-#   event's address (a number) names that event; otherwise the SystemC name
-#   the data's handle descriptor spells (element 1 of each element after
-#   the first, joined with "."), or the shown name, names the events of
-#   that name or a primitive channel, whose default event is watched.
-#   The session's break sets (::gdb::control::break_set, from the simulated
-#   program's ::pelmar_sc::update_breakpoints_on_*) stop the program too: its
-#   enabled times are break times, its enabled process addresses (the
+#   The user-defined process, event and primitive-channel breakpoints of
+#   gdb:breakpoints are the user's records, kept for listing: what the
+#   program compares comes from the program that drives this debugger,
+#   which resolves each of them in its design once, as the break sets
+#   below. The session's break sets (::gdb::control::break_set, from the
+#   simulated program's ::pelmar_sc::update_breakpoints_on_*, and
+#   ::gdb::control::break_add, with the record a row sets) stop the program:
+#   its enabled times are break times, its enabled process addresses (the
 #   design's: the process object's address) stop the program when SystemC
-#   hands the processor to that process, its event addresses and primitive
-#   channel addresses are event watches (kinds 1 and 3); the names of the
-#   process breakpoints whose process is not made yet stop at a process of
-#   that name. The sets belong to one program: a program made again starts
-#   with none (its objects lie elsewhere; the session sends the new ones).
+#   hands the processor to that process (the program compares each
+#   activation with its process block, telva_v2_control_process_breaks:
+#   addresses, names and the step to the next process, written here when
+#   they change; the stop is reported with that process current, reason
+#   "process"), its event addresses and primitive channel addresses are
+#   event watches (kinds 1 and 3); the names of the process breakpoints
+#   whose process is not made yet stop at a process of that name (the
+#   program keys the names itself). The sets belong to one program: a
+#   program made again starts with none (its objects lie elsewhere; the
+#   session sends the new ones).
 #   ::gdb::control::break_set KIND REMOVED ADDED CHANGES ?NAMES?
 #       KIND time, process, event or channel; REMOVED and ADDED lists of
 #       unsigned decimal numbers, CHANGES pairs of such a number and a flag
 #       (a change of a number not in the set adds it); NAMES (processes
 #       only) replaces the names waiting for their process. A word that is
 #       no unsigned number is an error and changes nothing.
+#   ::gdb::control::break_add KIND ADDRESSES NAMES
+#       adds to a break set: ADDRESSES (unsigned decimal numbers) enabled,
+#       and NAMES (processes only) to the names waiting for their process;
+#       the program hears of it with the record that comes with it
+#       (::v2::gdb::user_defined_break, gdb:breakpoints). A word that is no
+#       unsigned number is an error and changes nothing
 #   ::gdb::control::break_sets
 #       the sets: a dict of KIND -> {NUMBER FLAG ...}, and "names" -> NAMES
 #   ::gdb::control::step_process
@@ -188,6 +190,8 @@ namespace eval ::gdb::control {
     variable capacity 256
     # The most event watches the watch block holds.
     variable watchCapacity 64
+    # The bytes the process block's names take at most.
+    variable namesSize 16384
     # 1 while the control's own call into the program runs (its pause);
     # the scripts that wait for its end to stop the program.
     variable calling 0
@@ -211,7 +215,7 @@ proc ::gdb::control::Reset {} {
     variable watchesWritten {}
     # 1 while a step to the next process is asked for.
     variable processStep 0
-    # What was last written into the process block: {ADDRESSES KEYS STEP}.
+    # What was last written into the process block: {ADDRESSES NAMES STEP}.
     variable processBreaksWritten {{} {} 0}
     # Whether the program has the process block: 1, 0, or "" (not asked).
     variable processBlock ""
@@ -391,62 +395,6 @@ proc ::gdb::control::RequestsChanged {wanted watches} {
     return [expr {$wanted ne $requestsWritten || $watches ne $watchesWritten}]
 }
 
-# The enabled user-defined breakpoints whose procedure ends in `kind`:
-# {SHOWN DATA} each.
-proc ::gdb::control::UserBreakpoints {kind} {
-    set found {}
-    if {![info exists ::gdb::breakpoints::userDefined]} {
-        return $found
-    }
-    dict for {number breakpoint} $::gdb::breakpoints::userDefined {
-        lassign $breakpoint specification enabled
-        set fields [split $specification @]
-        if {$enabled && [string match *::$kind [lindex $fields 2]]} {
-            lappend found [list [lindex $fields 1] [join [lrange $fields 3 end] @]]
-        }
-    }
-    return $found
-}
-
-# The 32-bit FNV-1a hash of `name`'s UTF-8 bytes (the run-time's
-# telva_v2_name_key).
-proc ::gdb::control::NameKey {name} {
-    set hash 2166136261
-    binary scan [encoding convertto utf-8 $name] cu* bytes
-    foreach byte $bytes {
-        set hash [expr {(($hash ^ $byte) * 16777619) & 0xFFFFFFFF}]
-    }
-    return $hash
-}
-
-# The SystemC name a handle descriptor spells ({a Design} {a top} {a x}:
-# top.x); empty when it is no such list.
-proc ::gdb::control::DescriptorName {descriptor} {
-    if {[catch {llength $descriptor} count] || $count < 2} {
-        return ""
-    }
-    set parts {}
-    foreach element [lrange $descriptor 1 end] {
-        if {[catch {llength $element} size] || $size < 2} {
-            return ""
-        }
-        lappend parts [lindex $element 1]
-    }
-    return [join $parts .]
-}
-
-# The watch of one event or channel breakpoint: {KIND KEY}.
-proc ::gdb::control::Watch {shown data} {
-    if {[string is wideinteger -strict $data] && $data > 0} {
-        return [list 1 [expr {wide($data)}]]
-    }
-    set name [DescriptorName $data]
-    if {$name eq ""} {
-        set name $shown
-    }
-    return [list 2 [NameKey $name]]
-}
-
 # The watches of the enabled event and channel breakpoints and the process
 # block, each written when it changed. An argument is [Watches] as the
 # caller just worked it out.
@@ -468,15 +416,11 @@ proc ::gdb::control::WriteWatches {args} {
     return
 }
 
-# The watches of the enabled event and channel breakpoints: {KIND KEY}
-# each, sorted, at most `watchCapacity`.
+# The watches of the enabled event and channel addresses of the break
+# sets: {KIND KEY} each, sorted, at most `watchCapacity`.
 proc ::gdb::control::Watches {} {
     variable watchCapacity
     set watches {}
-    foreach breakpoint [concat [UserBreakpoints event_breakpoint] \
-                            [UserBreakpoints primitive_channel_breakpoint]] {
-        lappend watches [Watch {*}$breakpoint]
-    }
     foreach address [Enabled event] {
         lappend watches [list 1 $address]
     }
@@ -504,40 +448,49 @@ proc ::gdb::control::WatchBlock {} {
     return $watchBlock
 }
 
-# The process block's contents: {ADDRESSES KEYS STEP}, the enabled
-# process addresses of the session's set, the name keys of the names
-# waiting for their process and of the user's process breakpoints (each
-# list sorted, at most `capacity`), and 1 while a step to the next process
-# is asked for.
+# The process block's contents: {ADDRESSES NAMES STEP}, the enabled
+# process addresses of the session's set and the names waiting for their
+# process (each list sorted, at most `capacity`, the names at most
+# `namesSize` bytes with their NULs), and 1 while a step to the next
+# process is asked for.
 proc ::gdb::control::ProcessBreaks {} {
     variable processStep
     variable waitingNames
     variable capacity
-    set names $waitingNames
-    foreach breakpoint [UserBreakpoints process_breakpoint] {
-        lappend names [lindex $breakpoint 0]
-    }
-    set keys [lsort -integer -unique [lmap name $names {NameKey $name}]]
+    variable namesSize
+    set names [lsort -unique $waitingNames]
     set addresses [lsort -integer -unique [Enabled process]]
-    foreach kind {addresses keys} {
+    foreach kind {addresses names} {
         if {[llength [set $kind]] > $capacity} {
             puts stderr "telva_gdb: [llength [set $kind]] process breakpoints, only the first\
                 $capacity kept"
             set $kind [lrange [set $kind] 0 [expr {$capacity - 1}]]
         }
     }
-    return [list $addresses $keys [expr {$processStep ? 1 : 0}]]
+    set bytes 0
+    set kept {}
+    foreach name $names {
+        incr bytes [expr {[string length [encoding convertto utf-8 $name]] + 1}]
+        if {$bytes > $namesSize} {
+            puts stderr "telva_gdb: the names of process breakpoints exceed $namesSize bytes,\
+                only the first [llength $kept] kept"
+            break
+        }
+        lappend kept $name
+    }
+    return [list $addresses $kept [expr {$processStep ? 1 : 0}]]
 }
 
 # Writes the process block when its contents changed; its count of changes
-# last, so that the program reads the whole of it.
+# last, so that the program reads the whole of it. The names go in one
+# write of their bytes at offset 1040 (Control.h), each followed by a NUL.
 proc ::gdb::control::WriteProcessBreaks {} {
     variable processBreaksWritten
     set wanted [ProcessBreaks]
     if {$wanted eq $processBreaksWritten || ![ProcessBlock]} {
         return
     }
-    lassign $wanted addresses keys step
+    lassign $wanted addresses names step
     set block telva_v2_control_process_breaks
     set i 0
     foreach address $addresses {
@@ -545,12 +498,14 @@ proc ::gdb::control::WriteProcessBreaks {} {
         incr i
     }
     gdb_execute "set var $block.address_count = $i"
-    set i 0
-    foreach key $keys {
-        gdb_execute "set var $block.name_keys\[$i\] = $key"
-        incr i
+    if {[llength $names]} {
+        set bytes ""
+        foreach name $names {
+            append bytes [encoding convertto utf-8 $name] "\0"
+        }
+        gdb_write_mem [expr {[block_address $block] + 1040}] $bytes
     }
-    gdb_execute "set var $block.name_count = $i"
+    gdb_execute "set var $block.name_count = [llength $names]"
     gdb_execute "set var $block.step = $step"
     gdb_execute "set var $block.changes = $block.changes + 1"
     set processBreaksWritten $wanted
@@ -619,6 +574,24 @@ proc ::gdb::control::break_set {kind removed added changes {names {}}} {
         set waitingNames [lsort -unique $names]
     }
     Changed
+    return
+}
+
+proc ::gdb::control::break_add {kind addresses names} {
+    variable breakSets
+    variable waitingNames
+    if {![dict exists $breakSets $kind]} {
+        return -code error "Unknown kind of breakpoint: $kind"
+    }
+    set numbers [lmap word $addresses {Unsigned $word}]
+    set set [dict get $breakSets $kind]
+    foreach number $numbers {
+        dict set set $number 1
+    }
+    dict set breakSets $kind $set
+    if {$kind eq "process"} {
+        set waitingNames [lsort -unique [concat $waitingNames $names]]
+    }
     return
 }
 
