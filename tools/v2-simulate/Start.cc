@@ -119,6 +119,17 @@ void endShell(Document* document) {
     if (runner != nullptr) runner->endShell(kShellEndMilliseconds);
 }
 
+// The user's folder of kept types databases: $XDG_CACHE_HOME/telva/types
+// (an absolute XDG_CACHE_HOME), else $HOME/.cache/telva/types; "" when
+// neither is known.
+std::string typesCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/telva/types";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/telva/types";
+    return "";
+}
+
 }  // namespace
 
 int simulate(Run& run) {
@@ -149,6 +160,13 @@ int simulate(Run& run) {
         const char* value = std::getenv(variable.first);
         if (value == nullptr || *value == '\0')
             ::setenv(variable.first, variable.second.c_str(), 1);
+    }
+    // The debugger side keeps each import of a program's types there, and a
+    // later run of the same program takes it instead of importing again
+    // (the run's own simulation directory goes with the run).
+    if (std::getenv("V2_TYPES_CACHE") == nullptr) {
+        const std::string folder = typesCacheFolder();
+        if (!folder.empty()) ::setenv("V2_TYPES_CACHE", folder.c_str(), 1);
     }
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);

@@ -9,7 +9,12 @@
 // is ended and reaped, and the simulation directory is removed when the
 // commands are done or one fails, unless V2_SIMULATE_DIRECTORY names the
 // directory the run is to use: it is made when missing and kept (the
-// recording and the databases stay there for the viewers).
+// recording and the databases stay there for the viewers). The program's
+// types database, imported at its first run's elaboration stop, is kept
+// for its later runs in V2_TYPES_CACHE (the user's
+// $XDG_CACHE_HOME/telva/types, else $HOME/.cache/telva/types, unless set;
+// set empty, nothing is kept): the debugger side takes it from there
+// instead of importing again (v2home/tcl/gdb/kept_types.tcl).
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //

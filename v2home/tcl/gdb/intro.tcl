@@ -8,8 +8,11 @@
 #     v2_design write DESCRIPTION DESIGN --types TYPES
 # the types database made first when it is missing or older than the
 # executable (a rebuilt program): a copy of the one the project's build
-# made of the executable (gdb:build_types), else
+# made of the executable (gdb:build_types), else of the one kept of an
+# earlier import of the same program (gdb:kept_types, in the folder
+# V2_TYPES_CACHE names), else
 #     v2_types_db import EXECUTABLE TYPES
+# (whose database is then kept there, when a folder is named)
 # each tool run as one argument list (never through a shell), each writing
 # a file of its own beside its target (TARGET.tmp.PID) that is renamed onto
 # the target only when the tool succeeded: a reader never sees half a
@@ -102,6 +105,7 @@ namespace eval ::gdb::intro {
 
 pelmar_package_require gdb:conversation
 pelmar_package_require gdb:build_types
+pelmar_package_require gdb:kept_types
 trace add execution ::v2::Conversation::schedule_debuggee_script enter \
     ::gdb::intro::ConversationStarts
 trace add execution ::v2::Conversation::schedule_debuggee_script leave \
@@ -190,6 +194,19 @@ proc ::gdb::intro::RunInto {target args} {
 proc ::gdb::intro::ImportTypes {types executable} {
     RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
         import $executable @OUT@
+}
+
+# The path of the types tool (one found on PATH looked up there); its name
+# when it is not found.
+proc ::gdb::intro::Importer {} {
+    set tool [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db]
+    if {[file pathtype $tool] ne "absolute"} {
+        set found [auto_execok $tool]
+        if {[llength $found] == 1} {
+            return [lindex $found 0]
+        }
+    }
+    return $tool
 }
 
 # Writes the run's design from `description` over the types database
@@ -286,22 +303,36 @@ proc ::gdb::intro::Elaborated {} {
     set description [dict get $environment V2SimulationDesignDescription]
     if {[catch {
         set executable [ExecPath [Executable]]
-        # The build's database of the program, when it made one, saves the
-        # import (gdb:build_types); a copy that cannot be read is imported
-        # anew, once.
-        set fromBuild 0
+        # The build's database of the program, when it made one, or the one
+        # kept of an earlier run's import (gdb:kept_types) saves the import;
+        # a copy that cannot be read is imported anew, once.
+        set taken ""
+        set imported 0
         if {[TypesOutdated $types $executable]} {
-            set fromBuild [::gdb::build_types::take $executable [ExecPath $types]]
-            if {!$fromBuild} {
+            if {[::gdb::build_types::take $executable [ExecPath $types]]} {
+                set taken build
+            } elseif {[::gdb::kept_types::take $executable [Importer] [ExecPath $types]]} {
+                set taken kept
+            } else {
                 ImportTypes $types $executable
+                set imported 1
             }
         }
         if {[catch {OpenDesign $design $types $description} message]} {
-            if {!$fromBuild} {
+            if {$taken eq ""} {
                 error $message
             }
+            if {$taken eq "kept"} {
+                puts stderr "telva_gdb: the kept types database of $executable cannot be read, its types are imported again: $message"
+                catch {::gdb::kept_types::forget $executable}
+            }
             ImportTypes $types $executable
+            set imported 1
             OpenDesign $design $types $description
+        }
+        if {$imported && [::gdb::kept_types::folder] ne "" &&
+            [catch {::gdb::kept_types::keep $executable [Importer] [ExecPath $types]} message]} {
+            puts stderr "telva_gdb: the types database of $executable is not kept: $message"
         }
     } message]} {
         Failed $design "the design of the run is not open: $message"

@@ -82,7 +82,8 @@ def own_trap():
 def on_stop(event):
     # gdb's output while the program ran, less its report of the control's
     # trap: gdb:control reports that stop itself.
-    OUTPUT.release(trap=at_control_trap(event))
+    trap = at_control_trap(event)
+    OUTPUT.release(trap=trap)
     TARGET.attaching = False
     TARGET.stopped(event.stop_signal if isinstance(event, gdb.SignalEvent) else "")
     lifetime.program_stopped()
@@ -96,7 +97,10 @@ def on_stop(event):
         # ones).
         numbers = [b.number for b in event.breakpoints if b.number > 0 and b.visible]
         HOST.notify("::gdb::session::stopped", "breakpoint", str(numbers[0]) if numbers else "")
-    elif own_trap():
+    elif not trap and own_trap():
+        # At the control's trap gdb's account of the stop is not asked for:
+        # that trap is never the program's own, and the account costs a
+        # stop as much as reading its stack's memory.
         HOST.notify("::gdb::session::stopped", "signal", "SIGTRAP")
     else:
         HOST.notify("::gdb::session::stopped", "other", "")
