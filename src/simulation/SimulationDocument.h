@@ -45,11 +45,11 @@
 // SimulationNamesFiles list is made by the variable step, before all
 // others, so that it takes the parent's value.
 //
-// createSimulationDocument makes a document through the builder with the
-// recording of user actions held off: a document made outside a command
-// records only its creation, never its variables. The session is
-// registered with the registry (SimulationMap.h) at the end, which
-// announces "simulation_opened".
+// createSimulationDocument (SimulationDocumentBuilder.h) makes a document
+// through the builder with the recording of user actions held off: a
+// document made outside a command records only its creation, never its
+// variables. The session is registered with the registry (SimulationMap.h)
+// at the end, which announces "simulation_opened".
 //
 // The routine's caller keeps the document alive (a strong reference taken
 // before the next finalization pass); the document owns everything above.
@@ -96,6 +96,10 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
     SimulationDocumentBase(_jyx_telva_document::Document* document,
                            const SimulationDocumentSettings& settings);
 
+    // The application runner of the debugger session over `runner` (null:
+    // none) for the document: the builder's InternalGdbRunner.
+    virtual _jyx_telva_tcl::net::ApplicationRunner* makeInternalGdbRunner(GdbRunner* runner) = 0;
+
   protected:
     // The base's variables, then SimulationNamesFiles.
     void createVariables() override;
@@ -107,12 +111,6 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
   private:
     SimulationDocumentSettings settings;
 };
-
-// Makes a simulation document under `parent` (may be null) with the
-// builder of simulation documents over `settings` and registers the session
-// (see the top). Returns the document; null when its build failed.
-_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
-                                                        const SimulationDocumentSettings& settings);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

@@ -76,6 +76,11 @@ void SimulationDocumentBuilder::InternalGdbRunner::run() {
     runner->run(target);
 }
 
+_jyx_telva_tcl::net::ApplicationRunner* SimulationDocumentBuilder::makeInternalGdbRunner(
+    GdbRunner* gdbRunner) {
+    return new InternalGdbRunner(getDocument(), gdbRunner);
+}
+
 // ---- The builder -----------------------------------------------------------------------
 
 SimulationDocumentBuilder::SimulationDocumentBuilder(const String& directory, GdbRunner* runner,
@@ -232,5 +237,19 @@ void SimulationDocumentBuilder::registerCreatorCommand() {
 }
 
 }  // namespace builder
+
+_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent, const SimulationDocumentSettings& settings) {
+    // Nothing of the making is a user's action (SimulationDocumentBuilder.h).
+    _jyx_telva_document::RecordReplay recordingOff(false);
+    builder::SimulationDocumentBuilder builder(settings);
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> document(builder.getDocument());
+    if (document == nullptr) return nullptr;
+    builder.doBuild(parent);
+    if (document->isDestroying()) return nullptr;
+    SimulationMap::singleton()->registerSimulation(
+        SimulationSession::getSimulationSession(document));
+    return document;
+}
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

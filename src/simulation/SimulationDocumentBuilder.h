@@ -137,6 +137,9 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
     // interpreter, once per process.
     static void registerCreatorCommand();
 
+    // A new InternalGdbRunner of the document and `runner`.
+    _jyx_telva_tcl::net::ApplicationRunner* makeInternalGdbRunner(GdbRunner* runner) override;
+
     bool isFirst() const { return first; }
     const String& getAbsoluteDirectory() const { return absoluteDirectory; }
 
@@ -153,6 +156,12 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
 };
 
 }  // namespace builder
+
+// Makes a simulation document under `parent` (may be null) with the
+// builder of simulation documents over `settings` and registers the session
+// (SimulationDocument.h). Returns the document; null when its build failed.
+_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
+                                                        const SimulationDocumentSettings& settings);
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 
