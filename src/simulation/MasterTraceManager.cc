@@ -79,7 +79,8 @@ MasterTraceManager::MasterTraceManager(SimulationSession* session)
 void SimulationSession::useTraceManager(MasterTraceManager* manager) { traceManager = manager; }
 
 MasterTraceManager* SimulationSession::getTraceManager() const {
-    return static_cast<MasterTraceManager*>(static_cast<systemc::MarkingTraceManager*>(traceManager));
+    return static_cast<MasterTraceManager*>(
+        static_cast<systemc::MarkingTraceManager*>(traceManager));
 }
 
 MasterTraceManager::Flush::Flush(MasterTraceManager* manager) : manager(manager) {}

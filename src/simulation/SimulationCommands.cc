@@ -59,9 +59,9 @@ struct WordOf<C, std::void_t<decltype(C::kSimulatorWord)>> {
 
 }  // namespace
 
-#define V2_SIMULATION_COMMAND(C, R) \
-    { #C, &addCommand < C, R>, &C::ID, #R, WordOf<C>::value }
 // clang-format off
+#define V2_SIMULATION_COMMAND(C, R) \
+    { #C, &addCommand<C, R>, &C::ID, #R, WordOf<C>::value }
 const SimulationCommandRow kSimulationCommands[] = {
 //                        command                                  rule
     V2_SIMULATION_COMMAND(ResimulateCommand,                       always),

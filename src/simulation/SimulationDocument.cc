@@ -15,14 +15,14 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionCallbacks.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionListeners.h"
 #include "simulation/SessionProcesses.h"
 #include "simulation/SessionScripts.h"
 #include "simulation/SessionTime.h"
-#include "simulation/MasterTraceManager.h"
-#include "simulation/SessionCallbacks.h"
-#include "simulation/SessionListeners.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "simulation/TraceModel.h"
@@ -400,6 +400,19 @@ void SimulationDocumentBase::createVariables() {
         if (row.step == Step::Variables) maker.make(row);
 }
 
+namespace {
+
+// The converter's pipelined-transaction records through the document's
+// acquisitions (ConversionModel::setPipelineAcquirer); null without them.
+_jyx_telva_tcl::utl::TclObject acquirePipelines(SimulationSession* session,
+                                                const _jyx_telva_tcl::utl::TclObject& records) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    return acquisition != nullptr ? acquisition->acquirePipelinedTransactionData(records, false)
+                                  : _jyx_telva_tcl::utl::TclObject();
+}
+
+}  // namespace
+
 void SimulationDocumentBase::createOwnVariables() {
     if (getDocument() == nullptr) return;
     RowMaker maker(*this, settings);
@@ -409,6 +422,7 @@ void SimulationDocumentBase::createOwnVariables() {
     if (SimulationSession* session = SimulationSession::getSimulationSession(getDocument())) {
         ConversionModel* conversion = new ConversionModel(session);
         getDocument()->addModel(ConversionModel::ID, conversion);
+        conversion->setPipelineAcquirer(acquirePipelines);
         conversion->createClient();
         getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
         getDocument()->addModel(TraceModel::ID, new TraceModel(session));

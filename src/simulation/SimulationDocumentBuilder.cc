@@ -238,7 +238,8 @@ void SimulationDocumentBuilder::registerCreatorCommand() {
 
 }  // namespace builder
 
-_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent, const SimulationDocumentSettings& settings) {
+_jyx_telva_document::Document* createSimulationDocument(
+    _jyx_telva_document::Document* parent, const SimulationDocumentSettings& settings) {
     // Nothing of the making is a user's action (SimulationDocumentBuilder.h).
     _jyx_telva_document::RecordReplay recordingOff(false);
     builder::SimulationDocumentBuilder builder(settings);

@@ -56,7 +56,6 @@
 #include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
-#include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
 #include "simulation/WaveModel.h"
 #include "systemc/DesignNodeHandle.h"
@@ -139,10 +138,6 @@ void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject&
 }
 
 // ---- Tracing ---------------------------------------------------------------
-
-// The script hook of the public trace command (left to users' scripts;
-// undefined by default).
-const char kHiddenTraceProcedure[] = "::v2::simulation::public::impl::hidden_trace";
 
 // The introspection of `session`; throws "Introspection not found".
 systemc::Introspection& requireIntrospection(const SimulationSession* session) {
@@ -760,70 +755,6 @@ TclObject TraceModel::doAdditionalTraces(const TclObject& descriptors) {
         for (int j = 0; j < more.getElementCount(); ++j) traced << more.getElement(j);
     }
     return traced;
-}
-
-// ---- The public commands on handles -----------------------------------------------
-
-TclObject TraceModel::public_command_find(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    return live->public_command_on_handles<systemc::FindForTraceTclCommand>(arguments);
-}
-
-TclObject TraceModel::public_command_trace(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
-    if (publicInterpreter != nullptr) {
-        // A user's script may take over the trace command; when it fails
-        // (as the undefined procedure does) the built-in one runs.
-        try {
-            return publicInterpreter->eval_ex(
-                TclObject::listOf({"eval", kHiddenTraceProcedure, arguments}));
-        } catch (Exception*) {
-        }
-    }
-    TclObject output;
-    {
-        Local<SimulationSession*> bind(TraceTclCommandWithWave::currentSimulationSession, live);
-        output = live->public_command_on_handles<TraceTclCommandWithWave>(arguments);
-    }
-    recordTraceCommand(String("trace"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_untrace(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output;
-    {
-        Local<SimulationSession*> bind(UntraceTclCommandWithWave::currentSimulationSession, live);
-        output = live->public_command_on_handles<UntraceTclCommandWithWave>(arguments);
-    }
-    recordTraceCommand(String("untrace"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_trace_transactions(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output = live->public_command_on_handles<systemc::TraceMethodsTclCommand>(arguments);
-    recordTraceCommand(String("trace_transactions"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_untrace_transactions(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output =
-        live->public_command_on_handles<systemc::UntraceMethodsTclCommand>(arguments);
-    recordTraceCommand(String("untrace_transactions"), arguments);
-    return output;
 }
 
 }  // namespace simulation

@@ -98,7 +98,8 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
                                  systemc::TraceVisitor* visitor = nullptr);
     TclObject doAdditionalTraces(const TclObject& descriptors);
     // The public commands on handles (command output as result; empty
-    // without the session).
+    // without the session). Defined with the commands they run
+    // (TraceTclCommands.cc), which call this model.
     TclObject public_command_find(const TclObject& arguments);
     TclObject public_command_trace(const TclObject& arguments);
     TclObject public_command_untrace(const TclObject& arguments);

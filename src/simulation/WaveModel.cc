@@ -24,10 +24,8 @@
 #include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SessionTracing.h"
-#include "simulation/SessionTreeSelections.h"
 #include "simulation/SimulationSession.h"
-#include "simulation/TraceModel.h"
-#include "simulation/TraceTclCommands.h"
+#include "simulation/StlAcquiredSizes.h"
 #include "simulation/TraceWaveCommands.h"
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
@@ -364,36 +362,6 @@ TclObject WaveModel::waveClear(const TclObject& arguments) {
         emptyNamesFile(file);
     }
     return TclObject();
-}
-
-TclObject WaveModel::waveAdd(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (SimulationSession::getDocument(live) == nullptr) return TclObject();
-    ObjRef<SimulationSession> keep(live);
-    TclObject result;
-    {
-        _jyx_telva_utl::Local<SimulationSession*> current(
-            AcquireTclCommand::currentSimulationSession, live);
-        result = live->public_command_on_handles<AcquireTclCommand>(arguments);
-    }
-    // With "-trace", the items (the words after the wave name) are traced
-    // too: the transcript gets them as a trace command.
-    bool traced = false;
-    TclObject items;
-    items.makeEmptyList();
-    int count = arguments.isNull() ? 0 : arguments.getElementCount();
-    for (int i = 1; i < count; ++i) {
-        TclObject word = arguments.getElement(i);
-        if (std::strcmp(word.getString(""), "-trace") == 0) {
-            traced = true;
-        } else {
-            items << word;
-        }
-    }
-    auto traces = keptModel<TraceModel>(live);
-    if (traced && items.getElementCount() > 0 && traces != nullptr)
-        traces->recordTraceCommand("trace", items);
-    return result;
 }
 
 }  // namespace simulation

@@ -92,7 +92,8 @@ class WaveModel : public _jyx_telva_object::DefaultObject {
     // (TraceWaveCommands.h) from the public side. wave_add WAVENAME ?-trace?
     // ITEMS... is the acquire command on handles; with "-trace" and items,
     // the transcript gets "trace ITEMS...". Without the session or its
-    // document they do nothing and answer empty.
+    // document they do nothing and answer empty. waveAdd is defined with
+    // the acquire command it runs (TraceTclCommands.cc).
     TclObject newWaveName(const TclObject& arguments);
     TclObject waveNames(const TclObject& arguments);
     TclObject waveCreate(const TclObject& arguments);
