@@ -13,28 +13,14 @@
 # together goes up into a room above both, and what both need goes down
 # into a small header below both.
 #
-# Two pairs are known and not counted until they are taken out: the
-# acquisitions and the tracing call each other (AcquisitionModel traces
-# what it acquires, TraceModel's bulk traces acquire to analysis), and so
-# do the waves and their commands (OpenNewWaveCommand opens a wave through
-# WaveModel, whose wave_open runs the command). A known pair that no longer
-# includes each other is reported too, so that the list only shrinks.
-#
-#   cmake -DROOT=<project> -DFOLDERS=<folder;...> [-DKNOWN=<folder:A:B;...>] -P CheckRooms.cmake
-#
-# KNOWN, when given, stands for the list below (the planted tests give an
-# empty one).
+#   cmake -DROOT=<project> -DFOLDERS=<folder;...> -P CheckRooms.cmake
 #
 # FOLDERS are folders of ROOT/src/ (e.g. "simulation"); each is judged on
 # its own, its subfolders not at all. ROOT may be any tree of that shape:
 # tests/layers/CheckRoomsTest.cmake plants pairs into small ones.
 cmake_minimum_required(VERSION 3.20)
 
-if(NOT DEFINED KNOWN)
-  set(KNOWN "simulation:AcquisitionModel:TraceModel" "simulation:TraceWaveCommands:WaveModel")
-endif()
 set(faults)
-set(seen_known)
 set(count 0)
 foreach(folder IN LISTS FOLDERS)
   if(NOT IS_DIRECTORY ${ROOT}/src/${folder})
@@ -82,23 +68,11 @@ foreach(folder IN LISTS FOLDERS)
     foreach(target IN LISTS arrows_${room})
       # Each pair once: from the room that sorts first.
       if(room STRLESS target AND room IN_LIST arrows_${target})
-        if("${folder}:${room}:${target}" IN_LIST KNOWN)
-          list(APPEND seen_known "${folder}:${room}:${target}")
-          continue()
-        endif()
         list(APPEND faults
              "rooms that include each other: src/${folder}/${room}, src/${folder}/${target} (${example_${room}_${target}}, ${example_${target}_${room}})")
       endif()
     endforeach()
   endforeach()
-endforeach()
-
-foreach(known IN LISTS KNOWN)
-  string(REPLACE ":" ";" parts "${known}")
-  list(GET parts 0 folder)
-  if(folder IN_LIST FOLDERS AND NOT known IN_LIST seen_known)
-    list(APPEND faults "a known pair no longer includes each other: ${known} (take it out of the list)")
-  endif()
 endforeach()
 
 if(faults)

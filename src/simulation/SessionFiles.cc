@@ -294,6 +294,35 @@ bool is_single_kernel_simulator(const String& executable) {
     return !answer.isNull() && answer.getBooleanIfPossible() == 1;
 }
 
+// ---- The lists of simulations and the waves' names files ----------------------------
+
+void listSimulationDirectory(Document* document) {
+    String projectName =
+        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
+    project::Project* project =
+        project::Project::getProjectByName(projectName.isNull() ? String("") : projectName);
+    String directory = Interfaces::getStringFromModel(document, Interfaces::SimulationDirectory);
+    if (directory.isNull()) directory = String("");
+    if (project != nullptr) {
+        project->addSimulation(directory);
+        return;
+    }
+    Document* main = Document::getMainDocument();
+    if (Interfaces::findModel<Interfaces::ListVariableModel>(
+            main, Interfaces::ExternalSimulations) == nullptr)
+        return;
+    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
+    TclObject entry(directory);
+    for (int i = 0; i < runs.getElementCount(); ++i)
+        if (runs.getElement(i) == entry) return;
+    runs << entry;
+    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
+}
+
+String getWaveTitleOfNamesFile(const String& path) {
+    return Shell::file_rootname(ShellUtilities::basename(path).c_str());
+}
+
 // ---- Deleting a closed simulation's directory (Interfaces.h) ----------------------
 
 namespace {

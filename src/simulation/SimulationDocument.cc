@@ -14,6 +14,7 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/LifeCycleModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
@@ -411,6 +412,14 @@ _jyx_telva_tcl::utl::TclObject acquirePipelines(SimulationSession* session,
                                   : _jyx_telva_tcl::utl::TclObject();
 }
 
+// The analyzable handles of the bulk traces to the analysis database
+// through the document's acquisitions (TraceModel::setAnalysisAcquirer).
+void acquireTracesToAnalysis(SimulationSession* session,
+                             const _jyx_telva_tcl::utl::TclObject& descriptors) {
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
+        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+}
+
 }  // namespace
 
 void SimulationDocumentBase::createOwnVariables() {
@@ -425,7 +434,9 @@ void SimulationDocumentBase::createOwnVariables() {
         conversion->setPipelineAcquirer(acquirePipelines);
         conversion->createClient();
         getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
-        getDocument()->addModel(TraceModel::ID, new TraceModel(session));
+        TraceModel* traces = new TraceModel(session);
+        traces->setAnalysisAcquirer(acquireTracesToAnalysis);
+        getDocument()->addModel(TraceModel::ID, traces);
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));

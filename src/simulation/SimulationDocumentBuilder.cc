@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 #include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SimulationCommands.h"
 #include "simulation/SimulationMap.h"
@@ -174,26 +175,7 @@ Document* SimulationDocumentBuilder::load(const String& directory, GdbRunner* ru
 }
 
 void SimulationDocumentBuilder::updateSimulationLists(Document* document) {
-    String projectName =
-        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
-    project::Project* project =
-        project::Project::getProjectByName(projectName.isNull() ? String("") : projectName);
-    String directory = Interfaces::getStringFromModel(document, Interfaces::SimulationDirectory);
-    if (directory.isNull()) directory = String("");
-    if (project != nullptr) {
-        project->addSimulation(directory);
-        return;
-    }
-    Document* main = Document::getMainDocument();
-    if (Interfaces::findModel<Interfaces::ListVariableModel>(
-            main, Interfaces::ExternalSimulations) == nullptr)
-        return;
-    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
-    TclObject entry(directory);
-    for (int i = 0; i < runs.getElementCount(); ++i)
-        if (runs.getElement(i) == entry) return;
-    runs << entry;
-    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
+    listSimulationDirectory(document);
 }
 
 // ---- The creator -----------------------------------------------------------------------

@@ -45,7 +45,8 @@
 // updateSimulationLists (document): the document's SimulationDirectory goes
 // to the project named by its SimulatingProjectName when that is loaded,
 // else into the main document's ExternalSimulations list unless an equal
-// element is there.
+// element is there (listSimulationDirectory, SessionFiles.h, which the start
+// command calls too).
 //
 // The whole of create and load runs with the recording of user actions held
 // off (document/RecordReplay.h): they are called by the creator, the

@@ -19,7 +19,6 @@
 #include "simulation/SessionEnvironment.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionViewOptions.h"
-#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SystemCCompatibility.h"
@@ -238,8 +237,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     }
 
     // 13, 14, 15.
-    if (mode != StartMode::Reset)
-        builder::SimulationDocumentBuilder::updateSimulationLists(document);
+    if (mode != StartMode::Reset) listSimulationDirectory(document);
     if (auto* process = dynamic_cast<CurrentProcessModel*>(document->getModel(CurrentProcess)))
         process->reset();
     _jyx_telva_object::ObjRef<GdbSession> gdb(session->getGdbSession());

@@ -47,7 +47,6 @@
 #include "document/tcl/StorableModels.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
-#include "simulation/AcquisitionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionFiles.h"
@@ -57,7 +56,6 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "simulation/TranscriptOff.h"
-#include "simulation/WaveModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -129,14 +127,6 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The analyzable handles among `descriptors` to the analysis database
-// (AcquisitionModel), when AccelerateAnalysis is on.
-void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject& descriptors) {
-    if (!bulkAccelerateAnalysis(session->getDocument())) return;
-    if (auto acquisition = keptModel<AcquisitionModel>(session))
-        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
-}
-
 // ---- Tracing ---------------------------------------------------------------
 
 // The introspection of `session`; throws "Introspection not found".
@@ -199,6 +189,13 @@ TraceModel::TraceModel(SimulationSession* owner) : session(owner) {}
 
 TraceModel::~TraceModel() {}
 
+void TraceModel::acquireToAnalysisIfAccelerated(const TclObject& descriptors) {
+    SimulationSession* live = session;
+    if (live == nullptr || analysisAcquirer == nullptr) return;
+    if (!bulkAccelerateAnalysis(live->getDocument())) return;
+    analysisAcquirer(live, descriptors);
+}
+
 void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets) {
     SimulationSession* live = session;
     if (live == nullptr) return;
@@ -234,7 +231,7 @@ void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSo
     collector.descriptors.makeEmptyList();
     root->traverseHierarchy(collector);
 
-    acquireToAnalysisIfAccelerated(live, collector.descriptors);
+    acquireToAnalysisIfAccelerated(collector.descriptors);
 }
 
 void TraceModel::traceAllAcChannels() {
@@ -309,7 +306,7 @@ void TraceModel::tracePowerAttributes(const TclObject& attributePaths) {
     collector.descriptors.makeEmptyList();
     introspection->getDesignRoot()->traverseHierarchy(collector);
 
-    acquireToAnalysisIfAccelerated(live, collector.descriptors);
+    acquireToAnalysisIfAccelerated(collector.descriptors);
 }
 
 void TraceModel::traceHierachicalPaths(const TclObject& paths) {
@@ -374,7 +371,7 @@ void TraceModel::restoreTraces(bool historic) {
             // One descriptor that fails does not stop the others.
         }
     }
-    if (live->getIsElaborated()) acquireToAnalysisIfAccelerated(live, analyzable);
+    if (live->getIsElaborated()) acquireToAnalysisIfAccelerated(analyzable);
 
     TclObject bindings = membersOf(historic ? I::HistoricTraceBindingsList : I::TraceBindingsList);
     count = bindings.isNull() ? 0 : bindings.getElementCount();
@@ -520,8 +517,8 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
             continue;
         }
         if (waveFiles) {
-            TclObject words = TclObject::listOf(
-                {"-wave", WaveModel::getWaveTitleByWaveFile(String(item.getString()))});
+            TclObject words =
+                TclObject::listOf({"-wave", getWaveTitleOfNamesFile(String(item.getString()))});
             try {
                 if (tracing)
                     public_command_trace(words);

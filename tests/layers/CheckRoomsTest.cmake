@@ -18,9 +18,8 @@ set(sound_files
   "src/o/Top.h|"
 )
 
-# Each case: a name, the file that gets one more include, that include,
-# what the check's message must contain ("" when it must pass) and, where
-# given, the known pairs (folder:A:B, joined by "+").
+# Each case: a name, the file that gets one more include, that include and
+# what the check's message must contain ("" when it must pass).
 set(cases
   "sound|||"
   "two sources include each other|src/m/Model.cc|m/Top.h|rooms that include each other: src/m/Model, src/m/Top (Model.cc includes \"m/Top.h\", Top.h includes \"m/Model.h\")"
@@ -29,8 +28,6 @@ set(cases
   "a header alone and the room over it|src/m/Base.h|m/Model.h|rooms that include each other: src/m/Base, src/m/Model"
   "a room includes its own header|src/m/Top.cc|m/Top.h|"
   "another folder's header of the same name|src/m/Model.cc|o/Top.h|"
-  "a known pair|src/m/Model.cc|m/Top.h||m:Model:Top"
-  "a known pair taken out|src/m/Top.cc|m/Base.h|a known pair no longer includes each other: m:Model:Top|m:Model:Top"
 )
 
 set(failed 0)
@@ -41,12 +38,6 @@ foreach(case IN LISTS cases)
   list(GET parts 1 planted)
   list(GET parts 2 include)
   list(GET parts 3 expected)
-  set(known "")
-  list(LENGTH parts n)
-  if(n GREATER 4)
-    list(GET parts 4 known)
-    string(REPLACE "+" ";" known "${known}")
-  endif()
   math(EXPR number "${number} + 1")
   set(root ${WORK}/case-${number})
   file(REMOVE_RECURSE ${root})
@@ -61,7 +52,7 @@ foreach(case IN LISTS cases)
     endif()
     file(WRITE ${root}/${path} "${text}\n")
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DFOLDERS=m "-DKNOWN=${known}" -P ${CHECK}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DFOLDERS=m -P ${CHECK}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
   string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
   if(expected STREQUAL "")
