@@ -29,7 +29,9 @@
 // IsLittleEndian, OverwriteSimulationDirectory (and EnableVPPLUS,
 // PostSimulationMode by their sources).
 //
-// Models: the session (SimulationSession::ID); the design top
+// Models: the session (SimulationSession::ID), wired as it is made (its
+// trace manager, adapters, farewell and public aliases: SimulationSession.h,
+// "Wiring"); the design top
 // (simulation::Top, under top::Top::ID and IntrospectionHolder::ID, named
 // "IntrospectionHolder"); an empty TypesDataHolder; the debugger session
 // (GdbSession::ID, named "GdbSession", storing enabled), with the session
@@ -41,7 +43,10 @@
 // CompilationModel; after WatchRoots the watch model (WatcherModel::ID) and
 // the current-process model (Interfaces::CurrentProcess,
 // CurrentProcessModel.h). Last the conversion model (ConversionModel::ID)
-// with its converter client (a Tcl error of the client's set-up throws). The project's
+// with its converter client (a Tcl error of the client's set-up throws),
+// then the models of the session's concerns; the conversion and trace
+// models reach the acquisitions through the acquirers handed to them here
+// (setPipelineAcquirer, setAnalysisAcquirer). The project's
 // SimulationNamesFiles list is made by the variable step, before all
 // others, so that it takes the parent's value.
 //
