@@ -11,7 +11,7 @@
 #include "document/tcl/DocumentCommands.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Object.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 
 namespace bench {

@@ -26,7 +26,7 @@
 #include "gdb/GdbTestSupport.h"
 #include "simulation/SessionTime.h"
 #include "simulation/SimulationCommand.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 

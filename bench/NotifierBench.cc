@@ -29,7 +29,7 @@
 #include "document/tcl/VariableModels.h"
 #include "gdb/GdbTestSupport.h"
 #include "simulation/Interfaces.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"

@@ -14,7 +14,7 @@
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "tcl/TclObject.h"
 #include "tcl/net/Connection.h"
 

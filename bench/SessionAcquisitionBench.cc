@@ -21,7 +21,7 @@
 #include "object/Finalizer.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/ConversionModel.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 #include "systemc/DesignNodeHandle.h"

@@ -24,7 +24,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
 #include "simulation/SessionFiles.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 #include "systemc/Introspection.h"

@@ -35,7 +35,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SessionFiles.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
 #include "support/TempDir.h"

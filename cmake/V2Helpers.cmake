@@ -15,7 +15,10 @@
 #     library each one reaches through its DEPS, against which the `layers`
 #     test checks the includes of src/, tools/, tests/ and bench/
 #     (cmake/CheckLayers.cmake); `layers.planted` checks that check on small
-#     planted trees (tests/layers/CheckLayersTest.cmake). The same table,
+#     planted trees (tests/layers/CheckLayersTest.cmake). `layers.rooms`
+#     checks that no two rooms (a header and its source) of src/simulation
+#     include each other (cmake/CheckRooms.cmake; `layers.rooms.planted`
+#     on planted folders, tests/layers/CheckRoomsTest.cmake). The same table,
 #     with each library's own DEPS, writes the layout page docs/layout.md
 #     (cmake/LayoutPage.cmake: target `layout-page`, test `layout.page`).
 #
@@ -167,6 +170,13 @@ function(v2_check_areas)
     COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
             -DWORK=${PROJECT_BINARY_DIR}/layers-planted
             -P ${PROJECT_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
+  add_test(NAME layers.rooms
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DFOLDERS=simulation
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckRooms.cmake)
+  add_test(NAME layers.rooms.planted
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckRooms.cmake
+            -DWORK=${PROJECT_BINARY_DIR}/rooms-planted
+            -P ${PROJECT_SOURCE_DIR}/tests/layers/CheckRoomsTest.cmake)
 endfunction()
 
 function(v2_compile_alone target)

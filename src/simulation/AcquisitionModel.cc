@@ -14,10 +14,9 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/SessionHandleCommands.h"
-#include "simulation/SessionTreeSelections.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/StlAcquiredSizes.h"
 #include "simulation/TraceModel.h"
-#include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -57,8 +56,6 @@ const char kFiveArgumentSignature[] =
     "(Ljava/lang/String;Ljava/lang/String;LCOM/owz/Quorvidel/csc/CscIO$CscObjectValue;"
     "Ljava/lang/String;Ljava/lang/String;)V";
 const char kSaveMark[] = "__save__";
-// The kinds acquire_to_analysis looks for when none is given.
-const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
 
 // The value of a main-document variable; null without the document or the
 // variable.
@@ -522,32 +519,6 @@ void AcquisitionModel::collectModuleAnalyzables(const Handle* module) {
     AnalyzableChildren children;
     module->getHandleChildren(children);
     acquireDescriptorsToAnalysis(children.descriptors, false);
-}
-
-TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keep(live);
-    _jyx_telva_utl::Local<SimulationSession*> current(
-        AcquireToAnalysisTclCommand::currentSimulationSession, live);
-    // The words without "-kind VALUE"; the kind goes last.
-    TclObject words;
-    words.makeEmptyList();
-    String kind("any");
-    const int count = arguments.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        const TclObject word = arguments.getElement(i);
-        if (String(word.getString()) == "-kind") {
-            if (i + 1 < count) kind = String(arguments.getElement(++i).getString());
-            continue;
-        }
-        words << word;
-    }
-    words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
-    TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
-    if (auto traces = keptModel<TraceModel>(live))
-        traces->recordTraceCommand(String("trace"), words);
-    return output;
 }
 
 }  // namespace simulation

@@ -119,7 +119,7 @@ class AcquisitionModel : public _jyx_telva_object::DefaultObject {
     // ::v2::simulation::public::acquire_to_analysis ARGS...: the command on
     // handles (default -kind the attributes and sockets), written to the
     // transcript as "trace"; the command's output (empty without the
-    // session).
+    // session). Defined with the command it runs (TraceTclCommands.cc).
     TclObject public_command_acquire_to_analysis(const TclObject& arguments);
 
   private:

@@ -9,7 +9,6 @@
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
-#include "simulation/AcquisitionModel.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 
@@ -116,10 +115,9 @@ void ConversionModel::fire(const WaveDatabaseUpdatedEvent& event) {
     // every wave of this simulation.
     const TclObject& records = event.second;
     if (records.isNull() || records.getElementCount() == 0) return;
-    AcquisitionModel* acquisition = AcquisitionModel::of(live);
-    if (acquisition == nullptr) return;
-    TclObject signals = acquisition->acquirePipelinedTransactionData(records, false);
-    if (signals.getElementCount() <= 1) return;
+    if (pipelineAcquirer == nullptr) return;
+    TclObject signals = pipelineAcquirer(live, records);
+    if (signals.isNull() || signals.getElementCount() <= 1) return;
     Document* owner = live->getDocument();
     if (owner == nullptr) return;
     TclObject waves =

@@ -34,6 +34,7 @@
 #include "companions/wave/ConverterClient.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
+#include "tcl/TclObject.h"
 
 namespace _jyx_telva_document {
 class Document;
@@ -75,6 +76,17 @@ class ConversionModel : public ConverterSession, public ConverterClientListener 
     double getTimeResolution() const override;
     unsigned long long getDefaultTimeUnitTicks() const override;
 
+    // How a report's pipelined-transaction records become signal
+    // descriptions: the document's AcquisitionModel
+    // (acquirePipelinedTransactionData), handed over by the document's
+    // maker, which makes both models (SimulationDocument.cc): the
+    // acquisitions sit above the converter's client they send to. An
+    // acquirer that answers no more than one element (or none set) leaves
+    // the waves alone.
+    typedef _jyx_telva_tcl::utl::TclObject (*PipelineAcquirer)(
+        SimulationSession* session, const _jyx_telva_tcl::utl::TclObject& records);
+    void setPipelineAcquirer(PipelineAcquirer acquirer) { pipelineAcquirer = acquirer; }
+
     // The two reports (see the top).
     void fire(const WaveDatabaseUpdatedEvent& event) override;
     void fire(const AnalysisDatabaseUpdatedEvent& event) override;
@@ -82,6 +94,7 @@ class ConversionModel : public ConverterSession, public ConverterClientListener 
   private:
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
     _jyx_telva_object::ObjRef<ConverterClient> client;
+    PipelineAcquirer pipelineAcquirer = nullptr;
 };
 
 }  // namespace simulation

@@ -1,15 +1,7 @@
 // The identifiers of a simulation document (see Interfaces.h), numbered on
-// first use, and the deletion of a closed simulation's directory.
+// first use. The deletion of a closed simulation's directory goes with the
+// directory's other files (SessionFiles.cc).
 #include "simulation/Interfaces.h"
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-
-#include "simulation/SessionFiles.h"
-#include "simulation/SimulationMap.h"
-#include "simulation/SimulationSession.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -97,61 +89,6 @@ Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::GoToCodeFileAndLi
 Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::AnalysisSessionsList;
 Interfaces::ModelID<Interfaces::BooleanVariableModel> Interfaces::VPMode;
 Interfaces::ModelID<Interfaces::ListVariableModel> Interfaces::SimulationCommandList;
-
-namespace {
-
-enum class DeletionEntryKind { Missing, Directory, Other };
-
-// What the path itself is (a link is not followed). A path that cannot be
-// examined counts as present.
-DeletionEntryKind deletionEntryKind(const char* path) {
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return DeletionEntryKind::Missing;
-    if (!error && status.type() == std::filesystem::file_type::directory)
-        return DeletionEntryKind::Directory;
-    return DeletionEntryKind::Other;
-}
-
-}  // namespace
-
-bool Interfaces::deleteSimulationDirectory(const _jyx_telva_utl::String& directory) {
-    if (directory.isEmpty()) return false;
-    if (SimulationMap::singleton()->getSimulationByDirectory(directory) != nullptr) return false;
-    switch (deletionEntryKind(directory.c_str())) {
-        case DeletionEntryKind::Missing:
-            return true;
-        case DeletionEntryKind::Other:
-            // A file or a link of the user's is no simulation directory.
-            return false;
-        case DeletionEntryKind::Directory:
-            break;
-    }
-    bool kept = false;
-    TclObject paths = getAllStorablePathes(directory);
-    int count = paths.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        const char* path = paths.getElement(i).getString();
-        switch (deletionEntryKind(path)) {
-            case DeletionEntryKind::Missing:
-                // Listed twice, or gone meanwhile.
-                break;
-            case DeletionEntryKind::Directory:
-                // A run stores files: a directory that matches is the user's.
-                kept = true;
-                break;
-            case DeletionEntryKind::Other:
-                // unlink(2) removes a file or a link and never a directory.
-                ::unlink(path);
-                if (deletionEntryKind(path) != DeletionEntryKind::Missing) kept = true;
-                break;
-        }
-    }
-    if (kept) return false;
-    // rmdir(2) removes the directory only when nothing else is left in it.
-    ::rmdir(directory.c_str());
-    return deletionEntryKind(directory.c_str()) == DeletionEntryKind::Missing;
-}
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

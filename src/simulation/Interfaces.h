@@ -134,7 +134,8 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     // empty or names something other than a directory (a file, a link);
     // false, with the directory kept, when a stored path is a directory or
     // could not be deleted, or when other files remain. Every stored path is
-    // tried. Nothing is asked or reported. Evaluates Tcl.
+    // tried. Nothing is asked or reported. Evaluates Tcl. Defined with the
+    // directory's other files (SessionFiles.cc), above the session.
     static bool deleteSimulationDirectory(const _jyx_telva_utl::String& directory);
 };
 

@@ -20,6 +20,7 @@
 #include "simulation/SessionFiles.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
+#include "simulation/SystemCCompatibility.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/StringBuffer.h"
@@ -33,18 +34,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
-
-namespace {
-
-// The families of SystemC builds, in the order they are tried: two versions
-// fit when the first family that names either names both.
-const char* const kSystemCFamilies[] = {"hqo*", "nc*", "socd*"};
-
-bool matchesFamily(const char* family, const String& version) {
-    return !version.isNull() && Tcl_StringMatch(version.c_str(), family) != 0;
-}
-
-}  // namespace
 
 _jyx_telva_object::ModelID<LifeCycleModel> LifeCycleModel::ID;
 
@@ -159,21 +148,7 @@ void LifeCycleModel::finishResimulateTransaction(Document* owner) {
 }
 
 void LifeCycleModel::check_SystemC_compatibility(Document* document) {
-    String required = Interfaces::getStringFromModel(document, Interfaces::SystemCVersion);
-    const char* fromEnvironment = std::getenv("V2_SYSTEMC_VERSION");
-    String running = fromEnvironment != nullptr ? String(fromEnvironment) : String();
-    if (required.isNull() == running.isNull() && (required.isNull() || required == running)) return;
-    for (const char* family : kSystemCFamilies) {
-        bool requiredIn = matchesFamily(family, required);
-        bool runningIn = matchesFamily(family, running);
-        if (!requiredIn && !runningIn) continue;
-        if (requiredIn && runningIn) return;
-        StringBuffer message(256, true);
-        message << "Wrong SystemC version: " << (running.isNull() ? "" : running.c_str())
-                << ".\nPlease invoke Telva with " << (required.isNull() ? "" : required.c_str())
-                << ".";
-        Exception::throwException(String(message));
-    }
+    checkSystemCCompatibility(document);
 }
 
 void LifeCycleModel::externalSimulationControlAttachedDetached(bool attached, const char* kind) {

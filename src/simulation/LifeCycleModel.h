@@ -83,11 +83,8 @@ class LifeCycleModel : public _jyx_telva_object::DefaultObject {
     // RestBreakpointList := {}, InResimulateTransaction := 0 (nothing for a
     // null document).
     static void finishResimulateTransaction(_jyx_telva_document::Document* document);
-    // Throws "Wrong SystemC version: RUNNING.\nPlease invoke Telva with
-    // REQUIRED." when the running version (V2_SYSTEMC_VERSION) does not fit
-    // the document's SystemCVersion: equal texts (both absent too) fit;
-    // else the first of the families hqo*, nc*, socd* (Tcl's string match)
-    // that names either must name both; none naming either fits.
+    // The SystemC version check of a start: checkSystemCCompatibility
+    // (SystemCCompatibility.h).
     static void check_SystemC_compatibility(_jyx_telva_document::Document* document);
 
   private:

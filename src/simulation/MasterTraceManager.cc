@@ -74,6 +74,15 @@ MasterTraceManager::MasterTraceManager(SimulationSession* session)
     batch.makeEmptyList();
 }
 
+// The session's side of the manager: the session holds it through its base
+// (SimulationSession.h), below this file.
+void SimulationSession::useTraceManager(MasterTraceManager* manager) { traceManager = manager; }
+
+MasterTraceManager* SimulationSession::getTraceManager() const {
+    return static_cast<MasterTraceManager*>(
+        static_cast<systemc::MarkingTraceManager*>(traceManager));
+}
+
 MasterTraceManager::Flush::Flush(MasterTraceManager* manager) : manager(manager) {}
 
 void MasterTraceManager::Flush::run(SimulationSession* target) {

@@ -12,7 +12,6 @@
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionTime.h"
-#include "simulation/SimulationCommands.h"
 #include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
 #include "utl/Exception.h"
@@ -28,11 +27,12 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-// The simulator word of the command `id` (SimulationCommands.h) through the
+// The simulator word of command class C (its kSimulatorWord) through the
 // session's debugger, when it has one.
-void sendSimulatorWord(SimulationSession* session, const _jyx_telva_object::InterfaceID& id) {
-    const char* word = simulatorWordOf(id);
-    assert(word != nullptr && "a command that sends a simulator word has one in the table");
+template <class C>
+void sendSimulatorWord(SimulationSession* session) {
+    static_assert(C::kSimulatorWord != nullptr, "a command that sends a simulator word has one");
+    const char* word = C::kSimulatorWord;
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
     // Trace requests still waiting for the deferred queue go first: a trace
@@ -60,14 +60,14 @@ void requestTimingModel(SimulationSession* session, const char* model) {
 }  // namespace
 
 // clang-format off
-void ContinueCommand::run(SimulationSession* s)             { sendSimulatorWord(s, ID); }
-void StepCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, ID); }
-void NextCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, ID); }
-void FinishCommand::run(SimulationSession* s)               { sendSimulatorWord(s, ID); }
-void StepToNextProcessCommand::run(SimulationSession* s)    { sendSimulatorWord(s, ID); }
-void StepToNextTimeCommand::run(SimulationSession* s)       { sendSimulatorWord(s, ID); }
-void StepToNextDeltaCycleCommand::run(SimulationSession* s) { sendSimulatorWord(s, ID); }
-void SendSIGINTCommand::run(SimulationSession* s)           { sendSimulatorWord(s, ID); }
+void ContinueCommand::run(SimulationSession* s)             { sendSimulatorWord<ContinueCommand>(s); }
+void StepCommand::run(SimulationSession* s)                 { sendSimulatorWord<StepCommand>(s); }
+void NextCommand::run(SimulationSession* s)                 { sendSimulatorWord<NextCommand>(s); }
+void FinishCommand::run(SimulationSession* s)               { sendSimulatorWord<FinishCommand>(s); }
+void StepToNextProcessCommand::run(SimulationSession* s)    { sendSimulatorWord<StepToNextProcessCommand>(s); }
+void StepToNextTimeCommand::run(SimulationSession* s)       { sendSimulatorWord<StepToNextTimeCommand>(s); }
+void StepToNextDeltaCycleCommand::run(SimulationSession* s) { sendSimulatorWord<StepToNextDeltaCycleCommand>(s); }
+void SendSIGINTCommand::run(SimulationSession* s)           { sendSimulatorWord<SendSIGINTCommand>(s); }
 void SwitchToLTModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "LT"); }
 void SwitchToATModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "AT"); }
 // clang-format on
@@ -124,7 +124,7 @@ void RunForCommand::run(SimulationSession* session) {
                 {"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
         setLongLongToModel(document, OldTmpBreakTime, (long long)target);
     }
-    sendSimulatorWord(session, ID);
+    sendSimulatorWord<RunForCommand>(session);
 }
 
 // ---- UntilCommand ----------------------------------------------------------------------

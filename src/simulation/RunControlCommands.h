@@ -32,7 +32,8 @@
 //   SetCurrentProcessCommand            TargetAlive                   CurrentProcessModel (CurrentProcessModel.h)
 // clang-format on
 //
-// A command's simulator word is its row's in SimulationCommands.h, sent as
+// A command's simulator word is its class's kSimulatorWord (the table of
+// SimulationCommands.h shows it), sent as
 // {eval ::v2::gdb::Simulator::do_on_current_simulator WORD} through the
 // throwing call ("Connection with gdb is not valid", "Command is disabled",
 // or the debugger's error).
@@ -70,26 +71,29 @@ namespace simulation {
 
 using _jyx_telva_document::CommandClass;
 
-// The simulator words the commands send.
+// The commands that send simulator words, each with its word in its own
+// row (kSimulatorWord: null for none), where the table of
+// SimulationCommands.h reads it.
 // clang-format off
-#define V2_SIMULATOR_WORD_COMMAND(Name, Rule)                                         \
+#define V2_SIMULATOR_WORD_COMMAND(Name, Rule, Word)                                   \
     class Name : public CommandClass<Name, SimulationCommand::Rule> {                 \
       public:                                                                         \
+        static constexpr const char* kSimulatorWord = Word;                           \
         using ObjectCommand<SimulationSession>::run;                                  \
         void run(SimulationSession* session) override;                                \
     }
-V2_SIMULATOR_WORD_COMMAND(ContinueCommand,              EnabledWhenTargetCanContinue);
-V2_SIMULATOR_WORD_COMMAND(StepCommand,                  EnabledWhenTargetCanContinue);
-V2_SIMULATOR_WORD_COMMAND(NextCommand,                  EnabledWhenTargetCanContinue);
-V2_SIMULATOR_WORD_COMMAND(FinishCommand,                EnabledWhenTargetCanContinue);
-V2_SIMULATOR_WORD_COMMAND(StepToNextProcessCommand,     EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(StepToNextTimeCommand,        EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(StepToNextDeltaCycleCommand,  EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(SendSIGINTCommand,            EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(PauseCommand,                 EnabledWhenAliveAndBusy);
-V2_SIMULATOR_WORD_COMMAND(SwitchToLTModeCommand,        EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(SwitchToATModeCommand,        EnabledWhenTargetAlive);
-V2_SIMULATOR_WORD_COMMAND(UpdateSimulationCommand,      EnabledWhenTargetAlive);
+V2_SIMULATOR_WORD_COMMAND(ContinueCommand,              EnabledWhenTargetCanContinue,  "continue_command");
+V2_SIMULATOR_WORD_COMMAND(StepCommand,                  EnabledWhenTargetCanContinue,  "step_command");
+V2_SIMULATOR_WORD_COMMAND(NextCommand,                  EnabledWhenTargetCanContinue,  "next_command");
+V2_SIMULATOR_WORD_COMMAND(FinishCommand,                EnabledWhenTargetCanContinue,  "finish_command");
+V2_SIMULATOR_WORD_COMMAND(StepToNextProcessCommand,     EnabledWhenTargetAlive,        "step_to_next_process_command");
+V2_SIMULATOR_WORD_COMMAND(StepToNextTimeCommand,        EnabledWhenTargetAlive,        "step_to_next_time_command");
+V2_SIMULATOR_WORD_COMMAND(StepToNextDeltaCycleCommand,  EnabledWhenTargetAlive,        "step_to_next_delta_command");
+V2_SIMULATOR_WORD_COMMAND(SendSIGINTCommand,            EnabledWhenTargetAlive,        "go_to_prompt");
+V2_SIMULATOR_WORD_COMMAND(PauseCommand,                 EnabledWhenAliveAndBusy,       nullptr);
+V2_SIMULATOR_WORD_COMMAND(SwitchToLTModeCommand,        EnabledWhenTargetAlive,        nullptr);
+V2_SIMULATOR_WORD_COMMAND(SwitchToATModeCommand,        EnabledWhenTargetAlive,        nullptr);
+V2_SIMULATOR_WORD_COMMAND(UpdateSimulationCommand,      EnabledWhenTargetAlive,        nullptr);
 #undef V2_SIMULATOR_WORD_COMMAND
 // clang-format on
 
@@ -100,6 +104,7 @@ class RunForCommand
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> TimeUnit;
     static inline const _jyx_telva_document::CommandArgument kArguments[] = {
         {"Magnitude", Magnitude}, {"TimeUnit", TimeUnit}};
+    static constexpr const char* kSimulatorWord = "run_for_command";
 
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;

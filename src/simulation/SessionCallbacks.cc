@@ -292,8 +292,8 @@ void createPublicAlias(SimulationSession* session, const char* alias, const char
 
 void SimulationSession::listenToDebugger(_jyx_telva_gdb::GdbSession* gdb) {
     if (gdb == nullptr) return;
-    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerOpened));
-    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(debuggerClosed));
+    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(adapters.debuggerOpened));
+    gdb->addListener(static_cast<_jyx_telva_gdb::GdbSessionListener*>(adapters.debuggerClosed));
 }
 
 }  // namespace simulation

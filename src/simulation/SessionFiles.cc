@@ -7,12 +7,17 @@
 // evaluate Tcl in the current interpreter.
 #include "simulation/SessionFiles.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "document/Document.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
+#include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -287,6 +292,92 @@ bool is_single_kernel_simulator(const String& executable) {
             << "svGetUserData";
     TclObject answer = command.eval();
     return !answer.isNull() && answer.getBooleanIfPossible() == 1;
+}
+
+// ---- The lists of simulations and the waves' names files ----------------------------
+
+void listSimulationDirectory(Document* document) {
+    String projectName =
+        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
+    project::Project* project =
+        project::Project::getProjectByName(projectName.isNull() ? String("") : projectName);
+    String directory = Interfaces::getStringFromModel(document, Interfaces::SimulationDirectory);
+    if (directory.isNull()) directory = String("");
+    if (project != nullptr) {
+        project->addSimulation(directory);
+        return;
+    }
+    Document* main = Document::getMainDocument();
+    if (Interfaces::findModel<Interfaces::ListVariableModel>(
+            main, Interfaces::ExternalSimulations) == nullptr)
+        return;
+    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
+    TclObject entry(directory);
+    for (int i = 0; i < runs.getElementCount(); ++i)
+        if (runs.getElement(i) == entry) return;
+    runs << entry;
+    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
+}
+
+String getWaveTitleOfNamesFile(const String& path) {
+    return Shell::file_rootname(ShellUtilities::basename(path).c_str());
+}
+
+// ---- Deleting a closed simulation's directory (Interfaces.h) ----------------------
+
+namespace {
+
+enum class DeletionEntryKind { Missing, Directory, Other };
+
+// What the path itself is (a link is not followed). A path that cannot be
+// examined counts as present.
+DeletionEntryKind deletionEntryKind(const char* path) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return DeletionEntryKind::Missing;
+    if (!error && status.type() == std::filesystem::file_type::directory)
+        return DeletionEntryKind::Directory;
+    return DeletionEntryKind::Other;
+}
+
+}  // namespace
+
+bool Interfaces::deleteSimulationDirectory(const _jyx_telva_utl::String& directory) {
+    if (directory.isEmpty()) return false;
+    if (SimulationMap::singleton()->getSimulationByDirectory(directory) != nullptr) return false;
+    switch (deletionEntryKind(directory.c_str())) {
+        case DeletionEntryKind::Missing:
+            return true;
+        case DeletionEntryKind::Other:
+            // A file or a link of the user's is no simulation directory.
+            return false;
+        case DeletionEntryKind::Directory:
+            break;
+    }
+    bool kept = false;
+    TclObject paths = getAllStorablePathes(directory);
+    int count = paths.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const char* path = paths.getElement(i).getString();
+        switch (deletionEntryKind(path)) {
+            case DeletionEntryKind::Missing:
+                // Listed twice, or gone meanwhile.
+                break;
+            case DeletionEntryKind::Directory:
+                // A run stores files: a directory that matches is the user's.
+                kept = true;
+                break;
+            case DeletionEntryKind::Other:
+                // unlink(2) removes a file or a link and never a directory.
+                ::unlink(path);
+                if (deletionEntryKind(path) != DeletionEntryKind::Missing) kept = true;
+                break;
+        }
+    }
+    if (kept) return false;
+    // rmdir(2) removes the directory only when nothing else is left in it.
+    ::rmdir(directory.c_str());
+    return deletionEntryKind(directory.c_str()) == DeletionEntryKind::Missing;
 }
 
 }  // namespace simulation

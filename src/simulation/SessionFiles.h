@@ -27,6 +27,10 @@
 #include "tcl/TclObject.h"
 #include "utl/String.h"
 
+namespace _jyx_telva_document {
+class Document;
+}
+
 namespace _jyx_telva_v2 {
 namespace project {
 class Project;
@@ -96,6 +100,15 @@ void setEmacsCompileFramePath(SimulationSession* session, const _jyx_telva_utl::
 // svGetUserData. A failed or non-boolean answer is false. Blocks while
 // the script runs.
 bool is_single_kernel_simulator(const _jyx_telva_utl::String& executable);
+
+// The document's SimulationDirectory listed where it belongs: with the
+// project named by its SimulatingProjectName when that is loaded, else in
+// the main document's ExternalSimulations unless an equal element is there
+// (SimulationDocumentBuilder::updateSimulationLists).
+void listSimulationDirectory(_jyx_telva_document::Document* document);
+// The title of a wave's names file: its last component without its
+// extension (WaveModel::getWaveTitleByWaveFile).
+_jyx_telva_utl::String getWaveTitleOfNamesFile(const _jyx_telva_utl::String& path);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

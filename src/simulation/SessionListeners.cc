@@ -4,8 +4,10 @@
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/RunControlCommands.h"
 #include "simulation/SessionCallbacks.h"
+#include "simulation/SimulationMap.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -14,6 +16,24 @@ namespace listeners {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::DocumentManager;
+
+void attach(SimulationSession* session) {
+    SimulationSession::Adapters adapters;
+    adapters.debuggerOpened = new DebuggerOpened(session);
+    adapters.debuggerClosed = new DebuggerClosed(session);
+    adapters.analysisRequests[0] = new UpdateRequested(session);
+    adapters.analysisRequests[1] = new UpdateTreeRequested(session);
+    adapters.analysisRequests[2] = new SyncTimeRequested(session);
+    adapters.tlmClient = new TlmClientDead(session);
+    adapters.profilingClient = new ProfilingClientDead(session);
+    session->hearThrough(adapters);
+    session->setFarewell(sessionEnding);
+}
+
+void sessionEnding(SimulationSession* session) {
+    SimulationMap::singleton()->unRegisterSimulation(session);
+    if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
+}
 
 void debuggerConnectionOpened(SimulationSession* session,
                               const _jyx_telva_gdb::GdbConnectionOpenEvent&) {

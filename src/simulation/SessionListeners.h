@@ -11,13 +11,18 @@
 //   DebuggerOpened       GdbSessionListener         GdbConnectionOpenEvent                    debuggerConnectionOpened   the document's GdbSession
 //   DebuggerClosed       GdbSessionListener         GdbConnectionClosedEvent                  debuggerConnectionClosed     (listenToDebugger)
 //   UpdateRequested      AnalysisInterfaceListener  RequestUpdateSimulationEvent              updateSimulationRequested  AnalysisInterface, from the
-//   UpdateTreeRequested  AnalysisInterfaceListener  RequestUpdateTreeEvent                    updateTreeRequested          session's constructor
+//   UpdateTreeRequested  AnalysisInterfaceListener  RequestUpdateTreeEvent                    updateTreeRequested          session's wiring (attach)
 //   SyncTimeRequested    AnalysisInterfaceListener  RequestSyncTimeFromAnalysisEvent          syncTimeRequested
 //   TlmClientDead        TlmClientListener          TlmClientListener::ClientDeadEvent        tlmClientDead              each TLM client attached
 //   ProfilingClientDead  ProfilingClientListener    ProfilingClientListener::ClientDeadEvent  profilingClientDead        each profiling client attached
 // clang-format on
 //
-// Lifetimes: the session holds its adapters (made by its constructor); the
+// attach, called by the session's maker right after construction, makes the
+// adapters and hands them to the session (SimulationSession::hearThrough),
+// and gives it its farewell (sessionEnding), so that the session needs
+// nothing above it.
+//
+// Lifetimes: the session holds its adapters (made by attach); the
 // sources hold them weakly, as they held the session; an adapter holds the
 // session weakly, does nothing once it is gone, and holds it for the
 // handler's call.
@@ -54,6 +59,14 @@ class SessionAdapter : public Listener {
 };
 
 namespace listeners {
+// Makes the session's adapters, one per row above, hands them to it (from
+// now on it hears the analysis interface) and sets its farewell to
+// sessionEnding. Once per session, by its maker.
+void attach(SimulationSession* session);
+// The session's farewell, run by its destructor: it leaves the registry
+// (SimulationMap.h: "simulation_closed"), then the converter's client of its
+// document is cancelled (ConversionModel.h).
+void sessionEnding(SimulationSession* session);
 
 // The aliases follow the debugger's connection: made for the debugger's
 // connection when it opens, for the session's unique identifier when it

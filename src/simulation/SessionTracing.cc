@@ -9,7 +9,6 @@
 #include "document/Document.h"
 #include "document/tcl/VariableModels.h"
 #include "simulation/SimulationSession.h"
-#include "simulation/TraceModel.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

@@ -52,10 +52,7 @@ void acquireDataWithArrayStlRoots(SimulationSession* session,
                                   const _jyx_telva_utl::String& waveTitle,
                                   const _jyx_telva_tcl::utl::TclObject& arrayDescriptor,
                                   const _jyx_telva_utl::String& name);
-// Prepares every container of StlAcquiredSizeList that still resolves
-// (without a partial range) for its kept size, and keeps only those pairs,
-// under their current descriptors. Nothing without the document's list.
-void restoreStlSizesForAcquire(SimulationSession* session);
+// restoreStlSizesForAcquire: StlAcquiredSizes.h.
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

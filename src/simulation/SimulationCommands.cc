@@ -46,54 +46,65 @@ void addCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* 
     builder.addTclCommand(C::singleton(), C::ID, name);
 }
 
+// The simulator word of command class C: its own kSimulatorWord
+// (RunControlCommands.h), null for a class without one.
+template <class C, class = void>
+struct WordOf {
+    static constexpr const char* value = nullptr;
+};
+template <class C>
+struct WordOf<C, std::void_t<decltype(C::kSimulatorWord)>> {
+    static constexpr const char* value = C::kSimulatorWord;
+};
+
 }  // namespace
 
-#define V2_SIMULATION_COMMAND(C, R, word) \
-    { #C, &addCommand < C, R>, &C::ID, #R, word }
 // clang-format off
+#define V2_SIMULATION_COMMAND(C, R) \
+    { #C, &addCommand<C, R>, &C::ID, #R, WordOf<C>::value }
 const SimulationCommandRow kSimulationCommands[] = {
-//                        command                                  rule                          simulator word
-    V2_SIMULATION_COMMAND(ResimulateCommand,                       always,                       nullptr),
-    V2_SIMULATION_COMMAND(QuitCommand,                             EnabledWhenAlive,             nullptr),
-    V2_SIMULATION_COMMAND(SetStackLevelCommand,                    EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(SetCurrentProcessCommand,                EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(OpenNewWaveCommand,                      always,                       nullptr),
-    V2_SIMULATION_COMMAND(NotifyWaveEventCommand,                  always,                       nullptr),
-    V2_SIMULATION_COMMAND(SaveSimulationCommand,                   always,                       nullptr),
-    V2_SIMULATION_COMMAND(ContinueCommand,                         EnabledWhenTargetCanContinue, "continue_command"),
-    V2_SIMULATION_COMMAND(RunForCommand,                           EnabledWhenTargetCanContinue, "run_for_command"),
-    V2_SIMULATION_COMMAND(PauseCommand,                            EnabledWhenAliveAndBusy,      nullptr),
-    V2_SIMULATION_COMMAND(SendSIGINTCommand,                       EnabledWhenTargetAlive,       "go_to_prompt"),
-    V2_SIMULATION_COMMAND(StepCommand,                             EnabledWhenTargetCanContinue, "step_command"),
-    V2_SIMULATION_COMMAND(StepToNextDeltaCycleCommand,             EnabledWhenTargetAlive,       "step_to_next_delta_command"),
-    V2_SIMULATION_COMMAND(StepToNextTimeCommand,                   EnabledWhenTargetAlive,       "step_to_next_time_command"),
-    V2_SIMULATION_COMMAND(StepToNextProcessCommand,                EnabledWhenTargetAlive,       "step_to_next_process_command"),
-    V2_SIMULATION_COMMAND(NextCommand,                             EnabledWhenTargetCanContinue, "next_command"),
-    V2_SIMULATION_COMMAND(UntilCommand,                            EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(FinishCommand,                           EnabledWhenTargetCanContinue, "finish_command"),
-    V2_SIMULATION_COMMAND(GoToNextSoftwareInstructionCommand,      EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(AddProcessMethodEventBreakpointsCommand, EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(AddGdbBreakpointCommand,                 EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(DeleteGdbBreakpointsCommand,             EnabledWhenDeadOrIpcIdle,     nullptr),
-    V2_SIMULATION_COMMAND(EnableGdbBreakpointsCommand,             EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(DisableGdbBreakpointsCommand,            EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(DeleteAllGdbBreakpointsCommand,          EnabledWhenDeadOrIpcIdle,     nullptr),
-    V2_SIMULATION_COMMAND(EnableAllGdbBreakpointsCommand,          EnabledWhenDeadOrIpcIdle,     nullptr),
-    V2_SIMULATION_COMMAND(DisableAllGdbBreakpointsCommand,         EnabledWhenDeadOrIpcIdle,     nullptr),
-    V2_SIMULATION_COMMAND(AddBreakOnTimeCommand,                   EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(AcquireFileCommand,                      always,                       nullptr),
-    V2_SIMULATION_COMMAND(TraceFileCommand,                        always,                       nullptr),
-    V2_SIMULATION_COMMAND(UntraceFileCommand,                      always,                       nullptr),
-    V2_SIMULATION_COMMAND(SaveBreakpointsCommand,                  always,                       nullptr),
-    V2_SIMULATION_COMMAND(LoadBreakpointsCommand,                  EnabledWhenAliveAndIpcIdle,   nullptr),
-    V2_SIMULATION_COMMAND(UpdateSimulationCommand,                 EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(SwitchToATModeCommand,                   EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(SwitchToLTModeCommand,                   EnabledWhenTargetAlive,       nullptr),
-    V2_SIMULATION_COMMAND(AddTlmTraceCommand,                      TlmTraceCommandRule,          nullptr),
-    V2_SIMULATION_COMMAND(DeleteTlmTraceCommand,                   TlmTraceCommandRule,          nullptr),
-    V2_SIMULATION_COMMAND(AddTraceCommand,                         always,                       nullptr),
-    V2_SIMULATION_COMMAND(DeleteTraceCommand,                      always,                       nullptr),
-    V2_SIMULATION_COMMAND(UntraceAllCommand,                       always,                       nullptr),
+//                        command                                  rule
+    V2_SIMULATION_COMMAND(ResimulateCommand,                       always),
+    V2_SIMULATION_COMMAND(QuitCommand,                             EnabledWhenAlive),
+    V2_SIMULATION_COMMAND(SetStackLevelCommand,                    EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(SetCurrentProcessCommand,                EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(OpenNewWaveCommand,                      always),
+    V2_SIMULATION_COMMAND(NotifyWaveEventCommand,                  always),
+    V2_SIMULATION_COMMAND(SaveSimulationCommand,                   always),
+    V2_SIMULATION_COMMAND(ContinueCommand,                         EnabledWhenTargetCanContinue),
+    V2_SIMULATION_COMMAND(RunForCommand,                           EnabledWhenTargetCanContinue),
+    V2_SIMULATION_COMMAND(PauseCommand,                            EnabledWhenAliveAndBusy),
+    V2_SIMULATION_COMMAND(SendSIGINTCommand,                       EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(StepCommand,                             EnabledWhenTargetCanContinue),
+    V2_SIMULATION_COMMAND(StepToNextDeltaCycleCommand,             EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(StepToNextTimeCommand,                   EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(StepToNextProcessCommand,                EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(NextCommand,                             EnabledWhenTargetCanContinue),
+    V2_SIMULATION_COMMAND(UntilCommand,                            EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(FinishCommand,                           EnabledWhenTargetCanContinue),
+    V2_SIMULATION_COMMAND(GoToNextSoftwareInstructionCommand,      EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(AddProcessMethodEventBreakpointsCommand, EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(AddGdbBreakpointCommand,                 EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(DeleteGdbBreakpointsCommand,             EnabledWhenDeadOrIpcIdle),
+    V2_SIMULATION_COMMAND(EnableGdbBreakpointsCommand,             EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(DisableGdbBreakpointsCommand,            EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(DeleteAllGdbBreakpointsCommand,          EnabledWhenDeadOrIpcIdle),
+    V2_SIMULATION_COMMAND(EnableAllGdbBreakpointsCommand,          EnabledWhenDeadOrIpcIdle),
+    V2_SIMULATION_COMMAND(DisableAllGdbBreakpointsCommand,         EnabledWhenDeadOrIpcIdle),
+    V2_SIMULATION_COMMAND(AddBreakOnTimeCommand,                   EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(AcquireFileCommand,                      always),
+    V2_SIMULATION_COMMAND(TraceFileCommand,                        always),
+    V2_SIMULATION_COMMAND(UntraceFileCommand,                      always),
+    V2_SIMULATION_COMMAND(SaveBreakpointsCommand,                  always),
+    V2_SIMULATION_COMMAND(LoadBreakpointsCommand,                  EnabledWhenAliveAndIpcIdle),
+    V2_SIMULATION_COMMAND(UpdateSimulationCommand,                 EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(SwitchToATModeCommand,                   EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(SwitchToLTModeCommand,                   EnabledWhenTargetAlive),
+    V2_SIMULATION_COMMAND(AddTlmTraceCommand,                      TlmTraceCommandRule),
+    V2_SIMULATION_COMMAND(DeleteTlmTraceCommand,                   TlmTraceCommandRule),
+    V2_SIMULATION_COMMAND(AddTraceCommand,                         always),
+    V2_SIMULATION_COMMAND(DeleteTraceCommand,                      always),
+    V2_SIMULATION_COMMAND(UntraceAllCommand,                       always),
 };
 // clang-format on
 #undef V2_SIMULATION_COMMAND

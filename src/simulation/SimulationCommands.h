@@ -1,7 +1,8 @@
 // The commands of a simulation document, one row each: the one list from
-// which the builder registers them, each command that sends a simulator
-// word finds its word, and the document's constant SimulationCommandList is
-// made for the script library and the tests.
+// which the builder registers them and the document's constant
+// SimulationCommandList is made for the script library and the tests. The
+// table sits above the commands: it includes their headers, none of them
+// includes it.
 //
 // clang-format off
 //   column  meaning
@@ -16,7 +17,8 @@
 //           headers says "and ..." adds a condition to its rule.
 //   word    the simulator word it sends to the debugger
 //           (::v2::gdb::Simulator::do_on_current_simulator WORD,
-//           RunControlCommands.h); null for none
+//           RunControlCommands.h), read from the class's own
+//           kSimulatorWord; null for a class without one
 // clang-format on
 //
 // SimulationCommandList, a constant of every simulation document, holds

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "document/Document.h"
-#include "document/RecordReplay.h"
 #include "document/tcl/StorableModels.h"
 #include "gdb/GdbSession.h"
 #include "project/Compilation.h"
@@ -15,14 +14,16 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/KeptModel.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/MasterTraceManager.h"
 #include "simulation/PostElaborationModel.h"
+#include "simulation/SessionCallbacks.h"
 #include "simulation/SessionConsole.h"
+#include "simulation/SessionListeners.h"
 #include "simulation/SessionProcesses.h"
 #include "simulation/SessionScripts.h"
 #include "simulation/SessionTime.h"
-#include "simulation/SimulationDocumentBuilder.h"
-#include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "simulation/TraceModel.h"
@@ -234,8 +235,7 @@ namespace {
 // Creates the variable or model of `row` through `builder`.
 class RowMaker {
   public:
-    RowMaker(_jyx_telva_document::tcl::DocumentBuilder& builder,
-             const SimulationDocumentSettings& settings)
+    RowMaker(SimulationDocumentBase& builder, const SimulationDocumentSettings& settings)
         : builder(builder), settings(settings), document(builder.getDocument()) {}
 
     void make(const Row& row) {
@@ -319,7 +319,12 @@ class RowMaker {
     void makeModel(Model which) {
         switch (which) {
             case Model::Session:
+                // Made, then wired (SimulationSession.h): the session
+                // includes nothing above it.
                 session = new SimulationSession(document);
+                session->useTraceManager(new MasterTraceManager(session));
+                listeners::attach(session);
+                createAliases(session, session->getUniqueIdentifier());
                 document->addModel(SimulationSession::ID, session);
                 break;
             case Model::Top: {
@@ -339,8 +344,7 @@ class RowMaker {
                 if (settings.gdbRunner != nullptr || settings.runnerFromGdbRunner) {
                     GdbRunner* gdbRunner = settings.gdbRunner;
                     if (gdbRunner != nullptr) document->addModel(GdbRunner::ID, gdbRunner);
-                    runner = new builder::SimulationDocumentBuilder::InternalGdbRunner(document,
-                                                                                       gdbRunner);
+                    runner = builder.makeInternalGdbRunner(gdbRunner);
                     timeout = gdbRunner != nullptr ? gdbRunner->getTimeout() : 0;
                 }
                 auto* gdb = new _jyx_telva_gdb::GdbSession(runner, timeout);
@@ -381,7 +385,7 @@ class RowMaker {
         }
     }
 
-    _jyx_telva_document::tcl::DocumentBuilder& builder;
+    SimulationDocumentBase& builder;
     const SimulationDocumentSettings& settings;
     Document* document;
     SimulationSession* session = nullptr;
@@ -397,6 +401,27 @@ void SimulationDocumentBase::createVariables() {
         if (row.step == Step::Variables) maker.make(row);
 }
 
+namespace {
+
+// The converter's pipelined-transaction records through the document's
+// acquisitions (ConversionModel::setPipelineAcquirer); null without them.
+_jyx_telva_tcl::utl::TclObject acquirePipelines(SimulationSession* session,
+                                                const _jyx_telva_tcl::utl::TclObject& records) {
+    AcquisitionModel* acquisition = AcquisitionModel::of(session);
+    return acquisition != nullptr ? acquisition->acquirePipelinedTransactionData(records, false)
+                                  : _jyx_telva_tcl::utl::TclObject();
+}
+
+// The analyzable handles of the bulk traces to the analysis database
+// through the document's acquisitions (TraceModel::setAnalysisAcquirer).
+void acquireTracesToAnalysis(SimulationSession* session,
+                             const _jyx_telva_tcl::utl::TclObject& descriptors) {
+    if (auto acquisition = keptModel<AcquisitionModel>(session))
+        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+}
+
+}  // namespace
+
 void SimulationDocumentBase::createOwnVariables() {
     if (getDocument() == nullptr) return;
     RowMaker maker(*this, settings);
@@ -406,9 +431,12 @@ void SimulationDocumentBase::createOwnVariables() {
     if (SimulationSession* session = SimulationSession::getSimulationSession(getDocument())) {
         ConversionModel* conversion = new ConversionModel(session);
         getDocument()->addModel(ConversionModel::ID, conversion);
+        conversion->setPipelineAcquirer(acquirePipelines);
         conversion->createClient();
         getDocument()->addModel(AcquisitionModel::ID, new AcquisitionModel(session));
-        getDocument()->addModel(TraceModel::ID, new TraceModel(session));
+        TraceModel* traces = new TraceModel(session);
+        traces->setAnalysisAcquirer(acquireTracesToAnalysis);
+        getDocument()->addModel(TraceModel::ID, traces);
         getDocument()->addModel(PostElaborationModel::ID, new PostElaborationModel(session));
         getDocument()->addModel(BreakpointModel::ID, new BreakpointModel(session));
         getDocument()->addModel(LifeCycleModel::ID, new LifeCycleModel(session));
@@ -418,19 +446,6 @@ void SimulationDocumentBase::createOwnVariables() {
         getDocument()->addModel(SessionProcesses::ID, new SessionProcesses(session));
         getDocument()->addModel(SessionScripts::ID, new SessionScripts(session));
     }
-}
-
-Document* createSimulationDocument(Document* parent, const SimulationDocumentSettings& settings) {
-    // Nothing of the making is a user's action (see the header).
-    _jyx_telva_document::RecordReplay recordingOff(false);
-    builder::SimulationDocumentBuilder builder(settings);
-    _jyx_telva_object::ObjRef<Document> document(builder.getDocument());
-    if (document == nullptr) return nullptr;
-    builder.doBuild(parent);
-    if (document->isDestroying()) return nullptr;
-    SimulationMap::singleton()->registerSimulation(
-        SimulationSession::getSimulationSession(document));
-    return document;
 }
 
 }  // namespace simulation

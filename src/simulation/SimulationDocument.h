@@ -29,7 +29,9 @@
 // IsLittleEndian, OverwriteSimulationDirectory (and EnableVPPLUS,
 // PostSimulationMode by their sources).
 //
-// Models: the session (SimulationSession::ID); the design top
+// Models: the session (SimulationSession::ID), wired as it is made (its
+// trace manager, adapters, farewell and public aliases: SimulationSession.h,
+// "Wiring"); the design top
 // (simulation::Top, under top::Top::ID and IntrospectionHolder::ID, named
 // "IntrospectionHolder"); an empty TypesDataHolder; the debugger session
 // (GdbSession::ID, named "GdbSession", storing enabled), with the session
@@ -41,15 +43,18 @@
 // CompilationModel; after WatchRoots the watch model (WatcherModel::ID) and
 // the current-process model (Interfaces::CurrentProcess,
 // CurrentProcessModel.h). Last the conversion model (ConversionModel::ID)
-// with its converter client (a Tcl error of the client's set-up throws). The project's
+// with its converter client (a Tcl error of the client's set-up throws),
+// then the models of the session's concerns; the conversion and trace
+// models reach the acquisitions through the acquirers handed to them here
+// (setPipelineAcquirer, setAnalysisAcquirer). The project's
 // SimulationNamesFiles list is made by the variable step, before all
 // others, so that it takes the parent's value.
 //
-// createSimulationDocument makes a document through the builder with the
-// recording of user actions held off: a document made outside a command
-// records only its creation, never its variables. The session is
-// registered with the registry (SimulationMap.h) at the end, which
-// announces "simulation_opened".
+// createSimulationDocument (SimulationDocumentBuilder.h) makes a document
+// through the builder with the recording of user actions held off: a
+// document made outside a command records only its creation, never its
+// variables. The session is registered with the registry (SimulationMap.h)
+// at the end, which announces "simulation_opened".
 //
 // The routine's caller keeps the document alive (a strong reference taken
 // before the next finalization pass); the document owns everything above.
@@ -96,6 +101,10 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
     SimulationDocumentBase(_jyx_telva_document::Document* document,
                            const SimulationDocumentSettings& settings);
 
+    // The application runner of the debugger session over `runner` (null:
+    // none) for the document: the builder's InternalGdbRunner.
+    virtual _jyx_telva_tcl::net::ApplicationRunner* makeInternalGdbRunner(GdbRunner* runner) = 0;
+
   protected:
     // The base's variables, then SimulationNamesFiles.
     void createVariables() override;
@@ -107,12 +116,6 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
   private:
     SimulationDocumentSettings settings;
 };
-
-// Makes a simulation document under `parent` (may be null) with the
-// builder of simulation documents over `settings` and registers the session
-// (see the top). Returns the document; null when its build failed.
-_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
-                                                        const SimulationDocumentSettings& settings);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

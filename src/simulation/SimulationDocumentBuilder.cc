@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 #include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionLoading.h"
 #include "simulation/SimulationCommands.h"
 #include "simulation/SimulationMap.h"
@@ -74,6 +75,11 @@ void SimulationDocumentBuilder::InternalGdbRunner::run() {
     Document* target = document;
     if (target == nullptr || runner == nullptr) return;
     runner->run(target);
+}
+
+_jyx_telva_tcl::net::ApplicationRunner* SimulationDocumentBuilder::makeInternalGdbRunner(
+    GdbRunner* gdbRunner) {
+    return new InternalGdbRunner(getDocument(), gdbRunner);
 }
 
 // ---- The builder -----------------------------------------------------------------------
@@ -169,26 +175,7 @@ Document* SimulationDocumentBuilder::load(const String& directory, GdbRunner* ru
 }
 
 void SimulationDocumentBuilder::updateSimulationLists(Document* document) {
-    String projectName =
-        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
-    project::Project* project =
-        project::Project::getProjectByName(projectName.isNull() ? String("") : projectName);
-    String directory = Interfaces::getStringFromModel(document, Interfaces::SimulationDirectory);
-    if (directory.isNull()) directory = String("");
-    if (project != nullptr) {
-        project->addSimulation(directory);
-        return;
-    }
-    Document* main = Document::getMainDocument();
-    if (Interfaces::findModel<Interfaces::ListVariableModel>(
-            main, Interfaces::ExternalSimulations) == nullptr)
-        return;
-    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
-    TclObject entry(directory);
-    for (int i = 0; i < runs.getElementCount(); ++i)
-        if (runs.getElement(i) == entry) return;
-    runs << entry;
-    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
+    listSimulationDirectory(document);
 }
 
 // ---- The creator -----------------------------------------------------------------------
@@ -232,5 +219,20 @@ void SimulationDocumentBuilder::registerCreatorCommand() {
 }
 
 }  // namespace builder
+
+_jyx_telva_document::Document* createSimulationDocument(
+    _jyx_telva_document::Document* parent, const SimulationDocumentSettings& settings) {
+    // Nothing of the making is a user's action (SimulationDocumentBuilder.h).
+    _jyx_telva_document::RecordReplay recordingOff(false);
+    builder::SimulationDocumentBuilder builder(settings);
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> document(builder.getDocument());
+    if (document == nullptr) return nullptr;
+    builder.doBuild(parent);
+    if (document->isDestroying()) return nullptr;
+    SimulationMap::singleton()->registerSimulation(
+        SimulationSession::getSimulationSession(document));
+    return document;
+}
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

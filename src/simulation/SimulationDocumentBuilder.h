@@ -45,7 +45,8 @@
 // updateSimulationLists (document): the document's SimulationDirectory goes
 // to the project named by its SimulatingProjectName when that is loaded,
 // else into the main document's ExternalSimulations list unless an equal
-// element is there.
+// element is there (listSimulationDirectory, SessionFiles.h, which the start
+// command calls too).
 //
 // The whole of create and load runs with the recording of user actions held
 // off (document/RecordReplay.h): they are called by the creator, the
@@ -137,6 +138,9 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
     // interpreter, once per process.
     static void registerCreatorCommand();
 
+    // A new InternalGdbRunner of the document and `runner`.
+    _jyx_telva_tcl::net::ApplicationRunner* makeInternalGdbRunner(GdbRunner* runner) override;
+
     bool isFirst() const { return first; }
     const String& getAbsoluteDirectory() const { return absoluteDirectory; }
 
@@ -153,6 +157,12 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
 };
 
 }  // namespace builder
+
+// Makes a simulation document under `parent` (may be null) with the
+// builder of simulation documents over `settings` and registers the session
+// (SimulationDocument.h). Returns the document; null when its build failed.
+_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
+                                                        const SimulationDocumentSettings& settings);
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

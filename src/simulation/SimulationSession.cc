@@ -1,8 +1,10 @@
-// The simulation session: construction, destruction, finding and the plain
-// accessors (see SimulationSession.h; the callbacks, aliases and public
-// commands are in SessionCallbacks.cc).
+// The simulation session: construction, destruction, finding, the plain
+// accessors and the lists of clients (see SimulationSession.h; the
+// callbacks, aliases and public commands are in SessionCallbacks.cc, the
+// wiring of a new session in SessionListeners.cc).
 #include "simulation/SimulationSession.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "companions/external/ExternalSimulationControl.h"
@@ -12,15 +14,10 @@
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
-#include "simulation/ConversionModel.h"
-#include "simulation/MasterTraceManager.h"
-#include "simulation/SessionCallbacks.h"
-#include "simulation/SessionListeners.h"
-#include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
-#include "simulation/TimeParamsHolder.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
+#include "systemc/MarkingTraceManager.h"
 #include "tcl/Interpreter.h"
 #include "tcl/net/ConnectionObjectsMap.h"
 #include "types/TypesDataLoader.h"
@@ -78,16 +75,8 @@ SimulationSession::SimulationSession(Document* owner)
     : invocationId(++simulation_session_number),
       sessionNumber(invocationId),
       document(owner),
-      traceManager(new MasterTraceManager(this)),
       isElaborated(false),
-      isAtExit(false),
-      debuggerOpened(new listeners::DebuggerOpened(this)),
-      debuggerClosed(new listeners::DebuggerClosed(this)),
-      analysisRequests{new listeners::UpdateRequested(this),
-                       new listeners::UpdateTreeRequested(this),
-                       new listeners::SyncTimeRequested(this)},
-      tlmClientListener(new listeners::TlmClientDead(this)),
-      profilingClientListener(new listeners::ProfilingClientDead(this)) {
+      isAtExit(false) {
     publicInterpreter = new Interpreter(Interpreter::SAFE);
     for (const char* command : kExposedCommands) publicInterpreter->expose(command, nullptr);
     // The errors of the three steps below are ignored: the interpreter stays
@@ -123,20 +112,22 @@ SimulationSession::SimulationSession(Document* owner)
         uniqueIdentifier = String(name);
     }
     sessions()->addElement(this);
-    createAliases(this, uniqueIdentifier);
     if (owner != nullptr) owner->addOwnedObject(this);
-    for (auto& listener : analysisRequests)
-        analysis_interface::AnalysisInterface::singleton()->addListener(
-            static_cast<analysis_interface::AnalysisInterfaceListener*>(listener));
 }
 
 SimulationSession::~SimulationSession() {
     sessions()->removeElement(this);
-    SimulationMap::singleton()->unRegisterSimulation(this);
-    if (ConversionModel* conversion = ConversionModel::of(this)) conversion->cancel();
+    if (farewell != nullptr) farewell(this);
     publicInterpreter = nullptr;
     externalControl = nullptr;
     traceManager = nullptr;
+}
+
+void SimulationSession::hearThrough(const Adapters& made) {
+    adapters = made;
+    for (auto& listener : adapters.analysisRequests)
+        analysis_interface::AnalysisInterface::singleton()->addListener(
+            static_cast<analysis_interface::AnalysisInterfaceListener*>(listener));
 }
 
 // ---- Finding --------------------------------------------------------------------
@@ -193,7 +184,7 @@ types::TypesDataHolder* SimulationSession::getTypesDataHolder() const {
 top::Top* SimulationSession::getTop() const { return top::Top::getTop(getDocument()); }
 
 systemc::Introspection* SimulationSession::getIntrospection() const {
-    auto* top = dynamic_cast<Top*>(getTop());
+    top::Top* top = getTop();
     return top != nullptr ? top->getIntrospection() : nullptr;
 }
 
@@ -281,6 +272,84 @@ String SimulationSession::getSimulationVisibleName(bool withPrefix) const {
 void SimulationSession::useExternalSimulationControl(ExternalSimulationControl* control) {
     if (control == externalControl) return;
     externalControl = control;
+}
+
+// ---- TLM and profiling clients ---------------------------------------------------
+
+namespace {
+
+// The list as it is now, each client held for the walk.
+template <class C>
+std::vector<_jyx_telva_object::ObjRef<C>> copyOf(
+    const std::vector<_jyx_telva_object::ObjRef<C>>& list) {
+    return list;
+}
+
+template <class C, class L>
+void attach(std::vector<_jyx_telva_object::ObjRef<C>>& list, C* client, L* listener) {
+    list.emplace_back(client);
+    client->addListener(listener);
+}
+
+template <class C>
+void detach(std::vector<_jyx_telva_object::ObjRef<C>>& list, C* client) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [client](const _jyx_telva_object::ObjRef<C>& entry) {
+                                  return static_cast<C*>(entry) == client;
+                              }),
+               list.end());
+}
+
+}  // namespace
+
+void SimulationSession::addTlmClient(TlmClient* client) {
+    if (client == nullptr) return;
+    attach(tlmClients, client, static_cast<tlm_client::TlmClientListener*>(adapters.tlmClient));
+    notifyListeners(SimulationSessionListener::TlmClientsChanged{this});
+}
+
+void SimulationSession::removeTlmClient(TlmClient* client) {
+    if (client == nullptr) return;
+    detach(tlmClients, client);
+    notifyListeners(SimulationSessionListener::TlmClientsChanged{this});
+}
+
+void SimulationSession::getTlmClients(_jyx_telva_utl::OutIterator<TlmClient*>& out) {
+    for (auto& client : copyOf(tlmClients))
+        if (client->isAlive()) out.push(client);
+}
+
+void SimulationSession::refreshTlmClients() {
+    for (auto& client : copyOf(tlmClients))
+        if (client->isAlive()) client->refresh();
+}
+
+void SimulationSession::syncTimeInTlmClients(int64_t time) {
+    for (auto& client : copyOf(tlmClients))
+        if (client->isAlive()) client->syncTime(time);
+}
+
+void SimulationSession::addProfilingClient(ProfilingClient* client) {
+    if (client == nullptr) return;
+    attach(profilingClients, client,
+           static_cast<profiling_client::ProfilingClientListener*>(adapters.profilingClient));
+    notifyListeners(SimulationSessionListener::ProfilingClientsChanged{this});
+}
+
+void SimulationSession::removeProfilingClient(ProfilingClient* client) {
+    if (client == nullptr) return;
+    detach(profilingClients, client);
+    notifyListeners(SimulationSessionListener::ProfilingClientsChanged{this});
+}
+
+void SimulationSession::getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out) {
+    for (auto& client : copyOf(profilingClients))
+        if (client->isAlive()) out.push(client);
+}
+
+void SimulationSession::refreshProfilingClients() {
+    for (auto& client : copyOf(profilingClients))
+        if (client->isAlive()) client->refresh();
 }
 
 }  // namespace simulation

@@ -25,6 +25,14 @@
 // The session hears the debugger, the analysis windows and its clients
 // through adapters, one per event, that call its handlers (SessionListeners.h).
 //
+// Wiring. The session sits below the models that do its work: it includes
+// none of them. Its maker (the document's builder, SimulationDocument.cc)
+// wires it right after construction, in this order: its trace manager
+// (useTraceManager), its adapters and its farewell (listeners::attach,
+// SessionListeners.h), then its public aliases for uniqueIdentifier
+// (createAliases, SessionCallbacks.h), which also registers the callbacks
+// the first time.
+//
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
@@ -135,6 +143,7 @@ class Project;
 namespace systemc {
 class DesignRootHandle;
 class Handle;
+class MarkingTraceManager;
 class TraceManager;
 class TraceVisitor;
 class Introspection;
@@ -210,16 +219,39 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     };
 
     // Builds the session of `document` (the steps of the file comment, in
-    // the order: numbers, trace manager, public interpreter with its
-    // commands, environment and init script, unique identifier, the list of
-    // sessions, the aliases and the callbacks, owned by the document, a
-    // listener of the analysis interface). A missing V2_HOME, init script or
-    // environment copy is ignored. Does not register itself under ID (the
-    // document's maker does).
+    // the order: numbers, public interpreter with its commands, environment
+    // and init script, unique identifier, the list of sessions, owned by the
+    // document). A missing V2_HOME, init script or environment copy is
+    // ignored. Does not register itself under ID, and is not wired yet (see
+    // Wiring at the top: the document's maker does both).
     explicit SimulationSession(Document* document);
-    // Leaves the list of sessions and the registry (which announces
-    // "simulation_closed"), then releases what it owns.
+    // Leaves the list of sessions, runs its farewell (which leaves the
+    // registry, announcing "simulation_closed", and cancels the converter's
+    // client), then releases what it owns.
     ~SimulationSession() override;
+
+    // ---- Wiring (see the top) ------------------------------------------------
+
+    // The adapters through which the session hears (SessionListeners.h).
+    struct Adapters {
+        _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;
+        _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerClosed;
+        _jyx_telva_object::ObjRef<analysis_interface::AnalysisInterfaceListener>
+            analysisRequests[3];
+        _jyx_telva_object::ObjRef<tlm_client::TlmClientListener> tlmClient;
+        _jyx_telva_object::ObjRef<profiling_client::ProfilingClientListener> profilingClient;
+    };
+    // Holds `made` for the session's life and adds its analysis adapters, in
+    // order, to the analysis interface. Once, by the session's maker.
+    void hearThrough(const Adapters& made);
+    // What the destructor runs once the session has left the list of
+    // sessions; null runs nothing. Once, by the session's maker.
+    typedef void (*Farewell)(SimulationSession* session);
+    void setFarewell(Farewell farewell) { this->farewell = farewell; }
+    // Holds `manager` (made over this session) as the trace manager for the
+    // session's life. Once, by the session's maker, before anything traces;
+    // defined with the manager (MasterTraceManager.cc).
+    void useTraceManager(MasterTraceManager* manager);
 
     // ---- Finding ------------------------------------------------------------
 
@@ -278,7 +310,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // the simulation directory's base name in parentheses.
     String getSimulationVisibleName(bool withPrefix) const;
 
-    MasterTraceManager* getTraceManager() const { return traceManager; }
+    // The trace manager (useTraceManager; MasterTraceManager.cc).
+    MasterTraceManager* getTraceManager() const;
     ExternalSimulationControl* getExternalSimulationControl() const { return externalControl; }
     // Replaces the control (the same one again changes nothing).
     void useExternalSimulationControl(ExternalSimulationControl* control);
@@ -456,7 +489,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     int32_t invocationId;
     int32_t sessionNumber;
     _jyx_telva_object::WeakObjRef<Document> document;
-    _jyx_telva_object::ObjRef<MasterTraceManager> traceManager;
+    // The MasterTraceManager of useTraceManager, held through its base: the
+    // session's code needs no more of it than its release.
+    _jyx_telva_object::ObjRef<systemc::MarkingTraceManager> traceManager;
     _jyx_telva_object::ObjRef<ExternalSimulationControl> externalControl;
     _jyx_telva_object::ObjRef<_jyx_telva_tcl::utl::Interpreter> publicInterpreter;
     String uniqueIdentifier;
@@ -465,13 +500,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     TclObject atExitReport;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
-    // The adapters through which the session hears (SessionListeners.h),
-    // made by the constructor.
-    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;
-    _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerClosed;
-    _jyx_telva_object::ObjRef<analysis_interface::AnalysisInterfaceListener> analysisRequests[3];
-    _jyx_telva_object::ObjRef<tlm_client::TlmClientListener> tlmClientListener;
-    _jyx_telva_object::ObjRef<profiling_client::ProfilingClientListener> profilingClientListener;
+    // The adapters through which the session hears (hearThrough) and the
+    // farewell (setFarewell).
+    Adapters adapters;
+    Farewell farewell = nullptr;
 };
 
 }  // namespace simulation

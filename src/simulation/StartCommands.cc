@@ -16,13 +16,12 @@
 #include "shell/Shell.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/CurrentProcessModel.h"
-#include "simulation/LifeCycleModel.h"
 #include "simulation/SessionEnvironment.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SessionViewOptions.h"
-#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
+#include "simulation/SystemCCompatibility.h"
 #include "utl/Exception.h"
 #include "utl/SystemIO.h"
 #include "view_options/ViewOptionsManager.h"
@@ -169,7 +168,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     setBooleanToModel(document, PostSimulationMode, false);
 
     // 3, 4, 5.
-    LifeCycleModel::check_SystemC_compatibility(session->getDocument());
+    checkSystemCCompatibility(session->getDocument());
     String executable = getStringFromModel(document, Executable);
     String arguments = getStringFromModel(document, CommandLineArgs);
     TclObject externalEnvironment = emptyStartList();
@@ -238,8 +237,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     }
 
     // 13, 14, 15.
-    if (mode != StartMode::Reset)
-        builder::SimulationDocumentBuilder::updateSimulationLists(document);
+    if (mode != StartMode::Reset) listSimulationDirectory(document);
     if (auto* process = dynamic_cast<CurrentProcessModel*>(document->getModel(CurrentProcess)))
         process->reset();
     _jyx_telva_object::ObjRef<GdbSession> gdb(session->getGdbSession());

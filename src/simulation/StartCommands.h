@@ -34,7 +34,7 @@
 //   1  the document stores into SimulationDirectory with the session's
 //      storage prefix
 //   2  ResimulateTrigger := "ok", PostSimulationMode := 0
-//   3  the SystemC version check (LifeCycleModel::check_SystemC_compatibility)
+//   3  the SystemC version check (checkSystemCCompatibility, SystemCCompatibility.h)
 //   4  Executable and CommandLineArgs read; the environment empty
 //   5  the mode; GdbRunner::isAttaching bound to (mode == attach)
 //   6  start mode with an enabled external control: its resimulate; Handled

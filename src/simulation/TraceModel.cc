@@ -47,7 +47,6 @@
 #include "document/tcl/StorableModels.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
-#include "simulation/AcquisitionModel.h"
 #include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionFiles.h"
@@ -56,9 +55,7 @@
 #include "simulation/SessionTracing.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
-#include "simulation/TraceTclCommands.h"
 #include "simulation/TranscriptOff.h"
-#include "simulation/WaveModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -130,19 +127,7 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The analyzable handles among `descriptors` to the analysis database
-// (AcquisitionModel), when AccelerateAnalysis is on.
-void acquireToAnalysisIfAccelerated(SimulationSession* session, const TclObject& descriptors) {
-    if (!bulkAccelerateAnalysis(session->getDocument())) return;
-    if (auto acquisition = keptModel<AcquisitionModel>(session))
-        acquisition->acquireDescriptorsToAnalysis(descriptors, false);
-}
-
 // ---- Tracing ---------------------------------------------------------------
-
-// The script hook of the public trace command (left to users' scripts;
-// undefined by default).
-const char kHiddenTraceProcedure[] = "::v2::simulation::public::impl::hidden_trace";
 
 // The introspection of `session`; throws "Introspection not found".
 systemc::Introspection& requireIntrospection(const SimulationSession* session) {
@@ -204,6 +189,13 @@ TraceModel::TraceModel(SimulationSession* owner) : session(owner) {}
 
 TraceModel::~TraceModel() {}
 
+void TraceModel::acquireToAnalysisIfAccelerated(const TclObject& descriptors) {
+    SimulationSession* live = session;
+    if (live == nullptr || analysisAcquirer == nullptr) return;
+    if (!bulkAccelerateAnalysis(live->getDocument())) return;
+    analysisAcquirer(live, descriptors);
+}
+
 void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets) {
     SimulationSession* live = session;
     if (live == nullptr) return;
@@ -239,7 +231,7 @@ void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSo
     collector.descriptors.makeEmptyList();
     root->traverseHierarchy(collector);
 
-    acquireToAnalysisIfAccelerated(live, collector.descriptors);
+    acquireToAnalysisIfAccelerated(collector.descriptors);
 }
 
 void TraceModel::traceAllAcChannels() {
@@ -314,7 +306,7 @@ void TraceModel::tracePowerAttributes(const TclObject& attributePaths) {
     collector.descriptors.makeEmptyList();
     introspection->getDesignRoot()->traverseHierarchy(collector);
 
-    acquireToAnalysisIfAccelerated(live, collector.descriptors);
+    acquireToAnalysisIfAccelerated(collector.descriptors);
 }
 
 void TraceModel::traceHierachicalPaths(const TclObject& paths) {
@@ -379,7 +371,7 @@ void TraceModel::restoreTraces(bool historic) {
             // One descriptor that fails does not stop the others.
         }
     }
-    if (live->getIsElaborated()) acquireToAnalysisIfAccelerated(live, analyzable);
+    if (live->getIsElaborated()) acquireToAnalysisIfAccelerated(analyzable);
 
     TclObject bindings = membersOf(historic ? I::HistoricTraceBindingsList : I::TraceBindingsList);
     count = bindings.isNull() ? 0 : bindings.getElementCount();
@@ -525,8 +517,8 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
             continue;
         }
         if (waveFiles) {
-            TclObject words = TclObject::listOf(
-                {"-wave", WaveModel::getWaveTitleByWaveFile(String(item.getString()))});
+            TclObject words =
+                TclObject::listOf({"-wave", getWaveTitleOfNamesFile(String(item.getString()))});
             try {
                 if (tracing)
                     public_command_trace(words);
@@ -760,70 +752,6 @@ TclObject TraceModel::doAdditionalTraces(const TclObject& descriptors) {
         for (int j = 0; j < more.getElementCount(); ++j) traced << more.getElement(j);
     }
     return traced;
-}
-
-// ---- The public commands on handles -----------------------------------------------
-
-TclObject TraceModel::public_command_find(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    return live->public_command_on_handles<systemc::FindForTraceTclCommand>(arguments);
-}
-
-TclObject TraceModel::public_command_trace(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
-    if (publicInterpreter != nullptr) {
-        // A user's script may take over the trace command; when it fails
-        // (as the undefined procedure does) the built-in one runs.
-        try {
-            return publicInterpreter->eval_ex(
-                TclObject::listOf({"eval", kHiddenTraceProcedure, arguments}));
-        } catch (Exception*) {
-        }
-    }
-    TclObject output;
-    {
-        Local<SimulationSession*> bind(TraceTclCommandWithWave::currentSimulationSession, live);
-        output = live->public_command_on_handles<TraceTclCommandWithWave>(arguments);
-    }
-    recordTraceCommand(String("trace"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_untrace(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output;
-    {
-        Local<SimulationSession*> bind(UntraceTclCommandWithWave::currentSimulationSession, live);
-        output = live->public_command_on_handles<UntraceTclCommandWithWave>(arguments);
-    }
-    recordTraceCommand(String("untrace"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_trace_transactions(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output = live->public_command_on_handles<systemc::TraceMethodsTclCommand>(arguments);
-    recordTraceCommand(String("trace_transactions"), arguments);
-    return output;
-}
-
-TclObject TraceModel::public_command_untrace_transactions(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (live == nullptr) return TclObject();
-    ObjRef<SimulationSession> keepSession(live);
-    TclObject output =
-        live->public_command_on_handles<systemc::UntraceMethodsTclCommand>(arguments);
-    recordTraceCommand(String("untrace_transactions"), arguments);
-    return output;
 }
 
 }  // namespace simulation

@@ -98,7 +98,8 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
                                  systemc::TraceVisitor* visitor = nullptr);
     TclObject doAdditionalTraces(const TclObject& descriptors);
     // The public commands on handles (command output as result; empty
-    // without the session).
+    // without the session). Defined with the commands they run
+    // (TraceTclCommands.cc), which call this model.
     TclObject public_command_find(const TclObject& arguments);
     TclObject public_command_trace(const TclObject& arguments);
     TclObject public_command_untrace(const TclObject& arguments);
@@ -145,13 +146,26 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
     // no path, the SystemC paths of every traced design node, one a line.
     TclObject logData(const TclObject& arguments);
 
+    // How the bulk traces and the restore hand analyzable handles to the
+    // analysis database when AccelerateAnalysis is on: the document's
+    // AcquisitionModel (acquireDescriptorsToAnalysis, not by the user),
+    // handed over by the document's maker, which makes both models
+    // (SimulationDocument.cc): the acquisitions sit above the tracing they
+    // use. None set: nothing is handed.
+    typedef void (*AnalysisAcquirer)(SimulationSession* session, const TclObject& descriptors);
+    void setAnalysisAcquirer(AnalysisAcquirer acquirer) { analysisAcquirer = acquirer; }
+
   private:
+    // `descriptors` through the analysis acquirer, when AccelerateAnalysis
+    // is on and the session lives.
+    void acquireToAnalysisIfAccelerated(const TclObject& descriptors);
     // Both of the above: each item's transcript line, then its request.
     TclObject traceOrUntraceBindingsMethods(const TclObject& items, bool tracing);
     // The walk shared by trace and untrace.
     TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
 
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
+    AnalysisAcquirer analysisAcquirer = nullptr;
 };
 
 }  // namespace simulation

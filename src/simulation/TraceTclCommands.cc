@@ -12,11 +12,14 @@
 #include "shell/Shell.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/KeptModel.h"
+#include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/TraceWaveCommands.h"
 #include "simulation/WaveModel.h"
 #include "systemc/ObjectAttributeHandle.h"
+#include "tcl/Interpreter.h"
+#include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -24,6 +27,8 @@ namespace simulation {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::DocumentManager;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::Local;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::StringBuffer;
@@ -362,6 +367,140 @@ void AcquireToAnalysisTclCommand::reportActions() {
 bool AcquireToAnalysisTclCommand::isBatchMode() {
     const char* value = std::getenv("V2_BATCH_MODE");
     return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// ---- The public commands that run these commands ------------------------------------
+//
+// The public commands of the models (TraceModel, WaveModel's wave_add,
+// AcquisitionModel's acquire_to_analysis) are defined here, with the
+// commands they run: the models stay below the commands, which call them.
+
+namespace {
+
+// The script hook of the public trace command (left to users' scripts;
+// undefined by default).
+const char kHiddenTraceProcedure[] = "::v2::simulation::public::impl::hidden_trace";
+// The kinds acquire_to_analysis looks for when none is given.
+const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
+
+}  // namespace
+
+TclObject TraceModel::public_command_find(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keepSession(live);
+    return live->public_command_on_handles<systemc::FindForTraceTclCommand>(arguments);
+}
+
+TclObject TraceModel::public_command_trace(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keepSession(live);
+    _jyx_telva_tcl::utl::Interpreter* publicInterpreter = live->getPublicInterpreter();
+    if (publicInterpreter != nullptr) {
+        // A user's script may take over the trace command; when it fails
+        // (as the undefined procedure does) the built-in one runs.
+        try {
+            return publicInterpreter->eval_ex(
+                TclObject::listOf({"eval", kHiddenTraceProcedure, arguments}));
+        } catch (Exception*) {
+        }
+    }
+    TclObject output;
+    {
+        Local<SimulationSession*> bind(TraceTclCommandWithWave::currentSimulationSession, live);
+        output = live->public_command_on_handles<TraceTclCommandWithWave>(arguments);
+    }
+    recordTraceCommand(String("trace"), arguments);
+    return output;
+}
+
+TclObject TraceModel::public_command_untrace(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keepSession(live);
+    TclObject output;
+    {
+        Local<SimulationSession*> bind(UntraceTclCommandWithWave::currentSimulationSession, live);
+        output = live->public_command_on_handles<UntraceTclCommandWithWave>(arguments);
+    }
+    recordTraceCommand(String("untrace"), arguments);
+    return output;
+}
+
+TclObject TraceModel::public_command_trace_transactions(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keepSession(live);
+    TclObject output = live->public_command_on_handles<systemc::TraceMethodsTclCommand>(arguments);
+    recordTraceCommand(String("trace_transactions"), arguments);
+    return output;
+}
+
+TclObject TraceModel::public_command_untrace_transactions(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keepSession(live);
+    TclObject output =
+        live->public_command_on_handles<systemc::UntraceMethodsTclCommand>(arguments);
+    recordTraceCommand(String("untrace_transactions"), arguments);
+    return output;
+}
+
+TclObject WaveModel::waveAdd(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (SimulationSession::getDocument(live) == nullptr) return TclObject();
+    ObjRef<SimulationSession> keep(live);
+    TclObject result;
+    {
+        _jyx_telva_utl::Local<SimulationSession*> current(
+            AcquireTclCommand::currentSimulationSession, live);
+        result = live->public_command_on_handles<AcquireTclCommand>(arguments);
+    }
+    // With "-trace", the items (the words after the wave name) are traced
+    // too: the transcript gets them as a trace command.
+    bool traced = false;
+    TclObject items;
+    items.makeEmptyList();
+    int count = arguments.isNull() ? 0 : arguments.getElementCount();
+    for (int i = 1; i < count; ++i) {
+        TclObject word = arguments.getElement(i);
+        if (std::strcmp(word.getString(""), "-trace") == 0) {
+            traced = true;
+        } else {
+            items << word;
+        }
+    }
+    auto traces = keptModel<TraceModel>(live);
+    if (traced && items.getElementCount() > 0 && traces != nullptr)
+        traces->recordTraceCommand("trace", items);
+    return result;
+}
+
+TclObject AcquisitionModel::public_command_acquire_to_analysis(const TclObject& arguments) {
+    SimulationSession* live = session;
+    if (live == nullptr) return TclObject();
+    ObjRef<SimulationSession> keep(live);
+    _jyx_telva_utl::Local<SimulationSession*> current(
+        AcquireToAnalysisTclCommand::currentSimulationSession, live);
+    // The words without "-kind VALUE"; the kind goes last.
+    TclObject words;
+    words.makeEmptyList();
+    String kind("any");
+    const int count = arguments.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const TclObject word = arguments.getElement(i);
+        if (String(word.getString()) == "-kind") {
+            if (i + 1 < count) kind = String(arguments.getElement(++i).getString());
+            continue;
+        }
+        words << word;
+    }
+    words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
+    TclObject output = live->public_command_on_handles<AcquireToAnalysisTclCommand>(words);
+    if (auto traces = keptModel<TraceModel>(live))
+        traces->recordTraceCommand(String("trace"), words);
+    return output;
 }
 
 }  // namespace simulation

@@ -6,6 +6,9 @@
 // waits run nested event loops.
 #include "simulation/TraceWaveCommands.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "companions/wave/WaveInterface.h"
 #include "companions/wave/WaveObject.h"
 #include "document/Document.h"
@@ -20,7 +23,6 @@
 #include "simulation/TraceModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
-#include "utl/StringUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -201,8 +203,21 @@ LocalVariable<bool>* OpenNewWaveCommand::getBooleanArgumentVariable(const String
 }
 
 String OpenNewWaveCommand::getWaveNameFromNamesFilePath(const String& path) {
-    TclObject tail = TclObject::listOf({"file", "tail", path}).eval_ex();
-    return _jyx_telva_utl::StringUtilities::dirname_or_self(tail.getString(""), '.');
+    return WaveModel::getWaveNameByNamesFile(path);
+}
+
+// The public wave_open (WaveModel.h), defined with the command it runs.
+TclObject WaveModel::waveOpen(const TclObject& arguments) {
+    const char* batch = std::getenv("V2_BATCH_MODE");
+    if (batch != nullptr && std::strcmp(batch, "1") == 0) return TclObject();
+    String name = waveNameOf(arguments, "wave open wavename");
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return TclObject();
+    _jyx_telva_utl::Local<String> path(OpenNewWaveCommand::NamesFilePath,
+                                       getWaveFileByWaveTitle(name));
+    _jyx_telva_utl::Local<bool> fromPublic(OpenNewWaveCommand::CalledFromPublicCommand, true);
+    OpenNewWaveCommand::singleton()->execute(document);
+    return TclObject();
 }
 
 void NotifyWaveEventCommand::run(Document*) {

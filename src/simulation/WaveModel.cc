@@ -22,17 +22,16 @@
 #include "simulation/ConversionModel.h"
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
+#include "simulation/SessionFiles.h"
 #include "simulation/SessionHandleCommands.h"
 #include "simulation/SessionTracing.h"
-#include "simulation/SessionTreeSelections.h"
 #include "simulation/SimulationSession.h"
-#include "simulation/TraceModel.h"
-#include "simulation/TraceTclCommands.h"
-#include "simulation/TraceWaveCommands.h"
+#include "simulation/StlAcquiredSizes.h"
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
+#include "utl/StringUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -91,16 +90,6 @@ void emptyNamesFile(const String& path) {
     if (std::FILE* out = std::fopen(path.c_str(), "wb")) std::fclose(out);
 }
 
-// The one word of a wave command (`usage` its form for the error), which
-// must not be empty.
-String waveNameOfWaveCommand(const TclObject& arguments, const char* usage) {
-    if (arguments.isNull() || arguments.getElementCount() != 1)
-        Exception::throwException(String("wrong # args: should be \"") + usage + "\"");
-    String name(arguments.getElement(0).getString(""));
-    if (name.isEmpty()) Exception::throwException("Wave name not specified.");
-    return name;
-}
-
 }  // namespace
 
 _jyx_telva_object::ModelID<WaveModel> WaveModel::ID;
@@ -131,7 +120,20 @@ String WaveModel::getWaveFileByWaveTitle(const String& title) const {
 }
 
 String WaveModel::getWaveTitleByWaveFile(const String& path) {
-    return _jyx_telva_shell::Shell::file_rootname(ShellUtilities::basename(path).c_str());
+    return getWaveTitleOfNamesFile(path);
+}
+
+String WaveModel::getWaveNameByNamesFile(const String& path) {
+    TclObject tail = TclObject::listOf({"file", "tail", path}).eval_ex();
+    return _jyx_telva_utl::StringUtilities::dirname_or_self(tail.getString(""), '.');
+}
+
+String WaveModel::waveNameOf(const TclObject& arguments, const char* usage) {
+    if (arguments.isNull() || arguments.getElementCount() != 1)
+        Exception::throwException(String("wrong # args: should be \"") + usage + "\"");
+    String name(arguments.getElement(0).getString(""));
+    if (name.isEmpty()) Exception::throwException("Wave name not specified.");
+    return name;
 }
 
 TclObject WaveModel::getAllNamesFiles() const {
@@ -277,8 +279,7 @@ void WaveModel::openWave(String path, bool fromPublic) {
             String file(record.getElement(1).getString(""));
             if (!ShellUtilities::areFilesSame(file.c_str(), path.c_str())) continue;
             _jyx_telva_wave::WaveObject(String(record.getElement(0).getString(""))).show();
-            if (!fromPublic)
-                setPublicCurrentWave(OpenNewWaveCommand::getWaveNameFromNamesFilePath(path));
+            if (!fromPublic) setPublicCurrentWave(getWaveNameByNamesFile(path));
             return;
         }
         acquire = true;
@@ -294,7 +295,7 @@ void WaveModel::openWave(String path, bool fromPublic) {
     } else {
         wave.save();
     }
-    if (!fromPublic) setPublicCurrentWave(OpenNewWaveCommand::getWaveNameFromNamesFilePath(path));
+    if (!fromPublic) setPublicCurrentWave(getWaveNameByNamesFile(path));
 }
 
 TclObject WaveModel::setPublicCurrentWave(const String& name) {
@@ -325,7 +326,7 @@ TclObject WaveModel::waveNames(const TclObject&) {
 }
 
 TclObject WaveModel::waveCreate(const TclObject& arguments) {
-    String name = waveNameOfWaveCommand(arguments, "wave create wavename");
+    String name = waveNameOf(arguments, "wave create wavename");
     SimulationSession* live = session;
     Document* document = SimulationSession::getDocument(live);
     if (document == nullptr) return TclObject();
@@ -338,21 +339,8 @@ TclObject WaveModel::waveCreate(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject WaveModel::waveOpen(const TclObject& arguments) {
-    const char* batch = std::getenv("V2_BATCH_MODE");
-    if (batch != nullptr && std::strcmp(batch, "1") == 0) return TclObject();
-    String name = waveNameOfWaveCommand(arguments, "wave open wavename");
-    Document* document = SimulationSession::getDocument(session);
-    if (document == nullptr) return TclObject();
-    _jyx_telva_utl::Local<String> path(OpenNewWaveCommand::NamesFilePath,
-                                       getWaveFileByWaveTitle(name));
-    _jyx_telva_utl::Local<bool> fromPublic(OpenNewWaveCommand::CalledFromPublicCommand, true);
-    OpenNewWaveCommand::singleton()->execute(document);
-    return TclObject();
-}
-
 TclObject WaveModel::waveClear(const TclObject& arguments) {
-    String name = waveNameOfWaveCommand(arguments, "wave clear wavename");
+    String name = waveNameOf(arguments, "wave clear wavename");
     Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return TclObject();
     String file = getWaveFileByWaveTitle(name);
@@ -364,36 +352,6 @@ TclObject WaveModel::waveClear(const TclObject& arguments) {
         emptyNamesFile(file);
     }
     return TclObject();
-}
-
-TclObject WaveModel::waveAdd(const TclObject& arguments) {
-    SimulationSession* live = session;
-    if (SimulationSession::getDocument(live) == nullptr) return TclObject();
-    ObjRef<SimulationSession> keep(live);
-    TclObject result;
-    {
-        _jyx_telva_utl::Local<SimulationSession*> current(
-            AcquireTclCommand::currentSimulationSession, live);
-        result = live->public_command_on_handles<AcquireTclCommand>(arguments);
-    }
-    // With "-trace", the items (the words after the wave name) are traced
-    // too: the transcript gets them as a trace command.
-    bool traced = false;
-    TclObject items;
-    items.makeEmptyList();
-    int count = arguments.isNull() ? 0 : arguments.getElementCount();
-    for (int i = 1; i < count; ++i) {
-        TclObject word = arguments.getElement(i);
-        if (std::strcmp(word.getString(""), "-trace") == 0) {
-            traced = true;
-        } else {
-            items << word;
-        }
-    }
-    auto traces = keptModel<TraceModel>(live);
-    if (traced && items.getElementCount() > 0 && traces != nullptr)
-        traces->recordTraceCommand("trace", items);
-    return result;
 }
 
 }  // namespace simulation

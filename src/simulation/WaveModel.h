@@ -51,6 +51,9 @@ class WaveModel : public _jyx_telva_object::DefaultObject {
     String getWaveFileByWaveTitle(const String& title) const;
     // The last component without its extension.
     static String getWaveTitleByWaveFile(const String& path);
+    // The wave name of a names file: its tail cut at its last "." (a tail
+    // without one stays whole); OpenNewWaveCommand::getWaveNameFromNamesFilePath.
+    static String getWaveNameByNamesFile(const String& path);
     // The names files of the simulation directory, in glob's order.
     TclObject getAllNamesFiles() const;
     // The names file of the first free title "waveN" (N >= 1; names files
@@ -92,7 +95,9 @@ class WaveModel : public _jyx_telva_object::DefaultObject {
     // (TraceWaveCommands.h) from the public side. wave_add WAVENAME ?-trace?
     // ITEMS... is the acquire command on handles; with "-trace" and items,
     // the transcript gets "trace ITEMS...". Without the session or its
-    // document they do nothing and answer empty.
+    // document they do nothing and answer empty. waveAdd and waveOpen are
+    // defined with the commands they run (TraceTclCommands.cc,
+    // TraceWaveCommands.cc).
     TclObject newWaveName(const TclObject& arguments);
     TclObject waveNames(const TclObject& arguments);
     TclObject waveCreate(const TclObject& arguments);
@@ -101,6 +106,10 @@ class WaveModel : public _jyx_telva_object::DefaultObject {
     TclObject waveAdd(const TclObject& arguments);
 
   private:
+    // The one word of a wave command (`usage` its form for the error), which
+    // must not be empty.
+    static String waveNameOf(const TclObject& arguments, const char* usage);
+
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
 };
 

@@ -29,7 +29,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SessionScripts.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "support/ThrownText.h"

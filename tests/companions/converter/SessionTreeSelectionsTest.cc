@@ -14,6 +14,7 @@
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "simulation/SessionTreeSelections.h"
+#include "simulation/StlAcquiredSizes.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"

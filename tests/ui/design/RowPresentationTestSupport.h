@@ -21,7 +21,7 @@
 #include "project/ProjectModelSupport.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/Interfaces.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/DesignNodeHandle.h"
