@@ -39,11 +39,16 @@ proc pause {ms} {
     vwait ::paused
 }
 
-# Waits up to `seconds` for `condition` (an expression at the global level)
-# to be true, looking every `every` milliseconds; answers whether it came
-# true.
+# Waits for `condition` (an expression at the global level) to be true,
+# looking every `every` milliseconds; answers whether it came true. The
+# callers wait for something that must come: `seconds` is what it takes on
+# an idle machine, and the wait lasts four times that, up to 600 s (never
+# less than `seconds`), since on two cores that other work shares a step
+# takes several times its idle time; a condition that never comes is then
+# reported inside the test's own time limit.
 proc waitFor {condition seconds {every 20}} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
+    set limit [expr {max($seconds, min(4 * $seconds, 600))}]
+    set end [expr {[clock milliseconds] + $limit * 1000}]
     while {[clock milliseconds] < $end} {
         if {[uplevel #0 [list expr $condition]]} {
             return 1
