@@ -35,6 +35,7 @@ namespace _jyx_telva_v2 {
 namespace simulation {
 
 using _jyx_telva_document::Command;
+using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
