@@ -22,7 +22,7 @@ using _jyx_telva_v2::simulation::WatcherModel;
 using _jyx_telva_v2::types::build::Type;
 using _jyx_telva_v2::types::build::TypesBuilder;
 
-const char kDesign[] =
+const char kWatcherDesign[] =
     "design D separator .\n"
     "module top top type 3Top addr 0x1000\n";
 
@@ -59,7 +59,8 @@ class WatcherModelTest : public SimulationTest {
     Document* documentWithDesign() {
         Document* document = makeOpenSimulation(dir.path("log"));
         std::string file = dir.path("design.dgn");
-        ObjRef<_jyx_telva_v2::design::DesignMemory> memory = systemc_test::fromDescription(kDesign);
+        ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
+            systemc_test::fromDescription(kWatcherDesign);
         memory->write(file.c_str());
         auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
             document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
