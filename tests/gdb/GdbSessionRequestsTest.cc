@@ -143,7 +143,7 @@ TEST_F(GdbSessionRequestsTest, EveryOperationSendsItsRequest) {
             [&] { session->setUserDefinedBreakpoint("", "", ""); },
             {R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::gdb_immediate {user_defined_break @@@}}} 1} 0)"}},
         // A row's breakpoint: the record and what the program compares in
-        // one deferred script (the specification one word).
+        // one deferred script (the target list one word of it).
         {"setUserDefinedBreakpoint with its target", {true, true, true},
             [&] {
                 EXPECT_TRUE(session->setUserDefinedBreakpoint(
