@@ -980,9 +980,9 @@ TEST_F(SimulateToolTest, ASecondSigintEndsARunWhoseProgramDoesNotStop) {
 // window's Stop that the first pressed sends the program its SIGINT, or
 // while gdb takes the stop that made (sent from gdb itself, so the crossing
 // is certain). The run ends as a second SIGINT ends it, gdb meets no
-// internal error, and neither gdb nor qemu could write a core file into
-// the user's folder (their core size is 0 while they run; the tool's
-// folder allows core files).
+// internal error, and neither the gdb shell, gdb nor qemu could write a
+// core file into the user's folder (their core size is 0 while they run;
+// the tool's folder allows core files).
 TEST_F(SimulateToolTest, ASecondSigintCrossingTheStopEndsTheRunCleanly) {
     // The tool is the parent of the gdb shell, gdb's parent.
     const std::string tool =
@@ -1029,7 +1029,7 @@ void SimulateToolTest::crossTheStop(const std::string& text, const std::string& 
                 ++limited;
             }
     }
-    EXPECT_GE(limited, 2u) << "gdb and qemu";
+    EXPECT_GE(limited, 3u) << "the gdb shell, gdb and qemu";
     tool.interrupt(false);
     const int status = tool.finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << tool.err;
