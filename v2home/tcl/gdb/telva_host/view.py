@@ -340,8 +340,17 @@ def place():
 FUNCTION_PLACES = {}
 
 
+# member's offsets and pointer types of fields, by class and field; the
+# functions of processes' method pointers (resume_location), by the
+# pointer's bytes. Both until the program's symbols change.
+MEMBERS = {}
+METHOD_FUNCTIONS = {}
+
+
 def forget_places(event=None):
     FUNCTION_PLACES.clear()
+    MEMBERS.clear()
+    METHOD_FUNCTIONS.clear()
 
 
 for symbols_changed in (gdb.events.new_objfile, gdb.events.clear_objfiles):
@@ -354,8 +363,12 @@ def member(address, class_name, name):
     its dynamic type, which the library's minimal symbols do not give
     ("RTTI symbol not found"). The process classes derive from sc_object
     alone, at offset 0, so a process object's address is each class's."""
-    offset, kind = process_module.field_offset(gdb.lookup_type(class_name), name)
-    return gdb.Value(address + offset).cast(kind.pointer()).dereference()
+    key = (class_name, name)
+    if key not in MEMBERS:
+        offset, kind = process_module.field_offset(gdb.lookup_type(class_name), name)
+        MEMBERS[key] = (offset, kind.pointer())
+    offset, pointer = MEMBERS[key]
+    return gdb.Value(address + offset).cast(pointer).dereference()
 
 
 def saved_context(address):
@@ -404,21 +417,33 @@ def resume_location(address):
             location = None
         if location is not None:
             return location
-    # The process's function: gdb prints the pointer to member as
-    # "(TYPE) 0xADDRESS <NAME>" and, for a function of a class other than
-    # the process host, ", this adjustment N" after it.
     try:
-        printed = member(address, "sc_core::sc_process_b", "m_semantics_method_p").format_string()
-        match = re.search(r"\)\s*(0x[0-9a-fA-F]+)\b", printed)
+        pointer = member(address, "sc_core::sc_process_b", "m_semantics_method_p")
+        # What follows depends on the pointer's bytes alone.
+        key = bytes(gdb.selected_inferior().read_memory(pointer.address, pointer.type.sizeof))
+        if key not in METHOD_FUNCTIONS:
+            METHOD_FUNCTIONS[key] = method_function(pointer)
+    except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
+        return None
+    return METHOD_FUNCTIONS[key]
+
+
+def method_function(pointer):
+    """The name of the program's own function that the pointer to member
+    function `pointer` points to; None for another's (the run-time's start
+    of a thread, say) or when it cannot be told. gdb prints the pointer as
+    "(TYPE) 0xADDRESS <NAME>" and, for a function of a class other than the
+    process host, ", this adjustment N" after it."""
+    try:
+        match = re.search(r"\)\s*(0x[0-9a-fA-F]+)\b", pointer.format_string())
         if match is None:
             return None
         block = gdb.block_for_pc(int(match.group(1), 16))
-    except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
+    except (gdb.error, gdb.MemoryError, RuntimeError):
         return None
     while block is not None and block.function is None:
         block = block.superblock
     if block is None or block.function.print_name.startswith(FOREIGN_NAMES):
-        # Not the program's own: the run-time's start of a thread, say.
         return None
     return block.function.print_name
 
