@@ -166,8 +166,12 @@ void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
     for (const auto& weak : batch) {
         const int at = position++;
         ObjRef<WatchRequest> request(static_cast<WatchRequest*>(weak));
-        if (request == nullptr || !request->isWatchRequestRelevant() || !request->result.isNull())
+        if (request == nullptr || !request->result.isNull()) continue;
+        if (!request->isWatchRequestRelevant()) {
+            forgetSent(request);
+            dropRequest(request);
             continue;
+        }
         if (at < count) {
             request->storeResult(values.getElement(at).getString());
             request->valueReady();
@@ -176,6 +180,14 @@ void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
             request->valueMissing();
         }
     }
+}
+
+void WatcherModel::forgetSent(const WatchRequest* request) {
+    sentRequests.erase(std::remove_if(sentRequests.begin(), sentRequests.end(),
+                                      [request](const auto& pair) {
+                                          return static_cast<WatchRequest*>(pair.first) == request;
+                                      }),
+                       sentRequests.end());
 }
 
 void WatcherModel::dropRequest(WatchRequest* request) {

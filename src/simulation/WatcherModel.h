@@ -24,9 +24,12 @@
 //                       answers to earlier batches are ignored from then on
 //
 // A request that is not relevant (isWatchRequestRelevant: a row out of its
-// tree's view, say) when watch would send it or clearResults would queue
-// it again is let go: its result set to null, requestDropped told; the
-// reader asks anew when it needs the value.
+// tree's view, say) when watch would send it, clearResults would queue it
+// again or its answer arrives is let go: its result set to null,
+// requestDropped told, out of the sent list; the reader asks anew when it
+// needs the value (a row as it comes back into view). One whose answer
+// were merely skipped would stay sent without a value until the next
+// stop, and a row back in view meanwhile would show none.
 //
 // Request states: pending (waiting for the next batch), sent (and perhaps in
 // an unanswered batch), or dropped (dead, irrelevant, or an empty
@@ -138,6 +141,8 @@ class WatcherModel
     void scheduleCommand();
     // Lets go of a request that is not relevant (see the top).
     static void dropRequest(WatchRequest* request);
+    // Takes `request` out of `sentRequests`.
+    void forgetSent(const WatchRequest* request);
     // Drops the entries of requests that went away from `sentRequests`
     // once it has doubled since the last time, so that a long stop whose
     // readers come and go keeps the list to the live ones (amortised).

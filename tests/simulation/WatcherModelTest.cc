@@ -2,7 +2,8 @@
 // requests of one pass as one batch with its number and cleared flag, the
 // answers matched back in order (a short one, an old one), the requests that
 // send nothing (an empty descriptor) or get no watch (an unknown object),
-// the hold while the debugger is IPC busy, and the session's callback.
+// the hold while the debugger is IPC busy, the requests let go when no
+// longer relevant, and the session's callback.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -342,6 +343,37 @@ TEST_F(WatcherModelTest, ARequestNoLongerRelevantAtAStopIsLetGo) {
     head(scripts[0], &watches);
     EXPECT_EQ(watches, 1) << "only the relevant request is asked again";
     EXPECT_EQ(model->sentCount(), 1u);
+}
+
+// A request out of view when its answer arrives (a row scrolled away while
+// its value was on the way) is let go, not left sent without a value: back
+// in view, it asks again and gets its value at the same stop.
+TEST_F(WatcherModelTest, ARequestOutOfViewAtItsAnswerIsLetGoAndAsksAgain) {
+    Document* document = documentWithDesign();
+    ASSERT_NE(model, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    std::string count = countDescriptor(document);
+    LoggingRequest* row = request("row");
+    model->addRequest(count.c_str(), request("kept"));
+    model->addRequest(count.c_str(), row);
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+    row->relevant = false;
+    EXPECT_EQ(answer(gdb, "0 {5 6}"), "");
+    EXPECT_EQ(log, (Lines{"kept ready 5", "row dropped"}));
+    EXPECT_EQ(model->sentCount(), 1u);
+    log.clear();
+    row->relevant = true;
+    model->addRequest(count.c_str(), row);
+    discharge();
+    std::vector<TclObject> scripts = sentScripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    int watches = 0;
+    EXPECT_EQ(head(scripts[0], &watches), "eval ::v2::watch 0 1");
+    EXPECT_EQ(watches, 1);
+    EXPECT_EQ(answer(gdb, "1 {6}"), "");
+    EXPECT_EQ(log, (Lines{"row ready 6"}));
+    EXPECT_EQ(model->sentCount(), 2u);
 }
 
 TEST_F(WatcherModelTest, ARunningOrClosedDebuggerSendsNothing) {
