@@ -172,19 +172,10 @@ void printTimedStop(Document* document, GdbSession* gdb, TclObject stop) {
                                            listOf({stop.getElement(0), stop.getElement(1)}));
 }
 
-// What the debugger side tells of the stopped program in one exchange:
-// whether it goes on from its exit stop unseen (settled), then the stop's
-// signal, the control's reported stop and the recording position there
-// (printStop).
-const char* const kStopQuestion =
-    "list [::gdb::control::going_on] [::gdb::session::stop_signal] "
-    "[::gdb::control::reported_stop] [::gdb::control::recording_position]";
-
 // Prints the program's stop or end (see Verbs.h). The recording position
 // at the stop ("" after the end), asked for in the same exchange as the
-// stop's signal and reason, unless `told` holds the answer to
-// kStopQuestion at this stop already (settled's).
-std::string printStop(Document* document, GdbSession* gdb, const TclObject& told = TclObject()) {
+// stop's signal and reason.
+std::string printStop(Document* document, GdbSession* gdb) {
     if (!gdb->isTargetAlive()) {
         const simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
@@ -194,10 +185,11 @@ std::string printStop(Document* document, GdbSession* gdb, const TclObject& told
         if (!end.second.empty()) theState.programFault = end.second;
         return "";
     }
-    const TclObject answer =
-        told.getElementCount() == 4 ? told : gdb->call_ex(listOf({"eval", kStopQuestion}), true);
     const TclObject asked =
-        listOf({answer.getElement(1), answer.getElement(2), answer.getElement(3)});
+        gdb->call_ex(listOf({"eval",
+                             "list [::gdb::session::stop_signal] [::gdb::control::reported_stop] "
+                             "[::gdb::control::recording_position]"}),
+                     true);
     // A signal stops the program where it received it, as under gdb; an
     // interrupt (SIGINT) is the debugger's own. The control's trap is no
     // signal (the session hears it as a breakpoint): a SIGTRAP is the
@@ -272,19 +264,19 @@ void convertRecording(simulation::SimulationSession* session, const std::string&
               << "\n";
 }
 
-// Whether the program stopped or ended (or the debugger is gone). At a
-// stop, `told` is the debugger side's answer to kStopQuestion there, for
-// printStop; else it is left empty.
-bool settled(GdbSession* gdb, TclObject& told) {
-    told = TclObject();
+// Whether the program stopped or ended (or the debugger is gone).
+bool settled(GdbSession* gdb) {
     if (!gdb->isAlive() || !gdb->isTargetAlive()) return true;
     if (gdb->isBusy() || gdb->isIpcBusy()) return false;
     // The program's exit stop is no stop: the debugger side lets the
-    // program go on from it unseen.
-    TclObject answer = gdb->call_ex(listOf({"eval", kStopQuestion}), true);
-    if (answer.getElement(0).getLong(0) == 1) return false;
-    told = answer;
-    return true;
+    // program go on from it unseen. A program that runs is not stopped
+    // either, whatever the session has heard so far: the debugger side
+    // answers after it took the request that set the program going, which
+    // may come before the session hears that the program runs.
+    return gdb->call_ex(listOf({"eval", "expr {[gdb_program running] || "
+                                        "[::gdb::control::going_on]}"}),
+                        true)
+               .getLong(0) != 1;
 }
 
 }  // namespace
@@ -298,19 +290,18 @@ void runControl(simulation::SimulationSession* session, const char* name,
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
-    TclObject told;
     {
         WaitingForStop waiting(document);
         if (interruptAfter >= 0 &&
-            !waitUntil([&] { return settled(gdb, told); }, int(interruptAfter))) {
+            !waitUntil([gdb] { return settled(gdb); }, int(interruptAfter))) {
             _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
             std::cout << "interrupt" << std::endl;
             runDocumentCommand(document, "SendSIGINTCommand", {});
         }
-        if (!waitUntil([&] { return settled(gdb, told); }, kStartMilliseconds))
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
             Exception::throwException(String("the program did not stop"));
     }
-    convertRecording(session, printStop(document, gdb, told));
+    convertRecording(session, printStop(document, gdb));
 }
 
 bool waitProgramStopped(GdbSession* gdb) {
@@ -789,14 +780,12 @@ void evalOnSimulation(simulation::SimulationSession* session,
         std::cout << answer << "\n";
         return;
     }
-    TclObject told;
     {
         WaitingForStop waiting(simulation::SimulationSession::getDocument(session));
-        if (!waitUntil([&] { return settled(gdb, told); }, kStartMilliseconds))
+        if (!waitUntil([gdb] { return settled(gdb); }, kStartMilliseconds))
             Exception::throwException(String("the program did not stop"));
     }
-    convertRecording(session,
-                     printStop(simulation::SimulationSession::getDocument(session), gdb, told));
+    convertRecording(session, printStop(simulation::SimulationSession::getDocument(session), gdb));
 }
 
 }  // namespace
