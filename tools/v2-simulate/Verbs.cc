@@ -273,8 +273,9 @@ bool settled(GdbSession* gdb) {
     // either, whatever the session has heard so far: the debugger side
     // answers after it took the request that set the program going, which
     // may come before the session hears that the program runs.
-    return gdb->call_ex(listOf({"eval", "expr {[gdb_program running] || "
-                                        "[::gdb::control::going_on]}"}),
+    return gdb->call_ex(listOf({"eval",
+                                "expr {[gdb_program running] || "
+                                "[::gdb::control::going_on]}"}),
                         true)
                .getLong(0) != 1;
 }
