@@ -10,7 +10,8 @@
 //   without SystemC, the SystemC program built without the run-time
 //   library;
 // - the program's own SIGTRAP is a signal, and the names it gives stay on
-//   one line; a run for less than the resolution is refused;
+//   one line; a run for less than the resolution, or a time past the
+//   simulation's range, is refused;
 // - on the sample (after gdb.sample_build): run-for 1 us ends at 160 ns
 //   with SystemC's end, no warning; a process path that names no process
 //   and a socket that no TLM tracer records are refused, while a process
@@ -158,16 +159,21 @@ TEST_F(ProgramEndsTest, TheProgramsOwnTrapIsASignalAndItsNamesStayOnOneLine) {
 
 // A run for no time, or for less than the resolution (1 ps), would set its
 // breakpoint where the program stands and run to the end: refused, and the
-// program stays where it is.
+// program stays where it is. So is a time past the simulation's range
+// (2^63 - 1 ticks), a break time too: both were taken as no time.
 TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
+    const std::string beyond =
+        ": the time is beyond the simulation's range (9223372.036854775807 s)";
     // clang-format off
     const struct {
         const char* command;
-        const char* err;
+        std::string err;
     } cases[] = {
         {"run-for 0 ns",    "Cannot run for 0 ns: the time is less than the simulation's time resolution"},
         {"run-for 1 fs",    "Cannot run for 1 fs: the time is less than the simulation's time resolution"},
         {"run-for 0.4 ps",  "Cannot run for 0.4 ps: the time is less than the simulation's time resolution"},
+        {"run-for 1e400 ns",     "Cannot run for 1e+400 ns" + beyond},
+        {"break-time 1e300 ns",  "Cannot break at 1e+300 ns" + beyond},
     };
     // clang-format on
     for (const auto& c : cases) {
