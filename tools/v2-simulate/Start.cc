@@ -23,6 +23,7 @@
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
+#include "tcl/Utilities.h"
 #include "utl/ShellCommand.h"
 #include "v2-simulate/Browser.h"
 #include "v2-simulate/Verbs.h"
@@ -97,6 +98,19 @@ int simulate(Run& run) {
     } catch (Exception* e) {
         return tools::reportFailure(kTool, oneLine(e));
     }
+    // The paths of the run reach Tcl, the debugger and the file system
+    // through them: one they would change is refused before anything is
+    // made.
+    const char* tmp = std::getenv("TMPDIR");
+    const char* kept = std::getenv("V2_SIMULATE_DIRECTORY");
+    const bool keep = kept != nullptr && *kept != '\0';
+    for (const auto& path :
+         {std::make_pair("TMPDIR", std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")),
+          std::make_pair("the program", run.executable),
+          std::make_pair("V2_SIMULATE_DIRECTORY", keep ? absolute(kept) : std::string())}) {
+        const std::string refusal = _jyx_telva_tcl::utl::pathRefusal(path.first, path.second);
+        if (!refusal.empty()) return tools::reportFailure(kTool, refusal);
+    }
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
@@ -131,8 +145,6 @@ int simulate(Run& run) {
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
     simulation::initTclAPI();
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
-    const char* kept = std::getenv("V2_SIMULATE_DIRECTORY");
-    const bool keep = kept != nullptr && *kept != '\0';
     const std::string directory = keep ? absolute(kept) : scratch.path + "/run";
     if (keep && ::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
         return tools::reportFailure(kTool,

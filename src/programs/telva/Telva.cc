@@ -27,6 +27,7 @@
 #include "project/Workspace.h"
 #include "simulation/SimulationMap.h"
 #include "tcl/TclObject.h"
+#include "tcl/Utilities.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "utl/Exception.h"
@@ -136,6 +137,15 @@ class WorkspaceDirectory {
     }
     void remove() { made.remove(); }
 
+    // The refusal of a folder given that Tcl cannot carry (tcl/Utilities.h),
+    // "" when there is none; once Tcl runs.
+    std::string refusal() const {
+        const std::string refused = _jyx_telva_tcl::utl::pathRefusal("TMPDIR", tmpdir);
+        return refused.empty()
+                   ? _jyx_telva_tcl::utl::pathRefusal("TELVA_WORKSPACE_DIRECTORY", workspace)
+                   : refused;
+    }
+
     std::string path;
     std::string error;
 
@@ -203,6 +213,10 @@ namespace impl {
 void Loader::postLoad() {
     _jyx_telva_document::tk::Loader::postLoad();
     Tcl_CreateExitHandler(removeWorkspaceDirectory, nullptr);
+    // A folder whose path Tcl would change is refused before anything is
+    // made in it (the process's scratch directory goes with the exit).
+    const std::string refused = theWorkspaceDirectory->refusal();
+    if (!refused.empty()) _jyx_telva_utl::Exception::throwException(String(refused.c_str()));
     for (const char* package :
          {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
         TclObject::listOf({"pelmar_package_require", package}).eval_ex();
