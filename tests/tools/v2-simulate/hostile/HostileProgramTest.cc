@@ -10,6 +10,8 @@
 //   a socket's path under it does not keep qemu's gdbstub from being made;
 // - a SIGTERM or SIGKILL of the tool alone while its program runs ends the
 //   debugger, qemu and the program, and the scratch directory goes;
+// - a program with a second thread, also one that exits from it: the
+//   run-time's trap is never reported as a signal on the console;
 // - a TMPDIR, simulation directory or program whose path Tcl cannot carry
 //   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
 //   refused at once, nothing made.
@@ -245,6 +247,42 @@ TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_TRUE(leftBehind().empty());
         EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+    }
+}
+
+// The run-time's trap (its control's stops) is reported as the control's
+// stop, never as gdb's "received signal SIGTRAP" with the frame of its stop
+// function, whatever thread of the program takes it: a program with a
+// second thread, and one whose end (the run-time's exit stop) comes in it.
+TEST_F(HostileProgramTest, TheControlsTrapIsNeverReportedWhateverThreadTakesIt) {
+    // clang-format off
+    const struct {
+        const char* mode;
+        const char* commands;
+        std::vector<std::string> said;  // lines of the run, in order
+    } cases[] = {
+        {"thread",      "run-for 15 ns\nrun-for 10 ns\nquit\n",
+         {"stop time time 15000 delta ", "stop time time 25000 delta ", "quit"}},
+        {"thread-exit", "run-for 15 ns\nquit\n",
+         {"end status 0", "quit"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramRun run = simulate(c.mode, c.commands);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        size_t next = 0;
+        for (const std::string& line : testsupport::lines(run.out)) {
+            // The tool's own frame lines name the run-time's frames; the
+            // console's report does not.
+            if (line.rfind("frame ", 0) == 0) continue;
+            EXPECT_FALSE(has(line, "received signal SIGTRAP")) << run.out;
+            EXPECT_NE(line.rfind("telva_v2_control_stop", 0), 0u) << run.out;
+            if (next < c.said.size() && line.rfind(c.said[next], 0) == 0) ++next;
+        }
+        EXPECT_EQ(next, c.said.size()) << run.out;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
     }
 }
 
