@@ -9,7 +9,8 @@
 #      debugger line): the window's Stop stops it there, and the status
 #      line shows the time and delta gdb reads; Run For 5 ns, the loop
 #      ended, runs 5 ns; a handle line that would take the run control's
-#      signals is refused on the console;
+#      signals, also one through Python, is refused on the console and
+#      changes nothing;
 #   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
 #      one without a word about functions; one whose file name holds a
 #      quote and a command runs nothing, and the run goes on;
@@ -182,10 +183,17 @@ proc scenario {} {
         if {![string match "*Time: $shown ns    Delta: $delta*" [$view status]]} {
             error "the status line at the Stop (gdb: $ticks ticks, delta $delta): [$view status]"
         }
-        # The run control's signals stay its own.
+        # The run control's signals stay its own, however a line changes
+        # them: set back, as the Run For below shows (it stops by the run
+        # control's trap).
         $view console_command {handle SIGTRAP nostop}
         if {![string match "*SIGTRAP cannot be changed to nostop: the run control*" [console]]} {
             error "the handle line was not refused: [console]"
+        }
+        $view console_command {python gdb.execute("handle 10-1 nostop noprint")}
+        if {![string match "*SIGINT and SIGTRAP cannot be changed to nostop noprint: the run\
+                control*" [console]]} {
+            error "the handle line through Python was not refused: [console]"
         }
         $view console_command {print spin = 0}
         set tools [$view component tools]

@@ -192,22 +192,31 @@ TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
     EXPECT_FALSE(has(run.out, "end status")) << run.out;
 }
 
-// A handle line that would take the run control's signals away (its trap,
-// the Stop's SIGINT) is refused, by name, number or range; other signals
-// are handled as gdb handles them, and the run control still stops.
+// A line that would take the run control's signals away (its trap, the
+// Stop's SIGINT) is refused, however it changes gdb's handling: by name,
+// number or range (a reversed one too), through "with", a sourced file or
+// Python; gdb's own record is read back after the line and set back, and
+// again before each run. Other signals are handled as gdb handles them,
+// and the run control still stops.
 TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
     const std::string why =
         ": the run control stops the program with SIGTRAP and the window's Stop with SIGINT";
+    const std::string sourced = dir.path("handles.gdb");
+    ASSERT_TRUE(testsupport::writeFile(sourced,
+                                       "with confirm off -- handle SIGTRAP nostop noprint\n"
+                                       "python gdb.execute(\"handle SIGINT pass\")\n"));
     // clang-format off
     const struct {
-        const char* line;
+        std::string line;
         std::string refusal;  // "" accepted
     } cases[] = {
-        {"handle SIGTRAP nostop",     "SIGTRAP cannot be changed to nostop" + why},
-        {"handle SIGTRAP pass",       "SIGTRAP cannot be changed to pass" + why},
-        {"handle SIGINT nostop",      "SIGINT cannot be changed to nostop" + why},
-        {"han 5 nopr",                "SIGTRAP cannot be changed to nopr" + why},
-        {"handle 1-15 noprint",       "SIGINT and SIGTRAP cannot be changed to noprint" + why},
+        {"handle SIGTRAP nostop",      "SIGTRAP cannot be changed to nostop" + why},
+        {"handle SIGTRAP pass",        "SIGTRAP cannot be changed to pass" + why},
+        {"handle SIGINT nostop",       "SIGINT cannot be changed to nostop" + why},
+        {"han 5 nopr",                 "SIGTRAP cannot be changed to nostop noprint" + why},
+        {"handle 1-15 noprint",        "SIGINT and SIGTRAP cannot be changed to nostop noprint" + why},
+        {"handle 10-1 nostop noprint", "SIGINT and SIGTRAP cannot be changed to nostop noprint" + why},
+        {"source " + sourced,          "SIGINT and SIGTRAP cannot be changed to nostop noprint pass" + why},
         {"handle SIGUSR1 nostop pass", ""},
         {"handle all nostop",          ""},
     };
@@ -227,6 +236,20 @@ TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
         }
         EXPECT_TRUE(leftInTmp().empty());
     }
+    // A change made at a stop, where no console line ends (a hook gdb runs
+    // at each stop), is set back before the program runs again, said on
+    // the debugger's standard error: the run for 10 ns still stops.
+    const std::string hook = dir.path("hook.gdb");
+    ASSERT_TRUE(
+        testsupport::writeFile(hook, "define hook-stop\nhandle SIGTRAP nostop noprint\nend\n"));
+    ProgramRun run =
+        simulate(kEnds, "eval {source " + hook + "}\nrun-for 60 ns\nrun-for 10 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop time time 70000 delta ")) << run.out;
+    EXPECT_TRUE(has(run.err, "telva_gdb: SIGTRAP cannot be changed to nostop noprint" + why + "\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.out, "end status")) << run.out;
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 TEST_F(ProgramEndsTest, AFaultStopsWithTheProcessThatReceivedIt) {

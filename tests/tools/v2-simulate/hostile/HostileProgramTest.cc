@@ -12,6 +12,9 @@
 //   debugger, qemu and the program, and the scratch directory goes;
 // - a program with a second thread, also one that exits from it: the
 //   run-time's trap is never reported as a signal on the console;
+// - five SIGINTs sent to the stopped program under qemu: the debugger's
+//   call into it at the next run command goes on, the signal reported
+//   after it;
 // - a TMPDIR, simulation directory or program whose path Tcl cannot carry
 //   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
 //   refused at once, nothing made.
@@ -284,6 +287,25 @@ TEST_F(HostileProgramTest, TheControlsTrapIsNeverReportedWhateverThreadTakesIt) 
         EXPECT_TRUE(leftBehind().empty());
         EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
     }
+}
+
+// Five SIGINTs sent to the program under qemu while it is stopped in a
+// process wait in qemu; the next run command's call into the program (the
+// control's pause) meets them. The call goes on, gdb's report of the
+// signal comes after it, and the run for 5 ns stops at 5 ns.
+TEST_F(HostileProgramTest, ASigintDuringTheDebuggersCallIsReportedAfterIt) {
+    ProgramRun run = simulate("",
+                              "break-process top.victim\ncontinue\n"
+                              "eval {tcl foreach i {1 2 3 4 5} {exec kill -INT [gdb_program id]}}\n"
+                              "run-for 5 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop process time 0 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Program received signal SIGINT, Interrupt.\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nstop time time 5000 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_FALSE(has(run.err, "signaled while in a function called from GDB")) << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
 }
 
 // A path that Tcl would change on its way to the file system (bytes that
