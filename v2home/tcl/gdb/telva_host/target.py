@@ -401,11 +401,14 @@ class Target:
         names = []
         words = set()
         for name in RUN_CONTROL_SIGNALS:
-            now = signal_handling(name)
             wanted = self.signal_wanted(name)
-            if now is None or now == wanted:
+            try:
+                now = signal_handling(name)
+                if now is None or now == wanted:
+                    continue
+                without_confirmation("handle %s %s" % (name, " ".join(wanted)))
+            except gdb.error:
                 continue
-            without_confirmation("handle %s %s" % (name, " ".join(wanted)))
             names.append(name)
             words.update(word for word, want in zip(now, wanted) if word != want)
         if not names:
