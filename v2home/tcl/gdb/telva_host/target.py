@@ -369,8 +369,8 @@ class Target:
         self.handle_sigint()
 
     def answer_sigints(self):
-        """SIGINT's handling back as it was before a stale interrupt was
-        swallowed."""
+        """SIGINT's handling back to the run control's once a stale
+        interrupt was swallowed."""
         if self.swallowing:
             self.swallowing = False
             try:
