@@ -73,7 +73,9 @@ fi
 # Each wait is for that event, bounded.
 gone() {
     for pid in $(cat -- "$out/run-processes"); do
-        [ -d "/proc/$pid" ] && return 1
+        # Ended: no such process, or one that waits to be collected.
+        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)
+        [ -n "$state" ] && [ "$state" != Z ] && return 1
     done
     [ -z "$(ls -A -- "$out/tmp")" ]
 }
