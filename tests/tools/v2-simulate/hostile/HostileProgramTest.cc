@@ -9,7 +9,15 @@
 //   unmatched quote refused with its line number, and a TMPDIR too long for
 //   a socket's path under it does not keep qemu's gdbstub from being made;
 // - a SIGTERM or SIGKILL of the tool alone while its program runs ends the
-//   debugger, qemu and the program, and the scratch directory goes.
+//   debugger, qemu and the program, and the scratch directory goes;
+// - a program with a second thread, also one that exits from it: the
+//   run-time's trap is never reported as a signal on the console;
+// - five SIGINTs sent to the stopped program under qemu: the debugger's
+//   call into it at the next run command goes on, the signal reported
+//   after it;
+// - a TMPDIR, simulation directory or program whose path Tcl cannot carry
+//   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
+//   refused at once, nothing made.
 // Each run ends with nothing left: no process of its own (this test adopts
 // what the tool leaves behind, and waits for it to end) and nothing in its
 // TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
@@ -21,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -75,7 +84,7 @@ class HostileProgramTest : public ::testing::Test {
         if (temporary.empty()) temporary = tmp();
         const std::string file = commands(text);
         return runProgram("cd " + quote(dir.path()) +
-                          " && env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          " && env -u DISPLAY LC_ALL=C.UTF-8 SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
                           quote(temporary) + " timeout -k 10 600 " + V2_SIMULATE + " run " +
                           quote(kProgram) + " " + quote(file) + " " + mode);
     }
@@ -176,10 +185,11 @@ TEST_F(HostileProgramTest, CommandsThatWouldHoldTheToolUpAreAnsweredOrRefused) {
 
 TEST_F(HostileProgramTest, ALongTmpdirStillHasAGdbstubSocket) {
     // qemu's socket lies in a folder of the debugger's own under TMPDIR;
-    // a UNIX socket's path holds 107 bytes.
+    // a UNIX socket's path holds 107 bytes. A name that is UTF-8 text, not
+    // ASCII, crosses every layer as it is.
     for (size_t length : {57, 80, 150}) {
         SCOPED_TRACE(length);
-        std::string folder = dir.path("t");
+        std::string folder = dir.path(length == 80 ? "t\xc3\xa9" : "t");
         folder += std::string(length > folder.size() ? length - folder.size() : 1, 'd');
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         ProgramRun run = simulate("", "run-for 15 ns\nquit\n", folder);
@@ -240,6 +250,112 @@ TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_TRUE(leftBehind().empty());
         EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+    }
+}
+
+// The run-time's trap (its control's stops) is reported as the control's
+// stop, never as gdb's "received signal SIGTRAP" with the frame of its stop
+// function, whatever thread of the program takes it: a program with a
+// second thread, and one whose end (the run-time's exit stop) comes in it.
+TEST_F(HostileProgramTest, TheControlsTrapIsNeverReportedWhateverThreadTakesIt) {
+    // clang-format off
+    const struct {
+        const char* mode;
+        const char* commands;
+        std::vector<std::string> said;  // lines of the run, in order
+    } cases[] = {
+        {"thread",      "run-for 15 ns\nrun-for 10 ns\nquit\n",
+         {"stop time time 15000 delta ", "stop time time 25000 delta ", "quit"}},
+        {"thread-exit", "run-for 15 ns\nquit\n",
+         {"end status 0", "quit"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramRun run = simulate(c.mode, c.commands);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        size_t next = 0;
+        for (const std::string& line : testsupport::lines(run.out)) {
+            // The tool's own frame lines name the run-time's frames; the
+            // console's report does not.
+            if (line.rfind("frame ", 0) == 0) continue;
+            EXPECT_FALSE(has(line, "received signal SIGTRAP")) << run.out;
+            EXPECT_NE(line.rfind("telva_v2_control_stop", 0), 0u) << run.out;
+            if (next < c.said.size() && line.rfind(c.said[next], 0) == 0) ++next;
+        }
+        EXPECT_EQ(next, c.said.size()) << run.out;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+}
+
+// Five SIGINTs sent to the program under qemu while it is stopped in a
+// process wait in qemu; the next run command's call into the program (the
+// control's pause) meets them. The call goes on, gdb's report of the
+// signal comes after it, and the run for 5 ns stops at 5 ns.
+TEST_F(HostileProgramTest, ASigintDuringTheDebuggersCallIsReportedAfterIt) {
+    ProgramRun run = simulate("",
+                              "break-process top.victim\ncontinue\n"
+                              "eval {tcl foreach i {1 2 3 4 5} {exec kill -INT [gdb_program id]}}\n"
+                              "run-for 5 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop process time 0 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Program received signal SIGINT, Interrupt.\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nstop time time 5000 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_FALSE(has(run.err, "signaled while in a function called from GDB")) << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+}
+
+// A path that Tcl would change on its way to the file system (bytes that
+// are not UTF-8; a non-ASCII name where Tcl's system encoding is the C
+// locale's iso8859-1) is refused before anything is made: no folder beside
+// the one named, nothing in it, no process.
+TEST_F(HostileProgramTest, PathsTclCannotCarryAreRefusedBeforeAnythingIsMade) {
+    const std::string bad = dir.path("bad\xff\xfeutf8");
+    const std::string accented = dir.path("t\xc3\xa9");
+    ASSERT_EQ(::mkdir(bad.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(accented.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(kProgram.c_str(), dir.path("hostile\xff").c_str()), 0);
+    const std::string file = commands("run-for 5 ns\nquit\n");
+    const std::string notText = " cannot be used: its bytes are not UTF-8 text\n";
+    // clang-format off
+    const struct {
+        std::string environment;
+        std::string program;
+        std::string said;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(bad), kProgram,
+         "TMPDIR " + dir.path("bad\\xFF\\xFEutf8") + notText},
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(tmp()) + " V2_SIMULATE_DIRECTORY=" +
+             quote(dir.path("run\xff")), kProgram,
+         "V2_SIMULATE_DIRECTORY " + dir.path("run\\xFF") + notText},
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(tmp()), dir.path("hostile\xff"),
+         "the program " + dir.path("hostile\\xFF") + notText},
+        {"LC_ALL=C TMPDIR=" + quote(accented), kProgram,
+         "TMPDIR " + accented + " cannot be used: Tcl's system encoding, iso8859-1, does not "
+         "hold it (a UTF-8 locale does)\n"},
+    };
+    // clang-format on
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> found = testsupport::namesIn(folder);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ProgramRun run = runProgram("cd " + quote(dir.path()) + " && env -u DISPLAY " +
+                                    c.environment + " timeout -k 10 600 " + V2_SIMULATE + " run " +
+                                    quote(c.program) + " " + quote(file));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "v2_simulate: " + c.said);
+        EXPECT_EQ(names(dir.path()), before);
+        EXPECT_TRUE(testsupport::namesIn(bad).empty());
+        EXPECT_TRUE(testsupport::namesIn(accented).empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+        EXPECT_TRUE(leftBehind().empty());
     }
 }
 

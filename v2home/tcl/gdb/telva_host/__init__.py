@@ -105,6 +105,19 @@
 #                                  runs until LOCATION is reached COUNT times;
 #                                  a LOCATION that is a source file alone
 #                                  with COUNT a line of it: until that line
+#   gdb_program call LINE          runs gdb's LINE that calls into the
+#                                  stopped program for the run control; a
+#                                  SIGINT that reaches the program meanwhile
+#                                  is reported after the call, which goes on
+#   gdb_program signals            sets gdb's handling of SIGTRAP and
+#                                  SIGINT back where a line changed it;
+#                                  answers the refusal of that change
+#                                  ("SIGTRAP cannot be changed to nostop:
+#                                  ..."), "" when there was none
+#   gdb_program keep-signals       the same before the program is set
+#                                  going, the refusal said on gdb's
+#                                  standard error (resume and until do it
+#                                  themselves)
 #   gdb_program alive|running|id|kind
 #   gdb_program executable         the program gdb has loaded (gdb's file);
 #                                  empty when none

@@ -145,13 +145,14 @@ class TclHost(Interpreter):
     def program(self, words):
         usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
                  'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
-                 'COUNT | alive | running | id | kind | executable"')
+                 'COUNT | call LINE | signals | keep-signals | alive | running | id | kind | '
+                 'executable"')
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
         arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
-                 "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
-                 "kind": 2, "executable": 2}
+                 "interrupt": 2, "kill": 2, "until": 4, "call": 3, "signals": 2, "keep-signals": 2, "alive": 2,
+                 "running": 2, "id": 2, "kind": 2, "executable": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -177,6 +178,14 @@ class TclHost(Interpreter):
             return self.obj("")
         if verb == "until":
             TARGET.until(self.string(words[2]), self.integer(words[3]))
+            return self.obj("")
+        if verb == "call":
+            line = one_line(self.string(words[2]), "A debugger command")
+            return self.obj(TARGET.call(line))
+        if verb == "signals":
+            return self.obj(TARGET.keep_signals())
+        if verb == "keep-signals":
+            TARGET.keep_signals_for_run()
             return self.obj("")
         if verb == "alive":
             return self.obj(TARGET.alive())

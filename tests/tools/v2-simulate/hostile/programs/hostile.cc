@@ -1,6 +1,6 @@
 // A SystemC program that damages the run-time's blocks the debugger reads
-// at its stops, as a program with a stray pointer would. Its argument says
-// what:
+// at its stops, as a program with a stray pointer would, or runs threads
+// of its own beside SystemC's. Its argument says what:
 //
 //   hostile name-16mb         at 20 ns top.victim writes the run-time's stop
 //                             block as the run-time does for a stop in a
@@ -20,16 +20,27 @@
 //                             nowhere (address 1)
 //   hostile spin              at 10 ns top.victim prints "hostile:
 //                             spinning" and loops for ever without waiting
+//   hostile thread            at 10 ns top.victim starts a std::thread of
+//                             its own, which waits until the simulation
+//                             ends (the run-time's stops then come with a
+//                             second thread in the program)
+//   hostile thread-exit       at 10 ns top.victim starts a std::thread that
+//                             ends the program with exit(0), and waits for
+//                             it (the run-time's exit stop comes in that
+//                             thread)
 //   hostile                   nothing is damaged
 //
 // top.victim waits 10 ns, damages the spawned table, waits 10 ns, damages
 // the stop block and stops, and ends at 30 ns; the simulation ends at 40 ns
 // and the program prints "hostile: end time T".
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <systemc>
+#include <thread>
 
 #include "control/Control.h"
 #include "control/Spawned.h"
@@ -37,6 +48,12 @@
 namespace {
 
 const char* mode = "";
+
+// The thread of mode "thread", and its end.
+std::thread helper;
+std::mutex helperLock;
+std::condition_variable helperWakes;
+bool simulationEnded = false;
 
 struct Top : sc_core::sc_module {
     SC_HAS_PROCESS(Top);
@@ -51,6 +68,15 @@ struct Top : sc_core::sc_module {
             std::fflush(stdout);
             for (volatile unsigned long turns = 0;; ++turns) {
             }
+        }
+        if (std::strcmp(mode, "thread") == 0) {
+            helper = std::thread([] {
+                std::unique_lock<std::mutex> held(helperLock);
+                helperWakes.wait(held, [] { return simulationEnded; });
+            });
+        }
+        if (std::strcmp(mode, "thread-exit") == 0) {
+            std::thread([] { std::exit(0); }).join();
         }
         if (std::strncmp(mode, "spawned-", 8) == 0) damageSpawnedTable();
         wait(10, sc_core::SC_NS);
@@ -105,6 +131,14 @@ int sc_main(int argc, char* argv[]) {
     if (argc > 1) mode = argv[1];
     Top top("top");
     sc_core::sc_start(40, sc_core::SC_NS);
+    if (helper.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(helperLock);
+            simulationEnded = true;
+        }
+        helperWakes.notify_all();
+        helper.join();
+    }
     std::printf("hostile: end time %s\n", sc_core::sc_time_stamp().to_string().c_str());
     return 0;
 }
