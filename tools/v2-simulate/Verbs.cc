@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "access/SpecialWatches.h"
 #include "afs/Handle.h"
 #include "design/DesignElementKinds.h"
 #include "design/DesignElementPointer.h"
@@ -544,7 +545,8 @@ std::vector<String> watchTexts(simulation::SimulationSession* session,
     return texts;
 }
 
-// How many values the FIFO `fifo` holds: its child "num_available" read.
+// How many values the FIFO `fifo` holds: its child "num_available" read; a
+// fill past the FIFO's places is damage (access::watch::checkedFifoFill).
 long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::systemc::Handle* fifo) {
     TclObject descriptor = fifo != nullptr ? fifo->getDescriptor() : TclObject();
     descriptor << listOf({"c", "num_available"});
@@ -553,11 +555,12 @@ long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::syste
     const String fill = watchTexts(session, {descriptor}, 'd').front();
     char* end = nullptr;
     const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
-    if (count < 0 || *end != 0)
+    if (fill.isNull() || end == fill.c_str() || *end != 0)
         Exception::throwException(String(("the FIFO's fill does not read: " +
                                           std::string(fill.isNull() ? "no value" : fill.c_str()))
                                              .c_str()));
-    return count;
+    const auto* channel = dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(fifo);
+    return access::watch::checkedFifoFill(count, channel != nullptr ? channel->getCapacity() : 0);
 }
 
 // The values a FIFO holds, oldest first, as a Tcl list of their texts in
