@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "access/SpecialWatches.h"
 #include "afs/Handle.h"
@@ -112,11 +111,23 @@ void checkVerb(const std::vector<std::string>& words, const std::string& where) 
 }  // namespace
 
 std::vector<Command> readCommands(const std::string& file, const std::string& whole) {
-    std::istringstream in(whole);
     std::vector<Command> commands;
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
+    size_t start = 0;
+    for (int number = 1; start < whole.size(); ++number) {
+        size_t end = whole.find('\n', start);
+        if (end == std::string::npos) end = whole.size();
+        const size_t length = end - start;
         std::string where = file + ":" + std::to_string(number) + ": ";
+        // Longer than a debugger's command line may be (what a line costs
+        // grows with it): refused before it is copied or its words read.
+        if (length > simulation::kDebuggerCommandLimit)
+            Exception::throwException(
+                String((where + "the line is longer than " +
+                        std::to_string(simulation::kDebuggerCommandLimit >> 20) + " MiB (" +
+                        std::to_string(length) + " bytes)")
+                           .c_str()));
+        const std::string text = whole.substr(start, length);
+        start = end + 1;
         if (text.find('\0') != std::string::npos)
             Exception::throwException(String((where + "a NUL byte in the line").c_str()));
         size_t first = text.find_first_not_of(" \t\r\v\f");
