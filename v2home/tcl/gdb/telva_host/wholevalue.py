@@ -46,8 +46,11 @@ class _Budget:
         self.seen = set()
 
     def __call__(self, value):
-        address = value.address
-        key = None if address is None else (int(address), str(value.type))
+        try:
+            address = value.address
+            key = None if address is None else (int(address), str(value.type))
+        except gdb.error:
+            key = None
         if key is None or key not in self.seen:
             if self.left <= 0:
                 return _Cut()
