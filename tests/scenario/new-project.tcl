@@ -77,18 +77,9 @@ proc menuLabels {} {
     }
     return $labels
 }
-# Run > Simulate on the design "fresh: top": the new tab, its work window
-# and view (globals tab, work, view); sim is "" until the run has one.
+# Run > Simulate on the design "fresh: top".
 proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    $::runMenu invoke {fresh: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
+    simulateDesign {fresh: top}
 }
 # Waits for the elaboration stop of the run just simulated.
 proc elaborationStop {} {
@@ -118,14 +109,6 @@ proc zombies {pids} {
         set pid
     }
 }
-proc closeRun {} {
-    set ::pids [runProcesses]
-    $::window run_component_command notebook close $::tab
-    if {![waitFor {[llength [alive $::pids]] == 0} 20]} {
-        error "left running: [alive $::pids]"
-    }
-}
-
 proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate

@@ -35,9 +35,8 @@ proc project {} {
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }
-# Run > Simulate on the design "own: pipeline".
+# Run > Simulate on the design "own: pipeline", which it lists.
 proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
     uplevel #0 [$::runMenu cget -postcommand]
     set labels {}
     for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
@@ -46,14 +45,7 @@ proc simulate {} {
     if {"own: pipeline" ni $labels} {
         error "Run > Simulate lists $labels"
     }
-    $::runMenu invoke {own: pipeline}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
+    simulateDesign {own: pipeline}
 }
 # The program's own record of `what` ("flag", "level", "f2") on the
 # console: {TIME VALUE} pairs in its order.

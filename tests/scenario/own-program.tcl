@@ -49,44 +49,6 @@ proc gdbValue {expression} {
     }
     return $value
 }
-# The row of the design object whose SystemC path is `path`, found below
-# the top row by its names, through the folders that hold them.
-proc rowOfPath {path} {
-    set view [treeView]
-    set document [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$tv index root]
-    set prefix ""
-    foreach name [split $path .] {
-        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
-        set found -1
-        set queue [list $entry]
-        set seen {}
-        while {$found < 0 && $queue ne {}} {
-            set queue [lassign $queue at]
-            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
-            update
-            foreach child [$tv entry children $at] {
-                set label [$tv entry cget $child -label]
-                lappend seen $label
-                # A row is labelled by its name or its path, then "=" and
-                # its value when it has one.
-                if {[lindex [split $label =] 0] in [list $name $prefix]} {
-                    set found $child
-                    break
-                }
-                if {$label in {Modules {Primitive Channels} Channels Fields}} {
-                    lappend queue $child
-                }
-            }
-        }
-        if {$found < 0} {
-            error "no row for $name of $path among $seen"
-        }
-        set entry $found
-    }
-    return $entry
-}
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
 }
@@ -98,26 +60,6 @@ proc checkWatched {what path expected} {
         error "$what: the Watches tab shows [list [watched $path]] for $path,\
             gdb reads [list $expected]"
     }
-}
-# The Watches tab's value of `path`.
-proc watched {path} {
-    foreach line [$::view watches] {
-        if {[string match "$path = *" $line]} {
-            return [string range $line [string length "$path = "] end]
-        }
-    }
-    return "(not in the tab: [$::view watches])"
-}
-# The labels of the rows in the folders below the FIFO's row.
-proc fifoLabels {} {
-    set tv [[treeView] component treeview]
-    set labels {}
-    foreach folder [$tv entry children $::fifoRow] {
-        foreach child [$tv entry children $folder] {
-            lappend labels [$tv entry cget $child -label]
-        }
-    }
-    return $labels
 }
 # "" when the FIFO's rows show num_available = the number of `values` and
 # exactly element[0] .. element[N-1] with `values` (in the rows' radix,
@@ -147,19 +89,6 @@ proc fifoRowsDiffer {values} {
     }
     return ""
 }
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    # The menu is filled as it opens.
-    uplevel #0 [$::runMenu cget -postcommand]
-    $::runMenu invoke {own: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
-}
 
 proc scenario {} {
     update
@@ -168,7 +97,7 @@ proc scenario {} {
 
     step "Run > Simulate: it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
-        simulate
+        simulateDesign {own: top}
         if {![waitFor {[v $::work RunState] ni {building starting} &&
                        [set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $::work RunState]; console: [console]"
@@ -193,14 +122,7 @@ proc scenario {} {
             }
         }
         # The FIFO's row and its folders open.
-        set ::fifoRow [rowOfPath top.f2]
-        set tv [[treeView] component treeview]
-        ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $::fifoRow
-        update
-        foreach folder [$tv entry children $::fifoRow] {
-            ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
-            update
-        }
+        openFifoRow top.f2
         set ::flagSeen {}
         set fills {}
         for {set stop 0} {$stop < 3} {incr stop} {
@@ -269,11 +191,7 @@ proc scenario {} {
     }
 
     step "the run closed: nothing of it stays" {
-        set pids [runProcesses]
-        $::window run_component_command notebook close $::tab
-        if {![waitFor "\[llength \[alive [list $pids]\]\] == 0" 30]} {
-            error "left running: [alive $pids]"
-        }
+        closeRun
     }
 
     puts "failures $::failures"

@@ -11,8 +11,9 @@
 # program, native or under qemu), varobjs, state (stack and breakpoints),
 # process (the SystemC process running), view (the stack of the process
 # the user looks at), dispatch (process breakpoints),
-# spawned (the spawned processes' table), events (gdb's events to Tcl),
-# pump, cli (the gdb commands) and lifetime (ending gdb). It loads the
+# spawned (the spawned processes' table), wholevalue (a whole value's
+# print within its bound), events (gdb's events to Tcl), pump, cli (the gdb
+# commands) and lifetime (ending gdb). It loads the
 # installation's
 # script library (tcl/Basics/init.tcl) and then PACKAGES, each when the
 # installation holds it (the address expressions, the watch evaluator, the
@@ -40,7 +41,12 @@
 #                                  gdb's print shows it (the standard
 #                                  library's printers used, at most 200
 #                                  elements of an array or container, then
-#                                  "..."), in FORMAT as for gdb_eval_silent
+#                                  "..."), in FORMAT as for gdb_eval_silent;
+#                                  at most 2000 values and 64 KiB of text
+#                                  in all its levels, a value cut short
+#                                  beginning "<the value is too large to
+#                                  print whole; watch its parts> " and
+#                                  ending "..." (wholevalue.py)
 #   gdb_c_string EXPRESSION ?LIMIT?
 #                                  the C string the pointer EXPRESSION
 #                                  points to, read up to its NUL (no length

@@ -13,6 +13,7 @@ from .state import breakpoint_records, stack
 from .target import TARGET, Target
 from .varobjs import VAROBJS
 from . import view
+from .wholevalue import print_whole
 
 
 # The directory of GCC's libstdc++ printers (Debian's libstdc++6 package):
@@ -97,16 +98,9 @@ class TclHost(Interpreter):
             raise ValueError('wrong # args: should be "gdb_print_value text ?format?"')
         value = gdb.parse_and_eval(self.string(words[1]))
         fmt = self.string(words[2]) if len(words) == 3 else ""
-        printer = standard_library_printer()
         # The standard library's printers for this text only: the host's
         # other answers stay gdb's raw ones.
-        if printer is not None:
-            gdb.pretty_printers.insert(0, printer)
-        try:
-            text = value.format_string(format=fmt) if fmt else value.format_string()
-        finally:
-            if printer is not None:
-                gdb.pretty_printers.remove(printer)
+        text = print_whole(value, fmt, standard_library_printer())
         return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
 
     def c_string(self, words):
