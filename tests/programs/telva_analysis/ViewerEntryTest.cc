@@ -592,7 +592,7 @@ TEST(ViewerEntryTest, TwoRunsComparedShowLegendsAndTheValuesAtThePointer) {
 // A run that ended without putting anything into its analysis database (its
 // files, no database: only signals traced, say) opened in the stand-alone
 // viewer: the side says so as a fact with the way on, not as data still to
-// come; its picture is kept.
+// come, whole beside the directory; its picture is kept.
 TEST(ViewerEntryTest, ARunThatRecordedNothingForAnalysisSaysSoWithTheWayOn) {
     TempDir work;
     const std::string run = work.path("signals only");
@@ -619,8 +619,11 @@ TEST(ViewerEntryTest, ARunThatRecordedNothingForAnalysisSaysSoWithTheWayOn) {
         }
         pause 300
         puts "message [value A_SimMessage]"
-        puts "run time [value TotalRuntimeStr]"
         set top [value WidgetName]
+        # Wrapped in lines of its own beside the directory, never cut.
+        set label $top.runs.messageA
+        puts "message whole [expr {[winfo reqwidth $label] <= [winfo width $label] &&
+            [winfo x $label] + [winfo width $label] <= [winfo width $top.runs]}]"
         exec import -window [wm frame $top] $::env(SHOT)
         $top.menu.file invoke Close
         pause 3000
@@ -639,6 +642,7 @@ TEST(ViewerEntryTest, ARunThatRecordedNothingForAnalysisSaysSoWithTheWayOn) {
               std::string::npos)
         << viewer.out;
     EXPECT_EQ(viewer.out.find("No analysis data yet"), std::string::npos) << viewer.out;
+    EXPECT_NE(viewer.out.find("message whole 1\n"), std::string::npos) << viewer.out;
     EXPECT_EQ(viewer.out.find("still running"), std::string::npos) << viewer.out;
     EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
 }

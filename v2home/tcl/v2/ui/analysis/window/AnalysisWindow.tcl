@@ -416,11 +416,27 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             set var(${side}_SimMessage) [::Document::getModelVariableName $docID ${side}_SimMessage]
             ttk::label $f.message$side -textvariable $var(${side}_SimMessage) -foreground #b00000
             grid $f.message$side -row $row -column 3 -sticky w -padx {6 0} -pady 1
-            # A long message is cut at the right, never the directory.
+            # The directory keeps at least its minimum width; a long message
+            # goes on in lines of its own (runsResized), never cut.
             grid columnconfigure $f 1 -minsize 200
         }
         grid columnconfigure $f 1 -weight 1
+        bind $f <Configure> [list $this runsResized %w]
         pack $f -side top -fill x
+        return
+    }
+
+    # The runs' rows WIDTH pixels wide: what is wrong with a run wraps within
+    # the half of it beside the directory.
+    public method runsResized {width} {
+        # (BLT replaces the math function max with its vectors' own.)
+        set wrap [expr {$width / 2 - 40}]
+        if {$wrap < 200} {
+            set wrap 200
+        }
+        foreach side {A B} {
+            $top.runs.message$side configure -wraplength $wrap
+        }
         return
     }
 
