@@ -167,8 +167,8 @@ int sc_main(int, char*[]) {
     Top top("top");
     sc_core::sc_start(300, sc_core::SC_NS);
     for (const std::string& line : record) std::printf("%s\n", line.c_str());
-    for (const auto& kind : {std::make_pair("READ", &top.cpu.reads),
-                             std::make_pair("WRITE", &top.cpu.writes)})
+    for (const auto& kind :
+         {std::make_pair("READ", &top.cpu.reads), std::make_pair("WRITE", &top.cpu.writes)})
         std::printf("%s count %u bytes %u latency %llu\n", kind.first, kind.second->count,
                     kind.second->bytes, kind.second->latency);
     std::printf("END time %s\n", sc_core::sc_time_stamp().to_string().c_str());
