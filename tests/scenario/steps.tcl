@@ -24,6 +24,9 @@
 #                                     model body is being evaluated (the
 #                                     window reads them aside), then its
 #                                     idle callbacks
+#   rowOf VIEW LABELS                 the entry of the row of a tree view
+#                                     reached through LABELS (patterns),
+#                                     each row on the way opened
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
@@ -91,6 +94,30 @@ proc evaluatingRows {tv} {
 proc waitForDescriptions {view} {
     waitFor "!\[::evaluatingRows [list [$view component treeview]]\]" 120
     update idletasks
+}
+
+# The entry of the row reached through the labels from the root of `view`,
+# each row on the way opened; an error when one is missing.
+proc rowOf {view labels} {
+    set tree [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$view rowAt ""]
+    foreach label $labels {
+        ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
+        update
+        set next -1
+        foreach child [$tv entry children $entry] {
+            if {[string match $label [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            error "no row \"$label\" under \"[$tv entry cget $entry -label]\": [$view shown]"
+        }
+        set entry $next
+    }
+    return $entry
 }
 
 # ---- A live run (the scenarios that simulate: they set sim, view and work)

@@ -930,6 +930,13 @@ const VerbRule kVerbs[] = {
          printLabel(s, w[1]);
          return Then::GoOn;
      }},
+    {"tree", -1, 0, WordIs::Anything, false, "takes at most a design object's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         if (w.size() > 2)
+             Exception::throwException(String("tree takes at most a design object's path"));
+         printTree(s, w.size() == 2 ? w[1] : std::string());
+         return Then::GoOn;
+     }},
     {"close", 1, 0, WordIs::Anything, true, "takes no words, and only browse has a window",
      [](simulation::SimulationSession*, const Words&) {
          closeBrowser();

@@ -25,7 +25,8 @@
 #       row_action ENTRY ACTION   what the row menu's entry ACTION does on
 #                             the design tree's row ENTRY (break, watch,
 #                             unwatch, trace, untrace, tlm-trace,
-#                             tlm-untrace, acquire, current, radix-X)
+#                             tlm-untrace, acquire, analysis, current,
+#                             radix-X)
 #       status                the status line's text
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
@@ -162,6 +163,7 @@ namespace eval ::v2::ui::mainwindow {
         {{Trace Transactions} tlm-trace AddTlmTraceCommand}
         {{Untrace Transactions} tlm-untrace DeleteTlmTraceCommand}
         {{Acquire into Wave} acquire {}}
+        {{Acquire to Analysis} analysis {}}
     }
     variable SimulationRadixes {d Decimal x Hexadecimal b Binary o Octal u Natural}
 }
