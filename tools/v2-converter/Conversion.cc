@@ -184,35 +184,35 @@ bool replaceFile(const std::string& path, const std::string& text) {
     return ok;
 }
 
-// The calls of a socket in one direction (or both), with what its summary
-// needs: each busy from its start up to the next call's start or the latest
-// end so far, whichever is earlier.
-struct Calls {
-    uint64_t count = 0, pendingStart = 0, lastEnd = 0;
-    long double durations = 0, bytes = 0, busy = 0;
-
-    void add(uint64_t start, uint64_t duration, uint32_t size) {
-        if (count != 0) busy += busyUntil(start);
-        const uint64_t end = start + duration < start ? UINT64_MAX : start + duration;
-        lastEnd = std::max(lastEnd, end);
-        pendingStart = start;
-        durations += (long double)duration;
-        bytes += size;
-        ++count;
-    }
-    long double busyTime(uint64_t runTime) const {
-        return count == 0 ? 0 : busy + busyUntil(runTime);
-    }
-    long double busyUntil(uint64_t time) const {
-        const uint64_t until = std::min(time, lastEnd);
-        return until > pendingStart ? (long double)(until - pendingStart) : 0;
-    }
-};
-
 }  // namespace
 
 // One track of the analysis database, with what its summary needs.
 struct Conversion::Analysis {
+    // The calls of a socket in one direction (or both), with what its summary
+    // needs: each busy from its start up to the next call's start or the latest
+    // end so far, whichever is earlier.
+    struct Calls {
+        uint64_t count = 0, pendingStart = 0, lastEnd = 0;
+        long double durations = 0, bytes = 0, busy = 0;
+
+        void add(uint64_t start, uint64_t duration, uint32_t size) {
+            if (count != 0) busy += busyUntil(start);
+            const uint64_t end = start + duration < start ? UINT64_MAX : start + duration;
+            lastEnd = std::max(lastEnd, end);
+            pendingStart = start;
+            durations += (long double)duration;
+            bytes += size;
+            ++count;
+        }
+        long double busyTime(uint64_t runTime) const {
+            return count == 0 ? 0 : busy + busyUntil(runTime);
+        }
+        long double busyUntil(uint64_t time) const {
+            const uint64_t until = std::min(time, lastEnd);
+            return until > pendingStart ? (long double)(until - pendingStart) : 0;
+        }
+    };
+
     std::string name;        // its descriptor in the analysis database
     uint32_t valueKind = 0;  // 0: a socket
     analog_db::TreeWriterBase* writer = nullptr;
@@ -806,10 +806,10 @@ std::string Conversion::summary() const {
         // under KEY.READ and KEY.WRITE: the rows the viewer shows below it.
         const struct {
             const char* suffix;
-            const Calls* calls;
+            const Analysis::Calls* calls;
         } directions[] = {{"", &a.both}, {".READ", &a.reads}, {".WRITE", &a.writes}};
         for (const auto& direction : directions) {
-            const Calls& c = *direction.calls;
+            const Analysis::Calls& c = *direction.calls;
             const long double calls = (long double)c.count;
             std::vector<std::string> pairs;
             pair(pairs, "latency", summaryNumber(calls > 0 ? c.durations * perUnit / calls : 0));
