@@ -9,15 +9,18 @@
 
 #include "afs/Handle.h"
 #include "common/ToolMain.h"
+#include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/TreeCommands.h"
+#include "gdb/GdbSession.h"
 #include "object/Finalizer.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
@@ -323,7 +326,7 @@ int browseFinishedRun(const std::string& directory) {
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a workspace: " + scratch.error);
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
-    MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
+    buildMainWorkspace(scratch.path + "/workspace");
     simulation::initTclAPI();
     int status = tools::kExitSuccess;
     _jyx_telva_object::ObjRef<Document> document;
@@ -338,7 +341,7 @@ int browseFinishedRun(const std::string& directory) {
         browser = openBrowser(document);
         waitWhileBrowsing(browser);
     } catch (Exception* e) {
-        status = tools::reportFailure(kTool, oneLine(e));
+        status = tools::reportFailure(kTool, e->toOneLine().c_str());
     }
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     browser = nullptr;

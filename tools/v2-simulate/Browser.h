@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "object/Object.h"
 #include "v2-simulate/Shared.h"
 
 namespace _jyx_telva_v2 {

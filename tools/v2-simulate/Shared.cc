@@ -9,17 +9,37 @@
 #include <cstring>
 #include <iostream>
 
+#include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "gdb/GdbSession.h"
+#include "project/Workspace.h"
 #include "simulation/SimulationMap.h"
+#include "simulation/SimulationSession.h"
 
 namespace _jyx_telva_v2 {
 namespace simulate {
 
 State theState;
 
-void MainBuilder::createVariables() {
-    WorkspaceBuilder::createVariables();
-    addTclStringVariable(_jyx_telva_v2::Interfaces::AccelerateAnalysis, "AccelerateAnalysis", "0");
+namespace {
+
+// The main document's workspace, as the program builds it.
+class MainBuilder : public WorkspaceBuilder {
+  public:
+    using WorkspaceBuilder::WorkspaceBuilder;
+
+  protected:
+    void createVariables() override {
+        WorkspaceBuilder::createVariables();
+        addTclStringVariable(_jyx_telva_v2::Interfaces::AccelerateAnalysis, "AccelerateAnalysis",
+                             "0");
+    }
+};
+
+}  // namespace
+
+void buildMainWorkspace(const std::string& directory) {
+    MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
 }
 
 TclObject listOf(std::initializer_list<TclObject> words) {
@@ -27,22 +47,6 @@ TclObject listOf(std::initializer_list<TclObject> words) {
     list.makeEmptyList();
     for (const TclObject& word : words) list << word;
     return list;
-}
-
-void runDocumentCommand(Document* document, const char* name,
-                        const std::vector<std::string>& arguments) {
-    TclObject call = listOf({"::Document::runCommand", document->getID(), name});
-    for (const std::string& word : arguments) call << word.c_str();
-    call.eval_ex();
-}
-
-std::string oneLine(const Exception* e) {
-    std::string message;
-    for (const String& line : *e) {
-        if (!message.empty()) message += " ";
-        message += line.c_str();
-    }
-    return message;
 }
 
 std::string absolute(const std::string& path) {

@@ -41,29 +41,33 @@
 #ifndef V2_SIMULATE_SHARED_H
 #define V2_SIMULATE_SHARED_H
 
-#include <tcl.h>
-
-#include <chrono>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "document/Document.h"
-#include "gdb/GdbSession.h"
-#include "object/Object.h"
-#include "project/Workspace.h"
-#include "simulation/ConversionModel.h"
-#include "simulation/SimulationSession.h"
+#include "document/tcl/DocumentCommands.h"
+#include "tcl/EventWait.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/ScratchDirectory.h"
 
+namespace _jyx_telva_document {
+class Document;
+}
+namespace _jyx_telva_gdb {
+class GdbSession;
+}
+
 namespace _jyx_telva_v2 {
+namespace simulation {
+class SimulationSession;
+}
 namespace simulate {
 
 using _jyx_telva_document::Document;
+using _jyx_telva_document::tcl::runDocumentCommand;
 using _jyx_telva_gdb::GdbSession;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
@@ -93,18 +97,6 @@ struct Run {
     std::vector<Command> commands;
 };
 
-// The converter's reports as the tool hears them.
-class ConverterReports : public simulation::ConverterClientListener {
-  public:
-    void fire(const WaveDatabaseUpdatedEvent& event) override {
-        ++waveReports;
-        reached = event.first;
-    }
-    void fire(const AnalysisDatabaseUpdatedEvent&) override {}
-    int waveReports = 0;
-    TclObject reached;
-};
-
 // The state the parts share, one of it (theState) for the process.
 struct State {
     Run run;
@@ -113,9 +105,7 @@ struct State {
     std::string programFault;
     // The browser of browse while the commands run; null otherwise.
     Document* browsing = nullptr;
-    // The converter's listener, made at the first conversion; the recording
-    // position the converter was last asked to reach.
-    _jyx_telva_object::ObjRef<ConverterReports> converterReports;
+    // The recording position the converter was last asked to reach.
     unsigned long long convertedPosition = 0;
     // The waves acquire made (wave_create empties the names file of a wave
     // that is not open, and under V2_BATCH_MODE no wave ever opens).
@@ -131,25 +121,12 @@ struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
     ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_simulate") {}
 };
 
-// The main document's workspace, as the program builds it.
-class MainBuilder : public WorkspaceBuilder {
-  public:
-    using WorkspaceBuilder::WorkspaceBuilder;
-
-  protected:
-    void createVariables() override;
-};
+// Builds the main document's workspace in `directory`, as the program
+// builds it.
+void buildMainWorkspace(const std::string& directory);
 
 // A Tcl list of `words`.
 TclObject listOf(std::initializer_list<TclObject> words);
-
-// Runs the document command `name` of `document` with its arguments (key
-// value ...) as the windows do.
-void runDocumentCommand(Document* document, const char* name,
-                        const std::vector<std::string>& arguments);
-
-// The lines of an exception joined into one.
-std::string oneLine(const Exception* e);
 
 // The path made absolute against the current directory.
 std::string absolute(const std::string& path);
@@ -204,17 +181,13 @@ class WaitingForStop {
 // ends the run.
 template <class Done>
 bool waitUntil(Done done, int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        lookAtInterrupts();
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // A guard timer bounds each wait for an event.
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-            10, [](ClientData) {}, nullptr);
-        Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(guard);
-    }
-    return true;
+    return _jyx_telva_tcl::utl::waitUntil(
+        [&] {
+            if (done()) return true;
+            lookAtInterrupts();
+            return false;
+        },
+        milliseconds);
 }
 
 }  // namespace simulate

@@ -14,8 +14,10 @@
 #include <utility>
 
 #include "common/ToolMain.h"
+#include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
+#include "gdb/GdbSession.h"
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/LifeCycleModel.h"
@@ -23,6 +25,7 @@
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
+#include "simulation/SimulationSession.h"
 #include "tcl/Utilities.h"
 #include "utl/ShellCommand.h"
 #include "v2-simulate/Browser.h"
@@ -96,7 +99,7 @@ int simulate(Run& run) {
     try {
         run.commands = readCommands(run.commandsFile, run.commandsText);
     } catch (Exception* e) {
-        return tools::reportFailure(kTool, oneLine(e));
+        return tools::reportFailure(kTool, e->toOneLine().c_str());
     }
     // The paths of the run reach Tcl, the debugger and the file system
     // through them: one they would change is refused before anything is
@@ -142,7 +145,7 @@ int simulate(Run& run) {
         if (!folder.empty()) ::setenv("V2_TYPES_CACHE", folder.c_str(), 1);
     }
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
-    MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
+    buildMainWorkspace(scratch.path + "/workspace");
     simulation::initTclAPI();
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
     const std::string directory = keep ? absolute(kept) : scratch.path + "/run";
@@ -176,7 +179,7 @@ int simulate(Run& run) {
         document =
             _jyx_telva_document::DocumentManager::singleton()->getDocument(made.getInteger(-1));
     } catch (Exception* e) {
-        return tools::reportFailure(kTool, oneLine(e));
+        return tools::reportFailure(kTool, e->toOneLine().c_str());
     }
     if (document == nullptr) return tools::reportFailure(kTool, "cannot make the simulation");
     simulation::SimulationSession* session =
@@ -220,7 +223,7 @@ int simulate(Run& run) {
         theState.browsing = nullptr;
     } catch (Exception* e) {
         leaveInterrupts();
-        status = tools::reportFailure(kTool, oneLine(e));
+        status = tools::reportFailure(kTool, e->toOneLine().c_str());
     }
     // A run ended for a second SIGINT: the program does not answer, and
     // gdb could not kill it (a running program under qemu reads none of
@@ -243,7 +246,7 @@ int simulate(Run& run) {
     if (gdb->isAlive()) gdb->close(gdbKilled ? GdbSession::KeepGdb : GdbSession::KillGdb);
     endShell(document);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    theState.converterReports = nullptr;
+    endConversions();
     theState.browsing = nullptr;
     browser = nullptr;
     document = nullptr;

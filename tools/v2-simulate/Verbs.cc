@@ -14,14 +14,19 @@
 #include "afs/Handle.h"
 #include "design/DesignElementKinds.h"
 #include "design/DesignElementPointer.h"
+#include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
+#include "object/Object.h"
 #include "simulation/AcquisitionModel.h"
 #include "simulation/BreakpointModel.h"
+#include "simulation/ConversionModel.h"
 #include "simulation/HandleBreakpoints.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/TraceModel.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
@@ -237,6 +242,21 @@ std::string printStop(Document* document, GdbSession* gdb) {
 // The position of a recording converted to its end: past any offset.
 const unsigned long long kWholeRecording = ~0ULL;
 
+// The converter's reports as the tool hears them.
+class ConverterReports : public simulation::ConverterClientListener {
+  public:
+    void fire(const WaveDatabaseUpdatedEvent& event) override {
+        ++waveReports;
+        reached = event.first;
+    }
+    void fire(const AnalysisDatabaseUpdatedEvent&) override {}
+    int waveReports = 0;
+    TclObject reached;
+};
+
+// The converter's listener, made at the first conversion.
+_jyx_telva_object::ObjRef<ConverterReports> converterReports;
+
 // After a stop: the converter's update up to the program's recording
 // position `stopPosition` (printStop's) when it moved, its report awaited
 // and printed (see Verbs.h). After the program's end, whose recorder
@@ -256,7 +276,6 @@ void convertRecording(simulation::SimulationSession* session, const std::string&
     }
     if (position <= theState.convertedPosition) return;
     theState.convertedPosition = position;
-    _jyx_telva_object::ObjRef<ConverterReports>& converterReports = theState.converterReports;
     if (converterReports == nullptr) {
         converterReports = new ConverterReports;
         simulation::ConverterClientListener* listener = converterReports;
@@ -316,6 +335,8 @@ void runControl(simulation::SimulationSession* session, const char* name,
     }
     convertRecording(session, printStop(document, gdb));
 }
+
+void endConversions() { converterReports = nullptr; }
 
 bool waitProgramStopped(GdbSession* gdb) {
     TclObject ask = listOf({"expr", "![gdb_program alive] || ![gdb_program running]"});
@@ -465,7 +486,8 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
             simulation::BreakpointModel::of(session)->defineProcessesHierachicalPathsDescriptors(
                 listOf({path.c_str()}));
     } catch (Exception* e) {
-        Exception::throwException(String(("Set breakpoint failed: " + oneLine(e)).c_str()));
+        Exception::throwException(
+            String(("Set breakpoint failed: " + std::string(e->toOneLine().c_str())).c_str()));
     }
     const _jyx_telva_v2::systemc::Handle* handle =
         session->getIntrospection()->getHandle(nullptr, descriptors.getElement(0));
@@ -803,6 +825,21 @@ void evalOnSimulation(simulation::SimulationSession* session,
     convertRecording(session, printStop(simulation::SimulationSession::getDocument(session), gdb));
 }
 
+// The run-control commands the verbs run without arguments.
+constexpr char kStepDelta[] = "StepToNextDeltaCycleCommand";
+constexpr char kStepTime[] = "StepToNextTimeCommand";
+constexpr char kContinue[] = "ContinueCommand";
+constexpr char kStep[] = "StepCommand";
+constexpr char kNext[] = "NextCommand";
+constexpr char kFinish[] = "FinishCommand";
+
+// A verb that runs the run-control command `name` without arguments.
+template <const char* name>
+Then runWithoutArguments(simulation::SimulationSession* session, const Words&) {
+    runControl(session, name, {});
+    return Then::GoOn;
+}
+
 }  // namespace
 
 const VerbRule kVerbs[] = {
@@ -823,35 +860,12 @@ const VerbRule kVerbs[] = {
          return Then::GoOn;
      }},
     {"step-delta", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "StepToNextDeltaCycleCommand", {});
-         return Then::GoOn;
-     }},
-    {"step-time", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "StepToNextTimeCommand", {});
-         return Then::GoOn;
-     }},
-    {"continue", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "ContinueCommand", {});
-         return Then::GoOn;
-     }},
-    {"step", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "StepCommand", {});
-         return Then::GoOn;
-     }},
-    {"next", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "NextCommand", {});
-         return Then::GoOn;
-     }},
-    {"finish", 1, 0, WordIs::Anything, false, "takes no words",
-     [](simulation::SimulationSession* s, const Words&) {
-         runControl(s, "FinishCommand", {});
-         return Then::GoOn;
-     }},
+     runWithoutArguments<kStepDelta>},
+    {"step-time", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kStepTime>},
+    {"continue", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kContinue>},
+    {"step", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kStep>},
+    {"next", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kNext>},
+    {"finish", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kFinish>},
     {"until", 3, 2, WordIs::PositiveInteger, false, "takes a source file and a line number",
      [](simulation::SimulationSession* s, const Words& w) {
          runControl(s, "UntilCommand", {"FileName", w[1], "LineNumber", w[2]});

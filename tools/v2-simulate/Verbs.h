@@ -100,6 +100,9 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
 void runControl(simulation::SimulationSession* session, const char* name,
                 const std::vector<std::string>& arguments, long interruptAfter = -1);
 
+// Lets go of the converter's reports (the run's end).
+void endConversions();
+
 // Waits until gdb has its program stopped (made and not running) or ended,
 // and the document has heard of it.
 bool waitProgramStopped(GdbSession* gdb);

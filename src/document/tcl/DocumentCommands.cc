@@ -3,6 +3,7 @@
 
 #include <tcl.h>
 
+#include <string>
 #include <vector>
 
 #include "document/Command.h"
@@ -649,6 +650,14 @@ int createCommands() {
             << "Document";
     require.eval();
     return 0;
+}
+
+void runDocumentCommand(Document* document, const char* name,
+                        const std::vector<std::string>& arguments) {
+    TclObject call;
+    call << "::Document::runCommand" << document->getID() << name;
+    for (const std::string& word : arguments) call << word.c_str();
+    call.eval_ex();
 }
 
 }  // namespace tcl

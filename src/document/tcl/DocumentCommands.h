@@ -36,12 +36,24 @@
 #ifndef DOCUMENT_TCL_DOCUMENTCOMMANDS_H
 #define DOCUMENT_TCL_DOCUMENTCOMMANDS_H
 
+#include <string>
+#include <vector>
+
 namespace _jyx_telva_document {
+
+class Document;
+
 namespace tcl {
 
 // Registers the family in the current interpreter (see the file comment).
 // 0 on success; a failure of one of its steps throws an Exception.
 int createCommands();
+
+// Runs the document command `name` of `document` as the windows run it
+// (::Document::runCommand), with its arguments (key value ...); a failure
+// throws its message.
+void runDocumentCommand(Document* document, const char* name,
+                        const std::vector<std::string>& arguments = {});
 
 }  // namespace tcl
 }  // namespace _jyx_telva_document

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
+#include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/VariableModels.h"
@@ -40,6 +40,7 @@
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
+#include "tcl/EventWait.h"
 #include "tcl/TclObject.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/design/HandleNodeObject.h"
@@ -59,10 +60,12 @@ namespace live {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::DocumentManager;
+using _jyx_telva_document::tcl::runDocumentCommand;
 using _jyx_telva_gdb::GdbSession;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_object::WeakObjRef;
 using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_tcl::utl::waitUntil;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
@@ -109,29 +112,6 @@ bool makeDirectories(const std::string& path) {
     if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash)))
         return false;
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-// Runs the event loop until `done` holds or `milliseconds` passed.
-template <class Done>
-bool waitUntil(Done done, int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-            10, [](ClientData) {}, nullptr);
-        Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(guard);
-    }
-    return true;
-}
-
-// The document command NAME of `document` run as the windows run it, with
-// its arguments (key value ...); a failure throws its message.
-void runDocumentCommand(Document* document, const char* name,
-                        std::initializer_list<TclObject> arguments) {
-    TclObject call = TclObject::listOf({"::Document::runCommand", long(document->getID()), name});
-    for (const TclObject& word : arguments) call << word;
-    call.eval_ex();
 }
 
 // The work window's widget command; empty.
@@ -552,7 +532,7 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
         Interfaces::setStringToModel(work, Interfaces::LastCommandResult, "");
         if (action == "break") {
             runDocumentCommand(simulationDocument, "AddProcessMethodEventBreakpointsCommand",
-                               {"Descriptors", one});
+                               {"Descriptors", one.getString()});
         } else if (action == "trace" || action == "untrace") {
             if (action == "trace") {
                 const String unrecorded = simulation::TraceModel::unrecordedReason(handle);
@@ -560,7 +540,7 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             }
             runDocumentCommand(simulationDocument,
                                action == "trace" ? "AddTraceCommand" : "DeleteTraceCommand",
-                               {"HandleList", one});
+                               {"HandleList", one.getString()});
             Document* main = Document::getMainDocument();
             if (action == "trace" &&
                 Interfaces::getBooleanFromModel(main, Interfaces::AccelerateAnalysis))
@@ -571,7 +551,7 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             runDocumentCommand(
                 simulationDocument,
                 action == "tlm-trace" ? "AddTlmTraceCommand" : "DeleteTlmTraceCommand",
-                {"PortList", one});
+                {"PortList", one.getString()});
         } else if (action == "watch" || action == "unwatch") {
             TclObject roots =
                 Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
