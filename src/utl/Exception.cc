@@ -93,12 +93,12 @@ String Exception::toString() const {
 
 String Exception::toOneLine() const {
     StringBuffer buffer(80, true);
-    bool first = true;
+    const char* separator = nullptr;
     for (const String& line : *this) {
         if (line.isNull() || line.c_str()[0] == 0) continue;
-        if (!first) buffer << ": ";
+        if (separator != nullptr) buffer << separator;
         buffer << line;
-        first = false;
+        separator = line.c_str()[std::strlen(line.c_str()) - 1] == ':' ? " " : ": ";
     }
     return buffer;
 }

@@ -52,7 +52,8 @@ class Exception : public std::list<String> {
     // The text `print` writes.
     String toString() const;
     // The lines joined by ": " into one, empty ones left out (a tool's
-    // message on one line).
+    // message on one line); a line that ends with a colon already (a
+    // lead-in such as "FILE:LINE:") is followed by a space only.
     String toOneLine() const;
 
     // The exception most recently thrown by this thread through

@@ -58,6 +58,15 @@ TEST(Exception, OneLineJoinsTheLinesLeavingOutEmptyOnes) {
     } catch (Exception* e) {
         EXPECT_STREQ("M", e->toOneLine().c_str());
     }
+    // A lead-in that ends with its own colon takes no second one.
+    try {
+        ExceptionLevel where("commands.txt:5:");
+        ExceptionLevel what("Cannot find hierarchical path:");
+        Exception::throwException("top.x");
+    } catch (Exception* e) {
+        EXPECT_STREQ("commands.txt:5: Cannot find hierarchical path: top.x",
+                     e->toOneLine().c_str());
+    }
 }
 
 TEST(Exception, PrintWritesEveryLineWithANewline) {
