@@ -32,6 +32,9 @@ void DebuggerTracing::open(const char* design, const char* types) {
     ObjRef<types::TypesData> typesData(types::TypesData::read(types));
     memory->setTypesData(typesData);
     ObjRef<Introspection> opened(Introspection::createIntrospection(memory));
+    // A socket bound to a TLM tracer, and the tracer itself, are traced as
+    // the tracer's pair: the pairs must be known here as in the session.
+    opened->registerSocketPairs();
     ObjRef<MarkingTraceManager> marking(new MarkingTraceManager);
     // The marks of the namespace before, in the new one (a restarted run
     // keeps what was traced), each handle with the range it had.
