@@ -35,26 +35,6 @@ proc project {} {
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }
-# Run > Simulate on the design "own: pipeline".
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    uplevel #0 [$::runMenu cget -postcommand]
-    set labels {}
-    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
-        lappend labels [$::runMenu entrycget $i -label]
-    }
-    if {"own: pipeline" ni $labels} {
-        error "Run > Simulate lists $labels"
-    }
-    $::runMenu invoke {own: pipeline}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
-}
 # The program's own record of `what` ("flag", "level", "f2") on the
 # console: {TIME VALUE} pairs in its order.
 proc recordOf {what} {
@@ -106,18 +86,11 @@ proc trackOf {name} {
 
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
 
     step "its design added: built with the run-time library, it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/pipeline.cc}]
-        simulate
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: flags [flags]; console: [console]"
-        }
+        openRun {own: pipeline}
+        awaitElaboration
         if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
             error "the design tree is empty"
         }
@@ -170,15 +143,7 @@ proc scenario {} {
         $::view _menuEntry DeleteAllGdbBreakpointsCommand
         $::view row_action $flag trace
         $::view row_action $level trace
-        runAndWait ContinueCommand 300
-        if {![waitFor {[string first "END time 200 ns" [console]] >= 0} 120]} {
-            error "the program did not end: [console]"
-        }
-        set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
-        if {![waitFor {[file exists $file] &&
-                       [string first "top.mon.level" [exec v2_wave_db dump $file]] >= 0} 120]} {
-            error "no wave database with top.mon.level"
-        }
+        continueToEnd "END time 200 ns" top.mon.level
         foreach {what track} {flag top.flag level top.mon.level} {
             set expected [waveFrom [recordOf $what] $::stopped]
             if {[llength $expected] < 3} {

@@ -49,44 +49,6 @@ proc gdbValue {expression} {
     }
     return $value
 }
-# The row of the design object whose SystemC path is `path`, found below
-# the top row by its names, through the folders that hold them.
-proc rowOfPath {path} {
-    set view [treeView]
-    set document [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$tv index root]
-    set prefix ""
-    foreach name [split $path .] {
-        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
-        set found -1
-        set queue [list $entry]
-        set seen {}
-        while {$found < 0 && $queue ne {}} {
-            set queue [lassign $queue at]
-            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
-            update
-            foreach child [$tv entry children $at] {
-                set label [$tv entry cget $child -label]
-                lappend seen $label
-                # A row is labelled by its name or its path, then "=" and
-                # its value when it has one.
-                if {[lindex [split $label =] 0] in [list $name $prefix]} {
-                    set found $child
-                    break
-                }
-                if {$label in {Modules {Primitive Channels} Channels Fields}} {
-                    lappend queue $child
-                }
-            }
-        }
-        if {$found < 0} {
-            error "no row for $name of $path among $seen"
-        }
-        set entry $found
-    }
-    return $entry
-}
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
 }
@@ -147,35 +109,15 @@ proc fifoRowsDiffer {values} {
     }
     return ""
 }
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    # The menu is filled as it opens.
-    uplevel #0 [$::runMenu cget -postcommand]
-    $::runMenu invoke {own: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
-}
 
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
     set ::watchedPaths {top.flag top.f2 top.stage.stats top.stage.history}
 
     step "Run > Simulate: it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
-        simulate
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
+        openRun {own: top}
+        awaitElaboration
     }
 
     step "at top.flag's stops the row and the Watches tab show what gdb reads" {

@@ -13,6 +13,10 @@
 #                                     status 3
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
 #   (pause and waitFor come from tests/support/top-level.tcl)
+#   picture NAME ?WINDOW?             a picture of WINDOW (an X window id,
+#                                     the whole screen by default) as NAME
+#                                     in V2_SCREENSHOT_DIR; nothing without
+#                                     it
 #   step NAME BODY                    runs BODY at the global level: "ok
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
@@ -27,9 +31,11 @@
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
+#   openRun LABEL, awaitElaboration ?SECONDS?, continueToEnd ENDING TRACK,
 #   simulationOf WORK, flags, isStopped, dischargeWaiting,
 #   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
-#   openRow PATTERNS, openAnalysis (see each below)
+#   openRow PATTERNS, rowOfPath PATH ?FOLDERS?, openAnalysis (see each
+#   below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -92,8 +98,55 @@ proc waitForDescriptions {view} {
     update idletasks
 }
 
+proc picture {name {window root}} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window $window [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+
 # ---- A live run (the scenarios that simulate: they set sim, view and work)
 
+# Run > Simulate on the design LABEL ("PROJECT: DESIGN") of the main window
+# (its menu filled as it opens): the new tab, its work window and view
+# (globals tab, work, view); sim is "" until the run has one.
+proc openRun {label} {
+    set menu [[$::window component hull] cget -menu].run.simulate
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    uplevel #0 [$menu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$menu index end]} {incr i} {
+        lappend labels [$menu entrycget $i -label]
+    }
+    if {$label ni $labels} {
+        error "Run > Simulate lists $labels"
+    }
+    $menu invoke $label
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# Waits up to SECONDS for the simulation (sim) of the run just opened and
+# its elaboration stop; an error saying what did not come, with the run's
+# console.
+proc awaitElaboration {{seconds 300}} {
+    set console {[[$::tab console] get 1.0 end]}
+    if {![waitFor {[v $::work RunState] ni {building starting} &&
+                   [set ::sim [simulationOf $::work]] ne ""} $seconds]} {
+        error "no simulation: [v $::work RunState]; console: [subst $console]"
+    }
+    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} $seconds]} {
+        error "no elaboration stop: [v $::work RunState], flags [flags];\
+            console: [subst $console]"
+    }
+}
 # The simulation document the run's work window holds; "" before it has one.
 proc simulationOf {work} {
     if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
@@ -131,6 +184,23 @@ proc runAndWait {command {seconds 120}} {
     if {![waitFor {![dischargeWaiting]} $seconds]} {
         error "the links that follow the stop after $command did not run"
     }
+}
+# Continue to the program's end (its line `ending`, "END time 200 ns", on
+# the run's console) and until the run's wave database has the track
+# `track`; the database's path.
+proc continueToEnd {ending track} {
+    runAndWait ContinueCommand 300
+    set console {[[$::tab console] get 1.0 end]}
+    if {![waitFor "\[string first [list $ending] $console\] >= 0" 120]} {
+        error "the program did not end: [subst $console]"
+    }
+    set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
+    # The condition runs at the global level: the values go into it.
+    if {![waitFor "\[file exists [list $file]\] &&
+                   \[string first [list $track] \[exec v2_wave_db dump [list $file]\]\] >= 0" 120]} {
+        error "no wave database with $track"
+    }
+    return $file
 }
 # A number of the program's simulation context as gdb reads it: its time
 # in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
@@ -171,6 +241,45 @@ proc openRow {patterns} {
                 [lmap c [$tv entry children $entry] {$tv entry cget $c -label}]"
         }
         set entry $next
+    }
+    return $entry
+}
+# The row of the design object whose SystemC path is `path`, found below
+# the top row by its names, through the folders that hold them (those
+# labelled as in `folders`, each opened as it is searched).
+proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields}}} {
+    set view [treeView]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    set prefix ""
+    foreach name [split $path .] {
+        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
+        set found -1
+        set queue [list $entry]
+        set seen {}
+        while {$found < 0 && $queue ne {}} {
+            set queue [lassign $queue at]
+            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
+            update
+            foreach child [$tv entry children $at] {
+                set label [$tv entry cget $child -label]
+                lappend seen $label
+                # A row is labelled by its name or its path, then "=" and
+                # its value when it has one.
+                if {[lindex [split $label =] 0] in [list $name $prefix]} {
+                    set found $child
+                    break
+                }
+                if {$label in $folders} {
+                    lappend queue $child
+                }
+            }
+        }
+        if {$found < 0} {
+            error "no row for $name of $path among $seen"
+        }
+        set entry $found
     }
     return $entry
 }
