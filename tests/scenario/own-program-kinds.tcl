@@ -171,7 +171,7 @@ proc scenario {} {
         setv $project CompiledWithTLMSupport 1
         setv $project Designs [list {$PRJDIR/kinds.cc}]
         setv $::main AccelerateAnalysis 1
-        openRun {own: kinds}
+        simulateDesign {own: kinds}
         awaitElaboration 400
         if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
             error "the design tree is empty"

@@ -12,11 +12,11 @@
 #                                     seconds (SECONDS unless set) with
 #                                     status 3
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
-#   (pause and waitFor come from tests/support/top-level.tcl)
 #   picture NAME ?WINDOW?             a picture of WINDOW (an X window id,
 #                                     the whole screen by default) as NAME
 #                                     in V2_SCREENSHOT_DIR; nothing without
 #                                     it
+#   (pause and waitFor come from tests/support/top-level.tcl)
 #   step NAME BODY                    runs BODY at the global level: "ok
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
@@ -28,14 +28,17 @@
 #                                     model body is being evaluated (the
 #                                     window reads them aside), then its
 #                                     idle callbacks
+#   rowOf VIEW LABELS                 the entry of the row of a tree view
+#                                     reached through LABELS (patterns),
+#                                     each row on the way opened
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
-#   openRun LABEL, awaitElaboration ?SECONDS?, continueToEnd ENDING TRACK,
-#   simulationOf WORK, flags, isStopped, dischargeWaiting,
-#   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
-#   openRow PATTERNS, rowOfPath PATH ?FOLDERS?, openAnalysis (see each
-#   below)
+#   simulateDesign LABEL, awaitElaboration ?SECONDS?, closeRun,
+#   continueToEnd ENDING TRACK, simulationOf WORK, flags, isStopped,
+#   dischargeWaiting, runAndWait COMMAND ?SECONDS?, gdbNumber FIELD,
+#   treeView, openRow PATTERNS, rowOfPath PATH ?FOLDERS?, watched PATH,
+#   openFifoRow PATH, fifoLabels, openAnalysis (see each below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -108,23 +111,50 @@ proc picture {name {window root}} {
     exec import -window $window [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 
+# The entry of the row reached through the labels from the root of `view`,
+# each row on the way opened; an error when one is missing.
+proc rowOf {view labels} {
+    set tree [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$view rowAt ""]
+    foreach label $labels {
+        ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
+        update
+        set next -1
+        foreach child [$tv entry children $entry] {
+            if {[string match $label [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            error "no row \"$label\" under \"[$tv entry cget $entry -label]\": [$view shown]"
+        }
+        set entry $next
+    }
+    return $entry
+}
+
 # ---- A live run (the scenarios that simulate: they set sim, view and work)
 
-# Run > Simulate on the design LABEL ("PROJECT: DESIGN") of the main window
-# (its menu filled as it opens): the new tab, its work window and view
-# (globals tab, work, view); sim is "" until the run has one.
-proc openRun {label} {
-    set menu [[$::window component hull] cget -menu].run.simulate
+# Run > Simulate (the menu ::runMenu, filled as it opens; set here to the
+# main window's when no scenario set it) on the design LABEL ("PROJECT:
+# DESIGN"), an error unless the menu lists it: the new tab, its work window
+# and view (globals tab, work, view); sim is "" until the run has one.
+proc simulateDesign {label} {
+    if {![info exists ::runMenu]} {
+        set ::runMenu [[$::window component hull] cget -menu].run.simulate
+    }
     set tabs [$::window run_component_command notebook get_tab_ids]
-    uplevel #0 [$menu cget -postcommand]
+    uplevel #0 [$::runMenu cget -postcommand]
     set labels {}
-    for {set i 0} {$i <= [$menu index end]} {incr i} {
-        lappend labels [$menu entrycget $i -label]
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
     }
     if {$label ni $labels} {
         error "Run > Simulate lists $labels"
     }
-    $menu invoke $label
+    $::runMenu invoke $label
     set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
     if {$::tab in $tabs} {
         error "no work window"
@@ -145,6 +175,15 @@ proc awaitElaboration {{seconds 300}} {
     if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} $seconds]} {
         error "no elaboration stop: [v $::work RunState], flags [flags];\
             console: [subst $console]"
+    }
+}
+# Closes the run's tab (::tab) and waits until every process of the run is
+# gone; an error naming those left.
+proc closeRun {} {
+    set ::pids [runProcesses]
+    $::window run_component_command notebook close $::tab
+    if {![waitFor {[llength [alive $::pids]] == 0} 30]} {
+        error "left running: [alive $::pids]"
     }
 }
 # The simulation document the run's work window holds; "" before it has one.
@@ -282,6 +321,37 @@ proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields}}} {
         set entry $found
     }
     return $entry
+}
+# The Watches tab's value of `path`.
+proc watched {path} {
+    foreach line [$::view watches] {
+        if {[string match "$path = *" $line]} {
+            return [string range $line [string length "$path = "] end]
+        }
+    }
+    return "(not in the tab: [$::view watches])"
+}
+# Opens the row of the FIFO at `path` and its folders; the row in ::fifoRow.
+proc openFifoRow {path} {
+    set ::fifoRow [rowOfPath $path]
+    set document [[treeView] cget -document]
+    ::Document::runCommand $document OpenNodeCommand NodeArgument $::fifoRow
+    update
+    foreach folder [[[treeView] component treeview] entry children $::fifoRow] {
+        ::Document::runCommand $document OpenNodeCommand NodeArgument $folder
+        update
+    }
+}
+# The labels of the rows in the folders below the FIFO's row ::fifoRow.
+proc fifoLabels {} {
+    set tv [[treeView] component treeview]
+    set labels {}
+    foreach folder [$tv entry children $::fifoRow] {
+        foreach child [$tv entry children $folder] {
+            lappend labels [$tv entry cget $child -label]
+        }
+    }
+    return $labels
 }
 # Opens the run's analysis window through the work window's Simulation >
 # Analysis and waits for it; its document.
