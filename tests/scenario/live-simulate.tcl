@@ -258,7 +258,6 @@ proc windowGeometry {pattern} {
     return ""
 }
 
-
 proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate

@@ -44,7 +44,7 @@ proc project {} {
 }
 # The row of the design object at `path`, found through every folder of
 # design objects.
-proc rowOf {path} {
+proc designRow {path} {
     return [rowOfPath $path {Modules {Primitive Channels} Channels Fields Ports Exports Sockets
                              {Hierarchical Channels} Processes}]
 }
@@ -179,10 +179,10 @@ proc scenario {} {
     }
 
     step "Trace Transactions: enabled on a socket's row once transactions are recorded" {
-        set socket [rowOf top.cpu2.socket]
+        set socket [designRow top.cpu2.socket]
         set off "transactions are not recorded: type telva set enable-tsr 1"
         foreach path {top.cpu2.socket top.s_uint12 top.gen.run} {
-            check "the entries on $path before" [transactionEntries [rowOf $path]] \
+            check "the entries on $path before" [transactionEntries [designRow $path]] \
                 [list disabled "Trace Transactions ($off)" disabled "Untrace Transactions ($off)"]
         }
         $::view console_command "telva set enable-tsr 1"
@@ -192,11 +192,11 @@ proc scenario {} {
         check "on a socket" [transactionEntries $socket] \
             {normal {Trace Transactions} normal {Untrace Transactions}}
         foreach path {top.s_uint12 top.gen.run} {
-            check "on $path" [transactionEntries [rowOf $path]] \
+            check "on $path" [transactionEntries [designRow $path]] \
                 {disabled {Trace Transactions (of ports and sockets)} disabled {Untrace Transactions (of ports and sockets)}}
         }
         menuPicture $socket row-menu-socket.png
-        menuPicture [rowOf top.s_uint12] row-menu-signal.png
+        menuPicture [designRow top.s_uint12] row-menu-signal.png
     }
 
     step "Trace on what cannot be recorded refused on the console and the status line" {
@@ -207,7 +207,7 @@ proc scenario {} {
             top.dmem.socket "top.dmem.socket cannot be recorded: a socket's transactions are recorded through a TLM tracer of the run-time library bound to it (target/runtime/recording/TlmTracer.h), and it is bound to none"
             top.s_pixel     "top.s_pixel cannot be recorded: the run-time library records the value of a signal of a SystemC data type or of a C++ scalar, and Pixel is neither"
         } {
-            $::view row_action [rowOf $path] trace
+            $::view row_action [designRow $path] trace
             if {![waitFor {[string first $message [console]] >= 0} 30]} {
                 error "trace on $path: the console says [console]"
             }
@@ -223,9 +223,9 @@ proc scenario {} {
         foreach path {top.s_int5 top.s_uint64 top.s_biguint65 top.s_bv70 top.use.bits
                       top.s_logic top.s_schar top.s_double top.bytes
                       top.mem0.socket top.cpu1.socket top.tracer3.target_socket} {
-            $::view row_action [rowOf $path] trace
+            $::view row_action [designRow $path] trace
         }
-        $::view row_action [rowOf top.cpu2.socket] tlm-trace
+        $::view row_action [designRow top.cpu2.socket] tlm-trace
         continueToEnd "END time 200 ns" top.bytes
         foreach {record track} {
             s_int5 top.s_int5  s_uint64 top.s_uint64  s_biguint65 top.s_biguint65
