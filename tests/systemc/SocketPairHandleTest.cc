@@ -258,7 +258,9 @@ TEST_F(TracerSocketsTest, AreTracedAsTheTracersPair) {
         EXPECT_EQ(socket->getReallyTraceableHandle(), socket);
         const DesignElementPointer tracer = recordingTlmTracer(socket->getDesignElement());
         EXPECT_EQ(tracer.isValidDesignElementPointer(), c.recorded);
-        if (c.recorded) EXPECT_EQ(text(tracer.getDesignElementPath()), "top.tr");
+        if (c.recorded) {
+            EXPECT_EQ(text(tracer.getDesignElementPath()), "top.tr");
+        }
     }
     introspection->registerSocketPairs();
     const Handle* pair = introspection->findSocketPairHandle(node("top.tr")->getDesignElement());
