@@ -1,7 +1,6 @@
-#include "systemc/code/CodeHandleVisitor.h"
-
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandle.h"
+#include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FifoHandles.h"
 #include "systemc/code/FunctionCallHandle.h"

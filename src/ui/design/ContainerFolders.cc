@@ -20,12 +20,12 @@
 
 #include "afs/Handle.h"
 #include "afs/RangeInfo.h"
+#include "simulation/WatchRequest.h"
 #include "systemc/code/FifoHandles.h"
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "tcl/blt/BltTreeApi.h"
-#include "simulation/WatchRequest.h"
 #include "ui/design/ElementGroups.h"
 
 namespace _jyx_telva_v2 {
