@@ -124,6 +124,16 @@ const Handle* firstSocketPairOf(const Handle* handle) {
     return nullptr;
 }
 
+// The pair whose transactions a TLM socket's acquisition shows: the pair
+// of the TLM tracer that records the socket (what it is traced as), else
+// its first pair.
+const systemc::TLMSocketPairHandle* recordedPairOf(const Handle* socket) {
+    if (auto* pair =
+            dynamic_cast<const systemc::TLMSocketPairHandle*>(socket->getReallyTraceableHandle()))
+        return pair;
+    return dynamic_cast<const systemc::TLMSocketPairHandle*>(firstSocketPairOf(socket));
+}
+
 bool isTlmSocketForAcquisition(const Handle* handle) {
     return dynamic_cast<const systemc::TLMTargetSocketHandle*>(handle) != nullptr ||
            dynamic_cast<const systemc::TLMInitiatorSocketHandle*>(handle) != nullptr;
@@ -375,16 +385,19 @@ TclObject AcquisitionModel::acquireData(const TclObject& items, int mode) {
                 radix = radixOf(live->getDocument(), handle->getVisibleName(),
                                 handle->getTypeVisibleName());
 
-            // What is acquired: a socket's signal-protocol attribute, else its
-            // first pair; a tracer's pair; else the traceable handle.
+            // What is acquired: a socket's signal-protocol attribute, else the
+            // pair that records it (a tracer's, else its first); a tracer's
+            // pair; else the traceable handle.
             const Handle* acquired = traceable;
             const systemc::TLMSocketPairHandle* pair = nullptr;
-            if (isTlmSocketForAcquisition(traceable)) {
-                if (const Handle* attribute = signalProtocolAttributeOf(traceable)) {
+            const Handle* socket = isTlmSocketForAcquisition(traceable) ? traceable
+                                   : isTlmSocketForAcquisition(handle)  ? handle
+                                                                        : nullptr;
+            if (socket != nullptr) {
+                if (const Handle* attribute = signalProtocolAttributeOf(socket)) {
                     acquired = attribute;
                 } else {
-                    pair = dynamic_cast<const systemc::TLMSocketPairHandle*>(
-                        firstSocketPairOf(traceable));
+                    pair = recordedPairOf(socket);
                     acquired = pair;
                 }
             } else if (standsForSocketPair) {
@@ -460,7 +473,7 @@ TclObject AcquisitionModel::acquirePipelinedTransactionData(const TclObject& des
         if (handle == nullptr) continue;
         const Handle* pairHandle = nullptr;
         if (isTlmSocketForAcquisition(handle)) {
-            pairHandle = firstSocketPairOf(handle);
+            pairHandle = recordedPairOf(handle);
         } else if (const systemc::ModuleHandle* tracer = tracerModuleOf(handle)) {
             pairHandle = introspection->findSocketPairHandle(tracer->getDesignElement());
         } else {

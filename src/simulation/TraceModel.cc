@@ -47,6 +47,7 @@
 #include "document/tcl/StorableModels.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/ApplicationInterfaces.h"
+#include "lambda/LambdaKinds.h"
 #include "simulation/KeptModel.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionFiles.h"
@@ -63,6 +64,7 @@
 #include "systemc/code/CodeHandle.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
+#include "types/LambdaAndType.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/StringBuffer.h"
@@ -388,34 +390,8 @@ void TraceModel::extractSocketPairs() {
     SimulationSession* live = session;
     if (live == nullptr) return;
     ObjRef<SimulationSession> keep(live);
-    Introspection* introspection = live->getIntrospection();
-    if (introspection == nullptr) return;
-    const systemc::DesignRootHandle* root = introspection->getDesignRoot();
-    if (root == nullptr) return;
-
-    struct Pairs : design::ElementCollector {
-        Introspection* introspection;
-        bool collect(const design::DesignElementPointer& pair) override {
-            introspection->addSocketPair(pair);
-            return true;
-        }
-    };
-    struct Collector : DesignNodeOutIterator {
-        Introspection* introspection;
-        void push(const DesignNodeHandle* node) override {
-            if (isTlmSocket(node)) {
-                Pairs pairs;
-                pairs.introspection = introspection;
-                node->getDesignElement().getTLMSocketPairs(pairs);
-            } else if (const systemc::ModuleHandle* tracer = asTlmTracer(node)) {
-                introspection->addTelvaTlmTracerByScInterface(tracer);
-                introspection->addSocketPair(tracer->getDesignElement());
-            }
-        }
-    } collector;
-    collector.introspection = introspection;
-    root->traverseHierarchy(collector);
-    root->createSocketPairs();
+    if (Introspection* introspection = live->getIntrospection())
+        introspection->registerSocketPairs();
 }
 
 void TraceModel::defineHierachicalPathsDescriptorsOrCodeExpressions(const TclObject& paths,
@@ -543,12 +519,47 @@ TclObject TraceModel::traceOrUntraceItems(const TclObject& items, bool tracing) 
 }
 
 TraceModel::String TraceModel::unrecordedReason(const systemc::Handle* handle) {
-    if (dynamic_cast<const systemc::CodeHandle*>(handle) == nullptr) return String();
+    if (handle == nullptr) return String();
+    const std::string path = handle->getVisibleName().c_str();
+    if (dynamic_cast<const systemc::CodeHandle*>(handle) != nullptr)
+        return String((path +
+                       " cannot be recorded: the run-time library records signals, FIFOs and the "
+                       "transactions of TLM sockets, and a variable of the program's code is none "
+                       "of them (watch it instead)")
+                          .c_str());
+    if (isTlmSocket(handle)) {
+        const auto* socket = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
+        if (systemc::recordingTlmTracer(socket->getDesignElement()).isValidDesignElementPointer())
+            return String();
+        return String((path +
+                       " cannot be recorded: a socket's transactions are recorded through a TLM "
+                       "tracer of the run-time library bound to it "
+                       "(target/runtime/recording/TlmTracer.h), and it is bound to none")
+                          .c_str());
+    }
+    // A signal's value (also through a port bound to it) is recorded whole:
+    // its type must be one a trace reads as one value.
+    const Handle* value = handle->getReallyTraceableHandle();
+    const types::LambdaAndType* access = value != nullptr ? value->getAccessPath() : nullptr;
+    if (access != nullptr &&
+        dynamic_cast<const lambda::SignalValueLambda*>(access->getLambda()) != nullptr &&
+        !value->isTraceableScalar())
+        return String((path +
+                       " cannot be recorded: the run-time library records the value of a signal "
+                       "of a SystemC data type or of a C++ scalar, and " +
+                       std::string(value->getTypeVisibleName().c_str()) + " is neither")
+                          .c_str());
+    return String();
+}
+
+TraceModel::String TraceModel::unrecordedTransactionsReason(const systemc::Handle* handle) {
+    if (handle == nullptr) return String();
+    if (isTlmSocket(handle)) return unrecordedReason(handle);
     const std::string path = handle->getVisibleName().c_str();
     return String((path +
-                   " cannot be recorded: the run-time library records signals, FIFOs and the "
-                   "transactions of TLM sockets, and a variable of the program's code is none of "
-                   "them (watch it instead)")
+                   " has no transactions the run-time library records: it records those of TLM "
+                   "sockets, through a TLM tracer of the run-time library bound to them "
+                   "(target/runtime/recording/TlmTracer.h)")
                       .c_str());
 }
 

@@ -67,12 +67,23 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
     // ---- Tracing ----------------------------------------------------------
 
     // Why the run-time library of the simulated program cannot record
-    // `handle`'s value when it is traced: a null String when it can. It
-    // records channels (signals, FIFOs) through their channel and TLM
-    // sockets through a TLM tracer; a variable of the program's code (a
-    // member of a module, an element or a field of one) has nothing it
-    // could record at, and a watch reads it instead.
+    // `handle` when it is traced: a null String when it can. It records
+    // channels (signals, FIFOs) through their channel and TLM sockets
+    // through a TLM tracer. Refused, each with its message: a variable of
+    // the program's code (a member of a module, an element or a field of
+    // one), which has nothing it could record at (a watch reads it
+    // instead); a signal, or a port bound to one, whose value is of a type
+    // that is neither a SystemC data type nor a C++ scalar (a class of the
+    // program's own: the message names it); a TLM socket no TLM tracer is
+    // bound to (recordingTlmTracer, systemc/PortHandle.h), whose
+    // transactions nothing records. The texts are those of
+    // docs/simulation-session.md.
     static String unrecordedReason(const systemc::Handle* handle);
+    // The same for a trace of the transactions of `handle` (its bound
+    // methods, traceBindingsMethods): the run-time records those of a TLM
+    // socket through the TLM tracer bound to it, and of nothing else (a
+    // port or an export that is no socket, any other object).
+    static String unrecordedTransactionsReason(const systemc::Handle* handle);
 
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the

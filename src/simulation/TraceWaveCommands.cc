@@ -102,14 +102,38 @@ void DeleteTraceCommand::run(SimulationSession* session) {
 
 // ---- The TLM commands ---------------------------------------------------------------
 
+namespace {
+
+// The two parts of the TLM commands' rule.
+bool builtWithoutTlm(Document* document) {
+    String projectName =
+        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
+    project::Project* project = project::Project::getProjectByName(projectName);
+    return project != nullptr && !project->isCompiledWithTlmSupport();
+}
+
+bool recordsTransactions(Document* document) {
+    auto* counter = Interfaces::findModel<_jyx_telva_document::tcl::BasicModel>(
+        document, Interfaces::SaveEventsCounter);
+    return counter != nullptr && counter->getValue().getInteger(0) != 0;
+}
+
+}  // namespace
+
 bool TlmTraceCommandRule::isEnabled(SimulationSession* session) {
     if (session == nullptr) return false;
     Document* document = session->getDocument();
-    String projectName = getStringFromModel(document, SimulatingProjectName);
-    project::Project* project = project::Project::getProjectByName(projectName);
-    if (project != nullptr && !project->isCompiledWithTlmSupport()) return false;
-    auto* counter = findModel<_jyx_telva_document::tcl::BasicModel>(document, SaveEventsCounter);
-    return counter != nullptr && counter->getValue().getInteger(0) != 0;
+    return !builtWithoutTlm(document) && recordsTransactions(document);
+}
+
+void TlmTraceCommandRule::printDisableReason(SimulationSession* session,
+                                             _jyx_telva_utl::OutputStream& out) {
+    if (session == nullptr) return;
+    Document* document = session->getDocument();
+    if (builtWithoutTlm(document))
+        out << "the project is built without TLM support";
+    else if (!recordsTransactions(document))
+        out << "transactions are not recorded: type telva set enable-tsr 1";
 }
 
 void TlmTraceCommandRule::setupListeners(Document* document,

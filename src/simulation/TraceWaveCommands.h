@@ -97,13 +97,19 @@ class DeleteTraceCommand
 // TLM support, and the document's SaveEventsCounter exists and reads as a
 // non-zero integer. The flag follows SaveEventsCounter only (a deferred
 // enable link made at build time); the debugger's state plays no part.
+// The disable reason says which part fails and how the user mends it.
 class TlmTraceCommandRule : public _jyx_telva_document::ObjectCommand<SimulationSession>,
                             public Interfaces {
   public:
     using ObjectCommand<SimulationSession>::isEnabled;
     using ObjectCommand<SimulationSession>::isAlwaysEnabled;
     using ObjectCommand<SimulationSession>::setupListeners;
+    using ObjectCommand<SimulationSession>::printDisableReason;
     bool isEnabled(SimulationSession* session) override;
+    // "the project is built without TLM support", else "transactions are
+    // not recorded: type telva set enable-tsr 1" (SaveEventsCounter off);
+    // nothing without a session.
+    void printDisableReason(SimulationSession* session, _jyx_telva_utl::OutputStream& out) override;
     bool isAlwaysEnabled(SimulationSession*) override { return false; }
     void setupListeners(_jyx_telva_document::Document* document,
                         _jyx_telva_document::EnableCommand* enabler) override;

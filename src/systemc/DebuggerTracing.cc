@@ -32,6 +32,9 @@ void DebuggerTracing::open(const char* design, const char* types) {
     ObjRef<types::TypesData> typesData(types::TypesData::read(types));
     memory->setTypesData(typesData);
     ObjRef<Introspection> opened(Introspection::createIntrospection(memory));
+    // A socket bound to a TLM tracer, and the tracer itself, are traced as
+    // the tracer's pair: the pairs must be known here as in the session.
+    opened->registerSocketPairs();
     ObjRef<MarkingTraceManager> marking(new MarkingTraceManager);
     // The marks of the namespace before, in the new one (a restarted run
     // keeps what was traced), each handle with the range it had.
@@ -115,15 +118,20 @@ void DebuggerTracing::untraceAllBindings() {
 namespace {
 
 // The handle's object in the program: false when it has none (no access
-// path, an address of 0, or one the debugger cannot compute).
+// path, an address of 0, or one the debugger cannot compute). The flags
+// say what the entry is beyond the requests: kSignalValue for a signal's
+// current value.
 bool programObject(const Handle* handle, DebuggerTracing::Mark& mark) {
     const types::LambdaAndType* path = handle->getAccessPath();
     if (path == nullptr || path->getLambda() == nullptr) return false;
     // A signal is known to the recorder by where its current value lies,
     // also while the program stopped in its update reads the new one.
     const lambda::Lambda* where = path->getLambda();
-    if (auto* signal = dynamic_cast<const lambda::SignalValueLambda*>(where))
+    mark.flags = 0;
+    if (auto* signal = dynamic_cast<const lambda::SignalValueLambda*>(where)) {
         where = signal->getCurrentLambda();
+        mark.flags = DebuggerTracing::kSignalValue;
+    }
     uint32_t address = 0;
     try {
         address = where != nullptr ? where->computeInGDB() : 0;
@@ -134,7 +142,6 @@ bool programObject(const Handle* handle, DebuggerTracing::Mark& mark) {
     mark.address = address;
     mark.size = path->getTypePointer().getTypeSize();
     mark.code = uint32_t(handle->getAccessType());
-    mark.flags = 0;
     return true;
 }
 
@@ -147,7 +154,8 @@ std::vector<DebuggerTracing::Mark> DebuggerTracing::marks() const {
     auto add = [&](const Introspection::HandlesSet& set, uint32_t flag) {
         for (const Handle* handle : set.snapshot()) {
             Mark mark;
-            if (programObject(handle, mark)) flags[{mark.address, mark.code, mark.size}] |= flag;
+            if (programObject(handle, mark))
+                flags[{mark.address, mark.code, mark.size}] |= flag | mark.flags;
         }
     };
     add(introspection->getTracedHandles(), kTraced);

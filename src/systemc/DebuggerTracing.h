@@ -17,7 +17,9 @@
 // (computed through the debugger, "gdb_read_mem" and the other commands of
 // lambda/Lambda.h), SIZE its type's size, CODE its access-type code
 // (access/Accessible.h), FLAGS 1 traced, 2 bound methods traced (or'ed when
-// both). Sorted by address, then code, then size; one entry per triple.
+// both), and 4 when the entry is a signal's current value, whose size is
+// its type's (the run-time finds a signal of any element type by it).
+// Sorted by address, then code, then size; one entry per triple.
 //
 // Package V2intro (the loadable module lib/libv2_watch.so holds it beside
 // V2watch: `load lib/libv2_watch.so V2intro`), commands:
@@ -77,7 +79,7 @@ class DebuggerTracing {
         uint32_t code;
         uint32_t flags;
     };
-    enum { kTraced = 1, kBoundMethodsTraced = 2 };
+    enum { kTraced = 1, kBoundMethodsTraced = 2, kSignalValue = 4 };
 
     // The open namespace of the process (one run per debugger).
     static DebuggerTracing& process();

@@ -282,8 +282,8 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //                              for bus contention (sub-kind 4), nothing
 //                              for sub-kind 5, else ScObjectAttributeHandle
 //   12, 13 sockets             TLMInitiatorSocketHandle,
-//                              TLMTargetSocketHandle; nothing under a TLM
-//                              tracer
+//                              TLMTargetSocketHandle (a TLM tracer's too:
+//                              a trace of one records the tracer's pair)
 //   5 process                  ProcessHandle
 //   17 register                DesignNodeRegisterHandle
 //   others                     nothing
@@ -336,11 +336,9 @@ ModuleHandle::ChildClass ModuleHandle::getDesignNodeChildClass(
                     return ChildClass::Attribute;
             }
         case design::DesignElementKinds::TLMInitiatorSocket:
-            return representAsTelvaTlmTracer() == nullptr ? ChildClass::InitiatorSocket
-                                                          : ChildClass::None;
+            return ChildClass::InitiatorSocket;
         case design::DesignElementKinds::TLMTargetSocket:
-            return representAsTelvaTlmTracer() == nullptr ? ChildClass::TargetSocket
-                                                          : ChildClass::None;
+            return ChildClass::TargetSocket;
         default:
             return ChildClass::None;
     }

@@ -374,6 +374,39 @@ std::vector<DesignElementPointer> Introspection::getSocketPairElements() const {
     return elements;
 }
 
+void Introspection::registerSocketPairs() {
+    const DesignRootHandle* root = getDesignRoot();
+    if (root == nullptr) return;
+    struct Pairs : design::ElementCollector {
+        explicit Pairs(Introspection* introspection) : introspection(introspection) {}
+        bool collect(const DesignElementPointer& pair) override {
+            introspection->addSocketPair(pair);
+            return true;
+        }
+        Introspection* introspection;
+    };
+    struct Collector : DesignNodeOutIterator {
+        explicit Collector(Introspection* introspection) : introspection(introspection) {}
+        void push(const DesignNodeHandle* node) override {
+            const DesignElementPointer& element = node->getDesignElement();
+            const uint32_t kind = element.getDesignElementKind();
+            if (kind == design::DesignElementKinds::TLMInitiatorSocket ||
+                kind == design::DesignElementKinds::TLMTargetSocket) {
+                Pairs pairs(introspection);
+                element.getTLMSocketPairs(pairs);
+            } else if (auto* module = dynamic_cast<const ModuleHandle*>(node)) {
+                if (const ModuleHandle* tracer = module->representAsTelvaTlmTracer()) {
+                    introspection->addTelvaTlmTracerByScInterface(tracer);
+                    introspection->addSocketPair(tracer->getDesignElement());
+                }
+            }
+        }
+        Introspection* introspection;
+    } collector(this);
+    root->traverseHierarchy(collector);
+    root->createSocketPairs();
+}
+
 void Introspection::addTelvaTlmTracerByScInterface(const ModuleHandle* module) {
     if (module == nullptr) return;
     uint32_t address = module->getDesignElement()

@@ -189,6 +189,13 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     const Handle* findSocketPairHandle(const design::DesignElementPointer& pair) const;
     // The registered pair elements, in the registry's (hash) order.
     std::vector<design::DesignElementPointer> getSocketPairElements() const;
+    // Registers every socket pair of the design (each pair of a TLM
+    // socket, and each TLM tracer module, which stands for the pair it
+    // records, also by its sc_interface) and makes their handles under the
+    // design root (DesignRootHandle::createSocketPairs): from then on a
+    // socket and its socket bindings find their pairs. Nothing without a
+    // design root.
+    void registerSocketPairs();
     // Registers a TLM tracer by the address of its hierarchical channel's
     // sc_interface; a zero address or a null module registers nothing.
     void addTelvaTlmTracerByScInterface(const ModuleHandle* module);

@@ -415,6 +415,51 @@ void ExportHandle::traverseHierarchy(DesignNodeOutIterator& out) const { out.pus
 
 // ---- TLM sockets ------------------------------------------------------------------------------
 
+namespace {
+
+// The TLM tracer module `socket` (a socket element) belongs to; an invalid
+// pointer for another parent or none.
+DesignElementPointer tracerModuleOf(const DesignElementPointer& socket) {
+    if (!socket.isValidDesignElementPointer()) return DesignElementPointer();
+    const DesignElementPointer parent = socket.getDesignElementParentPointer();
+    return parent.isValidDesignElementPointer() && parent.isModule() &&
+                   parent.getModuleSubKind() == design::DesignElementKinds::TlmTracerModule
+               ? parent
+               : DesignElementPointer();
+}
+
+}  // namespace
+
+DesignElementPointer recordingTlmTracer(const DesignElementPointer& socket) {
+    const DesignElementPointer tracer = tracerModuleOf(socket);
+    if (tracer.isValidDesignElementPointer()) return tracer;
+    struct Pairs : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        bool collect(const DesignElementPointer& pair) override {
+            found = tracerModuleOf(pair.getTLMInitiatorSocketFromSocketPair());
+            if (!found.isValidDesignElementPointer())
+                found = tracerModuleOf(pair.getTLMTargetSocketFromSocketPair());
+            return !found.isValidDesignElementPointer();
+        }
+        DesignElementPointer found;
+    } pairs;
+    socket.getTLMSocketPairs(pairs);
+    return pairs.found;
+}
+
+namespace {
+
+// What a socket is traced as (TLMInitiatorSocketHandle::getTraceableHandle).
+const Handle* tracedAs(const DesignNodeHandle* socket) {
+    const DesignElementPointer tracer = recordingTlmTracer(socket->getDesignElement());
+    const Introspection* introspection = socket->getIntrospection();
+    const Handle* pair = tracer.isValidDesignElementPointer() && introspection != nullptr
+                             ? introspection->findSocketPairHandle(tracer)
+                             : nullptr;
+    return pair != nullptr ? pair : socket;
+}
+
+}  // namespace
+
 TLMInitiatorSocketHandle::TLMInitiatorSocketHandle(const DesignNodeHandle* parent,
                                                    const DesignElementPointer& element)
     : Accessible(elementPath(element)), PortHandle(parent, element) {}
@@ -454,7 +499,7 @@ const afs::AFSNode* TLMInitiatorSocketHandle::getAFSTransparentReplacement() con
     return nullptr;
 }
 
-const Handle* TLMInitiatorSocketHandle::getTraceableHandle() const { return this; }
+const Handle* TLMInitiatorSocketHandle::getTraceableHandle() const { return tracedAs(this); }
 
 const Handle* TLMInitiatorSocketHandle::getWatchableHandle() const { return nullptr; }
 
@@ -497,7 +542,7 @@ int TLMTargetSocketHandle::getBusWidth() const { return socketBusWidth(this); }
 
 const afs::AFSNode* TLMTargetSocketHandle::getAFSTransparentReplacement() const { return nullptr; }
 
-const Handle* TLMTargetSocketHandle::getTraceableHandle() const { return this; }
+const Handle* TLMTargetSocketHandle::getTraceableHandle() const { return tracedAs(this); }
 
 const Handle* TLMTargetSocketHandle::getWatchableHandle() const { return nullptr; }
 

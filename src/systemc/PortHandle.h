@@ -199,10 +199,19 @@ class ExportHandle : public DesignNodeHandle {
     void traverseHierarchy(DesignNodeOutIterator& out) const override;
 };
 
+// The TLM tracer of the run-time library that records the transactions of
+// the socket element `socket` (kind 12 or 13): the tracer module the
+// socket belongs to, else the one at the other end of its first socket
+// pair that has one (a socket bound to a tracer's socket); an invalid
+// pointer when no tracer records them.
+design::DesignElementPointer recordingTlmTracer(const design::DesignElementPointer& socket);
+
 // A TLM-2.0 initiator socket (element kind 12): a port whose children are
 // its port bindings, then one socket binding per socket pair (numbered
 // from 0 on their own), standing for the pair's target socket. A socket is
-// traced as itself, without the code children of its object, is never
+// traced as the pair of the TLM tracer that records it (recordingTlmTracer;
+// the socket on either side of a tracer, and the tracer's own sockets),
+// else as itself, without the code children of its object; it is never
 // replaced by what it is bound to, and cannot be watched.
 //
 //   class                     kind              key bits
@@ -238,7 +247,8 @@ class TLMInitiatorSocketHandle : public PortHandle {
     int getBusWidth() const override;
     // Null.
     const afs::AFSNode* getAFSTransparentReplacement() const override;
-    // The socket itself.
+    // The socket pair the namespace registered for the TLM tracer that
+    // records the socket; the socket itself when there is none.
     const Handle* getTraceableHandle() const override;
     // Null.
     const Handle* getWatchableHandle() const override;

@@ -258,17 +258,6 @@ proc windowGeometry {pattern} {
     return ""
 }
 
-proc picture {name {whole 0}} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    set target [expr {$whole ? "root" : [winfo id $::window]}]
-    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
-
 proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate
@@ -357,7 +346,7 @@ proc scenario {} {
         runAndWait ContinueCommand
         check "the stop's time" [ticks] [gdbTime]
         puts "stopped in cpu.run at [v $work RunTime] (gdb: [gdbTime] ticks)"
-        picture live-run.png
+        picture live-run.png [winfo id $::window]
     }
 
     step "Step from the process's stop enters its code; each process's stack" {
@@ -465,7 +454,7 @@ proc scenario {} {
             error "the window is [winfo width $window] wide"
         }
         pause 300
-        picture live-run-800x600.png
+        picture live-run-800x600.png [winfo id $::window]
         # Every menu and tool in its bar's view.
         foreach bar [list [$view component menubar] [$view component tools]] {
             set right [expr {[winfo rootx $bar] + [winfo width $bar]}]
@@ -554,7 +543,7 @@ proc scenario {} {
         }
         wm geometry [v $analysis WidgetName] 700x560+880+0
         wm geometry $window 880x1000+0+0
-        picture live-run-analysis.png 1
+        picture live-run-analysis.png
     }
 
     step "a restart interrupted while it runs, then reset" {

@@ -60,15 +60,6 @@ proc mainStatus {} {
 proc project {} {
     return [lindex [documentsOfType DocumentTypeProject] 0]
 }
-proc picture {name} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
 proc menuLabels {} {
     uplevel #0 [$::runMenu cget -postcommand]
     set labels {}
@@ -77,19 +68,9 @@ proc menuLabels {} {
     }
     return $labels
 }
-# Run > Simulate on the design "fresh: top".
-proc simulate {} {
-    simulateDesign {fresh: top}
-}
 # Waits for the elaboration stop of the run just simulated.
 proc elaborationStop {} {
-    if {![waitFor {[v $::work RunState] ni {building starting} &&
-                   [set ::sim [simulationOf $::work]] ne ""} 300]} {
-        error "no simulation: [v $::work RunState]; console: [console]"
-    }
-    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-        error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-    }
+    awaitElaboration
     check "the state" [v $::work RunState] running
     check "the time" [v $::work RunTime] 0
 }
@@ -122,7 +103,7 @@ proc scenario {} {
     step "a design added: linked with the run-time library, it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
         check "the menu" [menuLabels] {{fresh: top}}
-        simulate
+        simulateDesign {fresh: top}
         elaborationStop
         if {![string match "*The build is up to date.*" [console]]} {
             error "the build did not end well: [console]"
@@ -228,7 +209,7 @@ proc scenario {} {
         if {[string match "*not defined*" [console]]} {
             error "the console: [console]"
         }
-        picture new-project-run.png
+        picture new-project-run.png [winfo id $::window]
     }
 
     step "Break at a file named with a quote: nothing runs, and the run goes on" {
@@ -293,7 +274,7 @@ proc scenario {} {
 
     step "link options emptied: linked again, and refused without the run-time library" {
         setv [project] LinkOptions ""
-        simulate
+        simulateDesign {fresh: top}
         if {![waitFor {[v $::work RunState] eq "failed"} 300]} {
             error "not refused: [v $work RunState]; console: [console]"
         }
@@ -358,7 +339,7 @@ proc scenario {} {
     }
 
     step "a run whose program runs at the end: its processes written down" {
-        simulate
+        simulateDesign {fresh: top}
         elaborationStop
         $view console_command {print spin = 1}
         $view _menuEntry ContinueCommand

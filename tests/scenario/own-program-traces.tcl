@@ -39,18 +39,6 @@ proc project {} {
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }
-# Run > Simulate on the design "own: pipeline", which it lists.
-proc simulate {} {
-    uplevel #0 [$::runMenu cget -postcommand]
-    set labels {}
-    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
-        lappend labels [$::runMenu entrycget $i -label]
-    }
-    if {"own: pipeline" ni $labels} {
-        error "Run > Simulate lists $labels"
-    }
-    simulateDesign {own: pipeline}
-}
 # The program's own record of `what` ("flag", "level", "f2") on the
 # console: {TIME VALUE} pairs in its order.
 proc recordOf {what} {
@@ -102,18 +90,11 @@ proc trackOf {name} {
 
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
 
     step "its design added: built with the run-time library, it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/pipeline.cc}]
-        simulate
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: flags [flags]; console: [console]"
-        }
+        simulateDesign {own: pipeline}
+        awaitElaboration
         if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
             error "the design tree is empty"
         }
@@ -166,15 +147,7 @@ proc scenario {} {
         $::view _menuEntry DeleteAllGdbBreakpointsCommand
         $::view row_action $flag trace
         $::view row_action $level trace
-        runAndWait ContinueCommand 300
-        if {![waitFor {[string first "END time 200 ns" [console]] >= 0} 120]} {
-            error "the program did not end: [console]"
-        }
-        set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
-        if {![waitFor {[file exists $file] &&
-                       [string first "top.mon.level" [exec v2_wave_db dump $file]] >= 0} 120]} {
-            error "no wave database with top.mon.level"
-        }
+        continueToEnd "END time 200 ns" top.mon.level
         foreach {what track} {flag top.flag level top.mon.level} {
             set expected [waveFrom [recordOf $what] $::stopped]
             if {[llength $expected] < 3} {

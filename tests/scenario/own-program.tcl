@@ -96,19 +96,12 @@ proc fifoRowsDiffer {values} {
 
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
     set ::watchedPaths {top.flag top.f2 top.stage.stats top.stage.history}
 
     step "Run > Simulate: it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
         simulateDesign {own: top}
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
+        awaitElaboration
     }
 
     step "at top.flag's stops the row and the Watches tab show what gdb reads" {

@@ -12,6 +12,10 @@
 #                                     seconds (SECONDS unless set) with
 #                                     status 3
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
+#   picture NAME ?WINDOW?             a picture of WINDOW (an X window id,
+#                                     the whole screen by default) as NAME
+#                                     in V2_SCREENSHOT_DIR; nothing without
+#                                     it
 #   (pause and waitFor come from tests/support/top-level.tcl)
 #   step NAME BODY                    runs BODY at the global level: "ok
 #                                     NAME", or "FAILED NAME: WHY" and one
@@ -30,9 +34,10 @@
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
-#   simulateDesign LABEL, closeRun, simulationOf WORK, flags, isStopped,
+#   simulateDesign LABEL, awaitElaboration ?SECONDS?, closeRun,
+#   continueToEnd ENDING TRACK, simulationOf WORK, flags, isStopped,
 #   dischargeWaiting, runAndWait COMMAND ?SECONDS?, gdbNumber FIELD,
-#   treeView, openRow PATTERNS, rowOfPath PATH, watched PATH,
+#   treeView, openRow PATTERNS, rowOfPath PATH ?FOLDERS?, watched PATH,
 #   openFifoRow PATH, fifoLabels, openAnalysis (see each below)
 
 proc endOnFailure {seconds} {
@@ -96,6 +101,16 @@ proc waitForDescriptions {view} {
     update idletasks
 }
 
+proc picture {name {window root}} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window $window [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+
 # The entry of the row reached through the labels from the root of `view`,
 # each row on the way opened; an error when one is missing.
 proc rowOf {view labels} {
@@ -122,12 +137,23 @@ proc rowOf {view labels} {
 
 # ---- A live run (the scenarios that simulate: they set sim, view and work)
 
-# Run > Simulate (the menu ::runMenu, filled as it opens) on the design
-# LABEL ("PROJECT: DESIGN"): the new tab, its work window and view (globals
-# tab, work, view); sim is "" until the run has one.
+# Run > Simulate (the menu ::runMenu, filled as it opens; set here to the
+# main window's when no scenario set it) on the design LABEL ("PROJECT:
+# DESIGN"), an error unless the menu lists it: the new tab, its work window
+# and view (globals tab, work, view); sim is "" until the run has one.
 proc simulateDesign {label} {
+    if {![info exists ::runMenu]} {
+        set ::runMenu [[$::window component hull] cget -menu].run.simulate
+    }
     set tabs [$::window run_component_command notebook get_tab_ids]
     uplevel #0 [$::runMenu cget -postcommand]
+    set labels {}
+    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
+        lappend labels [$::runMenu entrycget $i -label]
+    }
+    if {$label ni $labels} {
+        error "Run > Simulate lists $labels"
+    }
     $::runMenu invoke $label
     set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
     if {$::tab in $tabs} {
@@ -136,6 +162,20 @@ proc simulateDesign {label} {
     set ::work [$::tab get_ID]
     set ::view [::v2::ui::mainwindow::simulation_view $::tab]
     set ::sim ""
+}
+# Waits up to SECONDS for the simulation (sim) of the run just opened and
+# its elaboration stop; an error saying what did not come, with the run's
+# console.
+proc awaitElaboration {{seconds 300}} {
+    set console {[[$::tab console] get 1.0 end]}
+    if {![waitFor {[v $::work RunState] ni {building starting} &&
+                   [set ::sim [simulationOf $::work]] ne ""} $seconds]} {
+        error "no simulation: [v $::work RunState]; console: [subst $console]"
+    }
+    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} $seconds]} {
+        error "no elaboration stop: [v $::work RunState], flags [flags];\
+            console: [subst $console]"
+    }
 }
 # Closes the run's tab (::tab) and waits until every process of the run is
 # gone; an error naming those left.
@@ -184,6 +224,23 @@ proc runAndWait {command {seconds 120}} {
         error "the links that follow the stop after $command did not run"
     }
 }
+# Continue to the program's end (its line `ending`, "END time 200 ns", on
+# the run's console) and until the run's wave database has the track
+# `track`; the database's path.
+proc continueToEnd {ending track} {
+    runAndWait ContinueCommand 300
+    set console {[[$::tab console] get 1.0 end]}
+    if {![waitFor "\[string first [list $ending] $console\] >= 0" 120]} {
+        error "the program did not end: [subst $console]"
+    }
+    set file [file join [v $::sim SimulationDirectory] JYX_TELVA_SIM_history.data.wave_db]
+    # The condition runs at the global level: the values go into it.
+    if {![waitFor "\[file exists [list $file]\] &&
+                   \[string first [list $track] \[exec v2_wave_db dump [list $file]\]\] >= 0" 120]} {
+        error "no wave database with $track"
+    }
+    return $file
+}
 # A number of the program's simulation context as gdb reads it: its time
 # in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
 proc gdbNumber {field} {
@@ -227,8 +284,9 @@ proc openRow {patterns} {
     return $entry
 }
 # The row of the design object whose SystemC path is `path`, found below
-# the top row by its names, through the folders that hold them.
-proc rowOfPath {path} {
+# the top row by its names, through the folders that hold them (those
+# labelled as in `folders`, each opened as it is searched).
+proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields}}} {
     set view [treeView]
     set document [$view cget -document]
     set tv [$view component treeview]
@@ -252,7 +310,7 @@ proc rowOfPath {path} {
                     set found $child
                     break
                 }
-                if {$label in {Modules {Primitive Channels} Channels Fields}} {
+                if {$label in $folders} {
                     lappend queue $child
                 }
             }

@@ -210,6 +210,70 @@ TEST_F(SocketPairTest, WithoutTypesDataAPairHasNoValuePathButItsAccessType) {
     EXPECT_EQ(pair->getAccessType(), 37);
 }
 
+// An initiator bound to a memory through a TLM tracer, and one bound
+// directly.
+const char* const kTracer =
+    "design D separator .\n"
+    "module top top\n"
+    "module top.cpu cpu parent top\n"
+    "isocket top.cpu.is is parent top.cpu pairs pIn\n"
+    "module top.tr tr parent top sub 2\n"
+    "tsocket top.tr.target_socket target_socket parent top.tr pairs pIn\n"
+    "isocket top.tr.initiator_socket initiator_socket parent top.tr pairs pOut\n"
+    "module top.mem mem parent top\n"
+    "tsocket top.mem.ts ts parent top.mem pairs pOut\n"
+    "module top.dma dma parent top\n"
+    "isocket top.dma.is is parent top.dma pairs pD\n"
+    "module top.dmem dmem parent top\n"
+    "tsocket top.dmem.ts ts parent top.dmem pairs pD\n"
+    "pair pIn initiator top.cpu.is target top.tr.target_socket\n"
+    "pair pOut initiator top.tr.initiator_socket target top.mem.ts\n"
+    "pair pD initiator top.dma.is target top.dmem.ts\n";
+
+// A socket on either side of a tracer, the tracer's own sockets and the
+// tracer are traced as the tracer's pair, which records their
+// transactions, once the namespace knows its pairs (before, as
+// themselves); a socket bound to no tracer as itself.
+class TracerSocketsTest : public NamespaceTest {};
+
+TEST_F(TracerSocketsTest, AreTracedAsTheTracersPair) {
+    load(kTracer);
+    // clang-format off
+    const struct {
+        const char* path;
+        bool recorded;  // by the tracer
+    } cases[] = {
+        {"top.cpu.is",              true},
+        {"top.tr.target_socket",    true},
+        {"top.tr.initiator_socket", true},
+        {"top.mem.ts",              true},
+        {"top.dma.is",              false},
+        {"top.dmem.ts",             false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DesignNodeHandle* socket = node(c.path);
+        ASSERT_NE(socket, nullptr);
+        EXPECT_EQ(socket->getReallyTraceableHandle(), socket);
+        const DesignElementPointer tracer = recordingTlmTracer(socket->getDesignElement());
+        EXPECT_EQ(tracer.isValidDesignElementPointer(), c.recorded);
+        if (c.recorded) {
+            EXPECT_EQ(text(tracer.getDesignElementPath()), "top.tr");
+        }
+    }
+    introspection->registerSocketPairs();
+    const Handle* pair = introspection->findSocketPairHandle(node("top.tr")->getDesignElement());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(text(pair->getSimpleVisibleName()), "top.tr=>");
+    EXPECT_EQ(node("top.tr")->getReallyTraceableHandle(), pair);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DesignNodeHandle* socket = node(c.path);
+        EXPECT_EQ(socket->getReallyTraceableHandle(), c.recorded ? pair : socket);
+    }
+}
+
 // The summary, fed through the transaction pairing and directly.
 TEST(TransactionSummaryTest, ReadsWritesAndRefusedTransactions) {
     TransactionSummaryReportData summary;

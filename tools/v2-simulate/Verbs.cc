@@ -12,8 +12,6 @@
 
 #include "access/SpecialWatches.h"
 #include "afs/Handle.h"
-#include "design/DesignElementKinds.h"
-#include "design/DesignElementPointer.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbSession.h"
@@ -31,7 +29,6 @@
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
-#include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/FifoHandles.h"
 #include "utl/LocalVariable.h"
@@ -661,52 +658,9 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     std::cout << value.c_str() << "\n";
 }
 
-// Whether the design element `socket` (a TLM socket) lies in a TLM tracer
-// of the run-time library: a module of that sub-kind, whose sockets the
-// namespace shows no handle of.
-bool inTlmTracer(const _jyx_telva_v2::design::DesignElementPointer& socket) {
-    if (!socket.isValidDesignElementPointer()) return false;
-    const _jyx_telva_v2::design::DesignElementPointer parent =
-        socket.getDesignElementParentPointer();
-    return parent.isValidDesignElementPointer() && parent.isModule() &&
-           parent.getModuleSubKind() == _jyx_telva_v2::design::DesignElementKinds::TlmTracerModule;
-}
-
-// The socket bindings of a socket (its children of that kind).
-class SocketBindings : public _jyx_telva_utl::Collector<const _jyx_telva_v2::systemc::Handle*> {
-  public:
-    bool collect(const _jyx_telva_v2::systemc::Handle* handle) override {
-        if (auto* binding =
-                dynamic_cast<const _jyx_telva_v2::systemc::TLMSocketBindingHandle*>(handle))
-            bindings.emplace_back(binding);
-        return true;
-    }
-    std::vector<_jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::TLMSocketBindingHandle>>
-        bindings;
-};
-
-// Whether the run-time can record what the design object `handle` does, as
-// far as a socket goes: a TLM socket's transactions are recorded only by a
-// TLM tracer of the run-time (target/runtime/recording/TlmTracer.h) that one of
-// its socket pairs binds it to; any other object is left to the trace.
-bool recordable(const _jyx_telva_v2::systemc::Handle* handle) {
-    using namespace _jyx_telva_v2::systemc;
-    if (dynamic_cast<const TLMInitiatorSocketHandle*>(handle) == nullptr &&
-        dynamic_cast<const TLMTargetSocketHandle*>(handle) == nullptr)
-        return true;
-    SocketBindings children;
-    handle->getHandleChildren(children);
-    for (const auto& binding : children.bindings) {
-        const _jyx_telva_v2::design::DesignElementPointer& pair = binding->getSocketPair();
-        if (inTlmTracer(pair.getTLMInitiatorSocketFromSocketPair()) ||
-            inTlmTracer(pair.getTLMTargetSocketFromSocketPair()))
-            return true;
-    }
-    return false;
-}
-
 // The session's trace of `path` (docs/simulation-session.md tells it); waits until the program has
-// taken the request. A socket the run-time cannot record is refused.
+// taken the request. What the run-time cannot record is refused
+// (TraceModel::unrecordedReason).
 void traceObject(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
@@ -717,14 +671,6 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str())));
     if (handle == nullptr)
         Exception::throwException(String(("cannot find the design object " + path).c_str()));
-    if (!recordable(handle))
-        Exception::throwException(String(
-            (path +
-             " cannot be recorded: a socket's transactions are recorded through a TLM tracer "
-             "of the run-time library bound to it (target/runtime/recording/TlmTracer.h), and it "
-             "is "
-             "bound to none")
-                .c_str()));
     const String unrecorded = simulation::TraceModel::unrecordedReason(handle);
     if (!unrecorded.isNull()) Exception::throwException(unrecorded);
     if (simulation::TraceModel* traces = simulation::TraceModel::of(session)) {

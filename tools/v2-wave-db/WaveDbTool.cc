@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ToolMain.h"
+#include "utl/BitSet.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/OutputStream.h"
@@ -44,7 +45,10 @@ const char kUsage[] =
     "creation order (or the one named by --track) with its record's fields\n"
     "and one line per block. --events adds the track's events as the reader\n"
     "hands them out, one a line: the time, then the value's bytes in database\n"
-    "format (most significant first for integers), or \"unknown\".\n"
+    "format (most significant first for integers), or \"unknown\"; a value the\n"
+    "track keeps by reference as what it refers to: \"bits B...\" (a bit set,\n"
+    "most significant bit first), \"logic L...\" (logic values 0, 1, Z, X, the\n"
+    "most significant first) or \"text \\\"...\\\"\".\n"
     "Files written in the other byte order are read as well.\n"
     "\n"
     "Exit status 0 when the file is sound; 1 when it cannot be read or is\n"
@@ -69,14 +73,47 @@ std::string number(uint64_t value) {
     return value == ~uint64_t(0) ? std::string("none") : std::to_string(value);
 }
 
+// What a track's 8-byte values are, by its csc value kind (the traces'
+// table, access/trace/Traceable.h): references to the file's stored bit
+// sets (17, 18), logic-value sets (22) and texts (13), or the values
+// themselves.
+enum class Stored { None, Bits, Logic, Text };
+
+Stored storedKindOf(const DbTrack& track) {
+    if (track.dataSize != 8) return Stored::None;
+    switch (track.cscValueKind) {
+        case 17:
+        case 18:
+            return Stored::Bits;
+        case 22:
+            return Stored::Logic;
+        case 13:
+            return Stored::Text;
+        default:
+            return Stored::None;
+    }
+}
+
 // Prints events one a line.
 class EventPrinter : public DbEventConsumer {
   public:
-    EventPrinter(OutputStream& out, uint32_t size) : out(out), size(size) {}
+    EventPrinter(OutputStream& out, uint32_t size, Stored stored, impl::DbDatabaseMapping& mapping)
+        : out(out), size(size), stored(stored), mapping(mapping) {}
     void append(int64_t time, const void* value) override {
         out << "    " << (long long)time << " ";
         if (value == nullptr) {
             out << "unknown\n";
+            return;
+        }
+        if (stored != Stored::None) {
+            // The reference in memory order (values come in database
+            // format, wave_db/DbLayout.h).
+            const unsigned char* format = static_cast<const unsigned char*>(value);
+            unsigned char memory[8];
+            for (int i = 0; i < 8; ++i) memory[i] = format[7 - i];
+            int64_t word;
+            std::memcpy(&word, memory, sizeof word);
+            out << referred(word).c_str() << "\n";
             return;
         }
         static const char digits[] = "0123456789abcdef";
@@ -90,8 +127,30 @@ class EventPrinter : public DbEventConsumer {
     }
 
   private:
+    // The stored value the reference `word` names.
+    std::string referred(int64_t word) {
+        std::string text;
+        if (stored == Stored::Bits) {
+            const _jyx_telva_utl::BitSet set = mapping.fetchBitSet(word);
+            const unsigned char* bits = set.getBits();
+            for (unsigned i = set.getBitCount(); i-- > 0;)
+                text += (bits[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+            return "bits " + text;
+        }
+        if (stored == Stored::Logic) {
+            const _jyx_telva_utl::ScLogicSet set = mapping.fetchScLogicSet(word);
+            for (unsigned i = set.getValueCount(); i-- > 0;)
+                text += _jyx_telva_utl::ScLogicSet::valueToChar(set.getValue(i));
+            return "logic " + text;
+        }
+        String value;
+        return "text " + (mapping.readString(word, value) ? quoted(value) : "(unreadable)");
+    }
+
     OutputStream& out;
     uint32_t size;
+    Stored stored;
+    impl::DbDatabaseMapping& mapping;
 };
 
 class Dumper {
@@ -231,7 +290,7 @@ class Dumper {
         if (events) {
             out << "  events\n";
             DbInputIterator it(&mapping, track);
-            EventPrinter printer(out, track.dataSize);
+            EventPrinter printer(out, track.dataSize, storedKindOf(track), mapping);
             it.getEvent(printer);
             while (it.goNext(printer)) {
             }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "afs/Handle.h"
+#include "afs/HandleAFSKinds.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
@@ -541,17 +542,27 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             runDocumentCommand(simulationDocument,
                                action == "trace" ? "AddTraceCommand" : "DeleteTraceCommand",
                                {"HandleList", one.getString()});
-            Document* main = Document::getMainDocument();
-            if (action == "trace" &&
-                Interfaces::getBooleanFromModel(main, Interfaces::AccelerateAnalysis))
-                if (auto acquisition = simulation::keptModel<simulation::AcquisitionModel>(
-                        simulation::SimulationSession::getSimulationSession(simulationDocument)))
-                    acquisition->acquireDescriptorsToAnalysis(one, false);
+            if (action == "trace") toAnalysisWhenAccelerated(simulationDocument, one);
         } else if (action == "tlm-trace" || action == "tlm-untrace") {
+            if (action == "tlm-trace") {
+                const String unrecorded =
+                    simulation::TraceModel::unrecordedTransactionsReason(handle);
+                if (!unrecorded.isNull()) throwText(str(unrecorded));
+            }
             runDocumentCommand(
                 simulationDocument,
                 action == "tlm-trace" ? "AddTlmTraceCommand" : "DeleteTlmTraceCommand",
                 {"PortList", one.getString()});
+            if (action == "tlm-trace") toAnalysisWhenAccelerated(simulationDocument, one);
+        } else if (action == "tlm-rule") {
+            // Whether Trace Transactions takes the row's object: a port or
+            // an export (a socket is one of them), as trace_transactions
+            // selects.
+            static const uint64_t ports =
+                systemc::HandleAFSKinds::getAFSKindKey(systemc::HandleAFSKinds::PORT_AFS_KIND) |
+                systemc::HandleAFSKinds::getAFSKindKey(systemc::HandleAFSKinds::EXPORT_AFS_KIND);
+            Interfaces::setStringToModel(work, Interfaces::LastCommandResult,
+                                         (handle->getHandleAFSKey() & ports) != 0 ? "1" : "0");
         } else if (action == "watch" || action == "unwatch") {
             TclObject roots =
                 Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::WatchRoots);
@@ -608,6 +619,18 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
     }
 
   private:
+    // With the main document's AccelerateAnalysis true, the traced
+    // `descriptors` into the run's analysis database too.
+    static void toAnalysisWhenAccelerated(Document* simulationDocument,
+                                          const TclObject& descriptors) {
+        if (!Interfaces::getBooleanFromModel(Document::getMainDocument(),
+                                             Interfaces::AccelerateAnalysis))
+            return;
+        if (auto acquisition = simulation::keptModel<simulation::AcquisitionModel>(
+                simulation::SimulationSession::getSimulationSession(simulationDocument)))
+            acquisition->acquireDescriptorsToAnalysis(descriptors, false);
+    }
+
     [[noreturn]] static void throwText(const std::string& text) {
         Exception::throwException(String(text.c_str()));
         std::abort();

@@ -72,7 +72,14 @@
 //                AccelerateAnalysis true, also into the run's analysis
 //                database
 //   untrace      DeleteTraceCommand
-//   tlm-trace, tlm-untrace   AddTlmTraceCommand / DeleteTlmTraceCommand
+//   tlm-trace, tlm-untrace   AddTlmTraceCommand / DeleteTlmTraceCommand (the
+//                transactions of what the run-time cannot record refused:
+//                TraceModel::unrecordedTransactionsReason); with
+//                AccelerateAnalysis true, the traced socket's pair also into
+//                the run's analysis database
+//   tlm-rule     LastCommandResult "1" when the row's object is a port or
+//                an export (a socket is one), which the TLM commands take,
+//                else "0": the row menu enables them on such rows only
 //   watch        the descriptor appended to WatchRoots (once)
 //   unwatch      removed from WatchRoots
 //   acquire      the row's objects acquired into a new wave of the

@@ -2,8 +2,10 @@
 // qemu-i386 by the tests runtime.design (with V2SimulationDesignDescription
 // set) and runtime.design_off (without): a design with what the SystemC
 // fixture of the debugger tests has not (a hierarchical channel, a plain
-// channel, TLM FIFOs bounded and unbounded, FIFOs of an element type the
-// run-time knows only when told and of one it never knows, a socket bound
+// channel, TLM FIFOs bounded and unbounded and of an element type the
+// run-time never knows, FIFOs of an element type the run-time knows only
+// when told and of one it never knows, signals of SystemC's data types of
+// every writer policy and the channels made of signals, a socket bound
 // through a parent module's socket, a socket attribute, a clocked thread,
 // output and FIFO ports, a port bound to three channels of the program's own
 // interface (registered) and one bound twice to an interface nobody
@@ -11,8 +13,9 @@
 // multi-passthrough initiator socket bound to two targets and a
 // multi-passthrough target socket bound from two initiators). After
 // elaboration it reads the description its run-time wrote and checks each
-// element against its own objects: one "design_check: FAULT" line per
-// fault, "design_check: ok N" at the end.
+// element against its own objects, and checks where the run-time finds the
+// values of signals and the events of FIFOs of any element type: one
+// "design_check: FAULT" line per fault, "design_check: ok N" at the end.
 #include <tlm_utils/multi_passthrough_initiator_socket.h>
 #include <tlm_utils/multi_passthrough_target_socket.h>
 #include <tlm_utils/simple_initiator_socket.h>
@@ -110,6 +113,7 @@ struct Top : sc_core::sc_module {
     tlm::tlm_fifo<int> unbounded;
     sc_core::sc_fifo<Token> tokens;
     sc_core::sc_fifo<Packet> packets;
+    tlm::tlm_fifo<Packet> packetQueue;
     sc_core::sc_signal<int> value;
     sc_core::sc_port<count_if> toCounter;
     sc_core::sc_port<count_if> toPlain;
@@ -136,6 +140,16 @@ struct Top : sc_core::sc_module {
     Hub hub;
     Inner senderA;
     Inner senderB;
+    // Signals of several element types and writer policies, and the
+    // channels made of signals.
+    sc_core::sc_signal<sc_dt::sc_bv<70>> wide;
+    sc_core::sc_signal<sc_dt::sc_int<5>, sc_core::SC_MANY_WRITERS> narrow;
+    sc_core::sc_signal<Token, sc_core::SC_UNCHECKED_WRITERS> token;
+    sc_core::sc_signal<char> letter;
+    sc_core::sc_buffer<sc_dt::sc_lv<9>> lanes;
+    sc_core::sc_signal_resolved resolved;
+    sc_core::sc_signal_rv<4> rv;
+    sc_core::sc_fifo<sc_dt::sc_biguint<65>> numbers;
 
     SC_HAS_PROCESS(Top);
     explicit Top(sc_core::sc_module_name name)
@@ -147,6 +161,7 @@ struct Top : sc_core::sc_module {
           unbounded("unbounded", -16),
           tokens("tokens", 5),
           packets("packets", 6),
+          packetQueue("packet_queue", 3),
           value("value"),
           toCounter("to_counter"),
           toPlain("to_plain"),
@@ -172,7 +187,15 @@ struct Top : sc_core::sc_module {
           right("right"),
           hub("hub"),
           senderA("sender_a"),
-          senderB("sender_b") {
+          senderB("sender_b"),
+          wide("wide"),
+          narrow("narrow"),
+          token("token"),
+          letter("letter"),
+          lanes("lanes"),
+          resolved("resolved"),
+          rv("rv"),
+          numbers("numbers", 7) {
         toCounter(counter);
         toPlain(plain);
         out(value);
@@ -325,15 +348,18 @@ void check(const Top& top, const char* file) {
     expect("top.to_plain's binding", "top.plain", design.of("top.to_plain").one("bind"));
 
     // FIFOs: TLM FIFOs (sub-kind 11) bounded and unbounded (its negative
-    // size as 32 bits), a FIFO of a type the run-time was told about and
-    // one of a type it does not know (size 0).
+    // size as 32 bits) and one of a type the run-time does not know (size
+    // 0); FIFOs of a type the run-time was told about and of types it does
+    // not know.
     expect("top.bounded's sub-kind", "11", design.of("top.bounded").one("sub"));
     expect("top.bounded's size", "4", design.of("top.bounded").one("size"));
     expect("top.unbounded's size", std::to_string(std::uint32_t(-16)),
            design.of("top.unbounded").one("size"));
     expect("top.tokens's sub-kind", "5", design.of("top.tokens").one("sub"));
     expect("top.tokens's size", "5", design.of("top.tokens").one("size"));
-    expect("top.packets's size", "0", design.of("top.packets").one("size"));
+    expect("top.packets's size", "6", design.of("top.packets").one("size"));
+    expect("top.numbers's size", "7", design.of("top.numbers").one("size"));
+    expect("top.packet_queue's size", "0", design.of("top.packet_queue").one("size"));
 
     // Ports: sub-kinds and bindings.
     expect("top.out's sub-kind", "2", design.of("top.out").one("sub"));
@@ -425,6 +451,57 @@ void check(const Top& top, const char* file) {
     expect("its data address", hex(&top.memory.latency.value), attribute.one("data"));
 }
 
+// Where the run-time finds what it records of a signal or FIFO of any
+// element type (design/ElementTypes.h): a signal's current value at the
+// place of its writer policy, a FIFO's events and size.
+void checkAnyElementType(const Top& top) {
+    using namespace _jyx_telva_v2::runtime;
+    // clang-format off
+    const struct {
+        const char* name;
+        const sc_core::sc_signal_channel& signal;
+        const void* value;
+        int policy;  // 0 one writer, 1 many, 2 unchecked
+    } signals[] = {
+        {"top.wide",     top.wide,     &top.wide.read(),     0},
+        {"top.narrow",   top.narrow,   &top.narrow.read(),   1},
+        {"top.token",    top.token,    &top.token.read(),    2},
+        {"top.letter",   top.letter,   &top.letter.read(),   0},
+        {"top.lanes",    top.lanes,    &top.lanes.read(),    0},
+        {"top.resolved", top.resolved, &top.resolved.read(), 1},
+        {"top.rv",       top.rv,       &top.rv.read(),       1},
+        {"top.clock",    top.clock,    &top.clock.read(),    0},
+        {"top.value",    top.value,    &top.value.read(),    0},
+    };
+    // clang-format on
+    for (const auto& signal : signals) {
+        const void* places[kWriterPolicies];
+        anyElementSignalValues(signal.signal, places);
+        expect(std::string(signal.name) + "'s value", hex(signal.value),
+               hex(places[signal.policy]));
+    }
+    const struct {
+        const char* name;
+        const sc_core::sc_object& fifo;
+        const sc_core::sc_event* written;
+        const sc_core::sc_event* read;
+    } fifos[] = {
+        {"top.packets", top.packets, &top.packets.data_written_event(),
+         &top.packets.data_read_event()},
+        {"top.numbers", top.numbers, &top.numbers.data_written_event(),
+         &top.numbers.data_read_event()},
+        {"top.tokens", top.tokens, &top.tokens.data_written_event(), &top.tokens.data_read_event()},
+    };
+    for (const auto& fifo : fifos) {
+        expect(std::string(fifo.name) + "'s written event", hex(fifo.written),
+               hex(fifoWrittenEventOf(fifo.fifo)));
+        expect(std::string(fifo.name) + "'s read event", hex(fifo.read),
+               hex(fifoReadEventOf(fifo.fifo)));
+    }
+    // Another channel has no FIFO events.
+    expect("top.value's written event", hex(nullptr), hex(fifoWrittenEventOf(top.value)));
+}
+
 }  // namespace
 
 int sc_main(int, char*[]) {
@@ -433,6 +510,7 @@ int sc_main(int, char*[]) {
     _jyx_telva_v2::runtime::addInterfaceType<count_if>();
     Top top("top");
     sc_core::sc_start(sc_core::SC_ZERO_TIME);
+    checkAnyElementType(top);
     const char* file = std::getenv("V2SimulationDesignDescription");
     const bool writer = sc_core::sc_find_object("telva_v2_design_writer") != nullptr;
     if (file == nullptr || file[0] == '\0') {

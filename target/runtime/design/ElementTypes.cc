@@ -1,6 +1,8 @@
 // The element-type readers: the built-in list, then the program's own.
 #include "design/ElementTypes.h"
 
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace _jyx_telva_v2 {
@@ -19,8 +21,7 @@ using BuiltInTypes =
 
 template <class... T>
 std::vector<ElementTypeReader> elementReaders(TypeList<T...>) {
-    return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
-             &readFifoReadEvent<T>, &readSignalValue<T>}...};
+    return {{&readFifoSize<T>, &readAttributeValue<T>, &readSignalValue<T>}...};
 }
 
 template <class... T>
@@ -52,7 +53,54 @@ std::vector<PortBindingsReader>& interfaceReaders() {
     return list;
 }
 
+// The layouts of SystemC's signal and FIFO templates (ElementTypes.h, "Any
+// element type"): the offsets of the members read, from the channel's part
+// the design walk finds, taken from the compiler's layout of the int
+// instantiations. An object is laid over storage that is never read: only
+// addresses are worked out (a conversion to a non-virtual base and a
+// member's address are offsets the compiler knows).
+template <sc_core::sc_writer_policy POL>
+struct SignalLayout : sc_core::sc_signal<int, POL> {
+    static std::ptrdiff_t valueOffset() {
+        alignas(SignalLayout) static unsigned char storage[sizeof(SignalLayout)];
+        auto* laid = reinterpret_cast<SignalLayout*>(storage);
+        return reinterpret_cast<const char*>(&laid->m_cur_val) -
+               reinterpret_cast<const char*>(static_cast<sc_core::sc_signal_channel*>(laid));
+    }
+};
+
+struct FifoLayout : sc_core::sc_fifo<int> {
+    template <class M>
+    static std::ptrdiff_t offsetOf(M sc_core::sc_fifo<int>::*member) {
+        alignas(FifoLayout) static unsigned char storage[sizeof(FifoLayout)];
+        auto* laid = reinterpret_cast<FifoLayout*>(storage);
+        return reinterpret_cast<const char*>(&(laid->*member)) -
+               reinterpret_cast<const char*>(static_cast<sc_core::sc_prim_channel*>(laid));
+    }
+    static std::ptrdiff_t size() { return offsetOf(&FifoLayout::m_size); }
+    static std::ptrdiff_t readEvent() { return offsetOf(&FifoLayout::m_data_read_event); }
+    static std::ptrdiff_t writtenEvent() { return offsetOf(&FifoLayout::m_data_written_event); }
+};
+
+// The member at `offset` from the sc_prim_channel part of an sc_fifo of any
+// element type; null for another channel.
+const char* anyElementFifoMember(const sc_core::sc_object& channel, std::ptrdiff_t offset) {
+    if (std::strcmp(channel.kind(), "sc_fifo") != 0) return nullptr;
+    auto* primitive = dynamic_cast<const sc_core::sc_prim_channel*>(&channel);
+    return primitive != nullptr ? reinterpret_cast<const char*>(primitive) + offset : nullptr;
+}
+
 }  // namespace
+
+void anyElementSignalValues(const sc_core::sc_signal_channel& signal,
+                            const void* places[kWriterPolicies]) {
+    static const std::ptrdiff_t offsets[kWriterPolicies] = {
+        SignalLayout<sc_core::SC_ONE_WRITER>::valueOffset(),
+        SignalLayout<sc_core::SC_MANY_WRITERS>::valueOffset(),
+        SignalLayout<sc_core::SC_UNCHECKED_WRITERS>::valueOffset()};
+    const char* start = reinterpret_cast<const char*>(&signal);
+    for (int i = 0; i < kWriterPolicies; ++i) places[i] = start + offsets[i];
+}
 
 void addElementTypeReader(const ElementTypeReader& reader) { readers().push_back(reader); }
 
@@ -68,17 +116,13 @@ bool portBindingsOf(const sc_core::sc_port_base& port,
 }
 
 const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel) {
-    for (const ElementTypeReader& reader : readers()) {
-        if (const sc_core::sc_event* event = reader.fifoWrittenEvent(channel)) return event;
-    }
-    return nullptr;
+    return reinterpret_cast<const sc_core::sc_event*>(
+        anyElementFifoMember(channel, FifoLayout::writtenEvent()));
 }
 
 const sc_core::sc_event* fifoReadEventOf(const sc_core::sc_object& channel) {
-    for (const ElementTypeReader& reader : readers()) {
-        if (const sc_core::sc_event* event = reader.fifoReadEvent(channel)) return event;
-    }
-    return nullptr;
+    return reinterpret_cast<const sc_core::sc_event*>(
+        anyElementFifoMember(channel, FifoLayout::readEvent()));
 }
 
 const void* signalValueOf(const sc_core::sc_object& channel, uint32_t& size) {
@@ -90,6 +134,10 @@ const void* signalValueOf(const sc_core::sc_object& channel, uint32_t& size) {
 }
 
 bool fifoSizeOf(const sc_core::sc_object& channel, int& size) {
+    if (const char* member = anyElementFifoMember(channel, FifoLayout::size())) {
+        std::memcpy(&size, member, sizeof size);
+        return true;
+    }
     for (const ElementTypeReader& reader : readers()) {
         if (reader.fifoSize(channel, size)) return true;
     }

@@ -1,17 +1,16 @@
 // What SystemC's public interface gives only through a class template: the
-// size of an sc_fifo<T> (`num_free()`, all of it free at the end of
-// elaboration) or a tlm::tlm_fifo<T> (`size()`, negative when unbounded),
-// the value of an sc_attribute<T> (its type and address), and every
-// binding of a port (`sc_port_b<IF>::size()` and `get_interface(int)`; the
-// untyped `sc_port_base` gives only the first, `get_interface()`, and the
-// count, `bind_count()`).
+// size of a tlm::tlm_fifo<T> (`size()`, negative when unbounded), the value
+// of an sc_attribute<T> (its type and address), and every binding of a port
+// (`sc_port_b<IF>::size()` and `get_interface(int)`; the untyped
+// `sc_port_base` gives only the first, `get_interface()`, and the count,
+// `bind_count()`).
 //
 // The same holds for the current value of an sc_signal<T> (`read()`, a
 // reference to the channel's own value), which the recordings take.
 //
 // The run-time reads them through one reader per type: per element type T
-// the FIFO, the signal and the attribute, per interface type IF the ports
-// of IF. Built in (ElementTypes.cc): every C++ arithmetic type (the
+// the tlm_fifo, the signal and the attribute, per interface type IF the
+// ports of IF. Built in (ElementTypes.cc): every C++ arithmetic type (the
 // character types included), sc_logic and sc_bit as element types;
 // TLM-2.0's forward and backward interfaces of the base protocol,
 // sc_event_queue_if, sc_mutex_if, sc_semaphore_if, and the signal and FIFO
@@ -24,12 +23,26 @@
 // class template instantiated into the program, with its debug
 // information: the built-in list stays short.
 //
-// PROBLEM: a FIFO or an attribute of any other element type cannot be read
-// through the public interface: its size stays 0 (and the writer names it
-// on standard error), its value's type and address stay unknown (null, 0).
-// A port of any other interface type bound more than once keeps its first
-// binding only, and the writer says so on standard error, naming the
-// addInterfaceType call that would read it.
+// Signals and FIFOs of any element type need no reader (the recordings,
+// the FIFO sizes and the FIFO watches take them, whatever T): SystemC's
+// templates lay out what is read of them at offsets that do not depend on
+// T. A signal (sc_signal_t<T, POL>, the base of sc_signal, sc_buffer,
+// sc_clock, sc_signal_resolved and sc_signal_rv) keeps its current value
+// at one offset from its sc_signal_channel part for each writer policy POL
+// (its bases are the same for every T, and every element type of a 32-bit
+// program is aligned at 4 bytes at most, unless declared with a larger
+// alignas), its new value right after it; an sc_fifo<T> keeps its size and
+// its two events at one offset each from its sc_prim_channel part (its
+// buffer is a pointer). The offsets are the compiler's layout of
+// sc_signal<int, POL> and sc_fifo<int> (anyElementSignalValues,
+// anyElementFifo... below); no object is made or read to find them.
+//
+// PROBLEM: an attribute of another element type, or a tlm_fifo of one,
+// cannot be read through the public interface: its value's type and
+// address stay unknown (null, 0), the tlm_fifo's size 0 (and the writer
+// names it on standard error). A port of any other interface type bound
+// more than once keeps its first binding only, and the writer says so on
+// standard error, naming the addInterfaceType call that would read it.
 #ifndef RUNTIME_DESIGN_ELEMENTTYPES_H
 #define RUNTIME_DESIGN_ELEMENTTYPES_H
 
@@ -54,10 +67,6 @@ struct ElementTypeReader {
     bool (*fifoSize)(const sc_core::sc_object& channel, int& size);
     bool (*attributeValue)(const sc_core::sc_attr_base& attribute, const char*& typeName,
                            const void*& address);
-    // An sc_fifo<T>'s data_written_event; null when not of the type.
-    const sc_core::sc_event* (*fifoWrittenEvent)(const sc_core::sc_object& channel);
-    // An sc_fifo<T>'s data_read_event; null when not of the type.
-    const sc_core::sc_event* (*fifoReadEvent)(const sc_core::sc_object& channel);
     // A signal's current value of T (its address; `size` sizeof(T)); null
     // when not of the type.
     const void* (*signalValue)(const sc_core::sc_object& channel, uint32_t& size);
@@ -95,18 +104,6 @@ bool readFifoSize(const sc_core::sc_object& channel, int& size) {
 }
 
 template <class T>
-const sc_core::sc_event* readFifoWrittenEvent(const sc_core::sc_object& channel) {
-    auto* fifo = dynamic_cast<const sc_core::sc_fifo_in_if<T>*>(&channel);
-    return fifo != nullptr ? &fifo->data_written_event() : nullptr;
-}
-
-template <class T>
-const sc_core::sc_event* readFifoReadEvent(const sc_core::sc_object& channel) {
-    auto* fifo = dynamic_cast<const sc_core::sc_fifo_out_if<T>*>(&channel);
-    return fifo != nullptr ? &fifo->data_read_event() : nullptr;
-}
-
-template <class T>
 const void* readSignalValue(const sc_core::sc_object& channel, uint32_t& size) {
     auto* signal = dynamic_cast<const sc_core::sc_signal_in_if<T>*>(&channel);
     if (signal == nullptr) return nullptr;
@@ -133,8 +130,7 @@ void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
-    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
-                          &readFifoReadEvent<T>, &readSignalValue<T>});
+    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readSignalValue<T>});
     addInterfaceTypeReader(&readElementPortBindings<T>);
 }
 
@@ -143,14 +139,24 @@ void addInterfaceType() {
     addInterfaceTypeReader(&readPortBindings<IF>);
 }
 
-// The size of a FIFO channel through the readers; false when no reader
-// knows its element type.
+// The size of a FIFO channel through the readers, or for an sc_fifo of any
+// element type its size; false when no reader knows the element type of a
+// tlm_fifo.
 bool fifoSizeOf(const sc_core::sc_object& channel, int& size);
-// The data_written_event of an sc_fifo through the readers; null when no
-// reader knows its element type.
+// The data_written_event of an sc_fifo of any element type; null for
+// another channel.
 const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel);
 // The data_read_event of an sc_fifo likewise.
 const sc_core::sc_event* fifoReadEventOf(const sc_core::sc_object& channel);
+
+// The places where a signal of any element type keeps its current value,
+// one per writer policy (SC_ONE_WRITER, SC_MANY_WRITERS,
+// SC_UNCHECKED_WRITERS): the one its own policy gives is the value's
+// address, whose size only the value's type tells (a trace mark's size).
+// The places of the other policies lie inside the signal's own object.
+enum { kWriterPolicies = 3 };
+void anyElementSignalValues(const sc_core::sc_signal_channel& signal,
+                            const void* places[kWriterPolicies]);
 
 // The address and size of a signal's current value through the readers;
 // null when no reader knows its element type.

@@ -4,13 +4,15 @@
 // The signal and FIFO recorders: for each object the trace marks name as
 // traced (trace/TraceMarks.h) that is a signal (a primitive channel of kind
 // "sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved" or
-// "sc_signal_rv") or a FIFO ("sc_fifo" of an element type the run-time
-// knows, design/ElementTypes.h), a track is declared (the mark's access
+// "sc_signal_rv") or a FIFO ("sc_fifo"), of any element type
+// (design/ElementTypes.h), a track is declared (the mark's access
 // code, the channel's SystemC name and dynamic type) with the channel's
 // bytes as its first value: the mark's size of them when the mark names
 // the channel, and at least through the end of a signal's current value
 // (the mark may name the value, as the debugger's handles of a signal
-// trace it), and the channel's bytes are recorded at each change while the
+// trace it, with the flag TELVA_V2_SIGNAL_VALUE and the value's size; the
+// words of a SystemC vector's or big integer's value recorded beside it),
+// and the channel's bytes are recorded at each change while the
 // mark stays traced: a signal's in the update that changes its value (its
 // new value in place of the current one), a FIFO's when its
 // data_written_event or data_read_event triggers, its fill after each
@@ -18,15 +20,14 @@
 // process or event is added to the design, so a trace changes neither its
 // processes nor its delta cycles; a signal's value-changed event is made
 // by SystemC only when someone waits on it). A signal of an element type
-// no reader knows is not recorded (one line on standard error). A mark
+// no reader knows, whose mark does not name its value, is not recorded
+// (one line on standard error). A mark
 // cleared and set again records the value again when set; one set at a
 // stop in the signal's own update records the value that update writes. Other marked
 // objects are left to their own recorders (the TLM tracers).
 //
 // PROBLEM: a FIFO's trace reads its size and fill from the channel's own
-// bytes; its elements behind the buffer pointer are not recorded. A FIFO
-// of an element type no reader knows is not recorded (one line on standard
-// error).
+// bytes; its elements behind the buffer pointer are not recorded.
 #ifndef RUNTIME_RECORDING_RECORDING_H
 #define RUNTIME_RECORDING_RECORDING_H
 

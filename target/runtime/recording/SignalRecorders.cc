@@ -50,7 +50,74 @@ struct ChannelRecorder {
     uint32_t valueSize;
     // The signal; null for another channel.
     const sc_core::sc_signal_channel* signal;
+    // The access-type code of the value (the mark's): which words behind
+    // its pointers the recorder's trace reads.
+    uint32_t code;
 };
+
+// The access-type codes of the values a trace reads through pointers
+// (src/access/Accessible.h): the word arrays of SystemC's bit and logic
+// vectors and of its big integers lie outside the signal.
+enum : uint32_t {
+    kBitVector = 4,
+    kLogicVector = 5,
+    kBigInt = 8,
+    kBigUInt = 9,
+    kSigned = 10,
+    kUnsigned = 11,
+};
+
+// Bit and logic vectors' words (protected members).
+struct BitVectorWords : sc_dt::sc_bv_base {
+    static void record(const sc_dt::sc_bv_base& value) {
+        const auto& words = static_cast<const BitVectorWords&>(value);
+        if (words.m_data != nullptr && words.m_size > 0)
+            recordMemory(words.m_data, uint32_t(words.m_size) * sizeof(sc_dt::sc_digit));
+    }
+};
+struct LogicVectorWords : sc_dt::sc_lv_base {
+    static void record(const sc_dt::sc_lv_base& value) {
+        const auto& words = static_cast<const LogicVectorWords&>(value);
+        if (words.m_size <= 0) return;
+        const uint32_t bytes = uint32_t(words.m_size) * sizeof(sc_dt::sc_digit);
+        if (words.m_data != nullptr) recordMemory(words.m_data, bytes);
+        if (words.m_ctrl != nullptr) recordMemory(words.m_ctrl, bytes);
+    }
+};
+
+// The digits of a big integer of `bits` bits (sc_signed and sc_unsigned
+// keep DIV_CEIL of their nbits, an unsigned one bit more than its length).
+void recordDigits(const sc_dt::sc_digit* digits, int bits) {
+    if (digits != nullptr && bits > 0)
+        recordMemory(digits, uint32_t(DIV_CEIL(bits)) * sizeof(sc_dt::sc_digit));
+}
+
+// The words the trace of the value at `value` (of access-type code `code`)
+// reads behind its pointers, recorded before the value's own bytes.
+void recordValueMemory(uint32_t code, const char* value) {
+    switch (code) {
+        case kBitVector:
+            BitVectorWords::record(*reinterpret_cast<const sc_dt::sc_bv_base*>(value));
+            break;
+        case kLogicVector:
+            LogicVectorWords::record(*reinterpret_cast<const sc_dt::sc_lv_base*>(value));
+            break;
+        case kBigInt:
+        case kSigned: {
+            const auto& number = *reinterpret_cast<const sc_dt::sc_signed*>(value);
+            recordDigits(number.get_raw(), number.length());
+            break;
+        }
+        case kBigUInt:
+        case kUnsigned: {
+            const auto& number = *reinterpret_cast<const sc_dt::sc_unsigned*>(value);
+            recordDigits(number.get_raw(), number.length() + 1);
+            break;
+        }
+        default:
+            break;
+    }
+}
 
 // A signal's value changed (in its update, before the library writes the
 // new value into the current one): its bytes with the new value in place of
@@ -60,8 +127,9 @@ void signalChanged(const sc_core::sc_signal_channel*, void* data) {
     if (!isTraced(recorder->mark)) return;
     const auto* start = static_cast<const unsigned char*>(recorder->channel);
     std::vector<unsigned char> bytes(start, start + recorder->size);
-    std::memcpy(&bytes[recorder->valueOffset], start + recorder->valueOffset + recorder->valueSize,
-                recorder->valueSize);
+    const unsigned char* next = start + recorder->valueOffset + recorder->valueSize;
+    recordValueMemory(recorder->code, reinterpret_cast<const char*>(next));
+    std::memcpy(&bytes[recorder->valueOffset], next, recorder->valueSize);
     recordChangeOf(recorder->track, recorder->channel, bytes.data(), recorder->size);
 }
 
@@ -99,8 +167,11 @@ void recordStart(const ChannelRecorder& recorder) {
     if (recorder.signal != nullptr &&
         updateInProgress(*recorder.signal, start + recorder.valueOffset, recorder.valueSize))
         signalChanged(recorder.signal, const_cast<ChannelRecorder*>(&recorder));
-    else
+    else {
+        if (recorder.signal != nullptr)
+            recordValueMemory(recorder.code, start + recorder.valueOffset);
         recordChange(recorder.track, recorder.channel, recorder.size);
+    }
 }
 
 bool isSignalKind(const char* kind) {
@@ -112,9 +183,11 @@ bool isSignalKind(const char* kind) {
 }
 
 // Every primitive channel of the design by the addresses a mark may name:
-// its own (its whole object) and, for a signal of an element type the
-// run-time knows, its current value's (the debugger's handles of a signal
-// trace the value).
+// its own (its whole object) and, for a signal, its current value's (the
+// debugger's handles of a signal trace the value): through the reader of
+// its element type when the run-time has one, else at each place a signal
+// of any element type may keep it (design/ElementTypes.h), the mark naming
+// the one of the signal's writer policy.
 std::map<const void*, sc_core::sc_prim_channel*> channelsByAddress() {
     std::map<const void*, sc_core::sc_prim_channel*> found;
     std::vector<sc_core::sc_object*> pending(sc_core::sc_get_top_level_objects());
@@ -124,23 +197,44 @@ std::map<const void*, sc_core::sc_prim_channel*> channelsByAddress() {
         if (auto* channel = dynamic_cast<sc_core::sc_prim_channel*>(object)) {
             found[dynamic_cast<const void*>(object)] = channel;
             uint32_t size = 0;
-            if (isSignalKind(channel->kind()))
-                if (const void* value = signalValueOf(*channel, size)) found[value] = channel;
+            auto* signal = isSignalKind(channel->kind())
+                               ? dynamic_cast<const sc_core::sc_signal_channel*>(channel)
+                               : nullptr;
+            if (signal != nullptr) {
+                if (const void* value = signalValueOf(*channel, size)) {
+                    found[value] = channel;
+                } else {
+                    const void* places[kWriterPolicies];
+                    anyElementSignalValues(*signal, places);
+                    for (const void* place : places) found.emplace(place, channel);
+                }
+            }
         }
         for (sc_core::sc_object* child : object->get_child_objects()) pending.push_back(child);
     }
     return found;
 }
 
+// Where a signal keeps its current value, and its size: through the reader
+// of its element type, else the trace mark's when it names the signal's
+// value (at `address`, of `mark`'s size: the debugger marks a signal by
+// its value, and says so). Null when neither gives it.
+const char* signalValue(const sc_core::sc_prim_channel& channel, const void* address,
+                        const telva_v2_trace_mark& mark, uint32_t& size) {
+    if (const void* value = signalValueOf(channel, size)) return static_cast<const char*>(value);
+    size = mark.size;
+    if ((mark.flags & TELVA_V2_SIGNAL_VALUE) == 0 || mark.size == 0) return nullptr;
+    return static_cast<const char*>(address);
+}
+
 // The bytes to record from the channel's start: the mark's when it names
 // the channel, and at least through the end of a signal's current value
 // (the recorder's trace of a signal reads its value inside the channel).
 uint32_t recordedSize(const void* mark, const telva_v2_trace_mark& entry,
-                      sc_core::sc_prim_channel& channel) {
+                      const sc_core::sc_prim_channel& channel, const char* value,
+                      uint32_t valueSize) {
     const auto* start = static_cast<const char*>(dynamic_cast<const void*>(&channel));
     uint32_t size = mark == start ? entry.size : 0;
-    uint32_t valueSize = 0;
-    const auto* value = static_cast<const char*>(signalValueOf(channel, valueSize));
     if (value != nullptr && value >= start) {
         const uint32_t through = uint32_t(value - start) + valueSize;
         if (through > size) size = through;
@@ -161,21 +255,17 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
                        ? dynamic_cast<const sc_core::sc_signal_channel*>(&channel)
                        : nullptr;
     uint32_t valueSize = 0;
-    const auto* value =
-        signal != nullptr ? static_cast<const char*>(signalValueOf(channel, valueSize)) : nullptr;
+    const char* value =
+        signal != nullptr ? signalValue(channel, address, mark, valueSize) : nullptr;
     const sc_core::sc_event* written = nullptr;
     const sc_core::sc_event* read = nullptr;
     if (signal == nullptr) {
         if (std::strcmp(channel.kind(), "sc_fifo") != 0) return;
         written = fifoWrittenEventOf(channel);
         read = fifoReadEventOf(channel);
-        if (written == nullptr || read == nullptr) {
-            std::fprintf(stderr, "telva: %s: a FIFO of an element type not known; not recorded\n",
-                         channel.name());
-            return;
-        }
+        if (written == nullptr || read == nullptr) return;
     }
-    recorded.size = recordedSize(address, mark, channel);
+    recorded.size = recordedSize(address, mark, channel, value, valueSize);
     const auto* start = static_cast<const char*>(recorded.channel);
     if (signal != nullptr && (value == nullptr || value < start ||
                               uint32_t(value - start) + valueSize > recorded.size)) {
@@ -187,8 +277,8 @@ void startRecording(const void* address, const telva_v2_trace_mark& mark,
                                   typeid(channel).name());
     if (recorded.track < 0) return;
     // Lives as long as the run: the observers keep it.
-    auto* recorder =
-        new ChannelRecorder{address, recorded.channel, recorded.track, recorded.size, 0, 0, signal};
+    auto* recorder = new ChannelRecorder{
+        address, recorded.channel, recorded.track, recorded.size, 0, 0, signal, mark.code};
     recorded.recorder = recorder;
     if (signal != nullptr) {
         recorder->valueOffset = uint32_t(value - start);

@@ -13,8 +13,10 @@
 // type: 1 bool ... 26/27 4-byte integers ..., 28 process run state, 33 a
 // class, 36 event run state ...) and the flags: bit 0 the object's value is
 // traced, bit 1 the methods bound to the object (a port, export or socket)
-// are traced. One object may have two entries when two of its views share
-// its address (a module and its first member) under different codes.
+// are traced, bit 2 the object is a signal's current value (its size the
+// value's: the recorders find a signal of an element type they have no
+// reader of by it). One object may have two entries when two of its views
+// share its address (a module and its first member) under different codes.
 //
 // Layout (32-bit program), telva_v2_trace_marks:
 //   0 version (1), 4 count (entries in use), 8 changes (raised by the
@@ -32,6 +34,7 @@ enum { TELVA_V2_MAX_TRACE_MARKS = 16384 };
 enum telva_v2_trace_flag {
     TELVA_V2_TRACED = 1,
     TELVA_V2_BOUND_METHODS_TRACED = 2,
+    TELVA_V2_SIGNAL_VALUE = 4,
 };
 
 struct telva_v2_trace_mark {

@@ -7,6 +7,7 @@
 // and the table of marks the program is given holds gdb's addresses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -179,6 +180,31 @@ TEST_F(DebuggerTracingTest, TracingMarksTheObjectAtGdbsAddress) {
         EXPECT_EQ(marks, std::vector<std::string>{count});
         EXPECT_EQ(eval(std::string("::v2::intro::untrace ") + kCount), "");
     }
+}
+
+// A signal is marked by its current value, inside the signal, with the
+// value's size and code and the flag that says it is a signal's value (the
+// run-time finds a signal of an element type it has no reader of by it);
+// a plain variable has no such flag.
+TEST_F(DebuggerTracingTest, ASignalIsMarkedByItsValueAsASignalsValue) {
+    open();
+    const uint32_t signal = designAddress("top.initiator.counter");
+    const std::vector<std::string> marks =
+        entries(eval("::v2::intro::trace {{a Design} {a top} {a initiator} {a counter}} {}"));
+    ASSERT_EQ(marks.size(), 1u) << eval("::v2::intro::marks");
+    unsigned long address = 0, size = 0, code = 0, flags = 0;
+    ASSERT_EQ(std::sscanf(marks[0].c_str(), "{%lu %lu %lu %lu}", &address, &size, &code, &flags), 4)
+        << marks[0];
+    EXPECT_GT(address, signal);
+    EXPECT_LT(address, signal + 256u);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(code, 26u);
+    EXPECT_EQ(flags, 5u);
+    EXPECT_EQ(
+        eval(std::string("::v2::intro::untrace {{a Design} {a top} {a initiator} {a counter}}")),
+        "");
+    EXPECT_EQ(eval(std::string("::v2::intro::trace ") + kCount + " {}"),
+              entry(objectAddress("gDataModule->count"), 4, 26, 1));
 }
 
 TEST_F(DebuggerTracingTest, AnUnknownDescriptorIsRefusedAndMarksNothing) {

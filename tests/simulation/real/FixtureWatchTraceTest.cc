@@ -136,10 +136,11 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
         for (int i = 0; i < count; ++i) {
             const std::string mark = "telva_v2_trace_marks.marks[" + std::to_string(i) + "]";
             const std::string address = output(mark + ".address");
-            if ((address == counter || address == value) && output(mark + ".flags") == "1")
-                ++traced;
+            // The signal marked by its value, traced (1) and a signal's
+            // value (4).
+            if (address == value && output(mark + ".flags") == "5") ++traced;
         }
-        EXPECT_GE(traced, 1) << "counter at " << counter << ", its value at " << value;
+        EXPECT_EQ(traced, 1) << "counter at " << counter << ", its value at " << value;
         EXPECT_TRUE(list(document, SimInterfaces::TraceList)->contains(descriptor.c_str()));
         // Made at the stop's time, which the stop's progress report gave.
         EXPECT_EQ(gdb_test::readFile(get_transcript_file_name(session).c_str()),

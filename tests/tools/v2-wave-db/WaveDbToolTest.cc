@@ -125,6 +125,56 @@ TEST_F(WaveDbToolTest, FilesOfTheOtherByteOrderDumpTheSame) {
     EXPECT_EQ(normalize(a.out, path), normalize(b.out, swapped));
 }
 
+// A track of bit sets, logic-value sets or texts keeps references to the
+// file's stored values: the dump prints what they refer to.
+TEST_F(WaveDbToolTest, StoredValuesAreDumpedAsWhatTheyReferTo) {
+    const std::string file = dir.path("stored.wave");
+    {
+        Clock clock;
+        DbOutDatabase writer(file.c_str(), clock.time, clock.deltaCount, clock.currentDelta, true,
+                             false);
+        // clang-format off
+        DbEventConsumer* bits  = writer.initializeDatabaseTrack(Specification("top.bits", 18), 8);
+        DbEventConsumer* sbits = writer.initializeDatabaseTrack(Specification("top.sbits", 17), 8);
+        DbEventConsumer* logic = writer.initializeDatabaseTrack(Specification("top.logic", 22), 8);
+        DbEventConsumer* text  = writer.initializeDatabaseTrack(Specification("top.text", 13), 8);
+        // clang-format on
+        _jyx_telva_utl::ScLogicSet values(70);
+        for (unsigned i = 0; i < 70; ++i)
+            values.setValue(i, _jyx_telva_utl::ScLogicSet::Value((i * 7) % 4));
+        _jyx_telva_utl::BitSet wide;
+        wide.init(70);
+        wide.setBit(69, true);
+        wide.setBit(0, true);
+        const uint64_t references[] = {writer.writeBitSet(_jyx_telva_utl::BitSet(12, 0x5A3)),
+                                       writer.writeBitSet(wide), writer.writeScLogicSet(values),
+                                       writer.writeString("the value v")};
+        DbEventConsumer* tracks[] = {bits, sbits, logic, text};
+        clock.time = 50;
+        clock.deltaCount = 5;
+        for (int i = 0; i < 4; ++i) writer.addEvent(tracks[i], &references[i]);
+    }
+    std::string logic;
+    for (unsigned i = 70; i-- > 0;) logic += "01ZX"[(i * 7) % 4];
+    // clang-format off
+    const struct {
+        const char* track;
+        std::string event;
+    } cases[] = {
+        {"top.bits",  "    5 bits 010110100011\n"},
+        {"top.sbits", "    5 bits 1" + std::string(68, '0') + "1\n"},
+        {"top.logic", "    5 logic " + logic + "\n"},
+        {"top.text",  "    5 text \"the value v\"\n"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track);
+        Outcome r = dump(file + " --track " + c.track + " --events");
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(has(r.out, c.event)) << r.out;
+    }
+}
+
 TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
     std::string sound = testsupport::readFile(path);
     Reading reading(path);

@@ -212,6 +212,7 @@ TEST(AnalysisRunTest, ATracedRunReadsAsTheProgramCountedIt) {
             "\ntree\ntop (module, Top)\n",
             "\n  cpu (module, Cpu)\n",
             "\n    Sockets (general_folder)\n      socket (initiator_socket)\n"
+            "        top.cpu_tracer.target_socket (target_socket)\n"
             "        top.cpu_tracer (hier_channel, TlmTracer<32>)\n",
             "\n    Processes (general_folder)\n      run (process)\n",
             "\n  Hierarchical Channels (general_folder)\n"

@@ -1,12 +1,15 @@
-// The user's own program (programs/pipeline.cc): its run alone, under the
-// tool (v2_simulate) and under plain gdb attached to qemu-i386's stub, for
-// the tests that compare what the tool says with what gdb says.
+// The user's own programs (programs/pipeline.cc, programs/kinds.cc): a
+// run alone, under the tool (v2_simulate) and under plain gdb attached to
+// qemu-i386's stub, for the tests that compare what the tool says with what
+// gdb says and what a traced run recorded with what the program recorded
+// itself.
 #ifndef TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 #define TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,25 +77,64 @@ inline void PrintTo(const Change& change, std::ostream* out) {
     *out << "{" << change.time << " " << change.value << "}";
 }
 
-// A test with a folder of its own: the program run alone, under the tool
-// and under plain gdb.
+// One event of a wave database's track as `v2_wave_db dump --events`
+// prints it: its time and its value's text (hexadecimal bytes, or "bits
+// ...", "logic ...", "text ...").
+struct Event {
+    long long time;
+    std::string value;
+};
+
+// A test with a folder of its own: the program (`binary`, the pipeline
+// unless a test says otherwise) run alone, under the tool and under plain
+// gdb.
 class OwnProgramTest : public ::testing::Test {
   protected:
     // The program run alone under qemu-i386.
     ProgramRun alone() {
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 200 qemu-i386 -L / " +
-                          quote(program()));
+                          quote(binary));
     }
 
     // v2_simulate run PROGRAM FILE with the commands `text`, its temporary
     // files in the test's folder.
-    ProgramRun simulate(const std::string& text) {
-        const std::string file = dir.path("commands.txt");
-        EXPECT_TRUE(testsupport::writeFile(file, text));
-        ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram(
-            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
-            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(program()) + " " + quote(file));
+    ProgramRun simulate(const std::string& text) { return simulateWith(text, ""); }
+
+    // The same, with the run's directory kept in the test's folder (run()).
+    ProgramRun simulateKept(const std::string& text) {
+        return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()));
+    }
+
+    std::string run() { return dir.path("run"); }
+
+    // The events of the track named `name` (its SystemC path) in the wave
+    // database of the kept run, in the order the tool prints them; the
+    // database's value before any time (a negative time, none the program
+    // recorded) and unknown values left out.
+    std::vector<Event> trackEvents(const std::string& name) {
+        const ProgramRun dump =
+            runProgram(std::string(V2_WAVE_DB_TOOL) + " dump " +
+                       quote(run() + "/JYX_TELVA_SIM_history.data.wave_db") + " --events");
+        std::vector<Event> events;
+        bool inTrack = false, inEvents = false;
+        for (const std::string& line : testsupport::lines(dump.out)) {
+            if (line.compare(0, 6, "track ") == 0) {
+                inTrack = line.find(" name \"" + name + "\" ") != std::string::npos;
+                inEvents = false;
+                continue;
+            }
+            if (!inTrack) continue;
+            if (line == "  events") {
+                inEvents = true;
+                continue;
+            }
+            if (!inEvents || line.compare(0, 4, "    ") != 0) continue;
+            const size_t blank = line.find(' ', 4);
+            if (blank == std::string::npos || line.substr(blank + 1) == "unknown") continue;
+            const long long time = std::atoll(line.substr(4, blank - 4).c_str());
+            if (time >= 0) events.push_back({time, line.substr(blank + 1)});
+        }
+        return events;
     }
 
     // Plain gdb on the same binary under qemu-i386, reading the commands
@@ -113,14 +155,25 @@ class OwnProgramTest : public ::testing::Test {
                 socket + "\n" + script + "\nkill\nquit\n"));
         // qemu waits for gdb on its socket: gdb starts once the socket is there.
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 300 qemu-i386 -L / -g " +
-                          quote(socket) + " " + quote(program()) + " & while [ ! -S " +
-                          quote(socket) +
+                          quote(socket) + " " + quote(binary) + " & while [ ! -S " + quote(socket) +
                           " ]; do sleep 0.01; done; timeout -k 10 300 gdb -batch -nx -iex "
                           "'set debuginfod enabled off' " +
-                          quote(program()) + " -x " + quote(file) + "; wait");
+                          quote(binary) + " -x " + quote(file) + "; wait");
     }
 
+    std::string binary = program();
     testsupport::TempDir dir;
+
+  private:
+    // The run with the variables `environment` (" NAME=VALUE"...) added.
+    ProgramRun simulateWith(const std::string& text, const std::string& environment) {
+        const std::string file = dir.path("commands.txt");
+        EXPECT_TRUE(testsupport::writeFile(file, text));
+        ::mkdir(dir.path("tmp").c_str(), 0700);
+        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(dir.path("tmp")) + environment + " timeout -k 10 600 " +
+                          V2_SIMULATE + " run " + quote(binary) + " " + quote(file));
+    }
 };
 
 }  // namespace own_program

@@ -87,50 +87,13 @@ std::vector<unsigned long long> stopTimes(const std::string& out) {
 
 class OwnTracesTest : public OwnProgramTest {
   protected:
-    // v2_simulate run on the program with the commands `text`, its run's
-    // directory kept in the test's folder.
-    ProgramRun simulateKept(const std::string& text) {
-        const std::string file = dir.path("commands.txt");
-        EXPECT_TRUE(testsupport::writeFile(file, text));
-        ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram(
-            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
-            " V2_SIMULATE_DIRECTORY=" + quote(run()) + " timeout -k 10 600 " + V2_SIMULATE +
-            " run " + quote(program()) + " " + quote(file));
-    }
-
-    std::string run() { return dir.path("run"); }
-
     // The events of the wave database's track named `name` (its SystemC
-    // path), as the wave database tool prints them: the value after the
-    // last event of each time.
+    // path), as numbers: the value after the last event of each time.
     Wave track(const std::string& name) {
-        const ProgramRun dump =
-            runProgram(std::string(V2_WAVE_DB_TOOL) + " dump " +
-                       quote(run() + "/JYX_TELVA_SIM_history.data.wave_db") + " --events");
         std::vector<Change> events;
-        bool inTrack = false, inEvents = false;
-        for (const std::string& line : testsupport::lines(dump.out)) {
-            if (line.compare(0, 6, "track ") == 0) {
-                inTrack = line.find(" name \"" + name + "\" ") != std::string::npos;
-                inEvents = false;
-                continue;
-            }
-            if (!inTrack) continue;
-            if (line == "  events") {
-                inEvents = true;
-                continue;
-            }
-            if (!inEvents || line.compare(0, 4, "    ") != 0) continue;
-            const size_t blank = line.find(' ', 4);
-            if (blank == std::string::npos || line.substr(blank + 1) == "unknown") continue;
-            // The database's value before any time (a negative time) is
-            // none the program recorded.
-            const long long time = std::atoll(line.substr(4, blank - 4).c_str());
-            if (time < 0) continue;
+        for (const Event& event : trackEvents(name))
             events.push_back(
-                {static_cast<unsigned long long>(time), valueOfHex(line.substr(blank + 1))});
-        }
+                {static_cast<unsigned long long>(event.time), valueOfHex(event.value)});
         return waveOf(events);
     }
 };

@@ -27,6 +27,9 @@
 #                             unwatch, trace, untrace, tlm-trace,
 #                             tlm-untrace, acquire, analysis, current,
 #                             radix-X)
+#       row_menu ENTRY        the row menu as it is posted on the design
+#                             tree's row ENTRY (its entries' states and
+#                             labels set for the row); answers the menu
 #       status                the status line's text
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
@@ -51,7 +54,11 @@
 # The menus and the tool bar follow the simulation document's enable
 # variables ("Enable_" and the command's name): an entry of a command that
 # may not run in the debugger's state is greyed out. Commands that are
-# always enabled have no such variable.
+# always enabled have no such variable. The row menu's Trace Transactions
+# and Untrace Transactions depend on the row too: set as the menu is
+# posted, enabled on a port, export or socket while their command is,
+# else greyed out with the reason in the label ("(of ports and sockets)",
+# or the command's disable reason).
 #
 # The output of the debugger and the program goes to the run's log
 # (SimulationDirectory/gdb.log, named by the program, made anew by each
@@ -149,8 +156,10 @@ namespace eval ::v2::ui::mainwindow {
         {Restart ResimulateCommand}
         {Quit QuitCommand}
     }
-    # The design tree's row menu: label, action and the simulation command
-    # whose enable state it follows ("" always).
+    # The design tree's row menu: label, action, the simulation command
+    # whose enable state it follows ("" always) and, for an entry that
+    # depends on the row too, the row action that tells whether it takes
+    # the row's object.
     variable SimulationRowMenu {
         {{Break on It} break AddProcessMethodEventBreakpointsCommand}
         {{Make Current Process} current SetCurrentProcessCommand}
@@ -160,8 +169,8 @@ namespace eval ::v2::ui::mainwindow {
         -
         {Trace trace AddTraceCommand}
         {Untrace untrace DeleteTraceCommand}
-        {{Trace Transactions} tlm-trace AddTlmTraceCommand}
-        {{Untrace Transactions} tlm-untrace DeleteTlmTraceCommand}
+        {{Trace Transactions} tlm-trace AddTlmTraceCommand tlm-rule}
+        {{Untrace Transactions} tlm-untrace DeleteTlmTraceCommand tlm-rule}
         {{Acquire into Wave} acquire {}}
         {{Acquire to Analysis} analysis {}}
     }
@@ -228,6 +237,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method command {name args}
     public method enabled {name}
     public method row_action {entry action}
+    public method row_menu {entry}
     public method status {}
     public method frames {}
     public method breakpoints {}
@@ -438,9 +448,10 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
             $menu add separator
             continue
         }
-        lassign $entry label action name
+        lassign $entry label action name rule
         $menu add command -label $label -command [list $this row_action menu $action]
-        if {$name ne ""} {
+        # An entry that depends on the row is set as the menu is posted.
+        if {$name ne "" && $rule eq ""} {
             Follow $name menu $menu [$menu index end]
         }
     }
@@ -869,10 +880,40 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$entry eq ""} {
         return
     }
-    set menuRow $entry
     $widget selection clearall
     $widget selection set $entry
-    tk_popup $itk_component(menubar).rowmenu $rootX $rootY
+    tk_popup [row_menu $entry] $rootX $rootY
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::row_menu {entry} {
+    set menuRow $entry
+    set menu $itk_component(menubar).rowmenu
+    set index 0
+    foreach row $::v2::ui::mainwindow::SimulationRowMenu {
+        lassign $row label action name rule
+        if {$row ne "-" && $rule ne ""} {
+            set reason ""
+            if {$sim eq "" || $tree < 0} {
+                set reason "no run"
+            } elseif {![enabled $name]} {
+                set reason [set [::Document::getDisableReasonVariableName $sim $name]]
+                if {$reason eq ""} {
+                    set reason "not now"
+                }
+            } elseif {[catch {::Document::runCommand $work SimulationRowCommand \
+                                  TreeDocument $tree NodeArgument $entry Action $rule}] ||
+                      [set [WorkVar LastCommandResult]] ne "1"} {
+                set reason "of ports and sockets"
+            }
+            if {$reason eq ""} {
+                $menu entryconfigure $index -state normal -label $label
+            } else {
+                $menu entryconfigure $index -state disabled -label "$label ($reason)"
+            }
+        }
+        incr index
+    }
+    return $menu
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::analysis {} {
