@@ -16,7 +16,8 @@
 #       program; "user_defined_break", "enable", "disable" and "delete" go
 #       through the breakpoints of gdb:breakpoints; a "handle" line that
 #       would make gdb pass SIGTRAP or SIGINT to the program, or not stop
-#       or print at them, is refused (the run control's own signals). The
+#       or print at them, is refused (the run control's own signals), and
+#       so is "set args" (the program's arguments are the run's). The
 #       other lines run on
 #       the stack of the process the user looks at (gdb:control's
 #       switch_to_process). A gdb error is the error. Once the program
@@ -81,6 +82,9 @@ proc ::gdb_immediate {line} {
         }
         ha - han - hand - handl - handle {
             ::gdb::commands::CheckHandle $rest
+        }
+        set {
+            ::gdb::commands::CheckSet $rest
         }
     }
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
@@ -179,6 +183,17 @@ proc ::gdb::commands::Resume {line} {
         ::gdb::session::stepping_started
     }
     return $output
+}
+
+# gdb's "set args" would change nothing: the program is started with the
+# run's arguments, which the program that drives this debugger keeps
+# (its CommandLineArgs). Refused, saying where they are set.
+proc ::gdb::commands::CheckSet {arguments} {
+    if {[regexp {^args(\s|$)} $arguments]} {
+        return -code error "The program's arguments are the run's, not gdb's: set them with\
+            Simulation > Restart with Arguments... in the run's window, or with\
+            \"telva restart ARGUMENT...\" here (they are kept for the next start)."
+    }
 }
 
 # Starts the loaded program again with `arguments` (the environment of its
