@@ -60,8 +60,9 @@
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,
 //      NodeArgument of the design tree, Action: what a row's menu asks,
 //      below), "ResetRunCommand" (the debugger side resets the program:
-//      ::v2::gdb::reset_simulation; also once the program ended) and "RunProblemCommand" (Text: one
-//      message, reportProblem and the console);
+//      ::v2::gdb::reset_simulation; also once the program ended) and
+//      "RunProblemCommand" (Text: one message, reportProblem and the
+//      console);
 //   4. closing the work window (or quitting the program) runs its
 //      "RemoveSubWindows": the simulation's QuitCommand (the debugger,
 //      qemu and the program end; the run is saved), awaited, the debugger
