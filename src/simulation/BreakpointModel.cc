@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design/DesignElementPointer.h"
@@ -224,8 +225,9 @@ const systemc::Handle* resolveKey(const systemc::Introspection* introspection,
 }
 
 // Process, event and primitive-channel breakpoints: keys are resolved by
-// resolveKey. A handle already marked was sent before, by an earlier refresh or with the row's
-// request that set it (HandleBreakpoints.h): its record is stored and nothing more is sent.
+// resolveKey. A handle already marked was sent before, by an earlier
+// refresh or with the row's request that set it (HandleBreakpoints.h): its
+// record is stored and nothing more is sent.
 //
 // `namesSent` (processes only) holds the names the last message carried: a
 // list equal to the stored one is looked at again while it holds some,
@@ -471,19 +473,25 @@ void BreakpointModel::forgetProgram() {
         // processes among them), and those kept alive for their marks
         // (marked by a row's request whose record was not stored yet, or
         // stored in a list a start emptied).
+        // Held here: a handle no longer preserved may go with its set.
         for (const HandleBreakpointKind* kind :
              {&kProcessBreakpoints, &kEventBreakpoints, &kChannelBreakpoints}) {
-            std::vector<const systemc::Handle*> marked;
+            std::vector<_jyx_telva_object::ConstObjRef<systemc::Handle>> marked;
+            std::unordered_set<const systemc::Handle*> seen;
+            auto take = [&](const systemc::Handle* handle) {
+                if (handle != nullptr && kind->mark(handle) != nullptr &&
+                    seen.insert(handle).second)
+                    marked.emplace_back(handle);
+            };
             for (const TclObject& record :
                  recordsOf(Interfaces::getListFromModel(owner, kind->list)))
-                if (const systemc::Handle* handle = resolveKey(introspection, *kind, keyOf(record)))
-                    marked.push_back(handle);
+                take(resolveKey(introspection, *kind, keyOf(record)));
             for (const systemc::Handle* handle :
                  (kind->processes ? introspection->getPreservedProcesses()
                                   : introspection->getPreservedHandlesWithBreakpoint())
                      .snapshot())
-                if (kind->mark(handle) != nullptr) marked.push_back(handle);
-            for (const systemc::Handle* handle : marked) {
+                take(handle);
+            for (const auto& handle : marked) {
                 setBreakpointMark(kind->mark(handle), handle, 0);
                 preserveBreakpointHandle(introspection, *kind, handle, false);
             }
