@@ -172,18 +172,32 @@ proc stopsOf {count} {
     }
     return $stops
 }
-proc elaborations {} {
-    return [regexp -all {Elaboration done} [console]]
+# The elaborations the runs' sessions took in (the simulation Tcl
+# interface's "elaboration_done", once the session told the new program
+# its breakpoints): the stop is shown a moment before.
+set ::elaborationsDone 0
+proc ::elaborationHeard {session args} {
+    foreach notification $args {
+        if {[lindex $notification 0] eq "elaboration_done"} {
+            incr ::elaborationsDone
+        }
+    }
+}
+jyx_telva_add_simulation_listener ::elaborationHeard
+# Waits for the stop after the elaboration of a program made after the
+# elaborations `before` were taken in.
+proc elaborationStop {what before} {
+    if {![waitFor "\$::elaborationsDone > $before && \[isStopped\]" 300]} {
+        error "$what: no elaboration stop: flags [flags], [$::view status]"
+    }
+    waitFor {![dischargeWaiting]} 60
 }
 # Runs the view's entry `entry` (Reset, Restart) and waits for the new
 # program's stop after its elaboration.
 proc startAgain {entry} {
-    set before [elaborations]
+    set before $::elaborationsDone
     $::view _menuEntry $entry
-    if {![waitFor "\[elaborations\] > $before && \[isStopped\]" 300]} {
-        error "$entry: no elaboration stop: flags [flags], [$::view status]"
-    }
-    waitFor {![dischargeWaiting]} 60
+    elaborationStop $entry $before
 }
 # The Breakpoints tab's rows `indices` selected, and its entry `command`.
 proc onBreakpoints {indices command} {
@@ -424,11 +438,9 @@ proc scenario {} {
         }
         $dialog.entry delete 0 end
         $dialog.entry insert end {7 'two words'}
-        set before [elaborations]
+        set before $::elaborationsDone
         $dialog.buttons.restart invoke
-        if {![waitFor "\[elaborations\] > $before && \[isStopped\]" 300]} {
-            error "no elaboration stop after the restart: flags [flags]"
-        }
+        elaborationStop "Restart with Arguments" $before
         check "the arguments shown" [$::view arguments] "Arguments: 7 'two words'"
         check "what the program got" [lindex [argumentLines] end] "args 2 7 two words"
         # Kept for Restart.
@@ -450,15 +462,13 @@ proc scenario {} {
     }
 
     step "the design's next Simulate keeps the arguments and restores the breakpoints" {
+        set before $::elaborationsDone
         simulate
         if {![waitFor {[v $::work RunState] ni {building starting} &&
                        [set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $::work RunState]; console: [console]"
         }
-        if {![waitFor {[isStopped] && [elaborations] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
-        waitFor {![dischargeWaiting]} 60
+        elaborationStop "the next Simulate" $before
         check "the arguments shown" [$::view arguments] "Arguments: 9"
         check "what the program got" [argumentLines] {{args 1 9}}
         breakpointCount 4
