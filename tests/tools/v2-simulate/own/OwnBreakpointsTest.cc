@@ -4,8 +4,9 @@
 // reference, and the same four set at the debugger's console, loaded from
 // a breakpoint file, restored into the program a reset or a restart made
 // (after its end too) and enabled again after they were disabled stop
-// exactly there. The rows' process stops are plain gdb's breakpoint on the
-// process's function.
+// exactly there. The rows' process, event and channel stops are plain
+// gdb's on the same program.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -138,15 +139,42 @@ TEST_F(OwnProgramTest, EveryWayABreakpointComesStopsWhereARowsStops) {
     EXPECT_EQ(linesWith(run.out, "reset").size(), 5u) << run.out;
     EXPECT_EQ(linesWith(run.out, "restart").size(), 1u) << run.out;
 
-    // Plain gdb's breakpoint on the process's function: the process stops'
-    // times and delta cycles.
-    const ProgramRun gdb = plainGdb(
-        "break Monitor::react\ncommands\nsilent\n"
-        "printf \"react %llu delta %llu\\n\", this->m_simc->m_curr_time.m_value, "
-        "this->m_simc->m_delta_count\ncontinue\nend\ncontinue\n");
-    const std::vector<std::string> reacts = linesWith(gdb.out, "react ");
-    ASSERT_GE(reacts.size(), 1u) << gdb.out << gdb.err;
-    EXPECT_EQ("stop process time " + reacts[0].substr(6) + " process top.mon.react", row[2]);
+    // Plain gdb on the same program: the process's function (top.mon.react),
+    // the method the event wakes (Control::seen: top.ctrl.ping's triggers)
+    // and the line that writes top.flag (its update ends that delta cycle)
+    // give the times and delta cycles of the rows' process, event and
+    // channel stops. gdb has no breakpoint at a time: the time stop is the
+    // time asked for.
+    const auto printed = [](const char* what) {
+        return std::string("commands\nsilent\nprintf \"") + what +
+               " %llu delta %llu\\n\", this->m_simc->m_curr_time.m_value, "
+               "this->m_simc->m_delta_count\ncontinue\nend\n";
+    };
+    const ProgramRun gdb =
+        plainGdb("break Monitor::react\n" + printed("process") + "break Control::seen\n" +
+                 printed("event") + "break pipeline.cc:" + std::to_string(lineOf("tick") + 1) +
+                 " if edges % 7 == 0\n" + printed("channel") + "continue\n");
+    const auto first = [&gdb](const std::string& what, size_t count) {
+        std::vector<std::string> stops = linesWith(gdb.out, what + " ");
+        stops.resize(std::min(stops.size(), count));
+        for (std::string& stop : stops) stop = stop.substr(what.size() + 1);
+        return stops;
+    };
+    // The rows' stops of each kind, as {TIME delta DELTA}.
+    const auto rows = [&row](const std::string& kind, std::vector<size_t> indices) {
+        std::vector<std::string> stops;
+        for (size_t i : indices) {
+            const std::string& line = row[i];
+            const size_t time = line.find(" time ") + 6;
+            stops.push_back(line.substr(time, line.find(" process ", time) - time));
+        }
+        EXPECT_EQ(row[indices[0]].compare(0, 5 + kind.size(), "stop " + kind), 0)
+            << row[indices[0]];
+        return stops;
+    };
+    EXPECT_EQ(rows("process", {2}), first("process", 1)) << gdb.out << gdb.err;
+    EXPECT_EQ(rows("event", {0, 4}), first("event", 2)) << gdb.out << gdb.err;
+    EXPECT_EQ(rows("event", {1, 5}), first("channel", 2)) << gdb.out << gdb.err;
 }
 
 }  // namespace
