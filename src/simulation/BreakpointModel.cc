@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design/DesignElementPointer.h"
@@ -72,11 +73,23 @@ bool enabledOf(const TclObject& record) {
     return record.getElement(kEnabledPosition).getLongLong(0) != 0;
 }
 
-// The key of a user-defined record: the data field of its specification
-// ("" when it has none).
+// The shown text of a user-defined record (field 1 of its specification;
+// "" when it has none).
+std::string shownOf(const TclObject& record) {
+    TclObject fields = GdbBreakpoint(record).getUserSpecificationList();
+    return fields.isNull() || fields.getElementCount() < 2 ? std::string()
+                                                           : fields.getElement(1).getString("");
+}
+
+// The key of a user-defined record: the data field of its specification;
+// for a record without data (a user_defined_break typed with its SystemC
+// name alone) "@" and its shown text, so that two such records on
+// different objects are two breakpoints. No data the program sets begins
+// with "@" (ticks, handle descriptors).
 std::string keyOf(const TclObject& record) {
     String data = GdbBreakpoint(record).getUserDefinedBreakpointData();
-    return data.isNull() ? std::string() : std::string(data.c_str());
+    if (!data.isNull() && *data.c_str() != '\0') return std::string(data.c_str());
+    return "@" + shownOf(record);
 }
 
 // Records with their keys, in order, from which records are deleted by
@@ -199,18 +212,22 @@ void refreshTimeBreakpoints(SimulationSession* session, Document* document, cons
     Interfaces::setListToModel(document, Interfaces::TimeBreakpointList, freshList);
 }
 
-// The shown text of a user-defined record (field 1 of its specification;
-// "" when it has none).
-std::string shownOf(const TclObject& record) {
-    TclObject fields = GdbBreakpoint(record).getUserSpecificationList();
-    return fields.isNull() || fields.getElementCount() < 2 ? std::string()
-                                                           : fields.getElement(1).getString("");
+// The handle of `kind` a record's key names in `introspection`: a handle
+// descriptor resolved from the design root, or for a record without data
+// the SystemC path it was shown with (keyOf); null when it names none of
+// the kind.
+const systemc::Handle* resolveKey(const systemc::Introspection* introspection,
+                                  const HandleBreakpointKind& kind, const std::string& key) {
+    const systemc::Handle* handle =
+        key.compare(0, 1, "@") == 0 ? introspection->getHandleByVisibleName(String(key.c_str() + 1))
+                                    : introspection->getHandle(nullptr, TclObject(key.c_str()));
+    return handle != nullptr && kind.mark(handle) != nullptr ? handle : nullptr;
 }
 
-// Process, event and primitive-channel breakpoints: keys are handle
-// descriptors resolved from the design root. A handle already marked was
-// sent before, by an earlier refresh or with the row's request that set it
-// (HandleBreakpoints.h): its record is stored and nothing more is sent.
+// Process, event and primitive-channel breakpoints: keys are resolved by
+// resolveKey. A handle already marked was sent before, by an earlier
+// refresh or with the row's request that set it (HandleBreakpoints.h): its
+// record is stored and nothing more is sent.
 //
 // `namesSent` (processes only) holds the names the last message carried: a
 // list equal to the stored one is looked at again while it holds some,
@@ -233,8 +250,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     auto resolve = [&](const std::string& key) -> const systemc::Handle* {
         auto known = resolved.find(key);
         if (known != resolved.end()) return known->second;
-        const systemc::Handle* handle = introspection->getHandle(nullptr, TclObject(key.c_str()));
-        if (handle != nullptr && kind.mark(handle) == nullptr) handle = nullptr;
+        const systemc::Handle* handle = resolveKey(introspection, kind, key);
         resolved.emplace(key, handle);
         return handle;
     };
@@ -446,6 +462,46 @@ void BreakpointModel::updateSpecialBreakpoints(const TclObject& breakpoints) {
     Interfaces::setListToModel(owner, Interfaces::FunctionBreakpointList, function);
     if (std::string(previousFunctions.getString("")) != function.getString(""))
         _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleAllRows();
+}
+
+void BreakpointModel::forgetProgram() {
+    SimulationSession* live = session;
+    Document* owner = SimulationSession::getDocument(live);
+    if (owner == nullptr) return;
+    if (const systemc::Introspection* introspection = live->getIntrospection()) {
+        // The handles marked: those of the stored records (spawned
+        // processes among them), and those kept alive for their marks
+        // (marked by a row's request whose record was not stored yet, or
+        // stored in a list a start emptied).
+        // Held here: a handle no longer preserved may go with its set.
+        for (const HandleBreakpointKind* kind :
+             {&kProcessBreakpoints, &kEventBreakpoints, &kChannelBreakpoints}) {
+            std::vector<_jyx_telva_object::ConstObjRef<systemc::Handle>> marked;
+            std::unordered_set<const systemc::Handle*> seen;
+            auto take = [&](const systemc::Handle* handle) {
+                if (handle != nullptr && kind->mark(handle) != nullptr &&
+                    seen.insert(handle).second)
+                    marked.emplace_back(handle);
+            };
+            for (const TclObject& record :
+                 recordsOf(Interfaces::getListFromModel(owner, kind->list)))
+                take(resolveKey(introspection, *kind, keyOf(record)));
+            for (const systemc::Handle* handle :
+                 (kind->processes ? introspection->getPreservedProcesses()
+                                  : introspection->getPreservedHandlesWithBreakpoint())
+                     .snapshot())
+                take(handle);
+            for (const auto& handle : marked) {
+                setBreakpointMark(kind->mark(handle), handle, 0);
+                preserveBreakpointHandle(introspection, *kind, handle, false);
+            }
+        }
+    }
+    for (const auto* list :
+         {&Interfaces::TimeBreakpointList, &Interfaces::ProcessBreakpointList,
+          &Interfaces::EventBreakpointList, &Interfaces::PrimitiveChannelBreakpointList})
+        Interfaces::setListToModel(owner, *list, emptyList());
+    namesSent = TclObject();
 }
 
 void BreakpointModel::restoreTimeBreakpoints() {

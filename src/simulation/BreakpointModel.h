@@ -61,6 +61,17 @@ class BreakpointModel : public _jyx_telva_object::DefaultObject {
     // introspection the process, event and channel lists are left as they
     // are. Addresses and times are sent as unsigned decimal numbers.
     void updateSpecialBreakpoints(const TclObject& breakpoints);
+    // A new program was made (its elaboration stop): it holds none of what
+    // the session told the one before (the debugger side's break sets
+    // start empty with each program: ::gdb::control::program_loaded). The
+    // time, process, event and primitive-channel lists are emptied and the
+    // marks of the handles they and the introspection's preserved sets
+    // hold cleared (the handles no longer preserved), so that the next
+    // updateSpecialBreakpoints tells the new program every breakpoint of
+    // the debugger's list, however it came: a row, the console, a file, a
+    // record restored. Nothing without the session or its document; the
+    // marks are left without an introspection.
+    void forgetProgram();
     // The run-for time break after elaboration: BreakTime (a magnitude;
     // empty, negative or no number sends nothing) in BreakTimeUnit (an
     // unknown or empty name: the time parameters' default unit) as ticks,

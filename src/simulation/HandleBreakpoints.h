@@ -15,7 +15,10 @@
 // refresh names it again with the others, as it does for every process not
 // made yet. Breakpoints that do not come from a row (a user's
 // user_defined_break at the console, a breakpoint file, a new run's
-// records) reach the simulated program only through that refresh.
+// records) reach the simulated program only through that refresh, and
+// every breakpoint reaches each program made again (a reset, a restart)
+// through the refresh at its elaboration stop
+// (BreakpointModel::forgetProgram).
 //
 // Main thread only. Used by BreakpointModel (the refresh) and by the
 // breakpoint commands (the rows); it includes neither.

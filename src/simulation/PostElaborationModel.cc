@@ -155,6 +155,9 @@ TclObject PostElaborationModel::postElaboration(const TclObject& arguments) {
     if (gdb != nullptr && breakpointModel != nullptr) {
         TclObject breakpoints = gdb->getBreakpointList();
         if (breakpoints.isNull()) breakpoints.makeEmptyList();
+        // A program made again (a reset, a restart, gdb's run) holds no
+        // breakpoint yet: the whole list goes to it.
+        breakpointModel->forgetProgram();
         breakpointModel->updateSpecialBreakpoints(breakpoints);
     }
     TclObject notifications;

@@ -74,7 +74,8 @@ class PostElaborationModel : public _jyx_telva_object::DefaultObject {
     // events collected when EnableEventDebugging; BatchTraceList traced;
     // the TLM then profiling clients refreshed; ElaborationDone to the
     // session's listeners; the restart transaction finished; the special
-    // breakpoints from the debugger's last list; "elaboration_done" to the
+    // breakpoints from the debugger's last list, all of them told to the
+    // new program (BreakpointModel::forgetProgram); "elaboration_done" to the
     // simulation listeners of the Tcl API. Empty result.
     TclObject postElaboration(const TclObject& arguments);
     // ::v2::simulation::update_callback {TICKS DELTA} TIMING_MODEL

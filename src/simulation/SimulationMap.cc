@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
+#include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
 #include "simulation/SessionScripts.h"
 #include "simulation/SimulationParameters.h"
@@ -92,6 +93,37 @@ TclObject wordsAfterId(const TclObject& arguments) {
     return words;
 }
 
+// The words of a console line joined by blanks, as the debugger takes
+// them.
+std::string lineOf(const TclObject& words) {
+    TclObject join = emptyList();
+    join << "join" << words << " ";
+    return join.eval_ex().getString("");
+}
+
+// gdb's "set args TEXT" typed at a console: TEXT (the rest of the line, as
+// gdb takes it; none clears them) becomes the run's arguments,
+// CommandLineArgs, from the program's next restart; true then, with the
+// answer in `answer`. gdb's own would change nothing: the program is
+// started with the run's arguments.
+bool setsArguments(SimulationSession* session, const std::string& line, std::string& answer) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 3, "set") != 0) return false;
+    size_t at = first + 3;
+    const size_t word = line.find_first_not_of(" \t", at);
+    if (word == at || word == std::string::npos || line.compare(word, 4, "args") != 0) return false;
+    at = word + 4;
+    if (at < line.size() && line[at] != ' ' && line[at] != '\t') return false;
+    const size_t rest = line.find_first_not_of(" \t", at);
+    std::string text = rest == std::string::npos ? std::string() : line.substr(rest);
+    text.erase(text.find_last_not_of(" \t") + 1);
+    Interfaces::setStringToModel(SimulationSession::getDocument(session),
+                                 Interfaces::CommandLineArgs, text.c_str());
+    answer = text.empty() ? "The program has no arguments from its next restart."
+                          : "The program's arguments from its next restart: " + text;
+    return true;
+}
+
 TclObject evalOnSimulation(const TclObject& arguments) {
     SimulationSession* session = sessionOf(arguments);
     _jyx_telva_object::ObjRef<SimulationSession> hold(session);
@@ -105,6 +137,8 @@ TclObject evalOnSimulation(const TclObject& arguments) {
                 << " MiB (" << std::to_string(length).c_str() << " bytes)";
         Exception::throwException(String(message));
     }
+    std::string answer;
+    if (setsArguments(session, lineOf(words), answer)) return TclObject(answer.c_str());
     String failure;
     try {
         TclObject call = emptyList();
@@ -121,11 +155,9 @@ TclObject evalOnSimulation(const TclObject& arguments) {
         message << "Simulation(" << session->getSessionNumber() << ") has no debugger";
         Exception::throwException(String(message));
     }
-    TclObject join = emptyList();
-    join << "join" << words << " ";
     // Waited for as gdb's console waits: a line that sets the program going
     // (step, next, finish, ...) answers once the program stopped again.
-    return gdb->weak_gdb_cmd_ex(String(join.eval_ex().getString()), true);
+    return gdb->weak_gdb_cmd_ex(String(lineOf(words).c_str()), true);
 }
 
 TclObject breakpointText(const TclObject& arguments) {

@@ -27,7 +27,11 @@
 //                                               the words, joined by blanks, to the session's
 //                                               debugger as a command line (waited for: one that
 //                                               sets the program going answers at its stop) and
-//                                               answers its reply
+//                                               answers its reply; a line "set args TEXT"
+//                                               (gdb's) makes TEXT, the rest of the line, the
+//                                               run's arguments from the program's next restart
+//                                               (CommandLineArgs) and answers "The program's
+//                                               arguments from its next restart: TEXT"
 //   jyx_telva_get_active_simulations            the identifiers of the registered sessions
 //   jyx_telva_get_simulation_parameters ID      the session's canonical option list
 //   jyx_telva_add_simulation_listener WORD...   adds the listener (a command prefix) unless an

@@ -303,6 +303,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     const HandlesSet& getTracedBindingsMethods() const { return tracedBindingsMethods; }
     const HandlesSet& getHandlesWithSize() const { return handlesWithSize; }
     const HandlesSet& getPreservedProcesses() const { return preservedProcesses; }
+    const HandlesSet& getPreservedHandlesWithBreakpoint() const {
+        return preservedHandlesWithBreakpoint;
+    }
     const HandlesSet& getAttributes() const { return attributes; }
 
   protected:

@@ -92,6 +92,8 @@ set enableTable {
     QuitCommand                      1       1       1     0
     SaveSimulationCommand            1       1       1     0
     ResimulateCommand                1       1       1     0
+    view:arguments                   1       1       1     0
+    view:reset                       1       1       1     0
 }
 # The debugger's flags of each state of the table.
 array set stateFlags {stopped {1 0 1 0} restarting {1 1 1 0} ended {1 0 0 0} none {}}

@@ -21,7 +21,18 @@
 #   4. top.f2, acquired to analysis from its row after elaboration (Acquire
 #      to Analysis): Simulation > Analysis shows the run's 200 ns and the
 #      FIFO's fill (its minimum, time-weighted average and maximum) as the
-#      program recorded it.
+#      program recorded it;
+#   5. after the end, Simulation > Reset starts the program again;
+#   6. one breakpoint of each kind (a process, an event, a primitive
+#      channel, a time) set from rows and the Breakpoints tab stops where
+#      the same set in every other way stops: restored after Reset, enabled
+#      again after Disable, typed at the console, loaded from a file
+#      (Breakpoints > Load..., saved by Save...), restored after a Restart
+#      once the program ended and after a new Simulate of the design;
+#   7. the program's arguments: Simulation > Restart with Arguments...
+#      starts it with them, they are shown with the run and kept for the
+#      next Restart and Simulate, and gdb's "set args" typed at the console
+#      sets them for the next restart (the program prints what it got).
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -29,7 +40,7 @@
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
-endOnFailure 600
+endOnFailure 840
 
 set projectFile $::env(V2_OWN_PROJECT)
 
@@ -92,6 +103,65 @@ proc fifoRowsDiffer {values} {
         incr i
     }
     return ""
+}
+# The run's stop: {TICKS DELTA} of its current time.
+proc stopNow {} {
+    return [lrange [v $::sim CurrentTime] 0 1]
+}
+# The stops of the next `count` Continues.
+proc stopsOf {count} {
+    set stops {}
+    for {set i 0} {$i < $count} {incr i} {
+        runAndWait ContinueCommand
+        lappend stops [stopNow]
+    }
+    return $stops
+}
+# The elaborations the runs' sessions took in (the simulation Tcl
+# interface's "elaboration_done", once the session told the new program
+# its breakpoints): the stop is shown a moment before.
+set ::elaborationsDone 0
+proc ::elaborationHeard {session args} {
+    foreach notification $args {
+        if {[lindex $notification 0] eq "elaboration_done"} {
+            incr ::elaborationsDone
+        }
+    }
+}
+jyx_telva_add_simulation_listener ::elaborationHeard
+# Waits for the stop after the elaboration of a program made after the
+# elaborations `before` were taken in.
+proc elaborationStop {what before} {
+    if {![waitFor "\$::elaborationsDone > $before && \[isStopped\]" 300]} {
+        error "$what: no elaboration stop: flags [flags], [$::view status]"
+    }
+    waitFor {![dischargeWaiting]} 60
+}
+# Runs the view's entry `entry` (Reset, Restart) and waits for the new
+# program's stop after its elaboration.
+proc startAgain {entry} {
+    set before $::elaborationsDone
+    $::view _menuEntry $entry
+    elaborationStop $entry $before
+}
+# The Breakpoints tab's rows `indices` selected, and its entry `command`.
+proc onBreakpoints {indices command} {
+    set list [$::view component tabs].breakpoints.list
+    $list selection clear 0 end
+    foreach index $indices {
+        $list selection set $index
+    }
+    $::view _menuEntry $command
+}
+proc breakpointCount {count} {
+    if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $count" 30]} {
+        error "[llength [v $::sim BreakpointList]] breakpoints, not $count:\
+            [$::view breakpoints]"
+    }
+}
+# The lines "args N ARG..." the program printed, in order.
+proc argumentLines {} {
+    return [regexp -all -inline -line {^args [^\n]*$} [console]]
 }
 
 proc scenario {} {
@@ -228,7 +298,131 @@ proc scenario {} {
         check "top.f2's fill {minimum average maximum}" $shown $expected
     }
 
+    step "after the program's end Reset starts it again" {
+        check "Reset's state after the end" [$::view enabled view:reset] 1
+        startAgain view:reset
+        check "the new program's stop" [stopNow] {0 0}
+        check "the program's arguments" [argumentLines] {{args 0} {args 0}}
+    }
+
+    # The first stops of one breakpoint of each kind: top.ctrl.ping's
+    # notification at 0 ns, top.flag's update and top.mon.react's run at
+    # 12 ns, the time 20 ns.
+    set ::rowStops {{0 0} {12000 23} {12000 24} {20000 38}}
+    set ::breakpointFile [file join [file dirname $::projectFile] four.bp]
+    step "breakpoints set from rows stop at each kind" {
+        foreach path {top.mon.react top.ctrl.ping top.flag} {
+            $::view row_action [rowOfPath $path] break
+        }
+        $::view configure -breakTime 20 -breakTimeUnit ns -breakRelative 0
+        $::view _menuEntry AddBreakOnTimeCommand
+        breakpointCount 4
+        # As Save... does once its dialog named the file.
+        $::view command SaveBreakpointsCommand File $::breakpointFile
+        check "the rows' stops" [stopsOf 4] $::rowStops
+    }
+
+    step "restored after Reset they stop where the rows' did" {
+        startAgain view:reset
+        check "the stops" [stopsOf 4] $::rowStops
+    }
+
+    step "disabled they stop nowhere, enabled again where the rows' did" {
+        startAgain view:reset
+        onBreakpoints {0 1 2 3} DisableGdbBreakpointsCommand
+        waitFor {[llength [lsearch -all [$::view breakpoints] "* off *"]] == 4} 30
+        $::view configure -breakTime 13
+        $::view _menuEntry AddBreakOnTimeCommand
+        breakpointCount 5
+        check "the stop while disabled" [stopsOf 1] {{13000 26}}
+        onBreakpoints 4 DeleteGdbBreakpointsCommand
+        breakpointCount 4
+        onBreakpoints {0 1 2 3} EnableGdbBreakpointsCommand
+        waitFor {[llength [lsearch -all [$::view breakpoints] "* on *"]] == 4} 30
+        check "the stop once enabled" [stopsOf 1] [lrange $::rowStops 3 3]
+    }
+
+    step "typed at the console they stop where the rows' did" {
+        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        breakpointCount 0
+        startAgain view:reset
+        foreach {name kind} {
+            top.mon.react process top.ctrl.ping event top.flag primitive_channel
+        } {
+            $::view console_command \
+                "user_defined_break @$name@::v2::gdb::user_defined::${kind}_breakpoint@"
+        }
+        $::view console_command \
+            "user_defined_break @20 ns@::v2::gdb::user_defined::time_breakpoint@20000"
+        breakpointCount 4
+        check "the stops" [stopsOf 4] $::rowStops
+    }
+
+    step "loaded from a file they stop where the rows' did" {
+        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        breakpointCount 0
+        startAgain view:reset
+        # As Load... does once its dialog named the file.
+        $::view command LoadBreakpointsCommand File $::breakpointFile
+        breakpointCount 4
+        check "the stops" [stopsOf 4] $::rowStops
+    }
+
+    step "after the program's end Restart starts it again, the breakpoints restored" {
+        $::view _menuEntry DisableAllGdbBreakpointsCommand
+        waitFor {[llength [lsearch -all [$::view breakpoints] "* off *"]] == 4} 30
+        runAndWait ContinueCommand 300
+        check "the program's state" [lindex [flags] 2] 0
+        $::view _menuEntry EnableAllGdbBreakpointsCommand
+        waitFor {[llength [lsearch -all [$::view breakpoints] "* on *"]] == 4} 30
+        startAgain ResimulateCommand
+        check "the stops" [stopsOf 4] $::rowStops
+    }
+
+    step "Restart with Arguments starts the program with them, and they are kept" {
+        check "the arguments shown" [$::view arguments] "Arguments: none"
+        $::view _menuEntry view:arguments
+        set dialog $::view.arguments
+        if {![winfo exists $dialog]} {
+            error "no dialog of Restart with Arguments"
+        }
+        $dialog.entry delete 0 end
+        $dialog.entry insert end {7 'two words'}
+        set before $::elaborationsDone
+        $dialog.buttons.restart invoke
+        elaborationStop "Restart with Arguments" $before
+        check "the arguments shown" [$::view arguments] "Arguments: 7 'two words'"
+        check "what the program got" [lindex [argumentLines] end] "args 2 7 two words"
+        # Kept for Restart.
+        startAgain ResimulateCommand
+        check "what the program got again" [lrange [argumentLines] end-1 end] \
+            {{args 2 7 two words} {args 2 7 two words}}
+        # gdb's set args at the console: for the next restart.
+        $::view console_command "set args 9"
+        if {![string match "*The program's arguments from its next restart: 9*" [console]]} {
+            error "the console's answer to set args: [console]"
+        }
+        check "the arguments shown" [$::view arguments] "Arguments: 9"
+        startAgain ResimulateCommand
+        check "what the program got then" [lindex [argumentLines] end] "args 1 9"
+    }
+
     step "the run closed: nothing of it stays" {
+        closeRun
+    }
+
+    step "the design's next Simulate keeps the arguments and restores the breakpoints" {
+        set before $::elaborationsDone
+        simulateDesign {own: top}
+        if {![waitFor {[v $::work RunState] ni {building starting} &&
+                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
+            error "no simulation: [v $::work RunState]; console: [console]"
+        }
+        elaborationStop "the next Simulate" $before
+        check "the arguments shown" [$::view arguments] "Arguments: 9"
+        check "what the program got" [argumentLines] {{args 1 9}}
+        breakpointCount 4
+        check "the stops" [stopsOf 4] $::rowStops
         closeRun
     }
 

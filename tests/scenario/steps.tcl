@@ -286,7 +286,7 @@ proc openRow {patterns} {
 # The row of the design object whose SystemC path is `path`, found below
 # the top row by its names, through the folders that hold them (those
 # labelled as in `folders`, each opened as it is searched).
-proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields}}} {
+proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields Processes Events}}} {
     set view [treeView]
     set document [$view cget -document]
     set tv [$view component treeview]
@@ -305,8 +305,9 @@ proc rowOfPath {path {folders {Modules {Primitive Channels} Channels Fields}}} {
                 set label [$tv entry cget $child -label]
                 lappend seen $label
                 # A row is labelled by its name or its path, then "=" and
-                # its value when it has one.
-                if {[lindex [split $label =] 0] in [list $name $prefix]} {
+                # its value when it has one (an event: a blank and its
+                # state).
+                if {[lindex [split [lindex [split $label =] 0] " "] 0] in [list $name $prefix]} {
                     set found $child
                     break
                 }

@@ -70,9 +70,11 @@ class SessionBreakpointsTest : public SimulationTest {
         if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
         EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
     }
-    // A user-defined record of `kind` with `data`, enabled or not.
-    static TclObject special(int id, const char* kind, const std::string& data, bool enabled) {
-        std::string specification = "@shown@" + std::string(kind) + "@" + data;
+    // A user-defined record of `kind` with `data`, enabled or not, shown
+    // as `shown`.
+    static TclObject special(int id, const char* kind, const std::string& data, bool enabled,
+                             const char* shown = "shown") {
+        std::string specification = "@" + std::string(shown) + "@" + kind + "@" + data;
         return listOf({id, "", "", 0, "", "user defined", enabled ? 1 : 0, "", "", "", "", "", "",
                        specification.c_str(), "", -1});
     }
@@ -397,6 +399,100 @@ TEST_F(SessionBreakpointsTest, ARowsBreakpointIsSentWithItsRequestAlone) {
                                           listOf({"2415919120"}), listOf({}), listOf({})}))}));
     EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 2);
     EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 0);
+}
+
+// A record typed at the debugger's console with its SystemC path and no
+// data names its object by that path, of every kind, as a row's record
+// names it by its descriptor; records without data on different objects
+// are different breakpoints.
+TEST_F(SessionBreakpointsTest, ARecordWithoutDataNamesItsObjectByItsPath) {
+    Document* document = open(true);
+    TclObject onRun = special(1, kProcess, "", true, "top.run");
+    TclObject onLate = special(2, kProcess, "", true, "top.late");
+    TclObject onEvent = special(3, kEvent, "", true, "top.ev");
+    TclObject onChannel = special(4, kChannel, "", false, "top.sig");
+    TclObject onNothing = special(5, kChannel, "", true, "top.nowhere");
+    TclObject onTheProcess = special(6, kChannel, "", true, "top.run");
+    report(document, {onRun, onLate, onEvent, onChannel, onNothing, onTheProcess});
+    EXPECT_EQ(
+        newRequests(),
+        (Lines{
+            conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                 listOf({"268439552"}), listOf({}), listOf({"top.late"})})),
+            conversation(listOf({"::pelmar_sc::update_breakpoints_on_event", listOf({}),
+                                 listOf({"2415919120"}), listOf({})})),
+            conversation(listOf({"::pelmar_sc::update_breakpoints_on_primitive_channel", listOf({}),
+                                 listOf({"2415919136"}), listOf({"2415919136", "0"})}))}));
+    // A path that names nothing, or an object of another kind, is dropped.
+    EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), text(listOf({onRun})));
+    EXPECT_EQ(var(document, SimInterfaces::EventBreakpointList), text(listOf({onEvent})));
+    EXPECT_EQ(var(document, SimInterfaces::PrimitiveChannelBreakpointList),
+              text(listOf({onChannel})));
+    EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 1);
+    EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 1);
+    EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 2);
+
+    // Enabled again, and the process's record deleted: each record is its
+    // own breakpoint.
+    TclObject onChannelOn = special(4, kChannel, "", true, "top.sig");
+    report(document, {onLate, onEvent, onChannelOn});
+    EXPECT_EQ(newRequests(),
+              (Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process",
+                                          listOf({"268439552"}), listOf({}), listOf({}),
+                                          listOf({"top.late"})})),
+                     conversation(listOf({"::pelmar_sc::update_breakpoints_on_primitive_channel",
+                                          listOf({}), listOf({}), listOf({"2415919136", "1"})}))}));
+    EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 0);
+    EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 1);
+}
+
+// Each program made (a reset, a restart, gdb's run) starts with none of
+// the session's breakpoints: once the session forgets what it told the
+// one before, the same list tells the new program every enabled record,
+// those a row's request sent and marked included, and a disabled one as
+// disabled.
+TEST_F(SessionBreakpointsTest, ANewProgramIsToldEveryBreakpoint) {
+    Document* document = open(true);
+    stop(document);
+    const std::string sig = descriptor(document, "top.sig");
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                         "Descriptors " + text(listOf({listOf({sig.c_str()})}))),
+              "");
+    newRequests();
+    TclObject onRun = special(1, kProcess, descriptor(document, "top.run"), true);
+    TclObject onLate = special(2, kProcess, "", true, "top.late");
+    TclObject onEvent = special(3, kEvent, "", false, "top.ev");
+    TclObject onChannel = special(4, kChannel, sig, true);
+    TclObject ten = special(5, kTime, "10000", true);
+    const std::vector<TclObject> records = {onRun, onLate, onEvent, onChannel, ten};
+    const Lines everything = {
+        conversation(listOf({"::pelmar_sc::update_breakpoints_on_time", listOf({}),
+                             listOf({"10000"}), listOf({})})),
+        conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                             listOf({"268439552"}), listOf({}), listOf({"top.late"})})),
+        conversation(listOf({"::pelmar_sc::update_breakpoints_on_event", listOf({}),
+                             listOf({"2415919120"}), listOf({"2415919120", "0"})}))};
+    report(document, records);
+    // The channel went with the row's request.
+    EXPECT_EQ(newRequests(), everything);
+    BreakpointModel* model = BreakpointModel::of(sessionOf(document));
+    ASSERT_NE(model, nullptr);
+    for (int program = 0; program < 2; ++program) {
+        model->forgetProgram();
+        for (const char* path : {"top.run", "top.ev", "top.sig"})
+            EXPECT_EQ(mark(document, path)->getBreakpointState(), 0) << path;
+        EXPECT_FALSE(sessionOf(document)->getIntrospection()->getPreservedProcesses().contains(
+            handle(document, "top.run")));
+        EXPECT_EQ(var(document, SimInterfaces::TimeBreakpointList), "");
+        report(document, records);
+        Lines told = everything;
+        told.push_back(conversation(listOf({"::pelmar_sc::update_breakpoints_on_primitive_channel",
+                                            listOf({}), listOf({"2415919136"}), listOf({})})));
+        EXPECT_EQ(newRequests(), told) << "program " << program;
+        EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 1);
+        EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 2);
+        EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 1);
+    }
 }
 
 TEST_F(SessionBreakpointsTest, ATransactionOrNoDesignLeavesTheKindListsAlone) {

@@ -174,6 +174,42 @@ TEST_F(SimulationMapTest, OnlyAnErrorBeginningWithTrygdbGoesToTheDebugger) {
     EXPECT_TRUE(newRequests().empty());
 }
 
+// gdb's "set args" typed at a console (the window's line is one word,
+// v2_simulate's eval gives the words) sets the run's arguments, from the
+// program's next restart, and sends nothing; a line that only begins so
+// goes to the debugger as before.
+TEST_F(SimulationMapTest, SetArgsAtAConsoleSetsTheRunsArguments) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    const std::string id = std::to_string(session->getSessionNumber());
+    newRequests();
+    const std::string gdbAnswers = "4321 {} 7777";
+    // clang-format off
+    const struct {
+        std::string words;
+        std::string answer;
+        std::string arguments;
+    } cases[] = {
+        {"{set args 50000000}",   "The program's arguments from its next restart: 50000000",
+                                  "50000000"},
+        {"set args {a 'b c'} d",  "The program's arguments from its next restart: a 'b c' d",
+                                  "a 'b c' d"},
+        {"{  set\targs   x y  }", "The program's arguments from its next restart: x y", "x y"},
+        {"{set args}",            "The program has no arguments from its next restart.", ""},
+        {"{set argsx 5}",         gdbAnswers,                                            "kept"},
+        {"{set arguments 7}",     gdbAnswers,                                            "kept"},
+        {"{setargs 7}",           gdbAnswers,                                            "kept"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        set(document, SimInterfaces::CommandLineArgs, "kept");
+        EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " " + c.words), c.answer);
+        EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), c.arguments);
+        EXPECT_EQ(newRequests().size(), c.answer == gdbAnswers ? 1u : 0u);
+    }
+}
+
 TEST_F(SimulationMapTest, DeliveryAndListenersThatChangeTheList) {
     // The first listener removes itself and adds a third during a delivery:
     // both take effect from the next delivery.

@@ -21,6 +21,7 @@
 #include "simulation/BreakpointModel.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/HandleBreakpoints.h"
+#include "simulation/LifeCycleModel.h"
 #include "simulation/SessionFiles.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -345,13 +346,22 @@ bool waitProgramStopped(GdbSession* gdb) {
 
 namespace {
 
+// A new program's recording starts anew: its converter and positions are
+// the new run's.
+void forgetRecording() {
+    endConversions();
+    theState.convertedPosition = 0;
+}
+
 // The debugger side resets the run: a new program in the same debugger,
-// stopped in sc_main again (gdb keeps the breakpoint there).
+// stopped in sc_main again (gdb keeps the breakpoint there), also once the
+// program ended, as gdb's run starts one.
 void resetRun(simulation::SimulationSession* session) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isAlive())
+        Exception::throwException(String("there is no run to reset"));
+    forgetRecording();
     gdb->call_ex(listOf({"::v2::gdb::reset_simulation"}), true);
     std::cout << "reset\n";
     if (!waitProgramStopped(gdb) || !gdb->isTargetAlive())
@@ -359,9 +369,59 @@ void resetRun(simulation::SimulationSession* session) {
     printStop(document, gdb);
 }
 
+// The document's ResimulateCommand, as the window's Restart runs it: a new
+// debugger and program, also once the program ended; with arguments they
+// are the program's from now on (the session's restart callback,
+// LifeCycleModel::setCommandLineArgs), else the last start's are. Prints
+// "restart" and the new program's first stop (in sc_main while the run
+// keeps its breakpoint there), at which the start's restoring ends, as at
+// the tool's own start.
+void restartRun(simulation::SimulationSession* session, const Words& words) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr)
+        Exception::throwException(String("there is no run to restart"));
+    if (words.size() > 1) {
+        TclObject arguments;
+        arguments.makeEmptyList();
+        for (size_t i = 1; i < words.size(); ++i) arguments << words[i].c_str();
+        simulation::LifeCycleModel::of(session)->setCommandLineArgs(arguments);
+    }
+    forgetRecording();
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    runDocumentCommand(document, "ResimulateCommand", {});
+    std::cout << "restart\n";
+    if (!waitProgramStopped(gdb) || !gdb->isAlive())
+        Exception::throwException(String("the program did not stop after its restart"));
+    simulation::LifeCycleModel::finishResimulateTransaction(document);
+    printStop(document, gdb);
+}
+
+// Waits until the session heard of the debugger's breakpoint list
+// `listed`: the debugger reports a new list to the session, which takes it
+// at the queue's discharge and tells the program the changes of its event,
+// channel and process watches then, so that the next command finds them
+// made.
+void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject& listed) {
+    typedef simulation::Interfaces I;
+    if (!waitUntil(
+            [&] {
+                _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+                return I::getListFromModel(document, I::BreakpointList).getString("") ==
+                       std::string(listed.getString(""));
+            },
+            kStartMilliseconds))
+        Exception::throwException(String("the session did not hear of the breakpoints"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    if (!waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                   kStartMilliseconds))
+        Exception::throwException(String("the debugger did not answer"));
+}
+
 // The document's LoadBreakpointsCommand on `file`; prints how many
-// breakpoints the run has then (the debugger side's list, once it changed,
-// or after a while when the file changes nothing).
+// breakpoints the run has then (the debugger side's list, once it changed
+// and the session heard of it, or after a while when the file changes
+// nothing).
 void loadBreakpoints(simulation::SimulationSession* session, const std::string& file) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
@@ -369,16 +429,17 @@ void loadBreakpoints(simulation::SimulationSession* session, const std::string& 
         Exception::throwException(String("the program is not running"));
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
-    const int before = gdb->call_ex(records, true).getElementCount();
+    const std::string before = gdb->call_ex(records, true).getString("");
     runDocumentCommand(document, "LoadBreakpointsCommand", {"File", file});
-    int after = before;
-    waitUntil(
+    TclObject after;
+    const bool changed = waitUntil(
         [&] {
-            after = gdb->call_ex(records, true).getElementCount();
-            return after != before;
+            after = gdb->call_ex(records, true);
+            return after.getString("") != before;
         },
         5000);
-    std::cout << "breakpoints " << after << "\n";
+    if (changed) awaitBreakpointsHeard(document, gdb, after);
+    std::cout << "breakpoints " << after.getElementCount() << "\n";
 }
 
 // The document's breakpoint command `name` with its arguments (key value
@@ -419,22 +480,7 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
         Exception::throwException(String(("the debugger refused the breakpoint: " +
                                           std::string(refused.getElement(1).getString("")))
                                              .c_str()));
-    // The debugger reports the new list to the session, which takes it at
-    // the queue's discharge and sends the program the changes of its event,
-    // channel and process watches then: the next command finds them made.
-    typedef simulation::Interfaces I;
-    if (!waitUntil(
-            [&] {
-                _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-                return I::getListFromModel(document, I::BreakpointList).getElementCount() ==
-                       after.getElementCount();
-            },
-            kStartMilliseconds))
-        Exception::throwException(String("the session did not hear of the breakpoints"));
-    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    if (!waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
-                   kStartMilliseconds))
-        Exception::throwException(String("the debugger did not answer"));
+    awaitBreakpointsHeard(document, gdb, after);
     std::cout << "breakpoints " << after.getElementCount() << "\n";
 }
 
@@ -756,10 +802,22 @@ void evalOnSimulation(simulation::SimulationSession* session,
                       const std::vector<std::string>& words) {
     GdbSession* gdb = session->getGdbSession();
     const bool resumes = resumesInGdb(gdb, words);
+    // A line that changes the debugger's breakpoints (user_defined_break,
+    // enable, telva load_breakpoints ...) is done once the session heard
+    // of them, as a breakpoint command's.
+    TclObject records = listOf({"::gdb::breakpoints::records"});
+    const bool listing = !resumes && gdb != nullptr && gdb->isAlive();
+    const std::string before = listing ? gdb->call_ex(records, true).getString("") : "";
     TclObject call = listOf({"jyx_telva_eval_on_simulation", session->getSessionNumber()});
     for (size_t i = 1; i < words.size(); ++i) call << words[i].c_str();
     const std::string answer = call.eval_ex().getString("");
     if (!resumes) {
+        if (listing && gdb->isAlive()) {
+            const TclObject after = gdb->call_ex(records, true);
+            if (after.getString("") != before)
+                awaitBreakpointsHeard(simulation::SimulationSession::getDocument(session), gdb,
+                                      after);
+        }
         std::cout << answer << "\n";
         return;
     }
@@ -910,6 +968,11 @@ const VerbRule kVerbs[] = {
     {"reset", 1, 0, WordIs::Anything, false, "takes no words",
      [](simulation::SimulationSession* s, const Words&) {
          resetRun(s);
+         return Then::GoOn;
+     }},
+    {"restart", -1, 0, WordIs::Anything, false, "",
+     [](simulation::SimulationSession* s, const Words& w) {
+         restartRun(s, w);
          return Then::GoOn;
      }},
     {"quit", 1, 0, WordIs::Anything, false, "takes no words",

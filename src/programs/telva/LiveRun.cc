@@ -115,6 +115,55 @@ bool makeDirectories(const std::string& path) {
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+// The most a variable the run's directory keeps may hold, read for a new
+// Simulate.
+const off_t kMostKeptBytes = 1 << 20;
+
+// The text of the stored variable `name` of the run's directory (written by
+// the session's save, SimulationSession.h), kept of the design's last run;
+// "" when there is none (no regular file there, a link, an unreadable or
+// longer one).
+std::string keptVariable(const std::string& directory, const char* name) {
+    const std::string file =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + name;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "";
+    struct stat info;
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMostKeptBytes) {
+        text.resize(size_t(info.st_size));
+        if (::read(fd, &text[0], text.size()) != ssize_t(text.size())) text.clear();
+    }
+    ::close(fd);
+    return text;
+}
+
+// The program's arguments of the design's last run (CommandLineArgs), so
+// that its next Simulate starts with them; "" for none, and for more than
+// one line (the debugger starts the program with one).
+std::string keptArguments(const std::string& directory) {
+    const std::string text = keptVariable(directory, "CommandLineArgs");
+    if (text.find_first_of("\n\r") != std::string::npos) return "";
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+// The breakpoints of the design's last run (its BreakpointList, the
+// debugger's records), restored into the next Simulate's program as a
+// Restart restores them; an empty list for none, and for a text that is no
+// Tcl list.
+TclObject keptBreakpoints(const std::string& directory) {
+    TclObject list(keptVariable(directory, "BreakpointList").c_str());
+    int count = 0;
+    if (Tcl_ListObjLength(nullptr, list.getTclObj(), &count) != TCL_OK) {
+        TclObject none;
+        none.makeEmptyList();
+        return none;
+    }
+    return list;
+}
+
 // The work window's widget command; empty.
 std::string widgetOf(Document* work) {
     return str(Interfaces::getStringFromModel(work, WindowInterfaces::WorkWindowWidgetName));
@@ -370,11 +419,17 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             return;
         }
         ObjRef<Document> simulationDocument;
+        TclObject restored;
         try {
             TclObject options = TclObject::listOf(
                 {"-project", Interfaces::getStringFromModel(work, RunProject).c_str(), "-design",
                  design.c_str(), "-simulation-directory", directory.c_str(), "-gdb-logfile",
                  (directory + "/gdb.log").c_str()});
+            // The arguments of the design's last run, which the new
+            // document's saving would otherwise empty.
+            const std::string arguments = keptArguments(directory);
+            if (!arguments.empty()) options << "-arguments" << arguments.c_str();
+            restored = keptBreakpoints(directory);
             TclObject made = TclObject::listOf({"::v2::main::Net::create_simulation", options,
                                                 kShellMilliseconds})
                                  .eval_ex();
@@ -441,6 +496,9 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             fail(work, "cannot show the run of " + designName(design) + ": " + message(e));
             return;
         }
+        // The last run's breakpoints, restored as a Restart restores them.
+        Interfaces::setListToModel(simulationDocument, SimulationInterfaces::RestBreakpointList,
+                                   restored);
         try {
             runDocumentCommand(simulationDocument, "ResimulateCommand", {});
         } catch (Exception* e) {
@@ -489,8 +547,10 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
 class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand> {
   public:
     void run(Document* work) override {
+        // Also once the program ended: the debugger makes it again, as
+        // gdb's run does.
         GdbSession* gdb = gdbOf(heldSimulation(work));
-        if (gdb == nullptr || !gdb->isTargetAlive()) return;
+        if (gdb == nullptr || !gdb->isAlive()) return;
         gdb->call_ex(TclObject::listOf({"::v2::gdb::reset_simulation"}), true);
     }
 };

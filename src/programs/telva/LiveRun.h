@@ -40,9 +40,13 @@
 //   2. when the build succeeded, the view runs the work window's
 //      "StartRunCommand": the simulation document made by the
 //      installation's creator ::v2::main::Net::create_simulation with the
-//      project, the design, the directory (made when missing) and the
+//      project, the design, the directory (made when missing), the
 //      debugger's log file "gdb.log" in it (the view shows what the
-//      debugger and the program write there on the console); the document
+//      debugger and the program write there on the console) and the
+//      program's arguments the directory keeps of the design's last run
+//      (its stored CommandLineArgs, "-arguments"; the breakpoints it keeps,
+//      its stored BreakpointList, are restored into the new program as a
+//      Restart restores the run's); the document
 //      held by the work window (DocumentTypeSimulation), the design browser
 //      (ui/design/DesignBrowser.h) put into the view's design pane; then
 //      the simulation started by its own "ResimulateCommand" under the
@@ -56,8 +60,9 @@
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,
 //      NodeArgument of the design tree, Action: what a row's menu asks,
 //      below), "ResetRunCommand" (the debugger side resets the program:
-//      ::v2::gdb::reset_simulation) and "RunProblemCommand" (Text: one
-//      message, reportProblem and the console);
+//      ::v2::gdb::reset_simulation; also once the program ended) and
+//      "RunProblemCommand" (Text: one message, reportProblem and the
+//      console);
 //   4. closing the work window (or quitting the program) runs its
 //      "RemoveSubWindows": the simulation's QuitCommand (the debugger,
 //      qemu and the program end; the run is saved), awaited, the debugger

@@ -14,7 +14,8 @@
 #       its end. "run ARGUMENTS" starts the program again with these
 #       arguments (under qemu when it is an i386 one); "kill" kills the
 #       program; "user_defined_break", "enable", "disable" and "delete" go
-#       through the breakpoints of gdb:breakpoints. The other lines run on
+#       through the breakpoints of gdb:breakpoints; "set args" is refused
+#       (the program's arguments are the run's). The other lines run on
 #       the stack of the process the user looks at (gdb:control's
 #       switch_to_process); after each, gdb's own record of SIGTRAP and
 #       SIGINT (the run control's signals: gdb stops and prints at them and
@@ -81,6 +82,9 @@ proc ::gdb_immediate {line} {
         }
         enable - disable - delete - d {
             return [::gdb::breakpoints::modify $word $rest]
+        }
+        set {
+            ::gdb::commands::CheckSet $rest
         }
     }
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
@@ -152,6 +156,17 @@ proc ::gdb::commands::Resume {line} {
         ::gdb::session::stepping_started
     }
     return $output
+}
+
+# gdb's "set args" would change nothing: the program is started with the
+# run's arguments, which the program that drives this debugger keeps
+# (its CommandLineArgs). Refused, saying where they are set.
+proc ::gdb::commands::CheckSet {arguments} {
+    if {[regexp {^args(\s|$)} $arguments]} {
+        return -code error "The program's arguments are the run's, not gdb's: set them with\
+            Simulation > Restart with Arguments... in the run's window, or with\
+            \"telva restart ARGUMENT...\" here (they are kept for the next start)."
+    }
 }
 
 # Starts the loaded program again with `arguments` (the environment of its

@@ -47,7 +47,9 @@
 #       unsigned decimal numbers, CHANGES pairs of such a number and a flag
 #       (a change of a number not in the set adds it); NAMES (processes
 #       only) replaces the names waiting for their process. A word that is
-#       no unsigned number is an error and changes nothing.
+#       no unsigned number is an error and changes nothing. The program
+#       hears of the sets at once: while it runs, at a quiet stop (when
+#       what it holds changes).
 #   ::gdb::control::break_add KIND ADDRESSES NAMES
 #       adds to a break set: ADDRESSES (unsigned decimal numbers) enabled,
 #       and NAMES (processes only) to the names waiting for their process;
@@ -574,7 +576,25 @@ proc ::gdb::control::break_set {kind removed added changes {names {}}} {
     if {$kind eq "process"} {
         set waitingNames [lsort -unique $names]
     }
-    Changed
+    SetsChanged
+    return
+}
+
+# The session's break sets changed: the program hears of it now when
+# stopped; while it runs, at a quiet stop made for it when its blocks would
+# change. The session tells the sets after the debugger told it of the
+# records, which may be after a run command set the program going: the next
+# resume may never come, or come after the breakpoint's activation.
+proc ::gdb::control::SetsChanged {} {
+    variable processBreaksWritten
+    if {![gdb_program alive] || ![gdb_program running]} {
+        Changed
+        return
+    }
+    if {[available] && ([RequestsChanged [Requests] [Watches]] ||
+                        [ProcessBreaks] ne $processBreaksWritten)} {
+        ::v2::gdb::stop_and_eval_and_keep_state ::gdb::control::Changed
+    }
     return
 }
 

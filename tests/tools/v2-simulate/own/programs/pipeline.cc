@@ -24,8 +24,9 @@
 //                  every 25 ns through b_transport
 //   top.mem        TLM target: 16 words
 //
-// It runs 200 ns. The program keeps its own record of what changed and
-// prints it when sc_start() returned, a line each:
+// It runs 200 ns. It prints its arguments first ("args N ARG..."). The
+// program keeps its own record of what changed and prints it when
+// sc_start() returned, a line each:
 //
 //   flag T V         top.flag took the value V at T (in ps)
 //   level T V        top.mon.level took the value V at T (in ps)
@@ -319,7 +320,11 @@ struct Top : sc_core::sc_module {
     }
 };
 
-int sc_main(int, char*[]) {
+int sc_main(int argc, char* argv[]) {
+    std::printf("args %d", argc - 1);
+    for (int i = 1; i < argc; ++i) std::printf(" %s", argv[i]);
+    std::printf("\n");
+    std::fflush(stdout);
     Top top("top");
     sc_core::sc_start(200, sc_core::SC_NS);
     for (const std::string& line : changes) std::printf("%s\n", line.c_str());

@@ -43,7 +43,19 @@
 #                             command line: the session's public
 #                             interpreter takes it as one word (a command of
 #                             its own, else a command line of gdb); the
-#                             answer on the console
+#                             answer on the console. "set args TEXT" makes
+#                             TEXT the program's arguments from its next
+#                             start (gdb's own would not reach it)
+#       restart_with_arguments TEXT   the run restarted (Restart) with the
+#                             program's arguments TEXT (one line, split as
+#                             a shell splits it, as gdb's set args takes
+#                             it), which stay the run's: Restart and the
+#                             design's next Simulate start with them (the
+#                             run's CommandLineArgs, kept in its directory);
+#                             Simulation > Restart with Arguments... asks
+#                             for them, the last ones filled in
+#       arguments             the arguments the view shows with the run
+#                             ("Arguments: TEXT", "Arguments: none")
 #
 # The build: the work window's RunBuildCommand (a shell line the project
 # composed) runs as `sh -c LINE`, in the background, its output on the
@@ -91,6 +103,7 @@ namespace eval ::v2::ui::mainwindow {
     variable SimulationMenus {
         Simulation {
             {Restart ResimulateCommand}
+            {{Restart with Arguments...} view:arguments}
             {Reset view:reset}
             {Save SaveSimulationCommand}
             {{Update Simulation} UpdateSimulationCommand}
@@ -245,6 +258,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method analysis {}
     public method console_command {line}
     public method follow_log {}
+    public method restart_with_arguments {text}
+    public method arguments {}
 
     # Event handlers (bound by the view).
     public method _menuEntry {name}
@@ -264,6 +279,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method _keepShown {}
     public method _flow {bar}
     public method _placeSash {{force 0}}
+    public method _argumentsChanged {args}
+    public method _argumentsChosen {restart}
 
     private method MakeMenus {}
     private method MakeTools {}
@@ -279,6 +296,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     private method Utf8Tail {bytes}
     private method SelectedBreakpoints {}
     private method ShowSource {file line}
+    private method ArgumentsDialog {}
 
     # The work window, its document; the simulation and design tree
     # documents ("" and -1 before attach).
@@ -309,6 +327,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public variable breakRelative 0
     public variable breakLocation ""
     public variable typed ""
+    # The arguments edited in the dialog of Restart with Arguments.
+    public variable editedArguments ""
     # The row of the row menu.
     private variable menuRow -1
     # By bar (the menu bar, the tool bar): its groups of widgets, and their
@@ -357,7 +377,10 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     ttk::label $itk_component(command).label -text "Debugger command:"
     ttk::entry $itk_component(command).entry -textvariable [::itcl::scope typed]
     bind $itk_component(command).entry <Return> [list $this _typed]
+    # The program's arguments, shown with the run.
+    ttk::label $itk_component(command).arguments -text "Arguments: none"
     pack $itk_component(command).label -side left -padx 2
+    pack $itk_component(command).arguments -side right -padx 4
     pack $itk_component(command).entry -side left -fill x -expand yes -padx 2 -pady 1
 
     pack $itk_component(menubar) -side top -fill x
@@ -629,8 +652,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return [expr {$name eq "ResimulateCommand" && [set [WorkVar RunState]] eq "failed"}]
     }
     if {$name eq "view:reset"} {
+        # Also once the program ended: the debugger makes it again.
         set flags [set [SimVar GdbStatusModel]]
-        return [expr {[lindex $flags 0] == 1 && [lindex $flags 2] == 1 && [lindex $flags 3] != 1}]
+        return [expr {[lindex $flags 0] == 1 && [lindex $flags 3] != 1}]
+    }
+    if {$name eq "view:arguments"} {
+        return 1
     }
     set variable [::Document::getEnableVariableName $sim $name]
     # Commands that are always enabled have no enable variable.
@@ -692,6 +719,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     Trace [SimVar CurrentFileAndLine] _fileAndLineChanged
     Trace [SimVar BreakpointList] _breakpointsChanged
     Trace [SimVar BatchCommandCalled] _batchRequest
+    Trace [SimVar CommandLineArgs] _argumentsChanged
     foreach name [array names followers] {
         ApplyEnable $name
     }
@@ -705,6 +733,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     _statusChanged
     _stackChanged
     _breakpointsChanged
+    _argumentsChanged
 }
 
 # ---- The build ----------------------------------------------------------------------
@@ -797,6 +826,9 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         }
         view:analysis {
             analysis
+        }
+        view:arguments {
+            ArgumentsDialog
         }
         RunForCommand {
             command $name Magnitude $runFor TimeUnit $runForUnit
@@ -952,6 +984,59 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         $workWindow accept_console_error_output $answer\n
     } elseif {$answer ne ""} {
         $workWindow accept_console_output $answer\n
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::restart_with_arguments {text} {
+    if {$sim eq ""} {
+        return 0
+    }
+    # One line: the debugger starts the program with one.
+    set [SimVar CommandLineArgs] [string trim [string map {\n " " \r " "} $text]]
+    return [command ResimulateCommand]
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::arguments {} {
+    return [$itk_component(command).arguments cget -text]
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::_argumentsChanged {args} {
+    set text [expr {$sim eq "" ? "" : [string trim [set [SimVar CommandLineArgs]]]}]
+    $itk_component(command).arguments configure \
+        -text [expr {$text eq "" ? "Arguments: none" : "Arguments: $text"}]
+}
+
+# Simulation > Restart with Arguments...: the program's arguments, the last
+# ones filled in; Restart restarts the run with them.
+::itcl::body ::v2::ui::mainwindow::SimulationView::ArgumentsDialog {} {
+    set top $itk_interior.arguments
+    if {[winfo exists $top]} {
+        raise $top
+        return
+    }
+    set editedArguments [expr {$sim eq "" ? "" : [set [SimVar CommandLineArgs]]}]
+    toplevel $top
+    wm title $top "Restart with Arguments"
+    wm transient $top [winfo toplevel $itk_interior]
+    ttk::label $top.label -text "The program's arguments, split as a shell splits them\
+        (kept for the next Restart and Simulate):"
+    ttk::entry $top.entry -width 60 -textvariable [::itcl::scope editedArguments]
+    ttk::frame $top.buttons
+    ttk::button $top.buttons.restart -text Restart -command [list $this _argumentsChosen 1]
+    ttk::button $top.buttons.cancel -text Cancel -command [list $this _argumentsChosen 0]
+    pack $top.buttons.cancel $top.buttons.restart -side right -padx 4 -pady 4
+    pack $top.label -side top -anchor w -padx 6 -pady 4
+    pack $top.entry -side top -fill x -padx 6
+    pack $top.buttons -side bottom -fill x
+    bind $top.entry <Return> [list $this _argumentsChosen 1]
+    bind $top <Escape> [list $this _argumentsChosen 0]
+    focus $top.entry
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::_argumentsChosen {restart} {
+    destroy $itk_interior.arguments
+    if {$restart} {
+        restart_with_arguments $editedArguments
     }
 }
 
