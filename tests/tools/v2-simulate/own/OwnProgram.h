@@ -31,10 +31,10 @@ inline const std::string& source() {
     return path;
 }
 
-// The line of the program's source that holds "line-mark: MARK"; 0 when
-// none does.
-inline int lineOf(const std::string& mark) {
-    std::ifstream in(source());
+// The line of the program's source (`file`: the pipeline's unless given)
+// that holds "line-mark: MARK"; 0 when none does.
+inline int lineOf(const std::string& mark, const std::string& file = source()) {
+    std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
         if (line.find("line-mark: " + mark) != std::string::npos) return number;
@@ -74,14 +74,15 @@ inline void PrintTo(const Change& change, std::ostream* out) {
     *out << "{" << change.time << " " << change.value << "}";
 }
 
-// A test with a folder of its own: the program run alone, under the tool
-// and under plain gdb.
+// A test with a folder of its own: the program (`path`: the pipeline
+// unless a test sets another) run alone, under the tool and under plain
+// gdb.
 class OwnProgramTest : public ::testing::Test {
   protected:
     // The program run alone under qemu-i386.
     ProgramRun alone() {
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 200 qemu-i386 -L / " +
-                          quote(program()));
+                          quote(path));
     }
 
     // v2_simulate run PROGRAM FILE with the commands `text`, its temporary
@@ -92,7 +93,7 @@ class OwnProgramTest : public ::testing::Test {
         ::mkdir(dir.path("tmp").c_str(), 0700);
         return runProgram(
             "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
-            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(program()) + " " + quote(file));
+            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(path) + " " + quote(file));
     }
 
     // Plain gdb on the same binary under qemu-i386, reading the commands
@@ -113,14 +114,14 @@ class OwnProgramTest : public ::testing::Test {
                 socket + "\n" + script + "\nkill\nquit\n"));
         // qemu waits for gdb on its socket: gdb starts once the socket is there.
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 300 qemu-i386 -L / -g " +
-                          quote(socket) + " " + quote(program()) + " & while [ ! -S " +
-                          quote(socket) +
+                          quote(socket) + " " + quote(path) + " & while [ ! -S " + quote(socket) +
                           " ]; do sleep 0.01; done; timeout -k 10 300 gdb -batch -nx -iex "
                           "'set debuginfod enabled off' " +
-                          quote(program()) + " -x " + quote(file) + "; wait");
+                          quote(path) + " -x " + quote(file) + "; wait");
     }
 
     testsupport::TempDir dir;
+    std::string path = program();
 };
 
 }  // namespace own_program
