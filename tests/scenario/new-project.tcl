@@ -46,14 +46,8 @@ proc markedLine {name} {
     close $fd
     return [expr {[lsearch -glob $lines "*// line:$name"] + 1}]
 }
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
 proc mainStatus {} {
     return [v $::windowDocument ErrorMessage]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
 }
 proc picture {name} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
@@ -75,15 +69,7 @@ proc menuLabels {} {
 # Run > Simulate on the design "fresh: top": the new tab, its work window
 # and view (globals tab, work, view); sim is "" until the run has one.
 proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    $::runMenu invoke {fresh: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
+    simulateLabel {fresh: top}
 }
 # Waits for the elaboration stop of the run just simulated.
 proc elaborationStop {} {

@@ -26,34 +26,8 @@ endOnFailure 480
 
 set projectFile $::env(V2_OWN_PROJECT)
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
-}
-# Run > Simulate on the design "own: pipeline".
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    uplevel #0 [$::runMenu cget -postcommand]
-    set labels {}
-    for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
-        lappend labels [$::runMenu entrycget $i -label]
-    }
-    if {"own: pipeline" ni $labels} {
-        error "Run > Simulate lists $labels"
-    }
-    $::runMenu invoke {own: pipeline}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
 }
 # The program's own record of `what` ("flag", "level", "f2") on the
 # console: {TIME VALUE} pairs in its order.
@@ -106,21 +80,9 @@ proc trackOf {name} {
 
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
 
     step "its design added: built with the run-time library, it stops after elaboration" {
-        setv [project] Designs [list {$PRJDIR/pipeline.cc}]
-        simulate
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: flags [flags]; console: [console]"
-        }
-        if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
-            error "the design tree is empty"
-        }
+        simulateDesign {$PRJDIR/pipeline.cc} "own: pipeline"
     }
 
     step "what cannot stop or be recorded is refused; a FIFO's breakpoint stops" {

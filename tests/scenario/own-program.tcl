@@ -29,12 +29,6 @@ endOnFailure 600
 
 set projectFile $::env(V2_OWN_PROJECT)
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 # gdb's answer to LINE through the run's console (the debugger's print).
 proc gdbSays {line} {
     return [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]
@@ -147,35 +141,12 @@ proc fifoRowsDiffer {values} {
     }
     return ""
 }
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    # The menu is filled as it opens.
-    uplevel #0 [$::runMenu cget -postcommand]
-    $::runMenu invoke {own: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
-}
-
 proc scenario {} {
     update
-    set ::runMenu [[$::window component hull] cget -menu].run.simulate
     set ::watchedPaths {top.flag top.f2 top.stage.stats top.stage.history}
 
     step "Run > Simulate: it stops after elaboration" {
-        setv [project] Designs [list {$PRJDIR/top.cpp}]
-        simulate
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
+        simulateDesign {$PRJDIR/top.cpp} "own: top"
     }
 
     step "at top.flag's stops the row and the Watches tab show what gdb reads" {

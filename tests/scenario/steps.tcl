@@ -29,7 +29,8 @@
 # set to the run's simulation document, work window view and document):
 #   simulationOf WORK, flags, isStopped, dischargeWaiting,
 #   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
-#   openRow PATTERNS, openAnalysis (see each below)
+#   openRow PATTERNS, openAnalysis, project, console, simulateLabel
+#   LABEL, simulateDesign DESIGN LABEL (see each below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -183,4 +184,47 @@ proc openAnalysis {} {
         error "no analysis window"
     }
     return [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+}
+# The project document of the main window.
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+# The run's console (the work window's tab, the global tab).
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+# Run > Simulate on the design the menu lists as LABEL ("own: top"): sets
+# the globals tab, work and view to the run's new tab, work window and
+# view, and sim to "" (simulateDesign waits for the run's simulation).
+proc simulateLabel {label} {
+    set menu [[$::window component hull] cget -menu].run.simulate
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    # The menu is filled as it opens.
+    uplevel #0 [$menu cget -postcommand]
+    $menu invoke $label
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# The project's design DESIGN (a path of the project, "$PRJDIR/top.cpp")
+# run through Run > Simulate, whose menu lists it as LABEL: once built, the
+# program stops after elaboration with the design tree shown (the globals
+# of simulateLabel, sim the run's simulation document).
+proc simulateDesign {design label} {
+    setv [project] Designs [list $design]
+    simulateLabel $label
+    if {![waitFor {[v $::work RunState] ni {building starting} &&
+                   [set ::sim [simulationOf $::work]] ne ""} 300]} {
+        error "no simulation: [v $::work RunState]; console: [console]"
+    }
+    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+        error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
+    }
+    if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
+        error "the design tree is empty"
+    }
 }
