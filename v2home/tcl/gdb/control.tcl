@@ -1114,6 +1114,9 @@ proc ::gdb::control::HandleStop {} {
             if {!$instruction} {
                 set afterEntry $step
             }
+            # Still the step's while the program runs there: a second wait
+            # in that call is passed over the same way.
+            set stepLine $step
             set ::gdb::session::stepping 1
             after 0 ::gdb::control::resume
             return 1

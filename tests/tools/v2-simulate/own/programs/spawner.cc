@@ -7,8 +7,9 @@
 //   top.mon.tick     method on the clock's rising edge
 //   top.stage.run    thread: counts a turn, counts, waits 3 ns, again
 //   top.cpu.run      thread: every 10 ns a write through top.cpu.socket
-//                    into top.router, whose b_transport waits 1 ns
-//   top.router       TLM target: b_transport waits 1 ns, then answers
+//                    into top.router, whose b_transport waits
+//   top.router       TLM target: b_transport waits 1 ns twice, then
+//                    answers
 //   top.spawner.run  thread: at 5 ns spawns, each once, a thread of a
 //                    function (from_function), of a member through sc_bind
 //                    (blip) and of a function object (functor), and a
@@ -151,6 +152,7 @@ struct Router : sc_core::sc_module {
         ++served;                 // line-mark: router
         wait(1, sc_core::SC_NS);  // line-mark: router wait
         const unsigned int index = (payload.get_address() / 4) % 8;
+        wait(1, sc_core::SC_NS);
         words[index] = *reinterpret_cast<unsigned int*>(payload.get_data_ptr());
         delay += sc_core::SC_ZERO_TIME;
         payload.set_response_status(tlm::TLM_OK_RESPONSE);
