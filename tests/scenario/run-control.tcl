@@ -31,6 +31,13 @@ endOnFailure 900
 set projectFile $::env(V2_OWN_PROJECT)
 set source [file join [file dirname $projectFile] spawner.cc]
 
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+
 # The line of the program's source that holds "line-mark: MARK".
 proc lineOf {mark} {
     set number 0
@@ -150,11 +157,23 @@ proc typeRunFor {magnitude unit} {
 
 proc scenario {} {
     update
+    set ::runMenu [[$::window component hull] cget -menu].run.simulate
     set ::churn [lineOf churn]
     set ::call [lineOf "cpu call"]
 
     step "the design added: built with the run-time library, it stops after elaboration" {
-        simulateDesign {$PRJDIR/spawner.cc} "spawner: spawner"
+        setv [project] Designs [list {$PRJDIR/spawner.cc}]
+        simulateDesign {spawner: spawner}
+        if {![waitFor {[v $::work RunState] ni {building starting} &&
+                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
+            error "no simulation: [v $::work RunState]; console: [console]"
+        }
+        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
+        }
+        if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
+            error "the design tree is empty"
+        }
     }
 
     step "plain gdb's rows on the same binary" {
