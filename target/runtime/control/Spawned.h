@@ -15,11 +15,13 @@
 // processes (forgetDeletedProcess).
 //
 // A process is new when no earlier look saw an object at its address with
-// its name, or SystemC deleted the object seen there since. The first look, made before any process
-// runs (at the elaboration stop, or as the first slice of the run starts), only learns the
-// processes that exist: they are in the description. The library's own processes (named
-// "telva_v2_...": the event watches, the signal recorders) are never written. A look while SystemC
-// made no process since the last one (its count of processes made is the same) walks nothing.
+// its name, or SystemC deleted the object seen there since. The first
+// look, made before any process runs (at the elaboration stop, or as the
+// first slice of the run starts), only learns the processes that exist:
+// they are in the description. The library's own processes (named
+// "telva_v2_...": the event watches, the signal recorders) are never
+// written. A look while SystemC made no process since the last one (its
+// count of processes made is the same) walks nothing.
 //
 // Only when V2_RUNNING_UNDER_GDB is "1" as the program starts (Control.h).
 //
