@@ -8,13 +8,14 @@
 #      debugger, stopped after elaboration; the time 0, the design tree;
 #   3. cpu.socket traced from its row; a run for 50 ns and a delta step;
 #   4. a process breakpoint on cpu.run from its row; continue stops in
-#      cpu.run at the time gdb gives; Step from there stops where cpu.run's
-#      wait returns into its own code; Make Current Process on cpu.follow
-#      (a method: no stack), cpu.run.check (a waiting thread) and cpu.run
-#      shows each one's stack in the Stack tab and a typed bt; Step from a
-#      stop at cpu.follow's activation stops in Initiator::follow; each
-#      step's stop on the console as gdb reports a step's ("... at
-#      FILE:LINE"), with no "Temporary breakpoint" of the debugger side's;
+#      cpu.run at the time gdb gives; Step from there goes on from the line
+#      of cpu.run's wait to the line after it; Make Current Process on
+#      cpu.follow (a method: no stack), cpu.run.check (a waiting thread)
+#      and cpu.run shows each one's stack in the Stack tab and a typed bt;
+#      a stop at cpu.follow's activation shows its line, and Step from
+#      there returns, as gdb's, into SystemC's run_process; each stop on
+#      the console as gdb reports it ("LINE\tSOURCE"), with no "Temporary
+#      breakpoint" of the debugger side's;
 #   5. ram0.count watched from its row: 8 after 105 ns; the design tree's
 #      Kind, Type, File and Line columns in view at the window's first
 #      size, Kind and Type at 800x600 with the name column at its least
@@ -202,15 +203,16 @@ proc rowLabel {entry} {
 proc consoleSince {start} {
     return [[$::tab console] get $start end]
 }
-# Checks the console's report of a step's stop written after index `start`:
-# the stop's place, "FUNCTION (ARGS) at .../FILE:LINE", as gdb reports a
-# step's end, and no "Temporary breakpoint" line (the debugger side's own
-# breakpoint that ends it is silent).
-proc checkStepReport {start file line} {
-    set pattern "* at *$file:$line\n*"
-    set condition [format {[string match %s [consoleSince %s]]} [list $pattern] [list $start]]
+# Checks the console's report of a step's stop written after index `start`,
+# as gdb reports a step's end: the line, "LINE\tSOURCE", after the stop's
+# place ("FUNCTION (ARGS) at .../FILE:LINE") when the step ended in another
+# function; and no "Temporary breakpoint" line (the debugger side's own
+# breakpoint that leads the step into the process's code is silent).
+proc checkStepReport {start line} {
+    set condition [format {[string match %s "\n[consoleSince %s]"]} [list "*\n$line\t*"] \
+                       [list $start]]
     if {![waitFor $condition 30]} {
-        error "the console reports no stop at $file:$line: [consoleSince $start]"
+        error "the console reports no stop at line $line: [consoleSince $start]"
     }
     if {[string match "*Temporary breakpoint*" [consoleSince $start]]} {
         error "the console reports the debugger side's own breakpoint: [consoleSince $start]"
@@ -353,18 +355,17 @@ proc scenario {} {
 
     step "Step from the process's stop enters its code; each process's stack" {
         # The stop lies in the run-time, before cpu.run goes on after its
-        # wait: Step stops where the wait returns into its own code, at the
+        # wait, the console showing the line of the wait: Step goes on from
+        # there, as gdb's step from that line, to the line after it, at the
         # same time.
         set before [ticks]
         set start [[$tab console] index end-1c]
         runAndWait StepCommand
         lassign [v $sim CurrentFileAndLine] file line
-        checkStepReport $start [file tail $file] $line
+        checkStepReport $start $line
         check "the step's file" [file tail $file] initiator.cpp
         set waitLine [expr {[lsearch [split [readFile $file] \n] "*wait(delay);*"] + 1}]
-        if {$line != $waitLine && $line != $waitLine + 1} {
-            error "the step stopped at line $line, not after the wait at $waitLine"
-        }
+        check "the step's line, after the wait's" $line [expr {$waitLine + 1}]
         if {![string match "Initiator::transport*" [lindex [v $sim CurrentStack] 0 2]]} {
             error "the step stopped in [lindex [v $sim CurrentStack] 0]"
         }
@@ -393,21 +394,23 @@ proc scenario {} {
             ![string match "#0 *Initiator::transport*" [lindex $frames 0]]} {
             error "back on cpu.run, the Stack tab shows $frames"
         }
-        # A method's activation: Step stops at the start of its function.
+        # A method's activation: the console shows its function's line, and
+        # Step goes on from there as gdb's step from that line does: the
+        # one-line method returns, and the step ends in its caller,
+        # SystemC's run_process (gdb ends a step in code without lines).
         $view row_action [openRow {cpu Processes follow*}] break
         if {![waitFor {[lsearch -glob [$::view breakpoints] "* process cpu.follow"] >= 0} 30]} {
             error "no breakpoint on cpu.follow: [$view breakpoints]"
         }
-        runAndWait ContinueCommand
         set start [[$tab console] index end-1c]
+        runAndWait ContinueCommand
+        set followLine [expr {[lsearch [split [readFile $file] \n] "void Initiator::follow()*"] + 1}]
+        checkStepReport $start $followLine
         runAndWait StepCommand
         set frame [lindex [v $sim CurrentStack] 0]
-        if {![string match "Initiator::follow*" [lindex $frame 2]] ||
-            [file tail [lindex $frame 3]] ne "initiator.cpp"} {
+        if {![string match "sc_core::sc_method_process::run_process*" [lindex $frame 2]]} {
             error "the step from cpu.follow's stop stopped in $frame"
         }
-        lassign [v $sim CurrentFileAndLine] file line
-        checkStepReport $start [file tail $file] $line
         set listed [$view component tabs].breakpoints.list
         $listed selection clear 0 end
         $listed selection set [lsearch -glob [$view breakpoints] "* process cpu.follow"]

@@ -307,9 +307,18 @@ void observeEventTriggers(const sc_core::sc_event* event,
 // seen yet. Called between slices and after each stop of the library.
 void updateEventWatches();
 
-// Process breakpoints (ProcessBreaks.cc): `process` was seen for the first
-// time (Spawned.cc's look): a thread gets its first run watched.
-void noteProcess(sc_core::sc_process_b* process);
+// Process breakpoints (ProcessBreaks.cc), told of processes by Spawned.cc:
+// `process` was made, or seen by the look for spawned processes: a thread
+// gets its first run watched (made: before it can run; a spawned thread
+// runs first in the delta cycle that made it, before any stop).
+void watchFirstRun(sc_core::sc_process_b* process);
+// `process`, seen by the look for spawned processes, may be named by its
+// address in the process block from now on (the debugger heard of it).
+void processSeen(const sc_core::sc_process_b* process);
+// `process`, seen by the look, is deleted: its address stops nothing from
+// now on (another process may be made there), however often the block
+// names it, until a process there is seen again.
+void processGone(const sc_core::sc_process_b* process);
 
 // The SystemC library's own definition of the function whose mangled name
 // is `name`, which a definition of this library interposes (found with

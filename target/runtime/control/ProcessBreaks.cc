@@ -17,9 +17,11 @@
 //   calls the thread's function through the process's semantics host and
 //   method, from its coroutine's start, with no call in between that the
 //   program could take over; the library puts a host of its own there
-//   (FirstRun, set when it first sees the thread: Spawned.cc's look, made
-//   before any process runs and at each of its stops), which compares and
-//   calls the thread's own.
+//   (FirstRun, set as SystemC makes the thread: Spawned.cc takes the
+//   making of threads, static and spawned ones alike, so that a thread
+//   spawned while the simulation runs, which runs first in the delta
+//   cycle that made it, is watched from its first run), which compares
+//   and calls the thread's own.
 //
 // A comparison that matches stops the program (stopForDebugger, reason
 // Process), at the simulated time and delta cycle of the activation, before
@@ -30,14 +32,22 @@
 // Only when V2_RUNNING_UNDER_GDB is "1" (Control.h); otherwise the
 // definitions below go straight to the library's own.
 //
-// PROBLEM: a thread spawned while the simulation runs is seen at the
-// library's next stop; one that starts before it does stops only from its
-// first wait on. The thread's own code runs below a frame of FirstRun::run
-// (between SystemC's coroutine start and the thread's function).
+// The block names processes by the addresses the debugger heard of
+// (Spawned.h's table); SystemC deletes an ended dynamic process, and
+// another may be made at its address: an address whose process was deleted
+// stops nothing (processGone), until a process there is told to the
+// debugger again.
+//
+// PROBLEM: a breakpoint left on a process that was deleted stops the
+// process told later at its address once the debugger writes the block
+// again (the debugger keeps the address it heard of). The thread's own
+// code runs below a frame of FirstRun::run (between SystemC's coroutine
+// start and the thread's function).
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <systemc>
+#include <unordered_set>
 #include <vector>
 
 #include "control/Control.h"
@@ -61,6 +71,9 @@ struct Wanted {
     bool armed = false;
     std::vector<const void*> addresses;  // sorted
     std::vector<uint32_t> keys;          // sorted
+    // The addresses of processes seen and deleted since, where no process
+    // was seen again: the block's addresses there stop nothing.
+    std::unordered_set<const void*> gone;
 };
 
 Wanted& wanted() {
@@ -73,8 +86,10 @@ void readBlock(Wanted& state) {
     state.changes = block.changes;
     uint32_t count = std::min<uint32_t>(block.address_count, TELVA_V2_MAX_PROCESS_BREAKS);
     state.addresses.clear();
-    for (uint32_t i = 0; i < count; ++i)
-        state.addresses.push_back(reinterpret_cast<const void*>(uintptr_t(block.addresses[i])));
+    for (uint32_t i = 0; i < count; ++i) {
+        const void* address = reinterpret_cast<const void*>(uintptr_t(block.addresses[i]));
+        if (state.gone.count(address) == 0) state.addresses.push_back(address);
+    }
     std::sort(state.addresses.begin(), state.addresses.end());
     // The names, each keyed here; a name that runs past the area (a count
     // the debugger wrote wrong) ends the reading.
@@ -160,7 +175,19 @@ class FirstRun : public sc_core::sc_process_host {
 
 }  // namespace
 
-void noteProcess(sc_core::sc_process_b* process) {
+void processSeen(const sc_core::sc_process_b* process) {
+    wanted().gone.erase(static_cast<const void*>(process));
+}
+
+void processGone(const sc_core::sc_process_b* process) {
+    Wanted& state = wanted();
+    const void* address = static_cast<const void*>(process);
+    state.gone.insert(address);
+    auto found = std::lower_bound(state.addresses.begin(), state.addresses.end(), address);
+    if (found != state.addresses.end() && *found == address) state.addresses.erase(found);
+}
+
+void watchFirstRun(sc_core::sc_process_b* process) {
     if (!runningUnderDebugger()) return;
     const sc_core::sc_curr_proc_kind kind = process->proc_kind();
     if (kind != sc_core::SC_THREAD_PROC_ && kind != sc_core::SC_CTHREAD_PROC_) return;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -40,6 +42,10 @@ static_assert(sizeof(sc_core::sc_process_b) == 212 && sizeof(sc_core::sc_event) 
 static_assert(sizeof(telva_v2_process_run_state) == 36 && sizeof(telva_v2_event_run_state) == 12,
               "record sizes");
 
+// SystemC's bit of a terminated process in sc_process_b::m_state
+// (ps_bit_zombie).
+enum { ProcessZombie = 8 };
+
 // SystemC's notification kinds (sc_event::notify_t).
 enum { NotifyNone = 0, NotifyDelta = 1, NotifyTimed = 2 };
 template <class T>
@@ -59,10 +65,14 @@ const T* memberAddress(const void* object, SystemCOffset member) {
 uint32_t addressWord(const void* address) { return uint32_t(reinterpret_cast<uintptr_t>(address)); }
 
 struct ProcessSlot {
-    // Keeps the process object until it has terminated and a refresh let
-    // it go (process null then).
-    sc_core::sc_process_handle handle;
+    // The process; null once it is let go (it terminated and a refresh saw
+    // it, or SystemC deletes it).
     sc_core::sc_process_b* process = nullptr;
+    // Whether the record was handed out (processRunState): the debugger
+    // may hold its address for the rest of the run, so the slot is never
+    // used again. A slot nobody was told of (a process that only waited)
+    // is used again once its process is deleted.
+    bool told = false;
     telva_v2_process_run_state record = {};
     unsigned char scheduled = 0;
     unsigned char terminated = 0;
@@ -91,8 +101,10 @@ struct EventSlot {
 struct Registry {
     std::deque<ProcessSlot> processes;  // a deque: the slots never move
     std::deque<EventSlot> events;
-    std::map<const void*, size_t> processIndex;
+    std::unordered_map<const void*, size_t> processIndex;
     std::map<const void*, size_t> eventIndex;
+    // Slots of processes nobody was told of, deleted since: used again.
+    std::vector<size_t> freeProcesses;
 };
 
 Registry& registry() {
@@ -118,10 +130,31 @@ bool staticEventTriggered(const sc_core::sc_process_b* process) {
     return false;
 }
 
-void refreshProcess(ProcessSlot& slot, const sc_core::sc_process_b* current, uint64_t delta) {
+// Lets the process of slot `index` go, terminated for good: its record
+// says so and no longer names it (SystemC may delete the object once
+// nobody refers to it, and another process may take its address). A slot
+// nobody was told of is used again.
+void letGo(Registry& r, size_t index) {
+    ProcessSlot& slot = r.processes[index];
+    r.processIndex.erase(slot.process);
+    slot.process = nullptr;
+    slot.scheduled = 1;
+    slot.terminated = 1;
+    slot.record.word[1] = 0;
+    slot.record.word[5] = addressWord(&slot.noRunnable);
+    if (!slot.told) r.freeProcesses.push_back(index);
+}
+
+bool terminatedProcess(const sc_core::sc_process_b* process) {
+    return (readMember<int>(process, ProcessState) & ProcessZombie) != 0;
+}
+
+void refreshProcess(Registry& r, size_t index, const sc_core::sc_process_b* current,
+                    uint64_t delta) {
+    ProcessSlot& slot = r.processes[index];
     sc_core::sc_process_b* process = slot.process;
     if (process == nullptr) return;  // let go: terminated for good
-    const bool terminated = slot.handle.terminated();
+    const bool terminated = terminatedProcess(process);
     const bool runnable = readMember<const void*>(process, ProcessRunnableP) != nullptr;
     if (!terminated && (runnable || process == current)) {
         slot.lastActiveDelta = delta;
@@ -131,15 +164,39 @@ void refreshProcess(ProcessSlot& slot, const sc_core::sc_process_b* current, uin
         (!slot.scheduled && staticEventTriggered(process)))
         slot.scheduled = 1;
     slot.terminated = terminated ? 1 : 0;
-    if (terminated && process != current) {
-        // Nothing more to read: SystemC may delete the object once nobody
-        // refers to it, and another process may take its address.
-        slot.record.word[1] = 0;
-        slot.record.word[5] = addressWord(&slot.noRunnable);
-        slot.process = nullptr;
-        slot.handle = sc_core::sc_process_handle();
-        registry().processIndex.erase(process);
+    if (terminated && process != current) letGo(r, index);
+}
+
+// The slot of `process`, made (or taken from the free ones) when it has
+// none; its record is not handed out.
+size_t slotOf(Registry& r, sc_core::sc_process_b* process) {
+    auto found = r.processIndex.find(process);
+    if (found != r.processIndex.end()) return found->second;
+    size_t index;
+    if (!r.freeProcesses.empty()) {
+        index = r.freeProcesses.back();
+        r.freeProcesses.pop_back();
+        r.processes[index].~ProcessSlot();
+        new (&r.processes[index]) ProcessSlot();
+    } else {
+        r.processes.emplace_back();
+        index = r.processes.size() - 1;
     }
+    r.processIndex[process] = index;
+    ProcessSlot& slot = r.processes[index];
+    slot.process = process;
+    sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
+    uint32_t* word = slot.record.word;
+    word[0] = addressWord(&slot.scheduled);
+    word[1] = addressWord(process);
+    word[2] = addressWord(telva_v2_systemc_offsets);
+    word[3] = addressWord(&context->time_stamp());
+    word[4] = addressWord(&slot.lastActiveDelta);
+    word[5] = addressWord(memberAddress<void*>(process, ProcessRunnableP));
+    word[6] = addressWord(&slot.terminated);
+    word[7] = addressWord(&context->get_curr_proc_info()->process_handle);
+    word[8] = addressWord(&slot.waitStart);
+    return index;
 }
 
 void refreshEvent(EventSlot& slot, uint64_t now) {
@@ -166,33 +223,16 @@ void refreshEvent(EventSlot& slot, uint64_t now) {
 const telva_v2_process_run_state* processRunState(sc_core::sc_process_b* process) {
     if (process == nullptr) return nullptr;
     Registry& r = registry();
-    auto found = r.processIndex.find(process);
-    if (found != r.processIndex.end()) return &r.processes[found->second].record;
-    r.processes.emplace_back();
-    ProcessSlot& slot = r.processes.back();
-    r.processIndex[process] = r.processes.size() - 1;
-    slot.handle = sc_core::sc_process_handle(process);
-    slot.process = process;
-    sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
-    uint32_t* word = slot.record.word;
-    word[0] = addressWord(&slot.scheduled);
-    word[1] = addressWord(process);
-    word[2] = addressWord(telva_v2_systemc_offsets);
-    word[3] = addressWord(&context->time_stamp());
-    word[4] = addressWord(&slot.lastActiveDelta);
-    word[5] = addressWord(memberAddress<void*>(process, ProcessRunnableP));
-    word[6] = addressWord(&slot.terminated);
-    word[7] = addressWord(&context->get_curr_proc_info()->process_handle);
-    word[8] = addressWord(&slot.waitStart);
+    ProcessSlot& slot = r.processes[slotOf(r, process)];
+    slot.told = true;
     return &slot.record;
 }
 
 void noteWaitStart(int32_t trigger, uint64_t duration) {
     sc_core::sc_process_b* process = sc_core::sc_get_current_process_b();
     if (process == nullptr) return;
-    processRunState(process);
     Registry& r = registry();
-    ProcessSlot& slot = r.processes[r.processIndex[process]];
+    ProcessSlot& slot = r.processes[slotOf(r, process)];
     // The process runs now: it has been scheduled, in this delta cycle.
     slot.scheduled = 1;
     slot.lastActiveDelta = sc_core::sc_delta_count();
@@ -200,6 +240,12 @@ void noteWaitStart(int32_t trigger, uint64_t duration) {
     start.trigger = trigger;
     start.since = sc_core::sc_time_stamp().value();
     start.duration = duration;
+}
+
+void forgetProcess(const sc_core::sc_process_b* process) {
+    Registry& r = registry();
+    auto found = r.processIndex.find(process);
+    if (found != r.processIndex.end()) letGo(r, found->second);
 }
 
 const telva_v2_event_run_state* eventRunState(const sc_core::sc_event* event) {
@@ -224,7 +270,7 @@ void refreshRunStates() {
     const sc_core::sc_process_b* current = context->get_curr_proc_info()->process_handle;
     const uint64_t delta = sc_core::sc_delta_count();
     const uint64_t now = sc_core::sc_time_stamp().value();
-    for (ProcessSlot& slot : r.processes) refreshProcess(slot, current, delta);
+    for (size_t i = 0; i < r.processes.size(); ++i) refreshProcess(r, i, current, delta);
     for (EventSlot& slot : r.events) refreshEvent(slot, now);
 }
 

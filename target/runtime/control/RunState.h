@@ -96,9 +96,13 @@ enum SystemCOffset : int {
 };
 
 // The record of `process` (made on first call; it lives as long as the
-// program and keeps the process object alive until the process has
-// terminated and a refresh let it go); null for null. A process made later
-// at the address of one let go gets a record of its own.
+// program); null for null. The record refers to the process object until
+// the process has terminated and a refresh let it go, or until SystemC
+// deletes the object (forgetProcess), whichever comes first: nothing of
+// the library keeps a process object alive, so that SystemC frees an
+// ended dynamic process (its stack, its name) as it does without the
+// debugger. A process made later at the address of one let go gets a
+// record of its own.
 const telva_v2_process_run_state* processRunState(sc_core::sc_process_b* process);
 // The record of `event` (made on first call). The event must outlive the
 // refreshes: the design's events do. Null for null.
@@ -111,6 +115,12 @@ void noteWaitStart(int32_t trigger, uint64_t duration);
 // Refreshes the library's words of every record made so far from the
 // kernel's state.
 void refreshRunStates();
+// SystemC is about to delete `process` (or to collect it, detached, at the
+// end of the delta cycle): its record, when it has one, is let go now. The
+// memory the library keeps of processes is that of the records handed out
+// and of the processes alive: a process nobody was told of (one that
+// waited between two stops) leaves nothing behind.
+void forgetProcess(const sc_core::sc_process_b* process);
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2

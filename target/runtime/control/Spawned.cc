@@ -61,7 +61,8 @@ void visit(sc_core::sc_object* object, bool tell) {
         auto found = seen().find(dynamic_cast<const void*>(process));
         if (found == seen().end() || found->second != name) {
             seen()[dynamic_cast<const void*>(process)] = name;
-            noteProcess(process);
+            watchFirstRun(process);
+            processSeen(process);
             if (tell && !isOwnProcess(name)) write(process, name);
         }
     }
@@ -80,6 +81,15 @@ struct MadeCount {
 template struct MadeCount<&sc_core::sc_simcontext::m_next_proc_id>;
 
 }  // namespace
+
+void forgetDeletedProcess(const sc_core::sc_process_b* process) {
+    auto found = seen().find(dynamic_cast<const void*>(process));
+    if (found != seen().end()) {
+        seen().erase(found);
+        processGone(process);
+    }
+    forgetProcess(process);
+}
 
 void scanSpawnedProcesses() {
     static bool first = true;
@@ -100,3 +110,43 @@ void scanSpawnedProcesses() {
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2
+
+// SystemC makes and deletes processes through these two functions, which
+// the program's definitions below take (the program's own calls bind to
+// them, the library's come through its procedure linkage) before they go
+// on to the library's own (dlsym(RTLD_NEXT)).
+namespace sc_core {
+
+sc_process_handle sc_simcontext::create_thread_process(const char* name_p, bool free_host,
+                                                       SC_ENTRY_FUNC method_p,
+                                                       sc_process_host* host_p,
+                                                       const sc_spawn_options* opt_p) {
+    using namespace _jyx_telva_v2::runtime;
+    // On i386 a member function takes its object as its first argument,
+    // after the address of a result returned in memory, as a function of
+    // these arguments does.
+    typedef sc_process_handle (*Create)(sc_simcontext*, const char*, bool, SC_ENTRY_FUNC,
+                                        sc_process_host*, const sc_spawn_options*);
+    static Create own;
+    sc_process_handle made = libraryOwn(
+        own,
+        "_ZN7sc_core13sc_simcontext21create_thread_processEPKcbMNS_15sc_process_"
+        "hostEFvvEPS3_PKNS_16sc_spawn_optionsE")(this, name_p, free_host, method_p, host_p, opt_p);
+    if (runningUnderDebugger())
+        if (auto* process = dynamic_cast<sc_process_b*>(made.get_process_object()))
+            watchFirstRun(process);
+    return made;
+}
+
+// Called when no handle refers to the process any more: SystemC deletes it
+// now, or (while a process runs) detaches it and deletes it at the end of
+// the delta cycle, calling this again. What the library keeps of the
+// process goes at the first call.
+void sc_process_b::delete_process() {
+    using namespace _jyx_telva_v2::runtime;
+    static void (*own)(sc_process_b*);
+    if (runningUnderDebugger()) forgetDeletedProcess(this);
+    libraryOwn(own, "_ZN7sc_core12sc_process_b14delete_processEv")(this);
+}
+
+}  // namespace sc_core

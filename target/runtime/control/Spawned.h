@@ -9,24 +9,30 @@
 // At a stop of the debugger's own (a breakpoint, an interrupt) the debugger
 // only reads the table: a process spawned since the library's last stop is
 // written at its next one. Each process seen for the first time is also
-// handed to the process breakpoints (noteProcess, ProcessBreaks.cc).
+// handed to the process breakpoints (watchFirstRun and processSeen,
+// ProcessBreaks.cc). The library also takes SystemC's making of threads
+// (each gets its first run watched before it can run) and its deletion of
+// processes (forgetDeletedProcess).
 //
 // A process is new when no earlier look saw an object at its address with
-// its name. The first look, made before any process runs (at the
-// elaboration stop, or as the first slice of the run starts), only learns
-// the processes that exist: they are in the description. The library's own
-// processes (named "telva_v2_...": the event watches, the signal recorders)
-// are never written. A look while SystemC made no process since the last
-// one (its count of processes made is the same) walks nothing.
+// its name, or SystemC deleted the object seen there since. The first
+// look, made before any process runs (at the elaboration stop, or as the
+// first slice of the run starts), only learns the processes that exist:
+// they are in the description. The library's own processes (named
+// "telva_v2_...": the event watches, the signal recorders) are never
+// written. A look while SystemC made no process since the last one (its
+// count of processes made is the same) walks nothing.
 //
 // Only when V2_RUNNING_UNDER_GDB is "1" as the program starts (Control.h).
 //
-// PROBLEM: SystemC deletes a terminated dynamic process when no handle
-// refers to it, and a later process may be made at the same address. With
-// the same name too (a process that spawns its child again) the new one is
-// not told: the debugger keeps the address it had. The look walks every
-// object of the hierarchy when any process was made since the last: its
-// cost then grows with the design, not with what was spawned.
+// SystemC deletes a terminated dynamic process when no handle refers to it
+// (nothing of the library keeps one), and a later process may be made at
+// the same address, with the same name too (a process that spawns its
+// child again): it is told as a new one.
+//
+// PROBLEM: the look walks every object of the hierarchy when any process
+// was made since the last: its cost then grows with the design, not with
+// what was spawned.
 #ifndef RUNTIME_CONTROL_SPAWNED_H
 #define RUNTIME_CONTROL_SPAWNED_H
 
@@ -76,12 +82,21 @@ extern struct telva_v2_spawned telva_v2_spawned;
 void telva_v2_spawned_scan(void);
 }
 
+namespace sc_core {
+class sc_process_b;
+}
+
 namespace _jyx_telva_v2 {
 namespace runtime {
 
 // The look of the file comment; the library calls it before each of its
 // stops and as the run's first slice starts.
 void scanSpawnedProcesses();
+
+// SystemC deletes `process` (Spawned.cc takes sc_process_b::delete_process):
+// the look forgets it, so that a process made later at its address is
+// told, and the process breakpoints and the run-state records let it go.
+void forgetDeletedProcess(const sc_core::sc_process_b* process);
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2

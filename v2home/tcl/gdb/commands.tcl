@@ -88,9 +88,10 @@ proc ::gdb_immediate {line} {
         }
     }
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
-        [::gdb::control::enter_process [expr {$word in {finish fin} ? "finish" : ""}]]} {
+        [::gdb::control::enter_process $word]} {
         # From a stop before a process's activation: into that process's
-        # own code (and out of its function for a finish).
+        # own code, and the step from there (out of its function for a
+        # finish).
         if {[::gdb::session::caller_waits]} {
             ::gdb::session::answer_at_stop ""
         }

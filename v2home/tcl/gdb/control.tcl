@@ -20,6 +20,10 @@
 #   ::gdb::control::resume ?STEP?
 #       writes the requests (STEP 1: the next delta cycle, 2: the next time
 #       step) and continues the program
+#   ::gdb::control::run_for
+#       the same for the window's run for a time, whose time (the one
+#       the program's scripts added last, add_time) stops nothing more once
+#       another stop ended the run, until it is removed or run for again
 #   The enabled user-defined time breakpoints of gdb:breakpoints (procedure
 #   ending in time_breakpoint, data the time in ticks) are break times too,
 #   and a stop at one is reported.
@@ -65,18 +69,23 @@
 #       a step from a stop before a process's activation: runs the program
 #       to where that process enters its own code (its function, or where a
 #       thread resumes after its wait, or the function a thread runs first:
-#       its own, or the one a spawned thread's object holds); 0 when the
-#       stop is no such one. With FOLLOW (a gdb command line: "finish")
-#       the entry is quiet and FOLLOW runs from there
+#       its own, or the one a spawned process's object holds); 0 when the
+#       stop is no such one. With FOLLOW (a gdb command line: "step",
+#       "next", "until", "finish") the entry is quiet and FOLLOW runs from
+#       there, so that the step goes where gdb's would from the line the
+#       stop showed
 #   ::gdb::control::step_begins LINE
 #       a user's step begins (LINE: step, next, until, advance or finish;
-#       "-place" for ::v2::gdb::v2_entry::until, which goes on to its
-#       place instead of running again):
-#       a process breakpoint on the process that steps, met as that process
-#       goes on within the step (its wait returns), does not end it: the
-#       program runs on to where the process is back in its own code, and
-#       LINE runs again from there, so that the step ends where gdb's own
-#       would
+#       "-place" for ::v2::gdb::v2_entry::until):
+#       a process breakpoint on the process that steps one line (step,
+#       next or until without a word), met as that process goes on within
+#       the line (its wait returns, in the line's code or in a call it
+#       makes), does not end it: the program runs on to where the frame
+#       the step began in goes on, and LINE runs again from there, so that
+#       the step ends where gdb's own would (stepi and nexti end there). A
+#       step over more than a line (finish, until or advance to a place,
+#       the run to a line) ends at any breakpoint, that one included, as
+#       gdb's own does
 #   ::gdb::control::add_time TICKS / remove_time TICKS
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
@@ -183,6 +192,13 @@ pelmar_package_require gdb:intro
 namespace eval ::gdb::control {
     # Time breakpoints: TICKS -> count.
     variable times [dict create]
+    # The time added last, the time a run for a time runs to while it runs
+    # ("" when none runs), and that of a run for a time that another stop
+    # ended ("" when none): once spent, it stops nothing until it is
+    # removed or run for again (run_for).
+    variable lastAdded ""
+    variable runFor ""
+    variable spentRunFor ""
     # Timed actions: ID -> {TICKS SCRIPT}.
     variable actions [dict create]
     # 0 LT, 1 AT.
@@ -377,7 +393,14 @@ proc ::gdb::control::Requests {} {
     variable actions
     variable timingModel
     variable capacity
-    set all [concat [dict keys $times] [UserTimes] [Enabled time]]
+    variable spentRunFor
+    set all [concat [UserTimes] [Enabled time]]
+    dict for {time count} $times {
+        # A run for a time that another stop ended stops nothing more.
+        if {$time ne $spentRunFor || $count > 1} {
+            lappend all $time
+        }
+    }
     dict for {id action} $actions {
         lappend all [lindex $action 0]
     }
@@ -792,17 +815,23 @@ proc ::gdb::control::Changed {} {
 
 proc ::gdb::control::add_time {ticks} {
     variable times
+    variable lastAdded
     set ticks [Ticks $ticks]
     dict incr times $ticks
+    set lastAdded $ticks
     Changed
     return
 }
 
 proc ::gdb::control::remove_time {ticks} {
     variable times
+    variable spentRunFor
     set ticks [Ticks $ticks]
     if {![dict exists $times $ticks]} {
         return
+    }
+    if {$ticks eq $spentRunFor} {
+        set spentRunFor ""
     }
     if {[dict get $times $ticks] > 1} {
         dict incr times $ticks -1
@@ -1019,6 +1048,46 @@ proc ::gdb::control::ProcessName {address} {
 }
 
 proc ::gdb::control::handle_stop {} {
+    set quiet [HandleStop]
+    if {!$quiet} {
+        RunEnded
+    }
+    return $quiet
+}
+
+proc ::gdb::control::run_for {} {
+    variable times
+    variable lastAdded
+    variable runFor
+    variable spentRunFor
+    # The window's run for a time added its time last (or, running to the
+    # same time again, added none: the time added last is that one).
+    set runFor [expr {$lastAdded ne "" && [dict exists $times $lastAdded] ? $lastAdded : ""}]
+    if {$runFor eq $spentRunFor} {
+        set spentRunFor ""
+    }
+    return [resume]
+}
+
+# A stop is reported: the run command that ran up to it is over. A run for
+# a time that another stop ended leaves no breakpoint at its time, as
+# gdb's until leaves none at its place: a later run passes that time.
+proc ::gdb::control::RunEnded {} {
+    variable runFor
+    variable spentRunFor
+    if {$runFor eq ""} {
+        return
+    }
+    set spentRunFor $runFor
+    set runFor ""
+    if {[available] && [gdb_program alive] && ![gdb_program running]} {
+        # The slice the program runs ends at that time all the same, and
+        # goes on there without a stop.
+        write_requests
+    }
+}
+
+proc ::gdb::control::HandleStop {} {
     variable lastStop
     variable reportedStop
     variable actions
@@ -1049,26 +1118,32 @@ proc ::gdb::control::handle_stop {} {
     set lastStop $stop
     variable stopSeenAt [SessionStops]
     lassign $stop reason time
-    if {$reason eq "process" && $step ne "" && [lindex $stop 3] ne "" &&
+    if {$reason eq "process" && [LineStep $step] && [lindex $stop 3] ne "" &&
         [lindex $stop 3] eq $stepProcess} {
-        # A process breakpoint on the process that steps, met as the
-        # process goes on in the step (its wait returns): the step is not
-        # over. An until to a place goes on to it; for another step the
-        # program runs to where the process is back in its own code, and
-        # the step goes on from there, as gdb's own step goes on over the
-        # wait.
+        # A process breakpoint on the process that steps one line, met as
+        # the process goes on within that line (its wait returns, in the
+        # line's own code or in a call the line makes): the line's step is
+        # not over, as gdb's own step and next go on over the wait. The
+        # program runs to where the frame the step began in goes on (the
+        # return from the call that waited), and the step goes on from
+        # there; one instruction's step ends there.
         # Only a thread that goes on where it waited ("*ADDRESS" in its own
         # code): the next activation of a method, or a thread's first run,
-        # is a stop of its own, as gdb's breakpoint on the function is.
-        if {![catch {gdb_process_entry break quiet} location] &&
+        # is a stop of its own, as gdb's breakpoint on the function is. A
+        # step over more than a line (finish, until or advance to a place,
+        # the run to a line) ends at the breakpoint's hit, as gdb's own ends
+        # at any breakpoint it meets.
+        set instruction [expr {[string trim $step] in {stepi si nexti ni}}]
+        set how [expr {$instruction ? {step} : {quiet step}}]
+        if {![catch {gdb_process_entry break {*}$how} location] &&
             [string match {\**} $location]} {
-            if {$step eq "-place"} {
-                catch {gdb_process_entry forget}
-                set stepLine $step
-            } else {
+            if {!$instruction} {
                 set afterEntry $step
-                set ::gdb::session::stepping 1
             }
+            # Still the step's while the program runs there: a second wait
+            # in that call is passed over the same way.
+            set stepLine $step
+            set ::gdb::session::stepping 1
             after 0 ::gdb::control::resume
             return 1
         }
@@ -1350,9 +1425,11 @@ proc ::gdb::control::ReportChoice {} {
 # breakpoint's, or a step to the next process) would run the scheduler's
 # switch and the whole activation: the program runs instead until that
 # process enters its own code -- where a thread resumes after its wait, or
-# the function of a method or of a thread that has not run yet -- and stops
-# there. Answers 0, doing nothing, when the last stop is no such one or the
-# place cannot be told.
+# the function of a method or of a thread that has not run yet -- and,
+# without `follow`, stops there; with it, `follow` runs from there (the
+# place is the one the stop showed on the console: the step goes where
+# gdb's goes from that line). Answers 0, doing nothing, when the last stop
+# is no such one or the place cannot be told.
 proc ::gdb::control::enter_process {{follow ""}} {
     variable reportedStop
     variable afterEntry
@@ -1373,14 +1450,22 @@ proc ::gdb::control::enter_process {{follow ""}} {
 }
 
 # A user's step (a gdb command line that ends by itself, or "-place" for
-# the run to a place) begins: its line and the process it begins in are
-# kept while it runs.
+# the run to a place) begins: its line, the process it begins in and its
+# frame are kept while it runs.
 proc ::gdb::control::step_begins {line} {
     variable stepLine
     variable stepProcess
     set stepProcess ""
     catch {set stepProcess [gdb_current_process]}
+    catch {gdb_process_entry begin}
     set stepLine $line
+}
+
+# Whether the step `line` (step_begins) steps one line or one
+# instruction: step, next or until without a word, stepi, nexti.
+proc ::gdb::control::LineStep {line} {
+    return [expr {[regexp {^\s*(\S+)\s*$} $line -> word] &&
+                  $word in {step s next n until u stepi si nexti ni}}]
 }
 
 # The step `line` goes on where the process is back in its own code (or,

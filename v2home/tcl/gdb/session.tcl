@@ -455,8 +455,10 @@ proc ::gdb::session::Stopped {} {
     variable busy
     variable whenStopped
     set busy 0
-    # A step into a process that another stop ended before it got there.
+    # A step into a process, or an until, that another stop ended before
+    # it got there.
     catch {gdb_process_entry forget}
+    catch {gdb_program forget_until}
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process. Whatever the program did to the
     # table, the stop is reported.
@@ -513,6 +515,7 @@ proc ::gdb::session::exited {code {signal ""}} {
     set busy 0
     set stepping 0
     set quietPending 0
+    catch {gdb_program forget_until}
     set scripts [concat $quietScripts $whenStopped]
     set quietScripts {}
     set whenStopped {}

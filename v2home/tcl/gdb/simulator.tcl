@@ -41,16 +41,19 @@ proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
     # program itself (gdb:control).
     if {[llength $args] == 1} {
         switch -exact -- [lindex $args 0] {
-            continue_command - run_for_command {
+            continue_command {
                 return [::gdb::control::resume]
+            }
+            run_for_command {
+                return [::gdb::control::run_for]
             }
             step_command - next_command {
                 # From a stop before a process's activation: into that
-                # process's own code.
-                if {[::gdb::control::enter_process]} {
+                # process's own code, and the step from there.
+                set word [expr {[lindex $args 0] eq "step_command" ? "step" : "next"}]
+                if {[::gdb::control::enter_process $word]} {
                     return ""
                 }
-                set word [expr {[lindex $args 0] eq "step_command" ? "step" : "next"}]
                 return [::gdb::commands::Resume $word]
             }
             finish_command {

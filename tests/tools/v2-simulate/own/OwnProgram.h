@@ -34,10 +34,10 @@ inline const std::string& source() {
     return path;
 }
 
-// The line of the program's source that holds "line-mark: MARK"; 0 when
-// none does.
-inline int lineOf(const std::string& mark) {
-    std::ifstream in(source());
+// The line of the program's source (`file`: the pipeline's unless given)
+// that holds "line-mark: MARK"; 0 when none does.
+inline int lineOf(const std::string& mark, const std::string& file = source()) {
+    std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
         if (line.find("line-mark: " + mark) != std::string::npos) return number;

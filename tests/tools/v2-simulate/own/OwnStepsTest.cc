@@ -60,9 +60,11 @@ int lastGdbLine(const std::string& out) {
     return found;
 }
 
-// From each kind of the product's stop, the step lands where plain gdb
-// lands from a breakpoint on the process's function (or, over a wait, from
-// plain gdb's own next over it), in the program's own function.
+// From each kind of the product's stop, the step lands where plain gdb's
+// same step lands from a breakpoint on the process's function (or, back
+// from a wait, from a breakpoint on the line of the wait: the line the
+// stop shows), in the program's own code: the first step goes on from the
+// line the stop showed, not to it.
 TEST_F(OwnProgramTest, StepsFromProcessStopsLandWherePlainGdbLands) {
     const std::string src = source();
     const std::string waitLine = std::to_string(lineOf("stage wait"));
@@ -74,30 +76,31 @@ TEST_F(OwnProgramTest, StepsFromProcessStopsLandWherePlainGdbLands) {
         const char* function;
     };
     const Case cases[] = {
+        // The stage's first line reads its FIFO: the step goes into the
+        // read, as gdb's.
         {"step at a thread's first run", "break-process top.stage.run\ncontinue\nstep\n",
-         "break Stage::run\ncontinue\n", "Stage::run"},
+         "break Stage::run\ncontinue\nstep\n", "sc_core::sc_fifo_in<int>::read"},
         {"next at a thread's first run", "break-process top.src.run\ncontinue\nnext\n",
-         "break Source::run\ncontinue\n", "Source::run"},
+         "break Source::run\ncontinue\nnext\n", "Source::run"},
         {"next at a method's stop", "break-process top.tog.tick\ncontinue\nnext\n",
-         "break Toggler::tick\ncontinue\n", "Toggler::tick"},
+         "break Toggler::tick\ncontinue\nnext\n", "Toggler::tick"},
         {"step at a method's stop", "break-process top.mon.react\ncontinue\nstep\n",
-         "break Monitor::react\ncontinue\n", "Monitor::react"},
-        // The stage waits in its read at its first run, and its breakpoint
-        // stops it again as the read returns and as the wait returns: the
-        // until and the next go on to where plain gdb's end.
+         "break Monitor::react\ncontinue\nstep\n", "Monitor::react"},
+        // The stage's breakpoint stops it again as the wait returns, within
+        // the next: the next goes on to where plain gdb's ends.
         {"next over a wait with the breakpoint armed",
-         "break-process top.stage.run\ncontinue\nstep\nuntil " + src + " " + waitLine + "\nnext\n",
+         "break-line " + src + " " + waitLine + "\ncontinue\nbreak-process top.stage.run\nnext\n",
          "break pipeline.cc:" + waitLine + "\ncontinue\nnext\n", "Stage::run"},
         // The initiator comes back from the wait in its access: the finish
         // ends in the caller, on the line of the call.
         {"finish at a thread back from its wait",
          "break-process top.init.run\ncontinue\ncontinue\nfinish\n",
          "break Initiator::access\ncontinue\nfinish\n", "Initiator::run"},
-        // The spawned helper (a child of the process that spawns it)
-        // stops from its first wait on: the first next goes on where the
-        // wait returns, the second to the line after it.
+        // The spawned helper (a child of the process that spawns it) ran
+        // first at 0 ns: its breakpoint stops it back from its wait, and
+        // the first next goes to the line after the wait.
         {"next at the spawned thread back from its wait",
-         "run-for 1 ns\nbreak-process top.ctrl.run.helper\ncontinue\nnext\nnext\n",
+         "run-for 1 ns\nbreak-process top.ctrl.run.helper\ncontinue\nnext\n",
          "break pipeline.cc:" + helperWait + "\ncontinue\nnext\n", "Control::help"},
     };
     for (const Case& c : cases) {

@@ -111,6 +111,9 @@
 #                                  runs until LOCATION is reached COUNT times;
 #                                  a LOCATION that is a source file alone
 #                                  with COUNT a line of it: until that line
+#   gdb_program forget_until       removes the breakpoint of an until that
+#                                  another stop ended (the session, at each
+#                                  stop it reports and at the end)
 #   gdb_program call LINE          runs gdb's LINE that calls into the
 #                                  stopped program for the run control; a
 #                                  SIGINT that reaches the program meanwhile
@@ -149,7 +152,11 @@
 #                                  about to run enters its own code, for
 #                                  that process (view.py); its location,
 #                                  empty when none can be told
-#                                  (with "quiet": its hit reports nothing)
+#                                  (with "quiet": its hit reports nothing;
+#                                  with "step": where the frame the user's
+#                                  step began in goes on, when the process
+#                                  stands in a call below it)
+#   gdb_process_entry begin        a user's step begins: its frame is kept
 #   gdb_process_entry forget       removes it when it was not hit (the
 #                                  session, at each stop it reports)
 #   gdb_process_entry hit          1 when the last stop was at such a

@@ -139,14 +139,14 @@ class TclHost(Interpreter):
     def program(self, words):
         usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
                  'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
-                 'COUNT | call LINE | signals | keep-signals | alive | running | id | kind | '
-                 'executable"')
+                 'COUNT | forget_until | call LINE | signals | keep-signals | alive | running | '
+                 'id | kind | executable"')
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
         arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
-                 "interrupt": 2, "kill": 2, "until": 4, "call": 3, "signals": 2, "keep-signals": 2, "alive": 2,
-                 "running": 2, "id": 2, "kind": 2, "executable": 2}
+                 "interrupt": 2, "kill": 2, "until": 4, "forget_until": 2, "call": 3, "signals": 2,
+                 "keep-signals": 2, "alive": 2, "running": 2, "id": 2, "kind": 2, "executable": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -172,6 +172,9 @@ class TclHost(Interpreter):
             return self.obj("")
         if verb == "until":
             TARGET.until(self.string(words[2]), self.integer(words[3]))
+            return self.obj("")
+        if verb == "forget_until":
+            Target.forget_until()
             return self.obj("")
         if verb == "call":
             line = one_line(self.string(words[2]), "A debugger command")
@@ -244,8 +247,14 @@ class TclHost(Interpreter):
         verb = self.string(words[1]) if len(words) >= 2 else ""
         if verb == "break" and len(words) == 2:
             return self.obj(view.break_at_entry())
-        if verb == "break" and len(words) == 3 and self.string(words[2]) == "quiet":
-            return self.obj(view.break_at_entry(quiet=True))
+        if verb == "break" and len(words) >= 3:
+            options = [self.string(word) for word in words[2:]]
+            if all(option in ("quiet", "step") for option in options):
+                return self.obj(view.break_at_entry(quiet="quiet" in options,
+                                                    step="step" in options))
+        if verb == "begin" and len(words) == 2:
+            view.begin_step()
+            return self.obj("")
         if verb == "forget" and len(words) == 2:
             view.forget_entry()
             return self.obj("")
@@ -254,4 +263,5 @@ class TclHost(Interpreter):
         if verb == "hit" and len(words) == 2:
             return self.obj(1 if view.ENTRY_HIT[0] else 0)
         raise ValueError(
-            'wrong # args: should be "gdb_process_entry break ?quiet? | forget | hit | where"')
+            'wrong # args: should be "gdb_process_entry break ?quiet? ?step? | begin | forget | hit | '
+            'where"')

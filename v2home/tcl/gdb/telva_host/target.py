@@ -464,7 +464,18 @@ class Target:
         if breakpoint is None:
             raise ProgramError("No location %s in the program" % location)
         breakpoint.ignore_count = max(count, 1) - 1
+        UNTIL_BREAKPOINTS.append(breakpoint)
         gdb.execute("continue &", to_string=True)
+
+    @staticmethod
+    def forget_until():
+        """The breakpoints of untils that another stop ended (a
+        breakpoint's, an interrupt's, the program's end) are removed, as
+        gdb's own until removes its breakpoint at any stop."""
+        while UNTIL_BREAKPOINTS:
+            breakpoint = UNTIL_BREAKPOINTS.pop()
+            if breakpoint.is_valid():
+                breakpoint.delete()
 
     @staticmethod
     def temporary_breakpoint(**where):
@@ -559,6 +570,10 @@ class Target:
 
 
 TARGET = Target()
+
+
+# The breakpoints of untils, hit or not (a temporary one is gone once hit).
+UNTIL_BREAKPOINTS = []
 
 
 class UntilBreakpoint(gdb.Breakpoint):

@@ -189,18 +189,63 @@ def entry():
     and CONDITION an expression true exactly while that process runs;
     empty when it cannot be told."""
     address = running_process()
-    layout = process_module.PROCESS_LAYOUT
-    if address == 0 or not layout:
+    condition = running_condition(address)
+    if condition is None:
         return []
-    context_at, context_size, handle_at, handle_size = layout[:4]
-    kinds = {1: "char", 2: "short", 4: "int", 8: "long long"}
-    condition = "*(unsigned %s*)(*(unsigned %s*)%d + %d) == %d" % (
-        kinds.get(handle_size, "int"), kinds.get(context_size, "int"), context_at, handle_at,
-        address)
     location = resume_location(address)
     if location is None:
         return []
     return [location, address, condition]
+
+
+def running_condition(address):
+    """An expression true exactly while the process object at `address`
+    runs (read through the simulation context, as running_process reads
+    it); None when it cannot be told."""
+    layout = process_module.PROCESS_LAYOUT
+    if address == 0 or not layout:
+        return None
+    context_at, context_size, handle_at, handle_size = layout[:4]
+    kinds = {1: "char", 2: "short", 4: "int", 8: "long long"}
+    return "*(unsigned %s*)(*(unsigned %s*)%d + %d) == %d" % (
+        kinds.get(handle_size, "int"), kinds.get(context_size, "int"), context_at, handle_at,
+        address)
+
+
+# The frame a user's step began in (begin_step), while the step runs: gdb
+# finds it again by its frame id, at any later stop that still has it.
+STEP_FRAME = [None]
+
+
+def begin_step():
+    """A user's step begins: its frame (the innermost: gdb's step and next
+    step the innermost frame) is kept."""
+    try:
+        STEP_FRAME[0] = gdb.newest_frame()
+    except gdb.error:
+        STEP_FRAME[0] = None
+
+
+def step_frame_return():
+    """["*0x...", CONDITION] where the frame the step began in goes on, as
+    the process that runs now stands below it (the process's wait, in a
+    call that the step steps over, returned): the return into that frame,
+    CONDITION true there only for this process, at that frame's depth.
+    None when the step's frame is not on the stack below the innermost
+    (the step began in another process, or its frame returned)."""
+    frame = STEP_FRAME[0]
+    try:
+        if frame is None or not frame.is_valid() or frame == gdb.newest_frame():
+            return None
+        condition = running_condition(running_process())
+        if condition is None:
+            return None
+        # An outer frame's pc is where it goes on once the callee returns,
+        # and its stack pointer the one it has there.
+        return ["*0x%x" % frame.pc(),
+                "(%s) && $sp == %d" % (condition, int(frame.read_register("sp")) & 0xFFFFFFFF)]
+    except (gdb.error, RuntimeError):
+        return None
 
 
 # The internal temporary breakpoints of break_at_entry not hit yet.
@@ -244,16 +289,21 @@ def report_entry_stop(event):
 gdb.events.stop.connect(report_entry_stop)
 
 
-def break_at_entry(quiet=False):
+def break_at_entry(quiet=False, step=False):
     """An internal temporary breakpoint where the process about to run
     enters its own code (entry), for that process alone; answers its
-    location, "" when none can be told. The program's next stop removes it
+    location, "" when none can be told. With `step`, where the frame the
+    step began in goes on when the process stands below it
+    (step_frame_return), else its entry. The program's next stop removes it
     when it was not hit (forget_entry). A quiet one reports nothing of its
     hit."""
-    found = entry()
-    if not found:
-        return ""
-    location, _, condition = found
+    found = step_frame_return() if step else None
+    if found is None:
+        found = entry()
+        if not found:
+            return ""
+        found = [found[0], found[2]]
+    location, condition = found
     try:
         breakpoint = EntryBreakpoint(location, quiet)
     except (gdb.error, RuntimeError):
@@ -423,9 +473,13 @@ def resume_location(address):
         key = bytes(gdb.selected_inferior().read_memory(pointer.address, pointer.type.sizeof))
         if key not in METHOD_FUNCTIONS:
             METHOD_FUNCTIONS[key] = method_function(pointer)
+        if METHOD_FUNCTIONS[key] is not None:
+            return METHOD_FUNCTIONS[key]
+        # A spawned process: its method is the spawned object's (SystemC's
+        # template), the function is the one its object holds.
+        return host_function(member(address, "sc_core::sc_process_b", "m_semantics_host_p"))
     except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
         return None
-    return METHOD_FUNCTIONS[key]
 
 
 def method_function(pointer):
@@ -477,8 +531,8 @@ def first_run_function():
     breaks), which calls the thread's own host and method: the program's
     own function that method is, or, for a spawned thread (the method is
     SystemC's spawned object's), the own function the spawned object holds
-    (its bound member function). None when there is no such frame or no
-    own function."""
+    (host_function). None when there is no such frame or no own
+    function."""
     frame = gdb.newest_frame()
     depth = 0
     while frame is not None and depth < 256:
@@ -492,19 +546,48 @@ def first_run_function():
         return None
     try:
         host = frame.read_var("this").dereference()
-        texts = [host["method_"].format_string()]
-        own_host = host["host_"]
-        if int(own_host) != 0:
-            texts.append(own_host.dereference().cast(
-                own_host.dynamic_type.target()).format_string())
-    except (gdb.error, gdb.MemoryError, RuntimeError, ValueError):
-        return None
-    for text in texts:
-        for match in CODE_ADDRESS.finditer(text):
+        for match in CODE_ADDRESS.finditer(host["method_"].format_string()):
             name = own_function(int(match.group(1), 16))
             if name is not None:
                 return name
-    return None
+        return host_function(host["host_"])
+    except (gdb.error, gdb.MemoryError, RuntimeError, ValueError):
+        return None
+
+
+def host_function(host):
+    """The program's own function that the process host `host` (a pointer
+    to sc_core::sc_process_host) runs, for a process made by sc_spawn,
+    whose host is SystemC's spawned object holding what was spawned: a
+    function's address, a member function bound with sc_bind (the address
+    its bound object holds), or a function object (its class's
+    operator()). None when it holds no own function."""
+    try:
+        if int(host) == 0:
+            return None
+        kind = host.dynamic_type.target()
+        text = host.dereference().cast(kind).format_string()
+    except (gdb.error, gdb.MemoryError, RuntimeError, ValueError):
+        return None
+    for match in CODE_ADDRESS.finditer(text):
+        name = own_function(int(match.group(1), 16))
+        if name is not None:
+            return name
+    # A function object: the spawned object's first template argument,
+    # called through its operator().
+    try:
+        held = kind.strip_typedefs().template_argument(0).strip_typedefs()
+    except (gdb.error, RuntimeError, TypeError):
+        return None
+    if held.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+        return None
+    try:
+        symbol = gdb.lookup_global_symbol("%s::operator()" % held.name)
+    except (gdb.error, RuntimeError):
+        return None
+    if symbol is None or not symbol.is_function:
+        return None
+    return own_function(int(symbol.value().address))
 
 
 def on_thread_stack():
