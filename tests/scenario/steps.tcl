@@ -24,12 +24,18 @@
 #                                     model body is being evaluated (the
 #                                     window reads them aside), then its
 #                                     idle callbacks
+#   project                           the first project's document
+#   picture NAME                      a picture of the main window in
+#                                     V2_SCREENSHOT_DIR (none when unset)
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
 #   simulationOf WORK, flags, isStopped, dischargeWaiting,
 #   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
-#   openRow PATTERNS, openAnalysis (see each below)
+#   openRow PATTERNS, openAnalysis (see each below); with the global tab
+#   (the run's work window): console (its text) and gdbSays LINE (gdb's
+#   answer to LINE through the run's console), closeRun (the work window
+#   closed: an error unless every process of the run is gone)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -78,6 +84,19 @@ proc documentsOfType {type} {
     }]
 }
 
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc picture {name} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
+}
+
 # Whether a row of the tree widget `tv` says it is being evaluated.
 proc evaluatingRows {tv} {
     foreach entry [$tv find] {
@@ -100,6 +119,19 @@ proc simulationOf {work} {
         return ""
     }
     return $simulation
+}
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc gdbSays {line} {
+    return [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]
+}
+proc closeRun {} {
+    set pids [runProcesses]
+    $::window run_component_command notebook close $::tab
+    if {![waitFor "\[llength \[alive [list $pids]\]\] == 0" 30]} {
+        error "left running: [alive $pids]"
+    }
 }
 # The debugger's flags {alive busy target ipc} of the run.
 proc flags {} {

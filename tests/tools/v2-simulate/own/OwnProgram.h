@@ -1,6 +1,7 @@
-// The user's own program (programs/pipeline.cc): its run alone, under the
-// tool (v2_simulate) and under plain gdb attached to qemu-i386's stub, for
-// the tests that compare what the tool says with what gdb says.
+// The user's own programs (programs/pipeline.cc, programs/soc.cc): their
+// runs alone, under the tool (v2_simulate) and under plain gdb attached to
+// qemu-i386's stub, for the tests that compare what the tool says with what
+// gdb says.
 #ifndef TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 #define TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 
@@ -31,10 +32,21 @@ inline const std::string& source() {
     return path;
 }
 
-// The line of the program's source that holds "line-mark: MARK"; 0 when
-// none does.
-inline int lineOf(const std::string& mark) {
-    std::ifstream in(source());
+// The system on a chip (programs/soc.cc) and its source.
+inline const std::string& socProgram() {
+    static const std::string path = V2_SOC_PROGRAM;
+    return path;
+}
+
+inline const std::string& socSource() {
+    static const std::string path = V2_SOC_SOURCE;
+    return path;
+}
+
+// The line of the program's source (`file`: the pipeline's unless given)
+// that holds "line-mark: MARK"; 0 when none does.
+inline int lineOf(const std::string& mark, const std::string& file = source()) {
+    std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
         if (line.find("line-mark: " + mark) != std::string::npos) return number;
@@ -47,6 +59,17 @@ inline std::vector<std::string> linesWith(const std::string& text, const std::st
     for (const std::string& line : testsupport::lines(text))
         if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
     return found;
+}
+
+// gdb's answers "$N = VALUE" in order.
+inline std::vector<std::string> gdbValues(const std::string& out) {
+    std::vector<std::string> values;
+    for (const std::string& line : testsupport::lines(out)) {
+        const size_t equals = line.find(" = ");
+        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
+            values.push_back(line.substr(equals + 3));
+    }
+    return values;
 }
 
 // The program's own record of what changed ("flag T V", "level T V",
@@ -85,14 +108,14 @@ class OwnProgramTest : public ::testing::Test {
     }
 
     // v2_simulate run PROGRAM FILE with the commands `text`, its temporary
-    // files in the test's folder.
-    ProgramRun simulate(const std::string& text) {
+    // files in the test's folder; PROGRAM the pipeline unless given.
+    ProgramRun simulate(const std::string& text, const std::string& executable = program()) {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
         return runProgram(
             "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
-            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(program()) + " " + quote(file));
+            " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(executable) + " " + quote(file));
     }
 
     // Plain gdb on the same binary under qemu-i386, reading the commands
@@ -101,7 +124,7 @@ class OwnProgramTest : public ::testing::Test {
     // not load libstdc++'s printers by itself as it does for a native
     // program: they are registered first, so that a vector prints as a
     // user's gdb prints it.
-    ProgramRun plainGdb(const std::string& script) {
+    ProgramRun plainGdb(const std::string& script, const std::string& executable = program()) {
         const std::string socket = dir.path("gdbstub");
         const std::string file = dir.path("plain.gdb");
         EXPECT_TRUE(testsupport::writeFile(
@@ -113,11 +136,11 @@ class OwnProgramTest : public ::testing::Test {
                 socket + "\n" + script + "\nkill\nquit\n"));
         // qemu waits for gdb on its socket: gdb starts once the socket is there.
         return runProgram("SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 300 qemu-i386 -L / -g " +
-                          quote(socket) + " " + quote(program()) + " & while [ ! -S " +
+                          quote(socket) + " " + quote(executable) + " & while [ ! -S " +
                           quote(socket) +
                           " ]; do sleep 0.01; done; timeout -k 10 300 gdb -batch -nx -iex "
                           "'set debuginfod enabled off' " +
-                          quote(program()) + " -x " + quote(file) + "; wait");
+                          quote(executable) + " -x " + quote(file) + "; wait");
     }
 
     testsupport::TempDir dir;
