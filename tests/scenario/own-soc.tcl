@@ -134,15 +134,6 @@ proc checkRow {what row expression} {
         error "$what: the row [label $row], gdb prints $gdb"
     }
 }
-# The Watches tab's value of `path`.
-proc watched {path} {
-    foreach line [$::view watches] {
-        if {[string match "$path = *" $line]} {
-            return [string range $line [string length "$path = "] end]
-        }
-    }
-    return "(not in the tab: [$::view watches])"
-}
 # Whether a Stack tab line or a frame names the run-time library.
 proc runtimeFrame {text} {
     return [regexp {telva_v2_|_jyx_telva_v2::|Control\.cc|ProcessBreaks\.cc|WaitStarts\.cc} $text]
@@ -174,11 +165,7 @@ proc scenario {} {
 
     step "Run > Simulate: the Stack tab begins at the program's or SystemC's frame" {
         setv [project] Designs [list {$PRJDIR/soc.cpp}]
-        uplevel #0 [$::runMenu cget -postcommand]
-        $::runMenu invoke {own: soc}
-        set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-        set ::work [$::tab get_ID]
-        set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+        simulateDesign {own: soc}
         if {![waitFor {[v $::work RunState] ni {building starting} &&
                        [set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $::work RunState]; console: [console]"
