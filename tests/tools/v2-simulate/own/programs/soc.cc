@@ -19,7 +19,8 @@
 //
 // The program's own globals: g_ticks, g_totals (a struct), g_table (an
 // array), g_limits (a constant array of structs), soc::g_cycles (in a
-// namespace) and g_hidden (in an anonymous namespace). It runs 60 ns and prints "END time 60 ns delta N".
+// namespace) and g_hidden (in an anonymous namespace). It runs 60 ns and
+// prints "END time 60 ns delta N".
 //
 // The tests find lines of this file by the "line-mark:" comments.
 #include <cstdio>
@@ -98,7 +99,8 @@ struct Router : sc_core::sc_module {
         SC_THREAD(b);
     }
     void fill(Memory& memory, int round) {
-        for (int i = 0; i < 4; ++i) memory.store(140 + i, static_cast<unsigned char>(4 + i + round));
+        for (int i = 0; i < 4; ++i)
+            memory.store(140 + i, static_cast<unsigned char>(4 + i + round));
     }
     void a() {
         for (int round = 0;; ++round) {
