@@ -117,8 +117,9 @@ TEST_F(RealTypesTest, ClassLayoutsAreTheCompilers) {
             // stored (char bytes[200], whose upper bound is one byte 0xc7).
             // A flexible array member has no extent (gdb answers nonsense).
             const unsigned long size = std::stoul(r[10]);
-            if (size <= 0xFFFFFFFFul)
+            if (size <= 0xFFFFFFFFul) {
                 EXPECT_EQ(size, field.getFieldTypePointer().getTypeSize()) << r[1] << " " << r[2];
+            }
             if (bits == 0) {
                 EXPECT_EQ(std::stoul(r[4]), position) << r[1] << " " << r[2];
             } else {
