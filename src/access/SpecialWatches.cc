@@ -95,6 +95,12 @@ String FifoValuesWatch::getStringValue() const {
     return values.getString();
 }
 
+String MutexOwnerWatch::getStringValue() const {
+    if (readPointerValue<Access>(owner) == 0) return String("free");
+    const String text = StringAccess<Access>(name).read();
+    return text.isNull() ? String("") : text;
+}
+
 String AggregateWatch::getStringValue() const {
     const uint32_t address = object == nullptr ? 0 : object->computeInGDB();
     if (address == 0)
@@ -202,6 +208,11 @@ void FifoValuesWatch::serialize(Serializer& out) const {
     out.serialize(fill);
     out.getResult() << radix << capacity;
     for (const auto& slot : slots) out.serialize(slot);
+}
+
+void MutexOwnerWatch::serialize(Serializer& out) const {
+    out.serialize(owner);
+    out.serialize(name);
 }
 
 void AggregateWatch::serialize(Serializer& out) const {
@@ -345,6 +356,16 @@ class FifoValuesTemplate : public Deserializer::Template {
     }
 };
 
+class MutexOwnerTemplate : public Deserializer::Template {
+  public:
+    Serializable* restore(Deserializer& in, const TclObject& words) const override {
+        Fields f(in, words);
+        const lambda::Lambda* e[2];
+        if (f.count() != 2 || !expressions(f, 2, e)) return nullptr;
+        return new MutexOwnerWatch(e[0], e[1]);
+    }
+};
+
 class AggregateTemplate : public Deserializer::Template {
   public:
     Serializable* restore(Deserializer& in, const TclObject& words) const override {
@@ -371,6 +392,7 @@ void registerSpecialWatchTemplates() {
     add<StlDequeSizeWatch, DequeSizeTemplate>();
     add<StlVectorSizeWatch, VectorSizeTemplate>();
     add<AggregateWatch, AggregateTemplate>();
+    add<MutexOwnerWatch, MutexOwnerTemplate>();
     add<FifoValuesWatch, FifoValuesTemplate>();
     add<FifoSlotWatch, FifoSlotTemplate>();
     add<StlBitVectorSizeWatch, BitVectorSizeTemplate>();

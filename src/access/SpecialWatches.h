@@ -22,6 +22,9 @@
 //                                then that many of its slots
 //   FifoSlotWatch                one slot of a FIFO: its value while the
 //                                FIFO holds one there, else empty
+//   MutexOwnerWatch              an sc_mutex: the SystemC name of the
+//                                process that holds it, "free" when none
+//                                does, whatever the radix
 //   AggregateWatch               a structure, union, array or container
 //                                as the debugger's print shows it
 //                                ("{min = 7, max = 28, total = 70}",
@@ -47,6 +50,9 @@
 //   FifoValuesWatch           fill (a watch); radix; then one watch per
 //                             slot, from the read index on
 //   FifoSlotWatch             fill (a watch); index; the slot's watch
+//   MutexOwnerWatch           owner (the mutex's m_owner, a pointer to
+//                             the process); name (that process's name
+//                             pointer, m_owner->m_name._M_dataplus._M_p)
 //   AggregateWatch            object; radix; the type as the program's
 //                             source spells it (a C++ type gdb parses)
 // A rebuilt watch refuses (reads "<Malformed watch>") a missing
@@ -196,6 +202,22 @@ class FifoSlotWatch : public Watch {
     uint32_t index;
     _jyx_telva_object::ConstObjRef<Watch> slot;
     uint32_t capacity;
+};
+
+// An sc_mutex's owner: `owner` reads the process pointer it holds, `name`
+// (an expression through that pointer) the process's name text; "free"
+// while the pointer is null.
+class MutexOwnerWatch : public Watch {
+  public:
+    MutexOwnerWatch(const lambda::Lambda* owner, const lambda::Lambda* name)
+        : Watch('d'), owner(owner), name(name) {}
+    // Throws what the reads throw.
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+
+  private:
+    lambda::LambdaRef owner;
+    lambda::LambdaRef name;
 };
 
 // A value without a text of the watches' own: read by the debugger's print

@@ -1,8 +1,6 @@
 // The watches' texts, serialisation and rebuilding, and the factory.
 #include "access/Watch.h"
 
-#include <cxxabi.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "access/WatchFields.h"
 #include "lambda/LambdaTemplates.h"
 #include "tcl/TclObject.h"
+#include "types/CppTypeName.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -608,37 +607,42 @@ Watch* makeEnum(const types::LambdaAndType* path, char radix) {
 
 namespace {
 
-// The type as the debugger's expressions spell it: a class, structure,
-// union or enumeration by its mangled name demangled
-// ("std::vector<int, std::allocator<int> >", where the types database's
-// visible name is "vector<int>"), an array as its element's spelling and
-// its length ("unsigned int [16]"), anything else by its visible name;
-// empty when it has none.
-std::string debuggerTypeName(const types::TypePointer& type) {
-    if (type.isNull()) return "";
-    unsigned long low = 0, high = 0;
-    if (type.getArrayTypeBounds(&low, &high)) {
-        const std::string element = debuggerTypeName(type.getArrayElementTypePointer());
-        if (element.empty() || high < low) return "";
-        return element + " [" + std::to_string(high - low + 1) + "]";
-    }
-    const String physical = type.getBareTypePhysicalName();
-    if (type.isCompoundTypePointer() && !physical.isNull() && !physical.isEmpty()) {
-        int status = -1;
-        char* text = abi::__cxa_demangle(physical.c_str(), nullptr, nullptr, &status);
-        const std::string name = status == 0 && text != nullptr ? text : "";
-        std::free(text);
-        if (!name.empty()) return name;
-    }
-    const String visible = type.getTypeVisibleName();
-    return visible.isNull() ? "" : visible.c_str();
-}
+// The type as the debugger's expressions spell it (types/CppTypeName.h):
+// a class by its mangled name demangled ("std::vector<int,
+// std::allocator<int> >", where the types database's visible name is
+// "vector<int>"), an array as its element's spelling and its length
+// ("unsigned int [16]"); empty when it has none.
+std::string debuggerTypeName(const types::TypePointer& type) { return types::cppTypeName(type); }
 
 // Whether the type spelled `type` is one of SystemC's or TLM's own.
 bool librarysOwn(const std::string& type) {
     for (const char* space : {"sc_core::", "sc_dt::", "tlm::", "tlm_utils::"})
         if (type.compare(0, std::strlen(space), space) == 0) return true;
     return false;
+}
+
+// An sc_semaphore's count (its m_value, in the radix) and an sc_mutex's
+// owner (MutexOwnerWatch: m_owner and, through it, the process's name), of
+// the classes themselves or of a class of the program's derived from them;
+// null for anything else.
+Watch* synchronisationWatch(const types::LambdaAndType* path, char radix) {
+    using Path = _jyx_telva_object::ConstObjRef<types::LambdaAndType>;
+    const Path semaphore(path->accessClassInHierarchy("12sc_semaphore"));
+    if (semaphore) {
+        const Path value(semaphore->accessField("m_value"));
+        if (!value || value->getLambda() == nullptr) return nullptr;
+        return createWatch(value, Accessible::classify(value->getTypePointer()), radix);
+    }
+    const Path mutex(path->accessClassInHierarchy("8sc_mutex"));
+    if (!mutex) return nullptr;
+    const Path owner(mutex->accessField("m_owner"));
+    const Path process(owner ? owner->accessAddressed() : nullptr);
+    const Path text(process ? process->accessField("m_name") : nullptr);
+    const Path plus(text ? text->accessField("_M_dataplus") : nullptr);
+    const Path chars(plus ? plus->accessField("_M_p") : nullptr);
+    if (!owner || !chars || owner->getLambda() == nullptr || chars->getLambda() == nullptr)
+        return nullptr;
+    return new MutexOwnerWatch(owner->getLambda(), chars->getLambda());
 }
 
 }  // namespace
@@ -731,8 +735,10 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             // An array, a structure or a union of the program's data: the
             // debugger prints it. A SystemC object (a module, a channel, a
             // port, a socket) and the library's own classes have no value
-            // text: their rows are their parts.
+            // text: their rows are their parts; a mutex and a semaphore
+            // show what they hold.
             if (code != 32) {
+                if (Watch* held = synchronisationWatch(path, radix)) return held;
                 const _jyx_telva_object::ConstObjRef<types::LambdaAndType> object(
                     path->accessClassInHierarchy("9sc_object"));
                 if (object) return nullptr;

@@ -2,6 +2,7 @@
 // disposal of trees (see Tree.h).
 #include "dynamic_tree/Tree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <unordered_map>
@@ -234,6 +235,10 @@ void TreeObject::setViewRows(const std::vector<unsigned>& rows) {
             if (viewRows.count(serial) == 0) arrived.push_back(serial);
     viewRows = std::unordered_set<unsigned>(rows.begin(), rows.end());
     viewKnown = true;
+    // Serials grow with each row made (BLT numbers its nodes so): a row
+    // above this one is made after the widget spoke.
+    viewNewest = 0;
+    for (const auto& row : rowObjects) viewNewest = std::max(viewNewest, row.first);
     for (unsigned serial : arrived) {
         // Held: the row's code may evaluate Tcl that removes the row.
         _jyx_telva_object::ObjRef<NodeObject> object(getRowObject(serial));

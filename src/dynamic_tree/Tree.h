@@ -213,9 +213,13 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
     // ---- Rows in view --------------------------------------------------------------------
 
     // Whether the row is among those the widget last said it shows (with a
-    // margin, setViewRows); every row is until the widget says (a tree
-    // without a widget, or whose view tells nothing).
-    bool isInView(unsigned serial) const { return !viewKnown || viewRows.count(serial) != 0; }
+    // margin, setViewRows), or was made since (its serial above every row
+    // of that time: the widget need not say again when rows opened below a
+    // row fit in its view, its scroll bar unmoved); every row is until the
+    // widget says (a tree without a widget, or whose view tells nothing).
+    bool isInView(unsigned serial) const {
+        return !viewKnown || viewRows.count(serial) != 0 || serial > viewNewest;
+    }
     // Takes `rows` as the rows in view; each row that was out of view
     // before and has an object hears cameIntoView.
     void setViewRows(const std::vector<unsigned>& rows);
@@ -250,6 +254,7 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
     std::unordered_set<unsigned> widgetHiddenRows;  // the widget was told -hide 1
     std::unordered_set<unsigned> viewRows;          // in view (setViewRows)
     bool viewKnown = false;                         // setViewRows was called
+    unsigned viewNewest = 0;                        // the newest row's serial at setViewRows
 };
 
 // ---- Tree --------------------------------------------------------------------------------------

@@ -282,7 +282,8 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     void down(int count);
     void frame();
     // No guard: nothing when `level` is the stored current level, else the
-    // deferred command "frame LEVEL".
+    // deferred {::v2::gdb::v2_entry::select_frame LEVEL} (the level in the
+    // reported stack, which the debugger turns into gdb's).
     void frame(int level);
     // alive: {::v2::gdb::v2_entry::until LOCATION COUNT} with call_ex, wait 1.
     void until(const _jyx_telva_utl::String& location, int count);

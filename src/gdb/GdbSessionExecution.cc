@@ -91,7 +91,9 @@ void GdbSession::frame() {
 void GdbSession::frame(int level) {
     // The stored level itself, whether or not the session is alive.
     if (level == currentStackLevel) return;
-    stop_and_eval_gdb_expression_and_keep_state(line("frame", level));
+    // The level counts the frames of the stack the debugger reported, which
+    // leaves the run-time's out: the debugger turns it into gdb's own.
+    stop_and_eval_and_keep_state(TclObject::listOf({debugger::selectFrame, TclObject(level)}));
 }
 
 void GdbSession::until(const String& location, int count) {

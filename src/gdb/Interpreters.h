@@ -51,6 +51,7 @@ constexpr const char killTarget[]            = "::v2::gdb::v2_entry::kill_target
 constexpr const char sendSIGINT[]            = "::v2::gdb::sendSIGINT";
 constexpr const char nextSoftwareInstruction[] = "::v2::gdb::next_software_instruction_cmd";
 constexpr const char until[]                 = "::v2::gdb::v2_entry::until";
+constexpr const char selectFrame[]           = "::v2::gdb::v2_entry::select_frame";
 // Breakpoints.
 constexpr const char procedeRestoringBreakpoints[] = "::v2::gdb::procede_restoring_breakpoints";
 constexpr const char setBreakpoints[]        = "::v2::gdb::set_breakpoints";

@@ -147,6 +147,22 @@ void AddGdbBreakpointCommand::run(SimulationSession* session) {
 
 // ---- AddProcessMethodEventBreakpointsCommand --------------------------------------------
 
+namespace {
+
+// "mutex" or "semaphore" for an object of SystemC's sc_mutex or sc_semaphore
+// (or a class derived from one); null for any other.
+const char* synchronisationKind(const systemc::Handle* handle) {
+    const types::TypePointer type = handle->getTypePointer();
+    for (const char* kind : {"mutex", "semaphore"}) {
+        types::TypePointer found = type.getSuperclassByTag((std::string("sc_") + kind).c_str());
+        found.update();
+        if (!found.isNull()) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 LocalVariable<TclObject> AddProcessMethodEventBreakpointsCommand::Descriptors;
 
 void AddProcessMethodEventBreakpointsCommand::run(SimulationSession* session) {
@@ -199,11 +215,17 @@ void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
         setHandleBreakpoint(debugger, introspection, handle, descriptor, name);
         return;
     }
+    // A mutex and a semaphore are no primitive channels: nothing updates
+    // them, and the program has no stop where they are taken or given back.
+    const std::string name = handle->getVisibleName().c_str();
+    if (const char* what = synchronisationKind(handle))
+        Exception::throwException(String(
+            (name + " is a " + what + ": break stops at processes, events and channels that update")
+                .c_str()));
     // Any other object (a module, a hierarchical channel such as an event
     // queue, a port) has nothing the program could stop at: refused, as a
     // process breakpoint on it is.
-    const std::string text = std::string(handle->getVisibleName().c_str()) + " is no process (a " +
-                             handle->getHandleAFSKind().c_str() + ")";
+    const std::string text = name + " is no process (a " + handle->getHandleAFSKind().c_str() + ")";
     Exception::throwException(String(text.c_str()));
 }
 

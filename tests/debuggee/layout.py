@@ -17,7 +17,9 @@
 # through a field is named after it: OWNER.FIELD, an unnamed field #N (N
 # counting the class's fields that are not base classes, from 0).
 #   class NAME size N
-#   field NAME FIELD offset N bitpos N bitsize N     (a data member)
+#   field NAME FIELD offset N bitpos N bitsize N size N
+#                                                     (a data member; size: its
+#                                                     type's, in bytes)
 #   static NAME FIELD                                 (a static member)
 #   base NAME BASE offset N                           (a non-virtual base)
 #   base NAME BASE virtual                            (a virtual base)
@@ -88,8 +90,9 @@ def describe(lines, dies, name, type_, die):
         if not hasattr(field, "bitpos"):
             lines.append("static %s %s" % (word(name), word(label)))
             continue
-        lines.append("field %s %s offset %d bitpos %d bitsize %d"
-                     % (word(name), word(label), field.bitpos // 8, field.bitpos, field.bitsize))
+        lines.append("field %s %s offset %d bitpos %d bitsize %d size %d"
+                     % (word(name), word(label), field.bitpos // 8, field.bitpos, field.bitsize,
+                        field.type.sizeof))
         inner = field.type.strip_typedefs()
         if inner.code in COMPOUND and inner.name is None:
             describe(lines, dies, name + "." + label, inner, None)

@@ -79,7 +79,7 @@ TEST_F(GdbSessionRequestsTest, EveryOperationSendsItsRequest) {
             {R"(::v2::gdb::gui_tcl_call {::gdb_immediate frame} 1)"}},
         {"frame at the current level", {true, false, true}, [&] { session->frame(-1); }, {}},
         {"frame 2", {true, true, true}, [&] { session->frame(2); },
-            {R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::gdb_immediate {frame 2}}} 1} 0)"}},
+            {R"(::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy {::v2::gdb::stop_and_eval_and_keep_state {::v2::gdb::v2_entry::select_frame 2}} 1} 0)"}},
         {"until", {true, true, true}, [&] { session->until("main", 2); },
             {R"(::v2::gdb::gui_tcl_call {::v2::gdb::v2_entry::until main 2} 1)"}},
         {"next software instruction", {true, true, true},

@@ -15,9 +15,10 @@
 #      elaboration stop, a run for 50 ns to the next stop, the design
 #      tree's rows;
 #   7. the design tree at the window's first size (1200x760): rows three
-#      and more levels down (cpu's processes, ram0's rows, the global
-#      variables) shown whole by the name column, the other columns in
-#      view, each global variable with its type (a picture:
+#      and more levels down (cpu's processes, ram0's rows) shown whole by
+#      the name column, the other columns in view, no global variable of
+#      the run-time library listed (the sample has none of its own; a
+#      picture:
 #      V2_SCREENSHOT_DIR/first-use-design-tree.png); a picture of the main
 #      window with that work window at its stop
 #      (V2_SCREENSHOT_DIR/first-use.png);
@@ -292,18 +293,20 @@ proc scenario {} {
         set ::livePids [runProcesses]
     }
 
-    step "the design tree at the window's first size: whole labels deep down, typed globals" {
+    step "the design tree at the window's first size: whole labels deep down, no run-time globals" {
         check "the window's size" "[winfo width $window]x[winfo height $window]" 1200x760
         set view [treeView]
         set tv [$view component treeview]
         # Rows at the third level and below (the top row the first): a
-        # module's folders and their processes, the globals' variables.
+        # module's folders and their processes.
         openRow {cpu* Processes* run*}
         openRow {ram0* *}
-        set globals [openRow {{Global Variables*}}]
-        ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $globals
-        update
-        $tv open $globals
+        # The sample has no global variable of its own: the design root
+        # lists none of the run-time library's.
+        set rootRows [lmap row [$tv entry children 0] {$tv entry cget $row -label}]
+        if {[lsearch -glob $rootRows {Global Variables*}] >= 0} {
+            error "the design root lists global variables: $rootRows"
+        }
         update
         update idletasks
         after 200
@@ -341,21 +344,7 @@ proc scenario {} {
                     [winfo width $tv] px wide"
             }
         }
-        set variables [$tv entry children $globals]
-        if {[llength $variables] == 0} {
-            error "the globals folder shows nothing"
-        }
-        set untyped {}
-        foreach entry [lrange $variables 0 49] {
-            if {[$tree get $entry Type ""] eq ""} {
-                lappend untyped [$tv entry cget $entry -label]
-            }
-        }
-        if {$untyped ne ""} {
-            error "global variables without a type: $untyped"
-        }
-        puts "[llength $variables] globals, the first typed\
-            [$tree get [lindex $variables 0] Type ""]; $deep rows at the third level or below"
+        puts "$deep rows at the third level or below"
         if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
             file mkdir $::env(V2_SCREENSHOT_DIR)
             $tv see [lindex [$tv entry children [openRow {cpu* Processes*}]] 0]

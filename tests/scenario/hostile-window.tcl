@@ -35,9 +35,6 @@ source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
 endOnFailure 900
 
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 proc console {} {
     return [$::tab console]
 }

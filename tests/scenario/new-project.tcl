@@ -51,14 +51,8 @@ proc markedLine {name} {
     close $fd
     return [expr {[lsearch -glob $lines "*// line:$name"] + 1}]
 }
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
 proc mainStatus {} {
     return [v $::windowDocument ErrorMessage]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
 }
 proc menuLabels {} {
     uplevel #0 [$::runMenu cget -postcommand]

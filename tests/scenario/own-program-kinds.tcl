@@ -36,12 +36,6 @@ source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
 endOnFailure 600
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 # The row of the design object at `path`, found through every folder of
 # design objects.
 proc designRow {path} {

@@ -30,12 +30,6 @@ endOnFailure 480
 
 set projectFile $::env(V2_OWN_PROJECT)
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }

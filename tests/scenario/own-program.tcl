@@ -44,16 +44,6 @@ endOnFailure 840
 
 set projectFile $::env(V2_OWN_PROJECT)
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
-# gdb's answer to LINE through the run's console (the debugger's print).
-proc gdbSays {line} {
-    return [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]
-}
 # gdb's value of EXPRESSION in sc_main's frame (where `top` lives; the
 # update phase and the methods run on its stack).
 proc gdbValue {expression} {

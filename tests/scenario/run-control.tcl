@@ -31,12 +31,6 @@ endOnFailure 900
 set projectFile $::env(V2_OWN_PROJECT)
 set source [file join [file dirname $projectFile] spawner.cc]
 
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
 
 # The line of the program's source that holds "line-mark: MARK".
 proc lineOf {mark} {

@@ -31,6 +31,9 @@
 #   rowOf VIEW LABELS                 the entry of the row of a tree view
 #                                     reached through LABELS (patterns),
 #                                     each row on the way opened
+#   project                           the first project's document
+#   picture NAME                      a picture of the main window in
+#                                     V2_SCREENSHOT_DIR (none when unset)
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
@@ -38,7 +41,9 @@
 #   continueToEnd ENDING TRACK, simulationOf WORK, flags, isStopped,
 #   dischargeWaiting, runAndWait COMMAND ?SECONDS?, gdbNumber FIELD,
 #   treeView, openRow PATTERNS, rowOfPath PATH ?FOLDERS?, watched PATH,
-#   openFifoRow PATH, fifoLabels, openAnalysis (see each below)
+#   openFifoRow PATH, fifoLabels, openAnalysis (see each below); with the
+#   global tab (the run's work window): console (its text) and gdbSays LINE
+#   (gdb's answer to LINE through the run's console)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -85,6 +90,19 @@ proc documentsOfType {type} {
         if {[::Document::getDocumentType $id] ne $type} continue
         set id
     }]
+}
+
+proc project {} {
+    return [lindex [documentsOfType DocumentTypeProject] 0]
+}
+proc picture {name} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 
 # Whether a row of the tree widget `tv` says it is being evaluated.
@@ -192,6 +210,12 @@ proc simulationOf {work} {
         return ""
     }
     return $simulation
+}
+proc console {} {
+    return [[$::tab console] get 1.0 end]
+}
+proc gdbSays {line} {
+    return [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]
 }
 # The debugger's flags {alive busy target ipc} of the run.
 proc flags {} {

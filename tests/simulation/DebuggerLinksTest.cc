@@ -122,9 +122,9 @@ TEST_F(DebuggerLinksTest, ANewLevelFromTheWindowSelectsTheFrame) {
     newRequests();
     // Past the end of the stack: still asked.
     set(document, SimInterfaces::CurrentStackLevel, "5");
-    EXPECT_EQ(newRequests(),
-              Lines{"::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy "
-                    "{::v2::gdb::stop_and_eval_and_keep_state {::gdb_immediate {frame 5}}} 1} 0"});
+    EXPECT_EQ(newRequests(), Lines{"::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy "
+                                   "{::v2::gdb::stop_and_eval_and_keep_state "
+                                   "{::v2::gdb::v2_entry::select_frame 5}} 1} 0"});
     discharge();
     EXPECT_EQ(var(document, SimInterfaces::CurrentFileAndLine), "0");
     // The same value again starts nothing; the debugger's own level is not

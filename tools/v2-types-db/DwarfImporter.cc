@@ -254,6 +254,24 @@ class Importer {
         return dwarf_attr_integrate(die, attribute, &a) != nullptr &&
                dwarf_formudata(&a, &value) == 0;
     }
+    // An array bound: signed only in the signed form (DW_FORM_sdata,
+    // DW_FORM_implicit_const); a plain constant is the index type's, which
+    // g++ makes unsigned (libdw's formsdata would take the upper bound 255
+    // of a 256-element array, one byte 0xff, for -1).
+    bool boundValue(Dwarf_Die* die, unsigned attribute, int64_t& value) {
+        Dwarf_Attribute a;
+        if (dwarf_attr(die, attribute, &a) == nullptr) return false;
+        if (dwarf_whatform(&a) == DW_FORM_sdata || dwarf_whatform(&a) == DW_FORM_implicit_const) {
+            Dwarf_Sword sword = 0;
+            if (dwarf_formsdata(&a, &sword) != 0) return false;
+            value = sword;
+            return true;
+        }
+        Dwarf_Word word = 0;
+        if (dwarf_formudata(&a, &word) != 0) return false;
+        value = int64_t(word);
+        return true;
+    }
     // The linkage name (through specifications), else the name.
     const char* linkageName(Dwarf_Die* die) {
         Dwarf_Attribute a;
@@ -1325,14 +1343,12 @@ void Importer::makeArray(Dwarf_Die* die) {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         const uint64_t key = i == 0 ? offset : kInnerDimensionKey + (uint64_t(i) << 40) + offset;
         const uint64_t innerKey = kInnerDimensionKey + (uint64_t(i + 1) << 40) + offset;
-        Dwarf_Sword low = 0;
-        Dwarf_Attribute a;
-        if (dwarf_attr(&ranges[i], DW_AT_lower_bound, &a) != nullptr) dwarf_formsdata(&a, &low);
-        int64_t high = int64_t(low) - 1;  // unknown or zero extent
+        int64_t low = 0;
+        boundValue(&ranges[i], DW_AT_lower_bound, low);
+        int64_t high = low - 1;  // unknown or zero extent
         Dwarf_Word count = 0;
-        Dwarf_Sword upper = 0;
-        if (dwarf_attr(&ranges[i], DW_AT_upper_bound, &a) != nullptr &&
-            dwarf_formsdata(&a, &upper) == 0) {
+        int64_t upper = 0;
+        if (boundValue(&ranges[i], DW_AT_upper_bound, upper)) {
             high = upper;
         } else if (unsignedValue(&ranges[i], DW_AT_count, count)) {
             high = int64_t(low) + int64_t(count) - 1;

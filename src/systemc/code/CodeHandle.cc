@@ -56,6 +56,15 @@ bool CodeHandle::mustBeTracedWithParent() const {
     }
 }
 
+const Handle* CodeHandle::getWatchableHandle() const {
+    // A walk up the code handles only: a function on a process's stack is
+    // none, and its parameters read that frame's words.
+    for (const Handle* up = getParentHandle(); dynamic_cast<const CodeHandle*>(up) != nullptr;
+         up = up->getParentHandle())
+        if (dynamic_cast<const MethodHandle*>(up) != nullptr) return nullptr;
+    return Handle::getWatchableHandle();
+}
+
 void CodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
     if (const Handle* parent = getParentHandle()) {
         parent->printVisibleName(out);

@@ -48,6 +48,11 @@ class CodeHandle : public Handle {
     // reference, and a string pointer, say yes; access code 32 (a pointer
     // opened as an array) yes; 19 only for an index handle; others no.
     bool mustBeTracedWithParent() const override;
+    // Null below a method (its parameters, return value and call record,
+    // and their parts): their addresses are those of a traced call's
+    // record, which the program fills while the call runs, and a stop of
+    // the debugger reads none of them. Else the base's.
+    const Handle* getWatchableHandle() const override;
     // The parent's visible name and "." when the parent is a handle, then
     // the simple visible name.
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;

@@ -32,6 +32,7 @@
 #include "systemc/code/StlSizeHandle.h"
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/TlmFifoHandle.h"
+#include "types/CppTypeName.h"
 #include "types/TypesData.h"
 #include "types/VariablePointer.h"
 #include "ui/design/DesignHandleVisitor.h"
@@ -389,6 +390,16 @@ class SetHandleColumnData : public DesignHandleVisitor {
         setTypeTagAndPosition(type);
     }
     void visitMethodHandle(const sc::MethodHandle* h) override;
+    // A method's parameter has its type alone: a method that does not run
+    // has no values of them.
+    void visitParameterHandle(const sc::ParameterHandle* h) override {
+        set("Kind", "parameter");
+        setCppType(h->getTypePointer());
+    }
+    void visitIndexHandle(const sc::IndexHandle* h) override {
+        set("Kind", "element");
+        setCppType(h->getTypePointer());
+    }
     void visitFieldHandle(const sc::FieldHandle*) override { set("Kind", "field"); }
     void visitDerefHandle(const sc::DerefHandle*) override { set("Kind", "pointer"); }
     void visitStlSizeHandle(const sc::StlSizeHandle*) override {
@@ -427,6 +438,11 @@ class SetHandleColumnData : public DesignHandleVisitor {
         if (file.isNull() || file.c_str()[0] == 0) return;
         set("File", file);
         set("Line", TclObject(line));
+    }
+    // "Type" the type as C++ declares it ("const Totals [2]").
+    void setCppType(const types::TypePointer& type) {
+        const std::string name = types::cppTypeName(type);
+        set("Type", name.c_str());
     }
     // "Type" the tag and the type's position, for a compound type.
     void setTypeTagAndPosition(types::TypePointer type) {
@@ -472,12 +488,8 @@ void SetHandleColumnData::visitProcessHandle(const sc::ProcessHandle* h) {
 void SetHandleColumnData::visitGlobalVariableHandle(const sc::GlobalVariableHandle* h) {
     set("Kind", "variable");
     const types::VariablePointer& variable = h->getVariablePointer();
-    types::TypePointer type = variable.getVariableTypePointer();
-    // A variable of a class type shows the class's name as stored, any
-    // other its type as the source spells it ("int", "const char*").
-    String typeName =
-        type.isCompoundTypePointer() ? type.getTypePhysicalName() : type.getTypeVisibleName();
-    set("Type", typeName.isNull() ? String("") : typeName);
+    // Its type as C++ declares it ("Totals", "const Totals [2]").
+    setCppType(variable.getVariableTypePointer());
     const String file = variable.getFileName();
     set("File", file.isNull() ? String("") : file);
     set("Line", TclObject((unsigned long)variable.getLine()));

@@ -60,7 +60,8 @@
 // watched signal when its value changes in the update phase (reason Event,
 // the event in the state: the signal's value-changed event when SystemC
 // made it, else null; no actual process), and another primitive channel
-// when its default event triggers. Nothing is added to the design, so a
+// when its default event triggers; telva_v2_control_watched names the
+// event or channel it stopped for. Nothing is added to the design, so a
 // watch changes neither the program's processes nor its delta cycles.
 // Watches written while the program is stopped take effect at the next
 // slice or stop of the library; a removed watch stops nothing from then
@@ -247,6 +248,18 @@ extern struct telva_v2_control_process_breaks telva_v2_control_process_breaks;
 // copies the new value (m_new_val) into the current one (m_cur_val): a
 // reader of that signal's value at the stop reads its new value.
 extern const void* telva_v2_control_updating;
+
+// What an event stop was made for, for the debugger to name the stop as
+// the breakpoint is named: the kind of object the watch was resolved to
+// (TELVA_V2_WATCH_EVENT, an event; TELVA_V2_WATCH_CHANNEL, a primitive
+// channel: a signal's update, a FIFO's, another channel's default event) and
+// its SystemC name; {0, null} at every other time. Layout fixed (32-bit
+// program): 0 kind, 4 name (NUL-terminated).
+struct telva_v2_control_watched {
+    uint32_t kind;
+    const char* name;
+};
+extern struct telva_v2_control_watched telva_v2_control_watched;
 
 // 1 (written by the debugger): telva_v2_control_stop stops the program with
 // its trap instruction; 0 (the program's start): it only returns, for a

@@ -19,6 +19,7 @@ extern "C" {
 
 struct telva_v2_control_watch telva_v2_control_watch = {0, 0, {}, {}};
 const void* telva_v2_control_updating = nullptr;
+struct telva_v2_control_watched telva_v2_control_watched = {0, nullptr};
 
 uint32_t telva_v2_name_key(const char* name) {
     uint32_t hash = 2166136261u;
@@ -57,6 +58,22 @@ std::map<const sc_core::sc_signal_channel*, Watched>& watchedSignals() {
 std::map<const sc_core::sc_event*, const sc_core::sc_object*>& fifoEvents() {
     static std::map<const sc_core::sc_event*, const sc_core::sc_object*> events;
     return events;
+}
+
+// The channel of each watched default event of another primitive channel.
+std::map<const sc_core::sc_event*, const sc_core::sc_object*>& channelEvents() {
+    static std::map<const sc_core::sc_event*, const sc_core::sc_object*> events;
+    return events;
+}
+
+// The event stop of a watch, telling the debugger what it was resolved to:
+// `kind` (an event or a channel) and that object's SystemC `name`.
+void stopWatched(uint32_t kind, const char* name) {
+    telva_v2_control_watched.kind = kind;
+    telva_v2_control_watched.name = name;
+    stopForDebugger(TELVA_V2_STOP_EVENT);
+    telva_v2_control_watched.kind = 0;
+    telva_v2_control_watched.name = nullptr;
 }
 
 // Whether anything was ever resolved: the library's triggers and updates
@@ -118,8 +135,10 @@ void watchChannel(const sc_core::sc_object* object, uint32_t kind, uint64_t key)
         watch(read, kind, key);
         return;
     }
-    if (auto* channel = dynamic_cast<const sc_core::sc_interface*>(object))
+    if (auto* channel = dynamic_cast<const sc_core::sc_interface*>(object)) {
+        channelEvents()[&channel->default_event()] = object;
         watch(&channel->default_event(), kind, key);
+    }
 }
 
 // The events and objects of the design whose name has `key`.
@@ -206,6 +225,7 @@ void eventTriggered(const sc_core::sc_event* event) {
         return;
     // A FIFO both written and read in a delta cycle stops once there.
     auto fifo = fifoEvents().find(event);
+    const sc_core::sc_object* channel = nullptr;
     if (fifo != fifoEvents().end()) {
         static const sc_core::sc_object* lastFifo = nullptr;
         static sc_dt::uint64 lastDelta = 0;
@@ -213,9 +233,16 @@ void eventTriggered(const sc_core::sc_event* event) {
         if (fifo->second == lastFifo && delta == lastDelta) return;
         lastFifo = fifo->second;
         lastDelta = delta;
+        channel = fifo->second;
+    } else {
+        auto owner = channelEvents().find(event);
+        if (owner != channelEvents().end()) channel = owner->second;
     }
     telva_v2_control_state.event = event;
-    stopForDebugger(TELVA_V2_STOP_EVENT);
+    if (channel != nullptr)
+        stopWatched(TELVA_V2_WATCH_CHANNEL, channel->name());
+    else
+        stopWatched(TELVA_V2_WATCH_EVENT, event->name());
 }
 
 void signalUpdated(const sc_core::sc_signal_channel* signal) {
@@ -226,7 +253,7 @@ void signalUpdated(const sc_core::sc_signal_channel* signal) {
     telva_v2_control_state.event = SignalPeek::changeEvent(signal);
     // The value this update writes is still only the signal's new value.
     telva_v2_control_updating = dynamic_cast<const void*>(signal);
-    stopForDebugger(TELVA_V2_STOP_EVENT);
+    stopWatched(TELVA_V2_WATCH_CHANNEL, signal->name());
     telva_v2_control_updating = nullptr;
 }
 

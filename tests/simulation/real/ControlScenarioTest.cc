@@ -40,8 +40,10 @@ TEST_F(ControlScenarioTest, Scenario) {
         gdbPid = gdb->getGdbPid();
         qemu = gdb->getTargetId();
         EXPECT_EQ(text(lastStop(gdb)), "elaborated 0 0 {}") << log();
+        // The stack is the program's: it begins at SystemC's frame that the
+        // run-time's stop hooks into, none of the run-time's shown.
         EXPECT_EQ(gdb->getCurrentStack().getFrame(0).function.c_str(),
-                  std::string("telva_v2_control_stop"));
+                  std::string("sc_core::sc_module::start_simulation()"));
         EXPECT_EQ(text(gdb->gdb_cmd_ex("info breakpoints", true)),
                   "No breakpoints or watchpoints.\n")
             << "the control's breakpoint is internal";

@@ -126,15 +126,18 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(stop.getElement(1).getLongLong(-1), before + 10000) << text(stop);
         EXPECT_STREQ(gdb->getActualCurrentProcessPath().c_str(), "top.initiator.tick");
         // The run-time's hook, called as SystemC hands the method the
-        // processor: its run_process is on the stack, the method's own code
-        // is not yet.
+        // processor: the method's own code has no frame yet, and the stack
+        // begins with the function it is about to enter (address 0), then
+        // SystemC's frames; none of the run-time's.
         const auto& stack = gdb->getCurrentStack();
-        EXPECT_EQ(std::string(stack.getFrame(0).function.c_str()), "telva_v2_control_stop");
+        EXPECT_EQ(std::string(stack.getFrame(0).function.c_str()), "Initiator::tick");
+        EXPECT_EQ(std::string(stack.getFrame(0).address.c_str()), "0x0");
         std::string functions;
-        for (int i = 0; i < stack.getFrameCount(); ++i)
+        for (int i = 1; i < stack.getFrameCount(); ++i)
             functions += std::string(stack.getFrame(i).function.c_str()) + "\n";
-        EXPECT_NE(functions.find("run_process"), std::string::npos) << functions;
+        EXPECT_NE(functions.find("sc_core::sc_simcontext::crunch"), std::string::npos) << functions;
         EXPECT_EQ(functions.find("tick"), std::string::npos) << functions;
+        EXPECT_EQ(functions.find("telva_v2_"), std::string::npos) << functions;
         // The program stopped itself with its trap, which is no signal of
         // the program's, and gdb keeps no breakpoint on the hook (each one
         // inserted or removed makes qemu translate the program again).

@@ -299,7 +299,9 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     ASSERT_EQ(stops.size(), 9u) << run.out;
     EXPECT_EQ(stops[0], "stop elaborated time 0 delta 0 process -");
     EXPECT_EQ(stops[2].find("stop time time 50000 delta "), 0u) << stops[2];
-    EXPECT_EQ(stops[3].find("frame 0 telva_v2_control_stop "), 0u) << stops[3];
+    // The stack begins where the program stands, SystemC's sc_start, not
+    // in the run-time's stop.
+    EXPECT_EQ(stops[3].find("frame 0 sc_core::sc_start "), 0u) << stops[3];
     EXPECT_EQ(stops[4].find("stop delta time 50000 delta "), 0u) << stops[4];
     EXPECT_EQ(stops[6].find("stop timestep time 50500 delta "), 0u) << stops[6];
     EXPECT_EQ(stops[8], "end status 0");
@@ -420,8 +422,10 @@ TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
     EXPECT_TRUE(first >= 50000 && first <= 55000) << first;
     EXPECT_EQ(second, first + 5000);
     // The stop is the run-time's, on the thread's own stack as it comes back
-    // from its wait.
-    EXPECT_NE(run.out.find("frame 0 telva_v2_control_stop "), std::string::npos) << run.out;
+    // from its wait: its stack begins in SystemC's wait, none of the
+    // run-time's frames shown.
+    EXPECT_NE(run.out.find("frame 0 sc_core::wait("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("telva_v2_control_stop"), std::string::npos) << run.out;
     EXPECT_TRUE(leftInTmp().empty());
 }
 
@@ -484,7 +488,7 @@ TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
     ASSERT_EQ(lines.size(), 9u) << run.out;
     // Stopped in sc_main (unprinted), after elaboration, then 10 ns on.
     EXPECT_EQ(lines[0], "stop elaborated time 0 delta 0 process -");
-    EXPECT_EQ(lines[1].find("frame 0 telva_v2_control_stop "), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("frame 0 sc_core::sc_module::start_simulation() "), 0u) << lines[1];
     EXPECT_EQ(lines[2].find("stop time time 10000 delta "), 0u) << lines[2];
     // The options in the session's parameters.
     EXPECT_EQ(lines[4].find("-executable " + std::string(V2_CONTROL_CHECK) + " "), 0u);

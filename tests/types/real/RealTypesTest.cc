@@ -113,6 +113,13 @@ TEST_F(RealTypesTest, ClassLayoutsAreTheCompilers) {
             if (r[0] == "static") continue;
             const unsigned long bitpos = std::stoul(r[6]), bits = std::stoul(r[8]);
             const unsigned long position = field.computeFieldLocation(0);
+            // The field's type is as large as gdb's: an array's bounds as
+            // stored (char bytes[200], whose upper bound is one byte 0xc7).
+            // A flexible array member has no extent (gdb answers nonsense).
+            const unsigned long size = std::stoul(r[10]);
+            if (size <= 0xFFFFFFFFul) {
+                EXPECT_EQ(size, field.getFieldTypePointer().getTypeSize()) << r[1] << " " << r[2];
+            }
             if (bits == 0) {
                 EXPECT_EQ(std::stoul(r[4]), position) << r[1] << " " << r[2];
             } else {

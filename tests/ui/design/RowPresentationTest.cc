@@ -458,26 +458,58 @@ TEST_F(RowPresentationTest, CodeAttributesShowThePictureOfTheirName) {
     EXPECT_EQ(column(rows[0], "Type"), "top:clock");
 }
 
-// Global variables show their type: its physical name when it is a class,
-// else as the source spells it; and their declaration.
+// Global variables show their type as C++ declares it and gdb's whatis
+// names it (a class by its demangled name, never its stored one; a
+// qualifier once, also on an array of qualified elements; an array after
+// its element, its bounds read as stored, 256 elements too), and their
+// declaration; an array's elements their element type.
 TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
-    types->variable("gv", "gv", "i", "/src/g.cc", 3, {0x03, 0x00, 0x20, 0x00, 0x00});
-    types->variable("gt", "gt", "3Top", "/src/g.cc", 9, {0x03, 0x00, 0x30, 0x00, 0x00});
+    types->builtin(Type::kInt, "s", 2);
+    types->builtin(Type::kInt, "h", 1, true);
+    types->builtin(Type::kInt, "c", 1);
+    types->referring(Type::kConst, "K3Top", "3Top");
+    types->array("A2_K3Top", "K3Top", 0, 1);
+    types->referring(Type::kConst, "KA2_K3Top", "A2_K3Top");
+    types->array("A4_s", "s", 0, 3);
+    types->array("A256_h", "h", 0, 255);
+    types->referring(Type::kConst, "Kc", "c");
+    types->pointer("PKc", "Kc");
+    types->referring(Type::kConst, "KPKc", "PKc");
+    const struct {
+        const char* name;
+        const char* type;
+        const char* shown;
+    } cases[] = {
+        {"gv", "i", "int"},
+        {"gt", "3Top", "Top"},
+        {"gl", "KA2_K3Top", "const Top [2]"},
+        {"gs", "A4_s", "short [4]"},
+        {"gb", "A256_h", "unsigned char [256]"},
+        {"gp", "PKc", "const char *"},
+        {"gk", "KPKc", "const char * const"},
+    };
+    uint8_t address = 0x20;
+    for (const auto& c : cases) {
+        types->variable(c.name, c.name, c.type, "/src/g.cc", 3, {0x03, 0x00, address, 0x00, 0x00});
+        address = uint8_t(address + 0x10);
+    }
     Document* document = simulation("design D separator . type 3Top addr 0x800\n");
     ASSERT_NE(introspection, nullptr);
-    const Handle* gv =
-        childOfClass<_jyx_telva_v2::systemc::GlobalVariableHandle>(introspection->getDesignRoot());
-    ASSERT_NE(gv, nullptr);
-    const Handle* gt = child(introspection->getDesignRoot(), "gt");
-    ASSERT_NE(gt, nullptr);
-    std::vector<NodeObject*> rows = rowsOf(document, {gv, gt});
-    EXPECT_EQ(icons(rows[0]), "data_member");
-    EXPECT_EQ(column(rows[0], "Kind"), "variable");
-    EXPECT_EQ(column(rows[0], "Type"), "int");
-    EXPECT_EQ(column(rows[0], "File"), "/src/g.cc");
-    EXPECT_EQ(column(rows[0], "Line"), "3");
-    EXPECT_EQ(column(rows[1], "Type"), "3Top");
-    EXPECT_EQ(column(rows[1], "Line"), "9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Handle* global = child(introspection->getDesignRoot(), c.name);
+        ASSERT_NE(global, nullptr);
+        NodeObject* row = rowsOf(document, {global})[0];
+        EXPECT_EQ(column(row, "Kind"), "variable");
+        EXPECT_EQ(column(row, "Type"), c.shown);
+        EXPECT_EQ(column(row, "File"), "/src/g.cc");
+        EXPECT_EQ(column(row, "Line"), "3");
+    }
+    const Handle* element = child(child(introspection->getDesignRoot(), "gs"), "gs[2]");
+    ASSERT_NE(element, nullptr);
+    NodeObject* row = rowsOf(document, {element})[0];
+    EXPECT_EQ(column(row, "Kind"), "element");
+    EXPECT_EQ(column(row, "Type"), "short");
 }
 
 TEST_F(RowPresentationTest, ARowWithoutHandleIsTheBareRoot) {

@@ -403,6 +403,29 @@ TEST_F(RowWatchTest, RowsOutOfViewAskOnceTheyComeIntoView) {
     EXPECT_TRUE(sizeRow->isWatchRequestRelevant());
 }
 
+// A row made after the widget told its view (a folder opened whose rows fit
+// in it: the widget's scroll bar does not move, and it tells nothing more)
+// asks at once, until the widget tells a view without it.
+TEST_F(RowWatchTest, RowsMadeAfterTheViewWasToldAsk) {
+    Document* document = simulation(kWatchDesign);
+    ASSERT_NE(introspection, nullptr);
+    auto* seen = new HandleNodeObject(document, node("top.e2"));
+    Document* treeDocument = showRows({seen});
+    auto* tree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(treeDocument).getTreeObject();
+    ASSERT_NE(tree, nullptr);
+    tree->setViewRows({unsigned(seen->getNodeId())});
+    auto* opened = new HandleNodeObject(document, node("top.e1"));
+    hosts.back()->rows.emplace_back(opened);
+    _jyx_telva_tcl::dynamic_tree::Node root(treeDocument);
+    root.createChildren(root.getNodeObject());
+    ASSERT_GT(opened->getNodeId(), seen->getNodeId());
+    opened->getLabel();
+    EXPECT_TRUE(opened->isRequestPlaced());
+    EXPECT_TRUE(opened->isWatchRequestRelevant());
+    tree->setViewRows({unsigned(seen->getNodeId())});
+    EXPECT_FALSE(opened->isWatchRequestRelevant());
+}
+
 // A size value resizes the container up to its limit (10^6 for a TLM FIFO,
 // 10^9 for the others), read in the row's radix; ">..." counts 100000; the
 // descriptors the root reports are traced.

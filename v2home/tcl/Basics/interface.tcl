@@ -197,6 +197,7 @@ called pelmar_gdb_stop                                         gdb:commands     
 called ::v2::gdb::sendSIGINT                                   gdb:commands     debugger
 called ::v2::gdb::next_software_instruction_cmd                gdb:commands     debugger
 called ::v2::gdb::v2_entry::until                              gdb:commands     debugger
+called ::v2::gdb::v2_entry::select_frame                       gdb:commands     debugger
 called ::v2::gdb::v2_entry::kill_target                        gdb:commands     debugger
 called pelmar_start_simulation                                 gdb:start        debugger
 called ::v2::gdb::reuse_gdb_for_simulation                     gdb:start        debugger

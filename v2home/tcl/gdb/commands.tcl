@@ -50,6 +50,12 @@
 #       the program runs until line COUNT of it
 #   ::v2::gdb::v2_entry::kill_target
 #       kills the program (and qemu) and reports that it is gone
+#   ::v2::gdb::v2_entry::select_frame INDEX
+#       selects the frame the program was last told of at INDEX of its
+#       stack (the stack without the run-time's frames, numbered from 0:
+#       gdb_stack), as gdb's `frame` selects one, on the stack of the
+#       process the user looks at; the function a process is about to
+#       enter stands for the frame below it
 
 namespace eval ::gdb::commands {
     # The words of the lines that set the program going.
@@ -227,6 +233,13 @@ proc ::v2::gdb::v2_entry::until {location count} {
     ::gdb::control::step_begins -place
     gdb_program until $location $count
     return
+}
+
+proc ::v2::gdb::v2_entry::select_frame {index} {
+    if {![string is integer -strict $index]} {
+        return -code error "A frame's index is an integer, not \"$index\"."
+    }
+    return [::gdb_immediate "frame [gdb_stack level $index]"]
 }
 
 proc ::v2::gdb::v2_entry::kill_target {} {

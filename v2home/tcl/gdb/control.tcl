@@ -112,6 +112,9 @@
 #       before one); REASON "process" for a stop as a process starts,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
+#   ::gdb::control::before_entry
+#       1 while the program stands at the control's process stop (before
+#       that process's own code goes on), else 0
 #   ::gdb::control::reported_stop
 #       the same of the stop the program last heard of, when it was the
 #       control's; empty when it was gdb's own (a
@@ -246,6 +249,10 @@ proc ::gdb::control::Reset {} {
     # The recording position the state block held at the control's last
     # stop (offset 68, read with the stop).
     variable stopPosition 0
+    # What the control's last stop was made for at an event stop: {KIND
+    # NAME} (Control.h's telva_v2_control_watched: 1 an event, 3 a
+    # channel); empty at another stop or when the program does not say.
+    variable stopWatched {}
     # The spawned table's count and {LAST_EVENT} the state block held at
     # the control's last stop; "" when its block had none (version 1).
     variable stopSpawned ""
@@ -970,6 +977,11 @@ proc ::gdb::control::last_stop {} {
     return $lastStop
 }
 
+proc ::gdb::control::before_entry {} {
+    variable lastStop
+    return [expr {[AtReadStop] && [lindex $lastStop 0] eq "process" && [gdb_program alive]}]
+}
+
 # Reads the state block after a stop; empty when the stop is not in the
 # hook. The whole block in one read (Control.h: 0 version, 4 reason, 8
 # time, 16 delta, 24 the actual process's name, 28 stops, 68 the
@@ -1021,7 +1033,25 @@ proc ::gdb::control::ReadStop {} {
         # What else the stop says is told; the name is not.
         puts stderr "telva_gdb: the run-time's process name is unreadable"
     }
+    variable stopWatched {}
+    if {$reason eq "event"} {
+        set stopWatched [Watched]
+    }
     return [list $reason $time $delta $process]
+}
+
+# What the event stop the program stands at was made for: {KIND NAME}, read
+# in one memory read (Control.h's telva_v2_control_watched: 0 kind, 4 the
+# name's address; little-endian) and the name as the process name is read;
+# empty when the program has no such block or it cannot be read.
+proc ::gdb::control::Watched {} {
+    set address [block_address telva_v2_control_watched]
+    if {$address eq "" || [catch {gdb_read_mem $address 8} bytes] ||
+        [binary scan $bytes iuiu kind name] != 2 || $kind ni {1 3} || $name == 0 ||
+        [catch {CString $name} text]} {
+        return {}
+    }
+    return [list $kind $text]
 }
 
 # Whether the control's stop read last is where the program still stands.
@@ -1226,10 +1256,13 @@ namespace eval ::gdb::control {
 # (gdb's own report of the trap is held back, telva_host/output.py): a
 # process stop with the process's name and where the process stands in
 # its own code ("Process top.p.run, Module::run (this=0x...) at FILE:LINE"
-# and the line), any other with its label, time and delta cycle ("Time
-# breakpoint, time 20 ns, delta 3").
+# and the line), an event or channel stop with the breakpoint's kind and
+# object ("Channel breakpoint top.flag, time 14 ns, delta 23"), any other
+# with its label, time and delta cycle ("Time breakpoint, time 20 ns,
+# delta 3").
 proc ::gdb::control::ConsoleStop {stop} {
     variable consoleLabels
+    variable stopWatched
     lassign $stop reason time delta process
     if {$reason eq "process"} {
         set place ""
@@ -1241,6 +1274,12 @@ proc ::gdb::control::ConsoleStop {stop} {
     } else {
         set label [expr {[dict exists $consoleLabels $reason] ?
                          [dict get $consoleLabels $reason] : "Stopped"}]
+        if {$reason eq "event" && $stopWatched ne ""} {
+            # Named as the Breakpoints tab names the breakpoint ("channel
+            # top.flag").
+            lassign $stopWatched kind name
+            set label "[expr {$kind == 3 ? "Channel" : "Event"}] breakpoint $name"
+        }
         set text "\n$label, time [TimeText $time], delta $delta"
     }
     catch {

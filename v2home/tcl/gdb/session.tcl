@@ -277,7 +277,7 @@ proc ::gdb::session::StopText {} {
     }
     set location ""
     catch {set location [gdb_execute frame]}
-    regsub {^#0\s+} $location "" location
+    regsub {^#[0-9]+\s+} $location "" location
     if {$reason eq "breakpoint" && [string is integer -strict $detail] && $detail > 0} {
         append text "Breakpoint $detail, "
     }
@@ -465,6 +465,9 @@ proc ::gdb::session::Stopped {} {
     if {[catch {::gdb::spawned::report} message]} {
         puts stderr "telva_gdb: $message"
     }
+    # The stop shows the program where it stands, not the run-time's stop:
+    # the innermost frame of the program's own or SystemC's is selected.
+    catch {gdb_stack select}
     ReportWhere
     ::gdb::varobjs::report
     variable stopAnswers
@@ -588,7 +591,13 @@ proc ::gdb::session::report_status {{targetAlive ""}} {
     if {$targetAlive eq ""} {
         set targetAlive [gdb_program alive]
     }
-    lassign [expr {$targetAlive ? [gdb_stack] : {0 -1 {}}}] tid level frames
+    # At a process stop before the process entered its function, the stack
+    # begins with that function, as the console's report of the stop.
+    set stack {0 -1 {}}
+    if {$targetAlive} {
+        set stack [expr {[::gdb::control::before_entry] ? [gdb_stack -entry] : [gdb_stack]}]
+    }
+    lassign $stack tid level frames
     set kept [KeptFrames $lastFrames $frames]
     set lastFrames $frames
     set actual [::gdb::control::actual_process]

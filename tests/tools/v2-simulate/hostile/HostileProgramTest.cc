@@ -411,8 +411,8 @@ TEST_F(HostileProgramTest, TheControlsTrapIsNeverReportedWhateverThreadTakesIt) 
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         size_t next = 0;
         for (const std::string& line : testsupport::lines(run.out)) {
-            // The tool's own frame lines name the run-time's frames; the
-            // console's report does not.
+            // The tool's own frame lines (the stack, checked with the
+            // program's frames) aside: the console's report of the stop.
             if (line.rfind("frame ", 0) == 0) continue;
             EXPECT_FALSE(has(line, "received signal SIGTRAP")) << run.out;
             EXPECT_NE(line.rfind("telva_v2_control_stop", 0), 0u) << run.out;

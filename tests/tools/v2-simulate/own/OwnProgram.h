@@ -1,8 +1,8 @@
-// The user's own programs (programs/pipeline.cc, programs/kinds.cc): a
-// run alone, under the tool (v2_simulate) and under plain gdb attached to
-// qemu-i386's stub, for the tests that compare what the tool says with what
-// gdb says and what a traced run recorded with what the program recorded
-// itself.
+// The user's own programs (programs/pipeline.cc, programs/kinds.cc,
+// programs/spawner.cc, programs/soc.cc): a run alone, under the tool
+// (v2_simulate) and under plain gdb attached to qemu-i386's stub, for the
+// tests that compare what the tool says with what gdb says and what a
+// traced run recorded with what the program recorded itself.
 #ifndef TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 #define TESTS_TOOLS_V2_SIMULATE_OWN_OWNPROGRAM_H
 
@@ -34,6 +34,17 @@ inline const std::string& source() {
     return path;
 }
 
+// The system on a chip (programs/soc.cc) and its source.
+inline const std::string& socProgram() {
+    static const std::string path = V2_SOC_PROGRAM;
+    return path;
+}
+
+inline const std::string& socSource() {
+    static const std::string path = V2_SOC_SOURCE;
+    return path;
+}
+
 // The line of the program's source (`file`: the pipeline's unless given)
 // that holds "line-mark: MARK"; 0 when none does.
 inline int lineOf(const std::string& mark, const std::string& file = source()) {
@@ -50,6 +61,17 @@ inline std::vector<std::string> linesWith(const std::string& text, const std::st
     for (const std::string& line : testsupport::lines(text))
         if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
     return found;
+}
+
+// gdb's answers "$N = VALUE" in order.
+inline std::vector<std::string> gdbValues(const std::string& out) {
+    std::vector<std::string> values;
+    for (const std::string& line : testsupport::lines(out)) {
+        const size_t equals = line.find(" = ");
+        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
+            values.push_back(line.substr(equals + 3));
+    }
+    return values;
 }
 
 // The program's own record of what changed ("flag T V", "level T V",
@@ -143,7 +165,7 @@ class OwnProgramTest : public ::testing::Test {
     // not load libstdc++'s printers by itself as it does for a native
     // program: they are registered first, so that a vector prints as a
     // user's gdb prints it.
-    ProgramRun plainGdb(const std::string& script) {
+    ProgramRun plainGdb(const std::string& script, const std::string& executable = program()) {
         const std::string socket = dir.path("gdbstub");
         const std::string file = dir.path("plain.gdb");
         EXPECT_TRUE(testsupport::writeFile(

@@ -47,8 +47,8 @@ std::vector<Stop> stopsOf(const std::string& out) {
             "Program received signal", "telva_v2_control_stop",
             // The console's report of the stop.
             "Process ", "Elaboration done, ", "Time breakpoint, ", "Delta cycle step, ",
-            "Time step, ", "Simulation ended, ", "Software instruction, ", "Event breakpoint, ",
-            "Start, ", "Stopped, "};
+            "Time step, ", "Simulation ended, ", "Software instruction, ", "Event breakpoint ",
+            "Channel breakpoint ", "Start, ", "Stopped, "};
         bool skip = !open || line.empty() ||
                     (line[0] >= '0' && line[0] <= '9' && line.find('\t') != std::string::npos);
         for (const char* prefix : noise) skip = skip || line.rfind(prefix, 0) == 0;
@@ -61,17 +61,6 @@ std::vector<Stop> stopsOf(const std::string& out) {
 // $top: gdb unwinds no further than the SystemC library's frames, which it
 // has no symbols of, so a process's stop never reaches sc_main's frame.
 const std::string kTopInGdb = "break sc_main\ncontinue\nset $top = &top\n";
-
-// gdb's answers "$N = VALUE" in order.
-std::vector<std::string> gdbValues(const std::string& out) {
-    std::vector<std::string> values;
-    for (const std::string& line : testsupport::lines(out)) {
-        const size_t equals = line.find(" = ");
-        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
-            values.push_back(line.substr(equals + 3));
-    }
-    return values;
-}
 
 // At the stops of a breakpoint on top.flag the program is in the flag's
 // update: SystemC has told the change and not yet copied the new value

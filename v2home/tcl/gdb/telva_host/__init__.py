@@ -69,11 +69,20 @@
 #                                  the function whose code is [START, END)
 #   gdb_execute LINE               runs the gdb command LINE; its output
 #                                  (gdb's error is the Tcl error)
-#   gdb_stack                      {TID LEVEL FRAMES}: the selected thread,
+#   gdb_stack ?-entry?             {TID LEVEL FRAMES}: the selected thread,
 #                                  the selected frame's level and the frames
 #                                  innermost first, each {TID ADDRESS
-#                                  FUNCTION FILE LINE} (at most 10000);
-#                                  {0 -1 {}} without a stopped thread
+#                                  FUNCTION FILE LINE} (at most 10000),
+#                                  without the run-time library's frames
+#                                  (state.py), numbered from 0; {0 -1 {}}
+#                                  without a stopped thread. With -entry,
+#                                  at a stop before a process entered its
+#                                  function (a method, a thread's first
+#                                  run), that function first, at address 0
+#   gdb_stack select               at a stop: gdb selects the innermost
+#                                  frame gdb_stack shows
+#   gdb_stack level INDEX          gdb's level (`frame N`) of the frame the
+#                                  last gdb_stack showed at INDEX
 #   gdb_current_process            the SystemC name of the process the
 #                                  program is running (sc_simcontext's
 #                                  m_curr_proc_info); empty when there is

@@ -9,7 +9,7 @@ from .elf import C_STRING_LIMIT, one_line, read_c_string
 from .interp import Interpreter
 from .linkmap import LINK_MAP
 from .process import current_process
-from .state import breakpoint_records, stack
+from .state import SHOWN, breakpoint_records, select_shown, stack
 from .target import TARGET, Target
 from .varobjs import VAROBJS
 from . import view
@@ -52,7 +52,7 @@ class TclHost(Interpreter):
         self.define("gdb_dwarf_address", self.dwarf_address)
         self.define("gdb_frame_address", self.frame_address)
         self.define("gdb_execute", self.execute)
-        self.define("gdb_stack", lambda words: self.obj(stack()))
+        self.define("gdb_stack", self.stack)
         self.define("gdb_current_process", lambda words: self.obj(current_process()))
         self.define("gdb_breakpoint_records", lambda words: self.obj(breakpoint_records()))
         self.define("gdb_program", self.program)
@@ -242,6 +242,17 @@ class TclHost(Interpreter):
             line = one_line(self.string(words[2]), "A debugger command")
             return self.obj(view.execute(line))
         raise ValueError(usage)
+
+    def stack(self, words):
+        verb = self.string(words[1]) if len(words) > 1 else ""
+        if len(words) == 1 or (verb == "-entry" and len(words) == 2):
+            return self.obj(stack(entry=len(words) == 2))
+        if verb == "select" and len(words) == 2:
+            select_shown()
+            return self.obj("")
+        if verb == "level" and len(words) == 3:
+            return self.obj(SHOWN.level(self.integer(words[2])))
+        raise ValueError('wrong # args: should be "gdb_stack ?-entry? | select | level INDEX"')
 
     def process_entry(self, words):
         verb = self.string(words[1]) if len(words) >= 2 else ""

@@ -7,7 +7,7 @@ import gdb
 from . import lifetime
 from .elf import ElfProgram, ProgramError
 from .process import forget_process_layout
-from .state import DESCRIPTIONS
+from .state import DESCRIPTIONS, RUNTIME
 from .output import OUTPUT
 from .target import TARGET, RunCommand
 from .view import VIEW
@@ -216,6 +216,7 @@ def connect(host):
     # A program started or ended may lie elsewhere (a relocated executable).
     for event in (gdb.events.new_objfile, gdb.events.free_objfile, gdb.events.clear_objfiles):
         event.connect(DESCRIPTIONS.forget)
+        event.connect(RUNTIME.forget)
     for event in (gdb.events.clear_objfiles, gdb.events.new_thread, gdb.events.exited):
         event.connect(forget_process_layout)
         # The process looked at was one of the program that ended.

@@ -355,14 +355,54 @@ def place():
         finally:
             selected.select()
         return re.sub(r"^#[0-9]+\s+(0x[0-9a-fA-F]+ in )?", "", shown)
+    found = function_place(location)
+    return found[0] if found else ""
+
+
+def entry_frame():
+    """The function the process about to run enters, when it has not
+    entered it yet (a method, or a thread's first run), as a frame's
+    [FUNCTION, FILE, LINE] (the name as gdb names a frame's function, the
+    source's full path, the line where a breakpoint on the function
+    stops); [] for a thread that goes on after its wait, or when it cannot
+    be told."""
+    address = running_process()
+    if address == 0:
+        return []
+    location = resume_location(address)
+    if location is None or location.startswith("*"):
+        return []
+    found = function_place(location)
+    return list(found[1:]) if found else []
+
+
+def without_parameters(name):
+    """A function's name as gdb names a frame's: without its parameter list
+    (and what follows it, " const")."""
+    end = name.rfind(")")
+    depth = 0
+    for at in range(end, -1, -1):
+        if name[at] == ")":
+            depth += 1
+        elif name[at] == "(":
+            depth -= 1
+            if depth == 0:
+                return name[:at] if at > 0 else name
+    return name
+
+
+def function_place(location):
+    """(TEXT, FUNCTION, FILE, LINE) of the function named `location` where a
+    breakpoint on it stops (its first line past its prologue): TEXT as gdb
+    shows a stop there ("FUNCTION (ARGS) at FILE:LINE", then the line),
+    FUNCTION as gdb names a frame's, FILE the source's full path; None when
+    it cannot be told."""
     if location in FUNCTION_PLACES:
         return FUNCTION_PLACES[location]
-    # The function's first line past its prologue, as gdb places a
-    # breakpoint on it.
     try:
         probe = gdb.Breakpoint(location, internal=True, temporary=True)
     except (gdb.error, RuntimeError):
-        return ""
+        return None
     try:
         places = probe.locations
         where = gdb.find_pc_line(places[0].address) if places else None
@@ -371,7 +411,7 @@ def place():
     finally:
         probe.delete()
     if where is None or where.symtab is None:
-        return ""
+        return None
     text = "%s at %s:%d\n" % (location, where.symtab.filename, where.line)
     try:
         with open(where.symtab.fullname(), encoding="utf-8", errors="replace") as source:
@@ -381,11 +421,12 @@ def place():
                     break
     except OSError:
         pass
-    FUNCTION_PLACES[location] = text
-    return text
+    found = (text, without_parameters(location), where.symtab.fullname(), where.line)
+    FUNCTION_PLACES[location] = found
+    return found
 
 
-# place's texts of functions (a method's every activation stops at the same
+# function_place's answers (a method's every activation stops at the same
 # place), until the program's symbols change.
 FUNCTION_PLACES = {}
 
