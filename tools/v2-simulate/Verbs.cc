@@ -626,8 +626,8 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
 }
 
 // Whether the design element `socket` (a TLM socket) lies in a TLM tracer
-// of the run-time library: a module of that sub-kind, whose sockets the
-// namespace shows no handle of.
+// of the run-time library: one of the two sockets of a module of that
+// sub-kind.
 bool inTlmTracer(const _jyx_telva_v2::design::DesignElementPointer& socket) {
     if (!socket.isValidDesignElementPointer()) return false;
     const _jyx_telva_v2::design::DesignElementPointer parent =
