@@ -68,7 +68,7 @@ const ModuleCase kEveryChildCases[] = {
     {"port1", true, true},        {"port8", false, false},
     {"export", true, true},       {"tlmexport", false, false},
     {"isock", true, true},        {"tsock", true, true},
-    {"tracer", false, false},     {"reg", true, true},
+    {"tracer", true, true},       {"reg", true, true},
     {"prim", true, true},         {"fifo", true, true},
     {"tlmfifo", true, true},      {"channel", true, true},
     {"event", true, true},        {"attr", true, true},
