@@ -83,6 +83,8 @@ void WatcherModel::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr || !gdb->isAlive() || !gdb->isTargetAlive()) {
         clearResults();
+        if (session != nullptr && session->hasProgramEnded())
+            tellProgramEnded(session->getIntrospection());
         return;
     }
     // The IPC-idle report runs the command again.
@@ -210,6 +212,36 @@ void WatcherModel::clearResults() {
         request->result = String();
         request->valueMissing();
         pendingRequests.push_back(pair);
+    }
+}
+
+void WatcherModel::tellProgramEnded(systemc::Introspection* introspection) {
+    // Taken out first: a reader told may add requests, which wait for the
+    // next discharge.
+    Requests pending;
+    pending.swap(pendingRequests);
+    for (const auto& pair : pending) {
+        ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
+        if (request == nullptr) continue;
+        if (!request->isWatchRequestRelevant()) {
+            dropRequest(request);
+            continue;
+        }
+        // Kept as sent: the next start's first stop asks it again.
+        sentRequests.push_back(pair);
+        // An object with a value (one watch() would ask for) says why it
+        // has none; one without (a module, a socket) still has none.
+        ConstObjRef<systemc::Handle> handle(
+            introspection != nullptr ? introspection->getHandle(nullptr, TclObject(pair.second))
+                                     : nullptr);
+        const systemc::Handle* watchable =
+            handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
+        ConstObjRef<systemc::Handle> heldWatchable(watchable);
+        ObjRef<access::watch::Watch> watch(
+            watchable != nullptr ? watchable->createWatch(request->radix) : nullptr);
+        request->storeResult(watch != nullptr ? kProgramEnded : "");
+        request->valueReady();
+        request->readyResult = request->result;
     }
 }
 

@@ -8,8 +8,15 @@
 // and matches the batch's answer back to the requests in order:
 //
 //   addRequest          appends to `pendingRequests`, schedules the command
-//   run (deferred)      no live debugger: clearResults; IPC busy or nothing
-//                       pending: nothing; else watch
+//   run (deferred)      the program ended (SimulationSession::
+//                       hasProgramEnded): tellProgramEnded; no live
+//                       debugger or program: clearResults; IPC busy or
+//                       nothing pending: nothing; else watch
+//   tellProgramEnded    every pending request gets kProgramEnded when its
+//                       object has a value (watch would make it a watch),
+//                       else the empty text (no value), and valueReady:
+//                       what shows values says why it shows none, nothing
+//                       shows an old one
 //   watch               resolves each pending descriptor to a watch, sends
 //                       {eval ::v2::watch CLEARED BATCH WATCHES} with
 //                       stop_and_eval_and_keep_state; an unresolvable one
@@ -89,6 +96,9 @@ class WatcherModel
 
     static _jyx_telva_object::ModelID<WatcherModel> ID;
 
+    // The value of what showed one, once the program has ended.
+    static constexpr const char* kProgramEnded = "<the program has ended>";
+
     // One reader's request for the value of one object (WatchRequest.h).
     typedef simulation::WatchRequest WatchRequest;
 
@@ -119,6 +129,9 @@ class WatcherModel
     TclObject watchResultsReceivedCallback(const TclObject& arguments);
     // Drops every value and queues the sent requests again.
     void clearResults();
+    // The program has ended: the pending requests answered (see the top),
+    // their objects found in `introspection`.
+    void tellProgramEnded(systemc::Introspection* introspection);
 
     // The deferred command (see the top).
     using FlipFlopObjectLink2::run;

@@ -81,7 +81,7 @@ set enableTable {
     StepToNextDeltaCycleCommand      1       1       0     0
     StepToNextTimeCommand            1       1       0     0
     StepToNextProcessCommand         1       1       0     0
-    UntilCommand                     1       1       1     0
+    UntilCommand                     1       0       0     0
     AddGdbBreakpointCommand          1       1       1     0
     AddBreakOnTimeCommand            1       0       0     0
     AddProcessMethodEventBreakpointsCommand 1 1     0     0
