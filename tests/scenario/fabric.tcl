@@ -59,15 +59,6 @@ proc markedLine {mark} {
     close $channel
     error "no line marked $mark"
 }
-proc picture {name} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
 proc tv {} {
     return [[treeView] component treeview]
 }
@@ -374,32 +365,37 @@ proc scenario {} {
         }
         update idletasks
         pause 500
-        # The name column holds every label shown whole; a label the view
-        # does not show whole is in its row's tooltip.
+        # The name column holds every label shown whole, up to its bound;
+        # a label it or the view does not show whole is in its row's
+        # tooltip.
         set widget [tv]
         set name [lindex [$widget column names] 0]
         set font [$widget cget -font]
         set width [$widget column cget $name -max]
+        set labels 0
         foreach entry [$widget find -visible] {
-            if {[catch {$widget bbox $entry} box] || [llength $box] != 4} {
+            if {[catch {$widget bbox $entry} box] || [llength $box] != 4 ||
+                [catch {$widget bbox -screen $entry} screen] || [llength $screen] != 4} {
                 continue
             }
             set label [rowLabel $entry]
-            set end [expr {[lindex $box 0] + $::v2::ui::design::LabelOffset
-                           + [font measure $font $label]}]
-            if {$end > $width + 2} {
+            set text [font measure $font $label]
+            set end [expr {[lindex $box 0] + $::v2::ui::design::LabelOffset + $text}]
+            set shown [expr {[lindex $screen 0] + $::v2::ui::design::LabelOffset + $text}]
+            if {$end > $width + 2 && $width < $::v2::ui::design::NameAtMost} {
                 error "the name column ($width px) cuts \"$label\" (it ends at $end)"
             }
+            if {($end > $width + 2 || $shown > [winfo width $widget]) &&
+                [string first $label [[treeView] tooltip $entry]] < 0} {
+                error "the tooltip of \"$label\", not shown whole: [[treeView] tooltip $entry]"
+            }
+            incr labels
         }
-        set historyRow [lindex $::valueRows 0]
-        set label [rowLabel $historyRow]
-        if {![string match "history=std::vector of length *" $label]} {
-            error "the history row: $label"
+        if {$labels < 10} {
+            error "$labels labels in view"
         }
-        if {![catch {$widget bbox -screen $historyRow} box] && [llength $box] == 4 &&
-            [lindex $box 0] + $::v2::ui::design::LabelOffset + [font measure $font $label] >
-            [winfo width $widget] && [string first $label [[treeView] tooltip $historyRow]] < 0} {
-            error "the history row's tooltip lacks its label: [[treeView] tooltip $historyRow]"
+        if {![string match "history=std::vector of length *" [rowLabel [lindex $::valueRows 0]]]} {
+            error "the history row: [rowLabel [lindex $::valueRows 0]]"
         }
         picture fabric-tree.png
         # The Watches tab: a value longer than the tab scrolls sideways.
