@@ -524,7 +524,7 @@ class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand
 // "RunProgressCommand": while the program runs, where its simulation
 // stands (the run-time's progress file, simulation/RuntimeControl.h) into
 // RunTime and RunDelta, when it is beyond the last stop's time; nothing at
-// a stop or without a progress written.
+// a stop, in a restart or without a progress written.
 class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressCommand> {
   public:
     void run(Document* work) override {
@@ -533,6 +533,10 @@ class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressC
             simulation::SimulationSession::getSimulationSession(simulationDocument);
         GdbSession* gdb = gdbOf(simulationDocument);
         if (session == nullptr || gdb == nullptr || !gdb->isBusy() || !gdb->isTargetAlive()) return;
+        // A restart's program has not made its file anew yet.
+        if (Interfaces::getBooleanFromModel(simulationDocument,
+                                            SimulationInterfaces::InResimulateTransaction))
+            return;
         simulation::RunProgress progress;
         if (!simulation::readRunProgress(str(Interfaces::getStringFromModel(work, RunDirectory)),
                                          progress))
