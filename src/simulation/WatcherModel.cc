@@ -61,6 +61,15 @@ WatcherModel::~WatcherModel() {}
 
 void WatcherModel::scheduleCommand() { schedule(); }
 
+access::watch::Watch* WatcherModel::watchOf(systemc::Introspection* introspection,
+                                            const String& descriptor, char radix) {
+    ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, TclObject(descriptor)));
+    const systemc::Handle* watchable =
+        handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
+    ConstObjRef<systemc::Handle> heldWatchable(watchable);
+    return watchable != nullptr ? watchable->createWatch(radix) : nullptr;
+}
+
 void WatcherModel::dropDeadSentRequests() {
     if (sentRequests.size() < sentPruneSize) return;
     Requests live;
@@ -114,13 +123,7 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
             continue;
         }
         sentRequests.push_back(pair);
-        TclObject descriptor(pair.second);
-        ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, descriptor));
-        const systemc::Handle* watchable =
-            handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
-        ConstObjRef<systemc::Handle> heldWatchable(watchable);
-        ObjRef<access::watch::Watch> watch(
-            watchable != nullptr ? watchable->createWatch(request->radix) : nullptr);
+        ObjRef<access::watch::Watch> watch(watchOf(introspection, pair.second, request->radix));
         if (watch == nullptr) {
             request->result = String();
             request->valueMissing();
@@ -231,14 +234,9 @@ void WatcherModel::tellProgramEnded(systemc::Introspection* introspection) {
         sentRequests.push_back(pair);
         // An object with a value (one watch() would ask for) says why it
         // has none; one without (a module, a socket) still has none.
-        ConstObjRef<systemc::Handle> handle(
-            introspection != nullptr ? introspection->getHandle(nullptr, TclObject(pair.second))
-                                     : nullptr);
-        const systemc::Handle* watchable =
-            handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
-        ConstObjRef<systemc::Handle> heldWatchable(watchable);
-        ObjRef<access::watch::Watch> watch(
-            watchable != nullptr ? watchable->createWatch(request->radix) : nullptr);
+        ObjRef<access::watch::Watch> watch(introspection != nullptr
+                                               ? watchOf(introspection, pair.second, request->radix)
+                                               : nullptr);
         request->storeResult(watch != nullptr ? kProgramEnded : "");
         request->valueReady();
         request->readyResult = request->result;

@@ -78,6 +78,11 @@ class GdbSession;
 }
 
 namespace _jyx_telva_v2 {
+namespace access {
+namespace watch {
+class Watch;
+}
+}  // namespace access
 namespace systemc {
 class Introspection;
 class IntrospectionHolder;
@@ -152,6 +157,11 @@ class WatcherModel
 
   private:
     void scheduleCommand();
+    // The watch of the object `descriptor` names in `introspection`, new
+    // and owned by the caller; null for none (no such object, or one
+    // without a value of its own).
+    static access::watch::Watch* watchOf(systemc::Introspection* introspection,
+                                         const String& descriptor, char radix);
     // Lets go of a request that is not relevant (see the top).
     static void dropRequest(WatchRequest* request);
     // Takes `request` out of `sentRequests`.

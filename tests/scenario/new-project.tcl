@@ -55,15 +55,6 @@ proc mainStatus {} {
 proc project {} {
     return [lindex [documentsOfType DocumentTypeProject] 0]
 }
-proc picture {name} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
 proc menuLabels {} {
     uplevel #0 [$::runMenu cget -postcommand]
     set labels {}

@@ -51,17 +51,6 @@ std::vector<std::string> printedOf(const std::string& out) {
     return printed;
 }
 
-// gdb's answers "$N = VALUE" in order.
-std::vector<std::string> gdbValues(const std::string& out) {
-    std::vector<std::string> values;
-    for (const std::string& line : testsupport::lines(out)) {
-        const size_t equals = line.find(" = ");
-        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
-            values.push_back(line.substr(equals + 3));
-    }
-    return values;
-}
-
 // One run of the tool and one of plain gdb serve the table: at the 20th
 // pass of the keeper over its writes each path reads as gdb reads the same
 // object (a signal as the keeper read it, a memory through the vector's

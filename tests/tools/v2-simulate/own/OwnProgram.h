@@ -74,6 +74,17 @@ inline void PrintTo(const Change& change, std::ostream* out) {
     *out << "{" << change.time << " " << change.value << "}";
 }
 
+// Plain gdb's answers "$N = VALUE" in `out`, in order.
+inline std::vector<std::string> gdbValues(const std::string& out) {
+    std::vector<std::string> values;
+    for (const std::string& line : testsupport::lines(out)) {
+        const size_t equals = line.find(" = ");
+        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
+            values.push_back(line.substr(equals + 3));
+    }
+    return values;
+}
+
 // A test with a folder of its own: the program run alone, under the tool
 // and under plain gdb.
 class OwnProgramTest : public ::testing::Test {

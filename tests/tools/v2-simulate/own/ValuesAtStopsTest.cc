@@ -62,17 +62,6 @@ std::vector<Stop> stopsOf(const std::string& out) {
 // has no symbols of, so a process's stop never reaches sc_main's frame.
 const std::string kTopInGdb = "break sc_main\ncontinue\nset $top = &top\n";
 
-// gdb's answers "$N = VALUE" in order.
-std::vector<std::string> gdbValues(const std::string& out) {
-    std::vector<std::string> values;
-    for (const std::string& line : testsupport::lines(out)) {
-        const size_t equals = line.find(" = ");
-        if (line.rfind("$", 0) == 0 && equals != std::string::npos)
-            values.push_back(line.substr(equals + 3));
-    }
-    return values;
-}
-
 // At the stops of a breakpoint on top.flag the program is in the flag's
 // update: SystemC has told the change and not yet copied the new value
 // into the current one. Every reader of the signal reads the value the
