@@ -16,9 +16,11 @@
 #     test checks the includes of src/, tools/, tests/ and bench/
 #     (cmake/CheckLayers.cmake); `layers.planted` checks that check on small
 #     planted trees (tests/layers/CheckLayersTest.cmake). `layers.rooms`
-#     checks that no two rooms (a header and its source) of src/simulation
-#     include each other (cmake/CheckRooms.cmake; `layers.rooms.planted`
-#     on planted folders, tests/layers/CheckRoomsTest.cmake). The same table,
+#     checks that the rooms (a header and its source) of every folder of
+#     src/ and tools/ include one another in one direction, but for the
+#     knots listed in cmake/RoomKnots.txt, a list that may only shrink
+#     (cmake/CheckRooms.cmake; `layers.rooms.planted` on planted trees,
+#     tests/layers/CheckRoomsTest.cmake). The same table,
 #     with each library's own DEPS, writes the layout page docs/layout.md
 #     (cmake/LayoutPage.cmake: target `layout-page`, test `layout.page`).
 #
@@ -171,7 +173,8 @@ function(v2_check_areas)
             -DWORK=${PROJECT_BINARY_DIR}/layers-planted
             -P ${PROJECT_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
   add_test(NAME layers.rooms
-    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DFOLDERS=simulation
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
+            -DKNOTS=${PROJECT_SOURCE_DIR}/cmake/RoomKnots.txt
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckRooms.cmake)
   add_test(NAME layers.rooms.planted
     COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckRooms.cmake

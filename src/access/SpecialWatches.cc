@@ -57,27 +57,37 @@ String MemoryWatch<T>::getStringValue() const {
 
 namespace {
 
-// How many values a FIFO holds, as its fill watch reads it in decimal.
-long fifoFill(const Watch* fill) {
+// How many values a FIFO of `capacity` places holds, as its fill watch
+// reads it in decimal.
+long fifoFill(const Watch* fill, uint32_t capacity) {
     const String count = fill == nullptr ? String() : fill->getStringValue();
     char* end = nullptr;
     const long held = count.isNull() ? -1 : std::strtol(count.c_str(), &end, 10);
-    if (held < 0 || end == count.c_str() || *end != '\0')
+    if (count.isNull() || end == count.c_str() || *end != '\0')
         _jyx_telva_utl::Exception::throwException(String(
             (std::string("The FIFO's fill does not read: ") + (count.isNull() ? "" : count.c_str()))
                 .c_str()));
-    return held;
+    return checkedFifoFill(held, capacity);
 }
 
 }  // namespace
 
+long checkedFifoFill(long held, uint32_t capacity) {
+    if (held >= 0 && uint64_t(held) <= capacity) return held;
+    _jyx_telva_utl::Exception::throwException(
+        String(("the FIFO's fill is damaged: " + std::to_string(held) + " values for " +
+                std::to_string(capacity) + " places")
+                   .c_str()));
+    return held;
+}
+
 String FifoSlotWatch::getStringValue() const {
-    if (slot == nullptr || long(index) >= fifoFill(fill)) return String("");
+    if (slot == nullptr || long(index) >= fifoFill(fill, capacity)) return String("");
     return slot->getStringValue();
 }
 
 String FifoValuesWatch::getStringValue() const {
-    const long held = fifoFill(fill);
+    const long held = fifoFill(fill, capacity);
     TclObject values;
     values.makeEmptyList();
     for (size_t i = 0; i < slots.size() && long(i) < held; ++i)
@@ -185,11 +195,12 @@ void FifoSlotWatch::serialize(Serializer& out) const {
     out.serialize(fill);
     out.getResult() << index;
     out.serialize(slot);
+    out.getResult() << capacity;
 }
 
 void FifoValuesWatch::serialize(Serializer& out) const {
     out.serialize(fill);
-    out.getResult() << radix;
+    out.getResult() << radix << capacity;
     for (const auto& slot : slots) out.serialize(slot);
 }
 
@@ -306,12 +317,12 @@ class FifoSlotTemplate : public Deserializer::Template {
   public:
     Serializable* restore(Deserializer& in, const TclObject& words) const override {
         Fields f(in, words);
-        uint32_t index;
-        if (f.count() != 3 || !number32(f, 1, &index)) return nullptr;
+        uint32_t index, capacity;
+        if (f.count() != 4 || !number32(f, 1, &index) || !number32(f, 3, &capacity)) return nullptr;
         auto* fill = dynamic_cast<const Watch*>(in.restore(f.element(0)));
         auto* slot = dynamic_cast<const Watch*>(in.restore(f.element(2)));
         if (fill == nullptr || slot == nullptr) return nullptr;
-        return new FifoSlotWatch(fill, index, slot);
+        return new FifoSlotWatch(fill, index, slot, capacity);
     }
 };
 
@@ -320,16 +331,17 @@ class FifoValuesTemplate : public Deserializer::Template {
     Serializable* restore(Deserializer& in, const TclObject& words) const override {
         Fields f(in, words);
         char radix;
-        if (f.count() < 2 || !f.radix(1, &radix)) return nullptr;
+        uint32_t capacity;
+        if (f.count() < 3 || !f.radix(1, &radix) || !number32(f, 2, &capacity)) return nullptr;
         auto* fill = dynamic_cast<const Watch*>(in.restore(f.element(0)));
         if (fill == nullptr) return nullptr;
         std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots;
-        for (int k = 2; k < f.count(); ++k) {
+        for (int k = 3; k < f.count(); ++k) {
             auto* slot = dynamic_cast<const Watch*>(in.restore(f.element(k)));
             if (slot == nullptr) return nullptr;
             slots.emplace_back(slot);
         }
-        return new FifoValuesWatch(fill, std::move(slots), radix);
+        return new FifoValuesWatch(fill, std::move(slots), capacity, radix);
     }
 };
 

@@ -150,30 +150,44 @@ class MemoryWatch : public Watch, public MemoryAccess<Access, T> {
     void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
 };
 
+// The fill `held` of a FIFO of `capacity` places, as its num_available
+// read it: `held` itself, or the exception "the FIFO's fill is damaged:
+// HELD values for CAPACITY places" when it is negative or past the
+// capacity (a stray write of the program: a real fill lies between the
+// two).
+long checkedFifoFill(long held, uint32_t capacity);
+
 // A FIFO's values: `fill` reads how many it holds (in decimal), `slots`
 // read its slots from the oldest value on; a fill past the slots shows
-// them all.
+// them all. `capacity`: the FIFO's number of places.
 class FifoValuesWatch : public Watch {
   public:
     FifoValuesWatch(const Watch* fill, std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots,
-                    char radix)
-        : Watch(radix), fill(fill), slots(std::move(slots)) {}
-    // Throws what the reads throw, and "The FIFO's fill does not read: TEXT".
+                    uint32_t capacity, char radix)
+        : Watch(radix), fill(fill), slots(std::move(slots)), capacity(capacity) {}
+    // Throws what the reads throw, "The FIFO's fill does not read: TEXT",
+    // and checkedFifoFill's damage.
     _jyx_telva_utl::String getStringValue() const override;
     void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
 
   private:
     _jyx_telva_object::ConstObjRef<Watch> fill;
     std::vector<_jyx_telva_object::ConstObjRef<Watch>> slots;
+    uint32_t capacity;
 };
 
-// The slot `index` (from the oldest value) of a FIFO whose fill `fill`
-// reads: `slot`'s text while the FIFO holds a value there, empty past its
-// values (a slot there holds nothing to read).
+// The slot `index` (from the oldest value) of a FIFO of `capacity` places
+// whose fill `fill` reads: `slot`'s text while the FIFO holds a value
+// there, empty past its values (a slot there holds nothing to read); a
+// damaged fill throws as for FifoValuesWatch.
 class FifoSlotWatch : public Watch {
   public:
-    FifoSlotWatch(const Watch* fill, uint32_t index, const Watch* slot)
-        : Watch(slot != nullptr ? slot->getRadix() : 'd'), fill(fill), index(index), slot(slot) {}
+    FifoSlotWatch(const Watch* fill, uint32_t index, const Watch* slot, uint32_t capacity)
+        : Watch(slot != nullptr ? slot->getRadix() : 'd'),
+          fill(fill),
+          index(index),
+          slot(slot),
+          capacity(capacity) {}
     _jyx_telva_utl::String getStringValue() const override;
     void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
 
@@ -181,6 +195,7 @@ class FifoSlotWatch : public Watch {
     _jyx_telva_object::ConstObjRef<Watch> fill;
     uint32_t index;
     _jyx_telva_object::ConstObjRef<Watch> slot;
+    uint32_t capacity;
 };
 
 // A value without a text of the watches' own: read by the debugger's print

@@ -357,9 +357,11 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // asked once, the answer is remembered for the handle's life (a nested
     // question during the walk gets the answer known so far).
     bool isAcquirable() const;
-    // Modules, TLM sockets and attributes of SystemC objects other than
-    // socket attributes (TLM kind 7) are analyzable; socket pairs and those
-    // attributes are analyzable scalars.
+    // Modules, TLM sockets, attributes of SystemC objects other than socket
+    // attributes (TLM kind 7), FIFOs and a FIFO's fill (its "num_available":
+    // access type 13) are analyzable; socket pairs, those attributes and a
+    // FIFO's fill are analyzable scalars (their values go into the analysis
+    // database as they are: a FIFO's trace walk meets its fill).
     bool isAnalyzable() const;
     bool isAnalyzableScalar() const;
     // The access creator, made by createAccessCreator on first use and kept.

@@ -195,17 +195,23 @@ bool isAnalyzableAttribute(const Handle* h) {
     return isOfKind(h, HandleAFSKinds::SC_OBJECT_ATTRIBUTE_AFS_KIND) && h->getTlmKind() != 7;
 }
 
+// The fill of an sc_fifo: the access type its watch and trace read as the
+// number of values held (access/Accessible.h).
+bool isFifoFill(const Handle* h) { return h->getAccessType() == 13; }
+
 }  // namespace
 
 bool Handle::isAnalyzable() const {
     return isOfKind(this, HandleAFSKinds::MODULE_AFS_KIND) ||
            isOfKind(this, HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND) ||
            isOfKind(this, HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND) ||
-           isAnalyzableAttribute(this);
+           isOfKind(this, HandleAFSKinds::FIFO_AFS_KIND) || isAnalyzableAttribute(this) ||
+           isFifoFill(this);
 }
 
 bool Handle::isAnalyzableScalar() const {
-    return isOfKind(this, HandleAFSKinds::TLM_SOCKET_PAIR_AFS_KIND) || isAnalyzableAttribute(this);
+    return isOfKind(this, HandleAFSKinds::TLM_SOCKET_PAIR_AFS_KIND) ||
+           isAnalyzableAttribute(this) || isFifoFill(this);
 }
 
 const Handle* Handle::getHandleForWriteOnChange() const {

@@ -19,6 +19,7 @@ void AnalysisInterfaceListener::fire(const RequestUpdateSimulationEvent&) {}
 void AnalysisInterfaceListener::fire(const RequestUpdateTreeEvent&) {}
 void AnalysisInterfaceListener::fire(const RequestUpdateAnalysisWindowListEvent&) {}
 void AnalysisInterfaceListener::fire(const RequestSyncTimeFromAnalysisEvent&) {}
+void AnalysisInterfaceListener::fire(const RunGoingOnQuestion&) {}
 
 AnalysisInterface* AnalysisInterface::singleton() {
     static std::atomic<uint32_t> state{0};
@@ -84,6 +85,12 @@ void AnalysisInterface::requestUpdateAnalysisWindowList() {
 
 void AnalysisInterface::requestUpdateTree(const String& directory) {
     raise(RequestUpdateTreeEvent{directory});
+}
+
+bool AnalysisInterface::isRunGoingOn(const String& directory) {
+    const RunGoingOnQuestion question{directory, false};
+    raise(question);
+    return question.goingOn;
 }
 
 }  // namespace analysis_interface

@@ -2,10 +2,10 @@
 // sessions of one process meet.
 //
 // One process-wide AnalysisInterface counts the analysis windows open on
-// each simulation directory and carries seven kinds of events from whoever
-// raises them to every registered listener. Nothing leaves the process:
-// raising an event is a plain call of each listener's `fire`, in listener
-// order, on the main thread.
+// each simulation directory and carries seven kinds of events and one
+// question from whoever raises them to every registered listener. Nothing
+// leaves the process: raising an event is a plain call of each listener's
+// `fire`, in listener order, on the main thread.
 //
 //   event                                 raised by               fields
 //   AnalysisDataChangedEvent              refreshAnalysisData     directory
@@ -17,12 +17,16 @@
 //   RequestUpdateAnalysisWindowListEvent  requestUpdateAnalysisWindowList
 //   RequestSyncTimeFromAnalysisEvent      requestSyncTimeFromAnalysis
 //                                                                 start, end, runtime
+//   RunGoingOnQuestion                    isRunGoingOn            directory, goingOn
 //
-// A session tells the windows that its data changed or that tracks were
-// added; a window asks the sessions to update a simulation, to rebuild a
-// tree, to refresh their list of windows or to follow its view, and with
-// the last request also tells the other windows (requestSyncTimeFromAnalysis
-// raises the request, then the synchronisation, in that order).
+// A session tells the windows that its data changed (also when its
+// program ended) or that tracks were added; a window asks the sessions to
+// update a simulation, to rebuild a tree, to refresh their list of windows
+// or to follow its view, and with the last request also tells the other
+// windows (requestSyncTimeFromAnalysis raises the request, then the
+// synchronisation, in that order). A window also asks whether a run of this
+// process is still going on in a directory (a question: the session of
+// that run sets its answer).
 //
 // Listeners are held weakly, in registration order (object/WeakObjectList.h):
 // a listener that died, or is being finalized, is dropped from the list by
@@ -86,6 +90,14 @@ struct RequestSyncTimeFromAnalysisEvent {
     long long runtime;
 };
 
+// Whether a run is going on in `directory`: false until a listener whose
+// program still runs there (elaborated or not, stopped or running, not yet
+// ended) sets `goingOn`.
+struct RunGoingOnQuestion {
+    _jyx_telva_utl::String directory;
+    mutable bool goingOn;
+};
+
 // ---- Listeners ----------------------------------------------------------------------------------
 
 // Every `fire` does nothing unless overridden.
@@ -99,6 +111,7 @@ class AnalysisInterfaceListener : public _jyx_telva_object::DefaultObject {
     virtual void fire(const RequestUpdateTreeEvent& event);
     virtual void fire(const RequestUpdateAnalysisWindowListEvent& event);
     virtual void fire(const RequestSyncTimeFromAnalysisEvent& event);
+    virtual void fire(const RunGoingOnQuestion& question);
 };
 
 // ---- The interface ------------------------------------------------------------------------------
@@ -131,6 +144,10 @@ class AnalysisInterface : public _jyx_telva_object::Model<AnalysisInterfaceListe
                                      long sender, long long interval);
     void requestUpdateAnalysisWindowList();
     void requestUpdateTree(const _jyx_telva_utl::String& directory);
+    // Asks the listeners whether a run of this process is still going on in
+    // `directory` (RunGoingOnQuestion): a run that ended, or one of another
+    // process, answers false.
+    bool isRunGoingOn(const _jyx_telva_utl::String& directory);
 
   private:
     AnalysisInterface() {}

@@ -24,6 +24,11 @@
 // description's (sandbox/Sandbox.h), nor does the writing of the package. A result path that is a
 // directory, or whose folder is not there or takes no new file, is refused before the build
 // (MinitarCommands::checkOutput): no folder is made for a package.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +74,33 @@ std::string join(std::initializer_list<std::string> parts) {
 
 std::string basenameOf(const std::string& path) {
     return str(ShellUtilities::basename(String(path.c_str())));
+}
+
+// Why the file at `path` is not a program a package can carry, "" when it
+// is one: a regular, executable ELF file of an executable or shared object
+// type. Nothing is walked or opened that is not a regular file (a folder
+// given would otherwise be packed whole, a FIFO would hold the read).
+std::string notAProgram(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "a folder, not a program";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (info.st_size == 0) return "an empty file, not a program";
+    if (::access(path.c_str(), X_OK) != 0) return "not executable";
+    // e_ident: 0x7f "ELF", the class, the byte order (1: little, 2: big
+    // endian); e_type at offset 16, two bytes (2: executable, 3: shared).
+    unsigned char header[18] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    const unsigned char magic[] = {0x7f, 'E', 'L', 'F'};
+    if (got != ssize_t(sizeof header) || std::memcmp(header, magic, sizeof magic) != 0)
+        return "not an ELF program";
+    const unsigned type =
+        header[5] == 2 ? (header[16] << 8) | header[17] : (header[17] << 8) | header[16];
+    if (type != 2 && type != 3) return "an ELF file, but not a program";
+    return "";
 }
 
 // The lines of a list file; none when it cannot be read.
@@ -285,9 +317,11 @@ void Generation::installationFiles() const {
     // tool: each as ARCH/libexec/NAME, where the packaged launchers look
     // first. Each is the program its launcher's variable names (v2_createvp
     // sets them to its own build's); an unset one ends the generation, as a
-    // missing item does. The programs link only the distribution's shared
-    // libraries (Tcl/Tk, BLT, the C++ run time), which a package leaves to
-    // the machine, as it does for its own Tcl/Tk run time.
+    // missing item does, and so does one that names no regular, executable
+    // ELF program (a folder, an empty file, a script). The programs link
+    // only the distribution's shared libraries (Tcl/Tk, BLT, the C++ run
+    // time), which a package leaves to the machine, as it does for its own
+    // Tcl/Tk run time.
     // clang-format off
     const struct {
         const char* name;
@@ -304,6 +338,11 @@ void Generation::installationFiles() const {
         if (source.empty())
             Exception::throwException(("Cannot package the program " + std::string(program.name) +
                                        ": " + program.variable + " is not set")
+                                          .c_str());
+        const std::string why = notAProgram(source);
+        if (!why.empty())
+            Exception::throwException(("Cannot package the program " + std::string(program.name) +
+                                       ": " + program.variable + " names " + source + ": " + why)
                                           .c_str());
         call({"files", sep(join({vr, architecture, "libexec", program.name})), source});
     }

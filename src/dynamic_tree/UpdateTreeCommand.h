@@ -10,7 +10,11 @@
 // changes children (schedule): the tree document named (the one a row or
 // tree object belongs to) is updated once, from its root, at the next
 // discharge, however often it was scheduled before. Other trees are left
-// alone: a change reaches only the trees it touches. scheduleEveryTree
+// alone: a change reaches only the trees it touches, because a whole update
+// walks every row a tree has made, and updating every registered tree at
+// each change would make a value read at a stop redraw the projects,
+// library and analysis trees too, a cost that grows with every window
+// open. scheduleEveryTree
 // updates every registered tree document, for data that every tree shows.
 //
 // The registered tree documents are held weakly, in order of registration;

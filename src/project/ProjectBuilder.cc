@@ -263,6 +263,7 @@ void ProjectBuilderBase::postBuild() {
 
 const char* const kNewProjectLinkOptions =
     "-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive";
+const char* const kNewProjectIncludePath = "$V2_RUNTIME_INCLUDE";
 
 namespace builder {
 
@@ -316,7 +317,9 @@ String ProjectBuilder::createProject(const char* name, const char* directory) {
     setStringToModel(document, PlatformName, unique);
     setStringToModel(document, ProjectWorkingDirectory, "$PRJDIR/$PRJFILE_BASENAME/build");
     // Linked with the run-time library's control, as the sample is: a live
-    // run of the project's designs stops after elaboration and runs by time.
+    // run of the project's designs stops after elaboration and runs by time;
+    // a design reaches the run-time's TLM tracer, as the sample's do.
+    setListToModel(document, IncludePaths, TclObject::listOf({kNewProjectIncludePath}));
     setStringToModel(document, LinkOptions, kNewProjectLinkOptions);
     setStringToModel(document, ProjectComponentsLibraryPath,
                      Project::getDefaultFormalComponetsLibraryPath());

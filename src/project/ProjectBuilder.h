@@ -40,6 +40,10 @@ class DesignMapModel;
 // The link options of a new project: the run-time library's control linked
 // whole, through the build rules' make variable (the sample's way).
 extern const char* const kNewProjectLinkOptions;
+// The include path of a new project: the run-time's header folder, for a
+// design that binds its sockets through the run-time's TLM tracer
+// ("recording/TlmTracer.h"), through the build rules' make variable.
+extern const char* const kNewProjectIncludePath;
 
 class ProjectBuilderBase : public _jyx_telva_document::tcl::DocumentBuilder, public Interfaces {
   public:
@@ -77,8 +81,9 @@ class ProjectBuilder : public ProjectBuilderBase {
     // exists FILE" and "The project already exists FILE". The project is
     // registered under FormalDocumentFile, which is set first (the file
     // relative to PWD, as loading does). It builds into
-    // $PRJDIR/NAME/build and its LinkOptions link the run-time library whole
-    // (kNewProjectLinkOptions).
+    // $PRJDIR/NAME/build, its IncludePaths hold the run-time's header folder
+    // (kNewProjectIncludePath) and its LinkOptions link the run-time library
+    // whole (kNewProjectLinkOptions).
     static String createProject(const char* name, const char* directory);
 
     // A new empty project document under `parent` (its creation recorded,

@@ -25,8 +25,8 @@ const TimeUnit SEC_UNIT = {"s", 1e15L};
 
 namespace {
 
-// The largest tick count a conversion yields: 2^63 - 1.
-const long double kMaximumTicks = 9223372036854775807.0L;
+// The largest tick count a conversion yields (SimTime::MAXIMUM).
+const long double kMaximumTicks = (long double)SimTime::MAXIMUM;
 
 // Group 4 is the unit; SimTimeWithDelta adds group 6, the delta count.
 const char* const kTimePattern = R"(^ *([0-9]*) *(\.?) *([0-9]*) *(fs|ps|ns|us|ms|s)? *$)";

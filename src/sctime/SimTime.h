@@ -91,6 +91,9 @@ struct TimeRepresentation {
 class SimTime {
   public:
     static const unsigned long long INVALID = ~0ULL;
+    // The largest tick count a conversion yields, 2^63 - 1: the end of the
+    // time a simulation can reach here.
+    static const unsigned long long MAXIMUM = 9223372036854775807ULL;
 
     SimTime() : ticks(0) {}
     explicit SimTime(unsigned long long ticks) : ticks(ticks) {}

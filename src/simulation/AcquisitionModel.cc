@@ -25,6 +25,7 @@
 #include "systemc/ProcessHandle.h"
 #include "systemc/SocketPairHandle.h"
 #include "systemc/acquire/AcquireManager.h"
+#include "systemc/code/FifoHandles.h"
 #include "tcl/Interpreter.h"
 #include "tcl/Utilities.h"
 #include "utl/Exception.h"
@@ -155,6 +156,27 @@ class AnalyzableChildren : public _jyx_telva_utl::Collector<const Handle*> {
     TclObject descriptors;
 };
 
+// The track specification under which the run's recording holds the values
+// of `handle` for the analysis database. The run-time records a FIFO under
+// its SystemC name (target/runtime/recording/SignalRecorders.cc: a track
+// declared with the channel's name as its descriptor and visible name), so
+// a FIFO's fill (the FIFO, or its "num_available") names that track; every
+// other handle's track is named by its own specification.
+TclObject analysisTrackOf(const Handle* handle) {
+    TclObject specification = handle->getDbTrackSpecificationAsTclObject();
+    if (handle->getAccessType() != 13) return specification;
+    const Handle* fifo = dynamic_cast<const systemc::FifoHandle*>(handle) != nullptr
+                             ? handle
+                             : handle->getParentHandle();
+    const String name = fifo != nullptr ? fifo->getSystemCPath() : String();
+    if (name.isNull() || *name.c_str() == '\0') return specification;
+    TclObject named;
+    named.makeEmptyList();
+    named << TclObject::listOf({name.c_str()}) << name.c_str();
+    for (int i = 2; i < specification.getElementCount(); ++i) named << specification.getElement(i);
+    return named;
+}
+
 // `items` traced by the document's TraceModel (TraceModel.h); nothing
 // without it.
 void traceItems(SimulationSession* session, const TclObject& items) {
@@ -190,8 +212,11 @@ class AcquisitionModel::SendDbTrackSpecificationList : public systemc::TraceVisi
         if (!analysis) tracks << handle->getDbTrackSpecificationAsTclObject();
     }
     void visitScalar(const Handle* handle) override {
-        if (analysis && !handle->isAnalyzableScalar()) return;
-        tracks << handle->getDbTrackSpecificationAsTclObject();
+        if (!analysis) {
+            tracks << handle->getDbTrackSpecificationAsTclObject();
+        } else if (handle->isAnalyzableScalar()) {
+            tracks << analysisTrackOf(handle);
+        }
     }
     void postVisit(const Handle* handle) override {
         if (!analysis) {

@@ -88,10 +88,12 @@ void AddBreakOnTimeCommand::run(SimulationSession* session) {
     const _jyx_telva_sctime::TimeUnit* unit =
         hasUnit ? &_jyx_telva_sctime::TimeUnit::get_ex(unitText.c_str()) : nullptr;
     const _jyx_telva_sctime::TimeParams params = TimeParamsHolder::timeParamsOf(session);
-    unsigned long long ticks = 0;
-    // A negative magnitude (or one that does not fit) asks for time 0.
-    if (!params.convertMagnitudeTo64BitValue(Magnitude.get(), unit, ticks)) ticks = 0;
-    if (IsRelative.get() != 0) ticks += currentTimeOf(session).getTicks();
+    // A negative magnitude asks for time 0 (relative: now); one past the
+    // simulation's range is refused saying so.
+    const unsigned long long from = IsRelative.get() != 0 ? currentTimeOf(session).getTicks() : 0;
+    const unsigned long long ticks =
+        from + durationWithinRange(from, Magnitude.get(), unit, hasUnit ? unitText.c_str() : "",
+                                   params, "break at");
     const _jyx_telva_sctime::SimTime time(ticks);
 
     // The time text: the absolute time in the unit asked for, or, without

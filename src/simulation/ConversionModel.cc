@@ -89,7 +89,15 @@ void ConversionModel::cancel() {
 }
 
 void ConversionModel::update(unsigned long long position) {
-    if (client != nullptr) client->update(position);
+    if (client == nullptr) return;
+    // Where the run stands: the time of its last stop, or at its end the
+    // time its simulation ended at (the run-time's exit stop tells it).
+    Document* owner = SimulationSession::getDocument(session);
+    if (owner == nullptr) {
+        client->update(position);
+        return;
+    }
+    client->update(position, variableTime(owner, Interfaces::CurrentTime).getTicks());
 }
 
 void ConversionModel::fire(const WaveDatabaseUpdatedEvent& event) {

@@ -67,7 +67,10 @@ class ConversionModel : public ConverterSession, public ConverterClientListener 
     // The client's cancel; nothing without a client.
     void cancel();
     // The client's update with `position` (which starts the converter when
-    // it is not running: its failure throws); nothing without a client.
+    // it is not running: its failure throws) and the time the run has
+    // reached, the document's CurrentTime (at a stop its time, after the
+    // program's end the time its simulation ended at), which the analysis
+    // database takes as its run time; nothing without a client.
     void update(unsigned long long position);
 
     // The converter's reading of the session.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/external/BorqSimulationControl.h"
 #include "companions/external/VizedudedSimulationControl.h"
 #include "document/Document.h"
@@ -107,6 +108,11 @@ TclObject LifeCycleModel::atExitCallback(const TclObject& arguments) {
     ConversionModel* conversion = ConversionModel::of(live);
     if (conversion != nullptr && !history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
         conversion->update(~0ULL);
+    // The windows on the run's directory learn that its run has ended: one
+    // whose run put nothing into the analysis database says so now as a
+    // fact, no longer as data still to come.
+    analysis_interface::AnalysisInterface::singleton()->refreshAnalysisData(
+        live->getSimulationDirectory());
     return TclObject();
 }
 

@@ -100,11 +100,15 @@ void RunForCommand::run(SimulationSession* session) {
     // Throws "Invalid time unit" before anything is sent.
     const _jyx_telva_sctime::TimeUnit& unit =
         _jyx_telva_sctime::TimeUnit::get_ex(unitName.isNull() ? nullptr : unitName.c_str());
-    _jyx_telva_sctime::SimTime duration(magnitude, unit, params);
+    // A time past the simulation's range is refused saying so (it would
+    // read as no time).
+    const unsigned long long duration =
+        durationWithinRange(now.getTicks(), magnitude, &unit,
+                            unitName.isNull() ? "" : unitName.c_str(), params, "run for");
     // No time, or less than one tick of the resolution, would set the
     // breakpoint where the program stands, past for it: the run would go on
     // to the program's end.
-    if (duration.getTicks() == 0) {
+    if (duration == 0) {
         char shown[64];
         std::snprintf(shown, sizeof shown, "%Lg", magnitude);
         _jyx_telva_utl::Exception::throwException(
@@ -113,7 +117,7 @@ void RunForCommand::run(SimulationSession* session) {
                     ": the time is less than the simulation's time resolution")
                        .c_str()));
     }
-    unsigned long long target = now.getTicks() + duration.getTicks();
+    unsigned long long target = now.getTicks() + duration;
     unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
     if (target != old) {
         if (old != ~0ULL)

@@ -4,6 +4,7 @@
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "gdb/GdbSession.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/RunControlCommands.h"
 #include "simulation/SessionCallbacks.h"
@@ -24,6 +25,7 @@ void attach(SimulationSession* session) {
     adapters.analysisRequests[0] = new UpdateRequested(session);
     adapters.analysisRequests[1] = new UpdateTreeRequested(session);
     adapters.analysisRequests[2] = new SyncTimeRequested(session);
+    adapters.analysisRequests[3] = new RunGoingOnAsked(session);
     adapters.tlmClient = new TlmClientDead(session);
     adapters.profilingClient = new ProfilingClientDead(session);
     session->hearThrough(adapters);
@@ -70,6 +72,17 @@ void updateTreeRequested(SimulationSession* session,
     _jyx_telva_object::WeakObjRef<SimulationSession> self(session);
     SimulationSession* alive = self;
     if (alive != nullptr) alive->sendUpdateTreeEvent();
+}
+
+void runGoingOnAsked(SimulationSession* session,
+                     const analysis_interface::RunGoingOnQuestion& question) {
+    _jyx_telva_gdb::GdbSession* gdb = session->getGdbSession();
+    if (question.goingOn || gdb == nullptr || !gdb->isAlive() || !gdb->isTargetAlive() ||
+        session->getIsAtExit())
+        return;
+    if (_jyx_telva_utl::ShellUtilities::areFilesSame(question.directory.c_str(),
+                                                     session->getSimulationDirectory().c_str()))
+        question.goingOn = true;
 }
 
 void syncTimeRequested(SimulationSession* session,

@@ -13,6 +13,7 @@
 //   UpdateRequested      AnalysisInterfaceListener  RequestUpdateSimulationEvent              updateSimulationRequested  AnalysisInterface, from the
 //   UpdateTreeRequested  AnalysisInterfaceListener  RequestUpdateTreeEvent                    updateTreeRequested          session's wiring (attach)
 //   SyncTimeRequested    AnalysisInterfaceListener  RequestSyncTimeFromAnalysisEvent          syncTimeRequested
+//   RunGoingOnAsked      AnalysisInterfaceListener  RunGoingOnQuestion                        runGoingOnAsked
 //   TlmClientDead        TlmClientListener          TlmClientListener::ClientDeadEvent        tlmClientDead              each TLM client attached
 //   ProfilingClientDead  ProfilingClientListener    ProfilingClientListener::ClientDeadEvent  profilingClientDead        each profiling client attached
 // clang-format on
@@ -86,6 +87,12 @@ void updateSimulationRequested(SimulationSession* session,
                                const analysis_interface::RequestUpdateSimulationEvent& event);
 void updateTreeRequested(SimulationSession* session,
                          const analysis_interface::RequestUpdateTreeEvent& event);
+// An analysis window's question whether a run goes on in a directory: the
+// session of that directory (the same file, as above) whose program has
+// not ended says so: the debugger runs it and its at-exit report has not
+// come.
+void runGoingOnAsked(SimulationSession* session,
+                     const analysis_interface::RunGoingOnQuestion& question);
 // An analysis window's Sync Time: the waveform viewer's waves of this
 // simulation follow the window's view (its start, end and run time, in
 // that order), then the session's live TLM clients its start.
@@ -111,6 +118,8 @@ typedef SessionAdapter<Analysis, analysis_interface::RequestUpdateTreeEvent,
                        &updateTreeRequested>                                                    UpdateTreeRequested;
 typedef SessionAdapter<Analysis, analysis_interface::RequestSyncTimeFromAnalysisEvent,
                        &syncTimeRequested>                                                      SyncTimeRequested;
+typedef SessionAdapter<Analysis, analysis_interface::RunGoingOnQuestion,
+                       &runGoingOnAsked>                                                        RunGoingOnAsked;
 typedef SessionAdapter<Tlm, Tlm::ClientDeadEvent, &tlmClientDead>                               TlmClientDead;
 typedef SessionAdapter<Profiling, Profiling::ClientDeadEvent, &profilingClientDead>             ProfilingClientDead;
 // clang-format on

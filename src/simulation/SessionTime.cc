@@ -3,6 +3,7 @@
 // Time.
 #include "simulation/SessionTime.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "utl/Exception.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -76,6 +78,28 @@ std::string without(const char* text, const char* drop) {
 unsigned long long timedActionCounter = 1;
 
 }  // namespace
+
+unsigned long long durationWithinRange(unsigned long long from, long double magnitude,
+                                       const TimeUnit* unit, const char* unitText,
+                                       const _jyx_telva_sctime::TimeParams& params,
+                                       const char* doing) {
+    unsigned long long ticks = 0;
+    const bool fits = params.convertMagnitudeTo64BitValue(magnitude, unit, ticks);
+    // A magnitude that is not above 0 (a NaN included) is no duration.
+    if (!fits && !(magnitude > 0)) return 0;
+    if (fits && from <= SimTime::MAXIMUM && ticks <= SimTime::MAXIMUM - from) return ticks;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%Lg", magnitude);
+    _jyx_telva_utl::StringBuffer end(40, true);
+    SimTime(SimTime::MAXIMUM).print(end, params);
+    const std::string unitWord =
+        unitText != nullptr && *unitText != '\0' ? std::string(" ") + unitText : std::string();
+    Exception::throwException(
+        String((std::string("Cannot ") + doing + " " + shown + unitWord +
+                ": the time is beyond the simulation's range (" + end.makeString() + ")")
+                   .c_str()));
+    return 0;
+}
 
 TclObject extractTimespec(const TclObject& word, const TclObject& next) {
     std::string text = without(word.getString(""), " ,_");

@@ -52,6 +52,20 @@ _jyx_telva_tcl::utl::TclObject extractTimespec(const _jyx_telva_tcl::utl::TclObj
 // then element 1, each an unsigned 64-bit integer (0 when not a number).
 bool timeLess(const _jyx_telva_tcl::utl::TclObject& a, const _jyx_telva_tcl::utl::TclObject& b);
 
+// The ticks of `magnitude` in `unit` (null: the default unit) that a
+// command adds to the time `from`, rounded to the nearest tick; a negative
+// magnitude adds none. A time past the simulation's range (from plus the
+// duration above SimTime::MAXIMUM ticks, an infinite magnitude) throws
+// "Cannot DOING MAGNITUDE UNIT: the time is beyond the simulation's range
+// (TIME)", `doing` the command's words ("run for"), `unitText` the unit as
+// given and TIME the range's end ("9223372.036854775807 s" at 1 ps): such a
+// time would otherwise be taken as no time at all.
+unsigned long long durationWithinRange(unsigned long long from, long double magnitude,
+                                       const _jyx_telva_sctime::TimeUnit* unit,
+                                       const char* unitText,
+                                       const _jyx_telva_sctime::TimeParams& params,
+                                       const char* doing);
+
 class SimulationSession;
 
 // The session's CurrentTime and LastEventTime read as {ticks delta} (0 for

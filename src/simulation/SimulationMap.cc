@@ -2,6 +2,7 @@
 #include "simulation/SimulationMap.h"
 
 #include <cstring>
+#include <string>
 
 #include "document/Document.h"
 #include "gdb/GdbBreakpoint.h"
@@ -95,6 +96,15 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     SimulationSession* session = sessionOf(arguments);
     _jyx_telva_object::ObjRef<SimulationSession> hold(session);
     TclObject words = wordsAfterId(arguments);
+    size_t length = 0;
+    for (int i = 0; i < words.getElementCount(); ++i)
+        length += (i > 0 ? 1 : 0) + std::strlen(words.getElement(i).getString(""));
+    if (length > kDebuggerCommandLimit) {
+        StringBuffer message(64, true);
+        message << "the debugger command is longer than " << int(kDebuggerCommandLimit >> 20)
+                << " MiB (" << std::to_string(length).c_str() << " bytes)";
+        Exception::throwException(String(message));
+    }
     String failure;
     try {
         TclObject call = emptyList();

@@ -39,7 +39,10 @@
 // clang-format on
 //
 // An ID that is no integer is the wrapper's conversion error; one of no
-// session is "Simulation(ID) not found". A session without a debugger answers
+// session is "Simulation(ID) not found". jyx_telva_eval_on_simulation
+// refuses words longer than kDebuggerCommandLimit in all (their bytes and
+// the blanks that join them) before anything runs: "the debugger command
+// is longer than 1 MiB (N bytes)". A session without a debugger answers
 // the TRYGDB fallback with "Simulation(ID) has no debugger" and sends
 // nothing. jyx_telva_eval_on_simulation runs whatever it is given: the
 // public interpreter is no sandbox (SimulationSession.h).
@@ -55,6 +58,7 @@
 #ifndef SIMULATION_SIMULATIONMAP_H
 #define SIMULATION_SIMULATIONMAP_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "object/WeakObjectList.h"
@@ -66,6 +70,12 @@ namespace _jyx_telva_v2 {
 namespace simulation {
 
 class SimulationSession;
+
+// The most bytes a command line given to a session's debugger may hold
+// (jyx_telva_eval_on_simulation, v2_simulate's commands): what a line costs
+// the program and the debugger grows with its length (copies on each side
+// and in the connection, gdb's parse), so a longer one is refused.
+constexpr size_t kDebuggerCommandLimit = size_t(1) << 20;
 
 class SimulationMapListener : public _jyx_telva_object::DefaultObject {
   public:

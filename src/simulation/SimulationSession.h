@@ -237,7 +237,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerOpened;
         _jyx_telva_object::ObjRef<_jyx_telva_gdb::GdbSessionListener> debuggerClosed;
         _jyx_telva_object::ObjRef<analysis_interface::AnalysisInterfaceListener>
-            analysisRequests[3];
+            analysisRequests[4];
         _jyx_telva_object::ObjRef<tlm_client::TlmClientListener> tlmClient;
         _jyx_telva_object::ObjRef<profiling_client::ProfilingClientListener> profilingClient;
     };

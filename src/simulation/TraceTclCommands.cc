@@ -380,8 +380,9 @@ namespace {
 // The script hook of the public trace command (left to users' scripts;
 // undefined by default).
 const char kHiddenTraceProcedure[] = "::v2::simulation::public::impl::hidden_trace";
-// The kinds acquire_to_analysis looks for when none is given.
-const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
+// The kinds acquire_to_analysis looks for when none is given: the analyzable
+// ones a design shows (afs/Handle.h, isAnalyzable), a FIFO for its fill.
+const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket|fifo";
 
 }  // namespace
 

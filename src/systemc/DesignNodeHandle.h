@@ -113,6 +113,11 @@ typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterat
 // interface, hierarchical) falls back to visitChannelHandle, which falls
 // back to visitDesignNodeHandle: a hierarchical channel, though also a
 // module, reaches visitModuleHandle only when a visitor sends it there.
+// Socket pairs, the socket-pairs root and the dynamic-process root are no
+// design nodes of the program: a socket pair and the socket-pairs root go
+// to visitHandle, the dynamic-process root to its own operation and then
+// visitHandle, so that a visitor overriding visitDesignNodeHandle receives
+// only the program's objects.
 class DesignNodeVisitor : public HandleVisitor {
   public:
     // What the design-node classes' dispatch does: `operation` of a

@@ -178,10 +178,10 @@ bool TLMSocketPairHandle::matchHandle(ChildFinder& finder) const {
 
 void TLMSocketPairHandle::createAFSChildren() const {}
 
-// A design node without an operation of its own.
-void TLMSocketPairHandle::dispatch(HandleVisitor& visitor) const {
-    DesignNodeHandle::dispatch(visitor);
-}
+// A pair is no design node of the user's: a visitor of design nodes does
+// not receive it through visitDesignNodeHandle, every visitor sees it as a
+// plain handle (visitHandle).
+void TLMSocketPairHandle::dispatch(HandleVisitor& visitor) const { visitor.visitHandle(this); }
 
 AccessCreator* TLMSocketPairHandle::createAccessCreator() const {
     return new TLMTransactionAccessCreator(this);

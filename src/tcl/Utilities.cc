@@ -139,5 +139,81 @@ String Utilities::get_relative_path_related_to_pwd(const String& file) {
     return get_relative_path_related_to_directory(_jyx_telva_utl::ShellUtilities::pwd(), file);
 }
 
+namespace {
+
+// The length of the UTF-8 character at `text` (of `left` bytes), 0 when none
+// begins there: a NUL, a byte that begins none, a sequence cut short, an
+// overlong form, a surrogate or a code point past U+10FFFF.
+size_t utf8Length(const unsigned char* text, size_t left) {
+    const unsigned char first = text[0];
+    if (first == 0) return 0;
+    if (first < 0x80) return 1;
+    size_t length;
+    unsigned long value;
+    if ((first & 0xE0) == 0xC0) {
+        length = 2, value = first & 0x1F;
+    } else if ((first & 0xF0) == 0xE0) {
+        length = 3, value = first & 0x0F;
+    } else if ((first & 0xF8) == 0xF0) {
+        length = 4, value = first & 0x07;
+    } else {
+        return 0;
+    }
+    if (left < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (text[i] & 0x3F);
+    }
+    static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Why the path cannot be handed to Tcl (Utilities.h), "" when it can.
+std::string whyPathIsNoText(const std::string& path) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
+    for (size_t at = 0; at < path.size();) {
+        const size_t length = utf8Length(bytes + at, path.size() - at);
+        if (length == 0) return "its bytes are not UTF-8 text";
+        at += length;
+    }
+    // As Tcl hands it to the file system.
+    Tcl_DString external;
+    Tcl_UtfToExternalDString(nullptr, path.c_str(), int(path.size()), &external);
+    const bool same =
+        std::string(Tcl_DStringValue(&external), size_t(Tcl_DStringLength(&external))) == path;
+    Tcl_DStringFree(&external);
+    if (same) return "";
+    return std::string("Tcl's system encoding, ") + Tcl_GetEncodingName(nullptr) +
+           ", does not hold it (a UTF-8 locale does)";
+}
+
+}  // namespace
+
+std::string pathRefusal(const std::string& what, const std::string& path) {
+    const std::string why = whyPathIsNoText(path);
+    return why.empty() ? why : what + " " + printablePath(path) + " cannot be used: " + why;
+}
+
+std::string printablePath(const std::string& path) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
+    std::string shown;
+    for (size_t at = 0; at < path.size();) {
+        const size_t length = utf8Length(bytes + at, path.size() - at);
+        if (length > 0 && bytes[at] >= 0x20 && bytes[at] != 0x7F) {
+            shown.append(path, at, length);
+            at += length;
+            continue;
+        }
+        static const char kDigits[] = "0123456789ABCDEF";
+        shown += "\\x";
+        shown += kDigits[bytes[at] >> 4];
+        shown += kDigits[bytes[at] & 0xF];
+        ++at;
+    }
+    return shown;
+}
+
 }  // namespace utl
 }  // namespace _jyx_telva_tcl

@@ -1,12 +1,15 @@
 // Small things done through Tcl: scoped changes of a global Tcl variable
 // and of the interpreter result, file existence, glob matching, regsub and
-// word renaming, and relative paths.
+// word renaming, relative paths, and whether a path from outside can cross
+// into Tcl.
 //
 // The helpers report failure by their result (false, the null String) and
 // never throw. Each evaluates Tcl commands in the current interpreter, which
 // may re-enter the program.
 #ifndef TCL_UTILITIES_H
 #define TCL_UTILITIES_H
+
+#include <string>
 
 #include "tcl/TclObject.h"
 #include "utl/String.h"
@@ -79,6 +82,25 @@ class Utilities {
     static _jyx_telva_utl::String get_relative_path_related_to_pwd(
         const _jyx_telva_utl::String& file);
 };
+
+// Paths that come from outside (the environment, a command line) and reach
+// Tcl: the tool's Tcl, the debugger's Tcl and its Python take a path as
+// UTF-8 text, and Tcl gives it to the file system in its system encoding.
+// A path whose bytes are no UTF-8 text, or that the system encoding does
+// not write back byte for byte ("é" under iso8859-1, the C locale's), would
+// name another file there: a folder made beside the one given, a file
+// written where nobody reads it. Such a path is refused where it enters.
+//
+// The refusal of `path`, which `what` names ("TMPDIR", "the program"), when
+// it cannot be handed to Tcl, "" when it can: "WHAT PATH cannot be used:
+// WHY", the path as printablePath shows it and WHY "its bytes are not UTF-8
+// text" or "Tcl's system encoding, NAME, does not hold it (a UTF-8 locale
+// does)". Needs an interpreter (the encodings are Tcl's).
+std::string pathRefusal(const std::string& what, const std::string& path);
+
+// The path as one line of UTF-8 text for a message: a byte that is no part
+// of UTF-8 text, and a control character, as \xHH.
+std::string printablePath(const std::string& path);
 
 }  // namespace utl
 }  // namespace _jyx_telva_tcl

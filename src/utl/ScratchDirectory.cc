@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,6 +122,39 @@ ScratchDirectory::ScratchDirectory(const char* prefix) {
 }
 
 ScratchDirectory::~ScratchDirectory() { remove(); }
+
+void ScratchDirectory::watch() const {
+    if (path.empty()) return;
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    // The read end is the watcher's alone.
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    const char* tree = path.c_str();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGTERM, SIG_DFL);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(nothing, fd);
+        struct rlimit files;
+        const int most = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                             ? int(files.rlim_cur)
+                             : 65536;
+        for (int fd = 3; fd < most; ++fd)
+            if (fd != ends[0]) ::close(fd);
+        for (;;) {
+            char byte;
+            const ssize_t n = ::read(ends[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        removeTree(tree);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (pid < 0) ::close(ends[1]);
+}
 
 void ScratchDirectory::remove() {
     if (slot >= 0) {

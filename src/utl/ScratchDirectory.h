@@ -22,6 +22,10 @@
 // kMaxLive directories are removed by the handler; more live at once are
 // still removed by their objects.
 //
+// A process whose children may outlive it (a SIGKILL ends it alone) also
+// starts the directory's watcher (watch()), which removes it once the
+// process and all it started are gone.
+//
 // Main thread for making and removing; the handler may run on any thread.
 #ifndef UTL_SCRATCHDIRECTORY_H
 #define UTL_SCRATCHDIRECTORY_H
@@ -46,6 +50,19 @@ class ScratchDirectory {
     // Removes the directory with everything in it, once; later calls do
     // nothing. `path` keeps the name.
     void remove();
+
+    // Starts the directory's watcher: a child process that removes it once
+    // this process and every process that inherited the write end of the
+    // watcher's pipe (all it starts from now on, and theirs) are gone,
+    // however they ended (a SIGKILL of this process too). This process
+    // never closes its write end: its end is the close. The watcher is in a
+    // process group of its own (a Ctrl-C at the terminal is this
+    // process's), ignores SIGINT and SIGHUP, and holds nothing else open.
+    // Only calls that are safe after a fork of a process with threads; call
+    // it before a display or a connection is opened all the same (the
+    // child closes every descriptor but its pipe's). Nothing when the
+    // directory was not made or the pipe or the process cannot be.
+    void watch() const;
 
     std::string path;   // the directory made; empty when none could be
     std::string error;  // why it could not be made

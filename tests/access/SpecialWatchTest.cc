@@ -1,5 +1,6 @@
 // The special watches (container sizes, vector<bool> elements, TLM payload
-// data and payload data fields) over hand-made memory: each text read
+// data and payload data fields, FIFOs' values and slots) over hand-made
+// memory: each text read
 // directly and through a serialised batch in the evaluator (which must
 // agree), the accessors on the trace policy in place, and hostile memory.
 #include <csetjmp>
@@ -12,6 +13,7 @@
 #include "access/SpecialWatches.h"
 #include "lambda/ContainerLambdas.h"
 #include "tcl/Serializer.h"
+#include "types/LambdaAndType.h"
 
 namespace access_test {
 namespace {
@@ -19,6 +21,8 @@ namespace {
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_utl::CExceptionHandler;
 using _jyx_telva_v2::lambda::StlListElementLambda;
+using _jyx_telva_v2::types::LambdaAndType;
+using _jyx_telva_v2::types::TypePointer;
 namespace w = _jyx_telva_v2::access::watch;
 
 // The first line of what `action` throws; empty when it throws nothing.
@@ -441,6 +445,46 @@ TEST_F(SpecialWatchTest, UnmappedAddressesComeBackToTheGuard) {
     CExceptionHandler::current_jmp_buf = savedBuf;
     CExceptionHandler::handling_bad_pointer = savedMode;
     EXPECT_TRUE(caught);
+}
+
+// ------------------------------------------------------------ FIFOs
+
+// A FIFO of 4 places: its values and one slot read while its fill (readable
+// minus read, the test layout's words 7 and 8) lies within its places; a
+// fill the program damaged, past them or below 0, says so instead of
+// reading slots.
+TEST_F(SpecialWatchTest, AFifoFillPastItsPlacesIsDamage) {
+    const uint32_t fifo = image.alloc(40);
+    const uint32_t ring = image.words({7, 8, 9, 10});
+    auto fill = [&] {
+        return w::createWatch(keep(new LambdaAndType(at(fifo), TypePointer())), 13, 'd');
+    };
+    auto slot = [&](uint32_t i) {
+        return w::createWatch(keep(new LambdaAndType(at(ring + 4 * i), TypePointer())), 26, 'd');
+    };
+    const std::string damaged = "<the FIFO's fill is damaged: ";
+    const struct {
+        uint32_t readable, read;
+        std::string values, second;
+    } cases[] = {
+        {2, 0, "7 8", "8"},
+        {5, 1, "7 8 9 10", "8"},
+        {0, 0, "", ""},
+        {1000000002, 2, damaged + "1000000000 values for 4 places>",
+         damaged + "1000000000 values for 4 places>"},
+        {5, 0, damaged + "5 values for 4 places>", damaged + "5 values for 4 places>"},
+        {1, 3, damaged + "-2 values for 4 places>", damaged + "-2 values for 4 places>"},
+    };
+    for (const auto& c : cases) {
+        image.put32(fifo + 28, c.readable);
+        image.put32(fifo + 32, c.read);
+        std::vector<_jyx_telva_object::ConstObjRef<w::Watch>> slots;
+        for (uint32_t i = 0; i < 4; ++i) slots.emplace_back(slot(i));
+        EXPECT_EQ(text(new w::FifoValuesWatch(fill(), slots, 4, 'd')), c.values)
+            << c.readable << " " << c.read;
+        EXPECT_EQ(text(new w::FifoSlotWatch(fill(), 1, slot(1), 4)), c.second)
+            << c.readable << " " << c.read;
+    }
 }
 
 // ------------------------------------------------------------ aggregates

@@ -205,22 +205,28 @@ TEST_F(HandleTracingTest, QueriesByKind) {
         bool analyzable;
         bool analyzableScalar;
         bool writeOnChangeSelf;
+        int accessType;  // set on the handle when not 0
     };
     const Case cases[] = {
-        {"module", true, false, false},
-        {"target_socket", true, false, false},
-        {"initiator_socket", true, false, false},
-        {"socket_pair", false, true, true},
+        {"module", true, false, false, 0},
+        {"target_socket", true, false, false, 0},
+        {"initiator_socket", true, false, false, 0},
+        {"socket_pair", false, true, true, 0},
         // An attribute other than a socket attribute (TLM kind 7, tested
         // with the attribute class) is analyzable.
-        {"sc_object_attribute", true, true, true},
-        {"port", false, false, false},
-        {"field", false, false, false},
+        {"sc_object_attribute", true, true, true, 0},
+        {"port", false, false, false, 0},
+        {"field", false, false, false, 0},
+        // A FIFO, whose trace walk meets its fill, and its fill (its
+        // "num_available", access type 13) as a scalar.
+        {"fifo", true, false, false, 0},
+        {"field", true, true, false, 13},
     };
     for (const Case& c : cases) {
         ConstObjRef<DataHandle> h = handle(c.kind, "h");
-        EXPECT_EQ(h->isAnalyzable(), c.analyzable) << c.kind;
-        EXPECT_EQ(h->isAnalyzableScalar(), c.analyzableScalar) << c.kind;
+        if (c.accessType != 0) const_cast<DataHandle*>(h.operator->())->setAccessType(c.accessType);
+        EXPECT_EQ(h->isAnalyzable(), c.analyzable) << c.kind << " " << c.accessType;
+        EXPECT_EQ(h->isAnalyzableScalar(), c.analyzableScalar) << c.kind << " " << c.accessType;
         EXPECT_EQ(h->getHandleForWriteOnChange(), c.writeOnChangeSelf ? h.operator->() : nullptr)
             << c.kind;
     }

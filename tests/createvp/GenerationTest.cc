@@ -41,8 +41,11 @@ class GenerationTest : public PackageTest {
         for (const char* d :
              {"root", "root/docs", "root/docs/htmldocs", "generic", "tools", "mb", "mb/linux64",
               "mb/include", "mb/wine32", "mb/linux64/precompiled-systemc",
-              "mb/linux64/precompiled-systemc/gcc12", "data", "data/d", "fakebin"})
+              "mb/linux64/precompiled-systemc/gcc12", "data", "data/d", "fakebin", "programs"})
             ::mkdir(dir.path(d).c_str(), 0755);
+        for (const char* program :
+             {"v2_converter", "telva_analysis", "telva_summary_report", "telva_dump_events"})
+            writeProgram(dir.path(std::string("programs/") + program));
         writeText(dir.path("mb/linux64/pli_lib_vp_binaries.lst"), "libpli.so\n\n");
         writeText(dir.path("mb/wine32/qemu_vp_binaries.lst"), "qemu.dll\n");
         writeText(dir.path("mb/include/sc_sim_vp_files.lst"), "sc.h\n");
@@ -396,6 +399,48 @@ TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
         EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
                   "Cannot package the program " + name + ": " + variable + " is not set");
         for (const std::string& made : calls()) EXPECT_NE(made.rfind("generate", 0), 0u) << made;
+    }
+
+    // A program the package would carry that is none (a folder, which is
+    // never walked; a special file, never opened; an empty file, a script
+    // or a text, which the shell would run as scripts) ends the generation
+    // likewise, naming the variable.
+    ::mkdir(dir.path("bad").c_str(), 0755);
+    writeText(dir.path("bad/empty"), "");
+    writeText(dir.path("bad/script"), "#!/bin/sh\nexit 0\n");
+    writeText(dir.path("bad/text"), "touch PWN\n");
+    for (const char* name : {"empty", "script", "text"})
+        ::chmod(dir.path(std::string("bad/") + name).c_str(), 0755);
+    writeProgram(dir.path("bad/unexecutable"));
+    ::chmod(dir.path("bad/unexecutable").c_str(), 0644);
+    ASSERT_EQ(::mkfifo(dir.path("bad/fifo").c_str(), 0700), 0);
+    // clang-format off
+    const struct {
+        std::string path;
+        const char* why;
+    } notPrograms[] = {
+        {dir.path("data"),              "a folder, not a program"},
+        {dir.path("bad/fifo"),          "not a regular file"},
+        {dir.path("bad/empty"),         "an empty file, not a program"},
+        {dir.path("bad/script"),        "not an ELF program"},
+        {dir.path("bad/text"),          "not an ELF program"},
+        {dir.path("bad/unexecutable"),  "not executable"},
+        {dir.path("bad/missing"),       "No such file or directory"},
+    };
+    // clang-format on
+    for (const auto& c : notPrograms) {
+        SCOPED_TRACE(c.path);
+        testsupport::ScopedEnv named("TELVA_SUMMARY_REPORT_PROGRAM", c.path.c_str());
+        CreateVP::singleton()->clear();
+        run("set ::calls {}");
+        EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
+                  "Cannot package the program telva_summary_report: TELVA_SUMMARY_REPORT_PROGRAM "
+                  "names " +
+                      c.path + ": " + c.why);
+        for (const std::string& made : calls()) {
+            EXPECT_NE(made.rfind("generate", 0), 0u) << made;
+            EXPECT_EQ(made.find(c.path), std::string::npos) << made;
+        }
     }
 
     testsupport::ScopedEnv noRoot("TELVA_ROOT", "");

@@ -50,6 +50,12 @@ inline std::string readText(const std::string& path) {
     return text.str();
 }
 
+// A small program at `path`: a copy of the system's true, executable.
+inline void writeProgram(const std::string& path) {
+    writeText(path, readText("/bin/true"));
+    ::chmod(path.c_str(), 0755);
+}
+
 inline bool exists(const std::string& path) {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;

@@ -6,7 +6,8 @@
 # The section "## A project file written by hand" names each file in a line
 # "`PATH`:" followed by a fenced block with the file's content; each is
 # written as it stands under a scratch folder. Then, through the build's
-# v2_project: `show` lists the folders' files and the design where the
+# v2_project: `show` lists the include path and the link options expanded,
+# the folders' files and the design where the
 # page says; `build` builds it, printing of the types import at most the
 # one line with the count of its notes and the file that keeps them
 # (that file existing); the design's program under qemu-i386 prints the
@@ -53,6 +54,8 @@ show=$(cd "$scratch" && "$tool" show "$project/counter.v2p" 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "v2_project show: status $status: $show"
 for line in \
+    "include path \$PRJDIR/include -> $project/include" \
+    "link options -Wl,--whole-archive \$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive -> -Wl,--whole-archive /" \
     "  \$PRJDIR/src/counter.cpp -> $project/src/counter.cpp" \
     "  \$PRJDIR/include/counter.h -> $project/include/counter.h" \
     "design \$PRJDIR/designs/top.cpp -> $project/designs/top.cpp" \

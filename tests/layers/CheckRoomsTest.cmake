@@ -1,13 +1,16 @@
 # Tests of the `layers.rooms` check (cmake/CheckRooms.cmake) on planted
-# trees: a small folder whose rooms keep one direction passes; each case
-# plants one include into a copy of it and expects the check to fail naming
-# the pair it closes (or, for an include that closes none, to pass).
+# trees: small folders whose rooms keep one direction pass; each case
+# plants one include into a copy of them (and may list knots) and expects
+# the check to fail with a message that names the knot and a cycle through
+# it (or, for an include that closes none, to pass).
 #
 #   cmake -DCHECK=<project>/cmake/CheckRooms.cmake -DWORK=<scratch dir> -P CheckRoomsTest.cmake
 cmake_minimum_required(VERSION 3.20)
 
-# The sound folder m: Top over Model over Base (Base a header alone), and a
-# folder o beside it with a header named as a room of m.
+# The sound tree: in src/m, Top over Model over Base (Base a header alone);
+# a folder src/o beside it with a header named as a room of m; a nested
+# folder src/n/deep with Up over Down; a tool's folder tools/v2-t with Main
+# over Lib; the three-room chain A -> B -> C in src/c.
 set(sound_files
   "src/m/Base.h|"
   "src/m/Model.h|#include \"m/Base.h\""
@@ -16,18 +19,35 @@ set(sound_files
   "src/m/Top.cc|#include \"m/Top.h\"\n#include \"Base.h\""
   "src/o/Model.h|"
   "src/o/Top.h|"
+  "src/n/deep/Down.h|"
+  "src/n/deep/Up.cc|#include \"n/deep/Down.h\""
+  "tools/v2-t/Lib.h|"
+  "tools/v2-t/Main.cc|#include \"v2-t/Lib.h\""
+  "src/c/A.cc|#include \"c/B.h\""
+  "src/c/B.h|#include \"C.h\""
+  "src/c/C.h|"
 )
 
-# Each case: a name, the file that gets one more include, that include and
-# what the check's message must contain ("" when it must pass).
+# Each case: a name; the file that gets one more include and that include
+# (none when empty); the list of knots ("" for none, "\n" between lines);
+# and what the check's message must contain ("" when it must pass).
 set(cases
-  "sound|||"
-  "two sources include each other|src/m/Model.cc|m/Top.h|rooms that include each other: src/m/Model, src/m/Top (Model.cc includes \"m/Top.h\", Top.h includes \"m/Model.h\")"
-  "an include without the folder|src/m/Model.cc|Top.h|rooms that include each other: src/m/Model, src/m/Top (Model.cc includes \"Top.h\", Top.h includes \"m/Model.h\")"
-  "a header alone includes back|src/m/Base.h|m/Top.h|rooms that include each other: src/m/Base, src/m/Top (Base.h includes \"m/Top.h\", Top.cc includes \"Base.h\")"
-  "a header alone and the room over it|src/m/Base.h|m/Model.h|rooms that include each other: src/m/Base, src/m/Model"
-  "a room includes its own header|src/m/Top.cc|m/Top.h|"
-  "another folder's header of the same name|src/m/Model.cc|o/Top.h|"
+  "sound||||"
+  "two sources include each other|src/m/Model.cc|m/Top.h||a knot of 2 rooms in src/m: Model Top cycle Model -> Top -> Model (Model.cc includes \"m/Top.h\", Top.h includes \"m/Model.h\")"
+  "an include without the folder|src/m/Model.cc|Top.h||a knot of 2 rooms in src/m: Model Top cycle Model -> Top -> Model (Model.cc includes \"Top.h\", Top.h includes \"m/Model.h\")"
+  "a header alone includes back|src/m/Base.h|m/Top.h||a knot of 3 rooms in src/m: Base Model Top cycle Base -> Top -> Base (Base.h includes \"m/Top.h\", Top.cc includes \"Base.h\")"
+  "a room includes its own header|src/m/Top.cc|m/Top.h||"
+  "another folder's header of the same name|src/m/Model.cc|o/Top.h||"
+  "a cycle of three rooms|src/c/C.h|c/A.h||a knot of 3 rooms in src/c: A B C cycle A -> B -> C -> A (A.cc includes \"c/B.h\", B.h includes \"C.h\", C.h includes \"c/A.h\")"
+  "a nested folder|src/n/deep/Down.h|n/deep/Up.h||a knot of 2 rooms in src/n/deep: Down Up cycle Down -> Up -> Down"
+  "a nested folder's header named from its parent|src/n/deep/Down.h|deep/Up.h||"
+  "a tool's folder|tools/v2-t/Lib.h|v2-t/Main.h||a knot of 2 rooms in tools/v2-t: Lib Main cycle Lib -> Main -> Lib"
+  "a listed knot|src/c/C.h|c/A.h|src/c: A B C|"
+  "a listed knot grown|src/c/C.h|c/A.h|src/c: B C|a knot of 3 rooms in src/c: A B C cycle A -> B -> C -> A"
+  "a listed knot in another folder|src/c/C.h|c/A.h|src/m: A B C|a knot of 3 rooms in src/c: A B C"
+  "a listed knot smaller now|src/c/C.h|c/B.h|src/c: A B C|a listed knot is smaller now: src/c: A B C stands as: B C"
+  "a listed knot gone|||src/c: A B C|a listed knot is gone: src/c: A B C"
+  "a list line without its folder|||A B C|not \"folder: room room ...\": A B C"
 )
 
 set(failed 0)
@@ -37,7 +57,8 @@ foreach(case IN LISTS cases)
   list(GET parts 0 name)
   list(GET parts 1 planted)
   list(GET parts 2 include)
-  list(GET parts 3 expected)
+  list(GET parts 3 knots)
+  list(GET parts 4 expected)
   math(EXPR number "${number} + 1")
   set(root ${WORK}/case-${number})
   file(REMOVE_RECURSE ${root})
@@ -52,27 +73,48 @@ foreach(case IN LISTS cases)
     endif()
     file(WRITE ${root}/${path} "${text}\n")
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DFOLDERS=m -P ${CHECK}
+  file(WRITE ${root}/knots.txt "# planted\n${knots}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DKNOTS=${root}/knots.txt -P ${CHECK}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
   string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
   if(expected STREQUAL "")
     if(NOT result EQUAL 0)
-      message(SEND_ERROR "${name}: the check fails on a folder of one direction:\n${out}")
+      message(SEND_ERROR "${name}: the check fails on a tree of one direction:\n${out}")
       set(failed 1)
     endif()
   elseif(result EQUAL 0)
-    message(SEND_ERROR "${name}: the check passes with \"${include}\" planted in ${planted}")
+    message(SEND_ERROR "${name}: the check passes with \"${include}\" planted in ${planted} and the knots \"${knots}\"")
     set(failed 1)
   else()
     string(FIND "${flat}" "${expected}" at)
-    string(FIND "${flat}" "1 pair(s) of rooms" one)
-    if(at EQUAL -1 OR one EQUAL -1)
-      message(SEND_ERROR "${name}: the check does not name exactly \"${expected}\":\n${out}")
+    if(at EQUAL -1)
+      message(SEND_ERROR "${name}: the check does not say \"${expected}\":\n${out}")
       set(failed 1)
     endif()
   endif()
 endforeach()
+
+# The whole tree is judged without FOLDERS: a knot in any folder of src/ or
+# tools/ is found, and FOLDERS narrows the judgement to the folders named.
+set(root ${WORK}/narrowed)
+file(REMOVE_RECURSE ${root})
+file(WRITE ${root}/src/c/A.h "#include \"c/B.h\"\n")
+file(WRITE ${root}/src/c/B.h "#include \"c/A.h\"\n")
+file(WRITE ${root}/src/m/Top.h "\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DFOLDERS=src/m -P ${CHECK}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(SEND_ERROR "FOLDERS=src/m judges a folder it does not name:\n${out}")
+  set(failed 1)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${CHECK}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(result EQUAL 0)
+  message(SEND_ERROR "the whole tree passes with a knot in src/c:\n${out}")
+  set(failed 1)
+endif()
+
 if(failed)
   message(FATAL_ERROR "the rooms check does not hold on its planted trees")
 endif()
-message(STATUS "rooms: ${number} planted folders judged as expected")
+message(STATUS "rooms: ${number} planted trees and the narrowed judgement as expected")

@@ -26,10 +26,6 @@ class ProjectMakefileTest : public ProjectModelTest {
     }
 };
 
-const char* const kEmptyLists =
-    "V2_PROJECT_INCLUDE_DIRECTORIES =\n\n"
-    "V2_PROJECT_PREPROCESSOR_DEFINITIONS =\n\n";
-
 TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
     Document* project = createProject("demo");
     ASSERT_NE(project, nullptr);
@@ -53,7 +49,9 @@ TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
                                "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = 1\n"
                                "V2_PROJECT_COMPILATION_OPTIONS = \n"
                                "V2_PROJECT_MAKE_OPTIONS = \n") +
-                           kEmptyLists +
+                           // A new project reaches the run-time's headers.
+                           "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"$(V2_RUNTIME_INCLUDE)\"\n\n"
+                           "V2_PROJECT_PREPROCESSOR_DEFINITIONS =\n\n"
                            "V2_PROJECT_SOURCES =\n\n"
                            "V2_PROJECT_DESIGNS =\n\n"
                            "V2_PROJECT_MODELS =\n\n"

@@ -447,7 +447,9 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
           "\nProjectWorkingDirectory {$PRJDIR/$PRJFILE_BASENAME/build}\n",
           "\nProjectComponentsLibraryPath {$PRJDIR/$PRJFILE_BASENAME/interfaces}\n",
           "\nAlwaysCompileInCPPMode 1\n", "\nProjectLibraryType archive\n",
-          // The run-time library's control linked whole, as the sample does.
+          // The run-time's header folder for its TLM tracer, and its
+          // library's control linked whole, as the sample does.
+          "\nIncludePaths {{$V2_RUNTIME_INCLUDE}}\n",
           "\nLinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 
@@ -458,7 +460,11 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
     writeText(folder + "/demo.v2p", text);
     writeText(folder + "/main.cc",
               "int helper();\nextern \"C\" int sc_main(int, char**) { return helper(); }\n");
-    writeText(folder + "/lib.cc", "int helper() { return 0; }\n");
+    // A design's source reaches the run-time's TLM tracer by the new
+    // project's include path alone.
+    writeText(folder + "/lib.cc",
+              "#include \"recording/TlmTracer.h\"\n"
+              "int helper() { return sizeof(_jyx_telva_v2::runtime::TlmTracer<>) > 0 ? 0 : 1; }\n");
     NamesToolRun built = tool({"build", "demo.v2p"}, folder);
     EXPECT_EQ(built.status, 0) << built.out;
     EXPECT_TRUE(exists(folder + "/demo/build/main"));

@@ -56,6 +56,14 @@ TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {
              "working directory " + project + "/build\n",
              "types database " + project + "/build/router.tdb\n",
              "path variable MODELS = " + project + "/models\n",
+             // What the compiler and the linker get, as written and expanded.
+             "include path $MODELS/include -> " + project + "/models/include\n",
+             "include path $V2_RUNTIME_INCLUDE -> " + std::string(V2_RUNTIME_INCLUDE_DIR) + "\n",
+             "definition MEMORY_SIZE = 256 -> 256\n",
+             "link options -Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive -> "
+             "-Wl,--whole-archive " +
+                 std::string(V2_RUNTIME_LIBRARY_FILE) + " -Wl,--no-whole-archive\n",
+             "TLM support on (the package tlm compiled and linked with)\n",
              "folder {Sources} *.c *.cpp *.C *.cxx *.cc\n",
              "  $MODELS/src/router.cpp -> " + project + "/models/src/router.cpp\n",
              "design $PRJDIR/designs/two_initiators.cpp -> " + project +

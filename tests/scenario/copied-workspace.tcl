@@ -44,29 +44,6 @@ proc designViews {} {
     }
     return $views
 }
-# The entry of the row reached through the labels from the root of `view`,
-# each row on the way opened; an error when one is missing.
-proc rowOf {view labels} {
-    set tree [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$view rowAt ""]
-    foreach label $labels {
-        ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
-        update
-        set next -1
-        foreach child [$tv entry children $entry] {
-            if {[string match $label [$tv entry cget $child -label]]} {
-                set next $child
-                break
-            }
-        }
-        if {$next < 0} {
-            error "no row \"$label\" under \"[$tv entry cget $entry -label]\": [$view shown]"
-        }
-        set entry $next
-    }
-    return $entry
-}
 # The source work window shown, its file and the line marked.
 proc shownSource {} {
     set tab [$::window run_component_command notebook current]

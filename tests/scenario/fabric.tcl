@@ -124,7 +124,7 @@ proc rowLabel {entry} {
     return [[tv] entry cget $entry -label]
 }
 # The row of the design object at `path` below the rows opened.
-proc rowOf {path} {
+proc designRow {path} {
     if {![dict exists $::rows $path]} {
         error "no row of $path"
     }
@@ -146,15 +146,6 @@ proc fieldRow {entry name} {
         }
     }
     error "no field $name under [rowLabel $entry]"
-}
-# The Watches tab's value of `path`.
-proc watched {path} {
-    foreach line [$::view watches] {
-        if {[string match "$path = *" $line]} {
-            return [string range $line [string length "$path = "] end]
-        }
-    }
-    return "(not in the tab: [$::view watches])"
 }
 # Ticks (picoseconds, the program's resolution) of a time the status line
 # shows ("0", "1.250 us").
@@ -208,11 +199,7 @@ proc scenario {} {
         check "the window's size" [list [winfo width $::window] [winfo height $::window]] \
             {1200 760}
         setv [project] Designs [list {$PRJDIR/top.cpp}]
-        uplevel #0 [$::runMenu cget -postcommand]
-        $::runMenu invoke {fabric: top}
-        set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-        set ::work [$::tab get_ID]
-        set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+        simulateDesign {fabric: top}
         if {![waitFor {[v $::work RunState] ni {building starting} &&
                        [set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $::work RunState]; console: [console]"
@@ -280,7 +267,7 @@ proc scenario {} {
             {top.soc.fabric.hits top.soc.fabric.mem top.soc.fabric.mem_tracer\
                  top.soc.fabric.out top.soc.keeper.hits_out}
         dict for {vector list} $elements {
-            set row [rowOf $vector]
+            set row [designRow $vector]
             check "$vector's label" [rowLabel $row] \
                 "[lindex [split $vector .] end]\[0:[expr {[llength $list] - 1}]\]"
             check "$vector's rows" [lmap e [shownChildren $row] {[treeOf] label $e}] $list
@@ -293,7 +280,7 @@ proc scenario {} {
             top.soc.fabric.mem_tracer_2 {top.soc.fabric.out_2 top.soc.fabric.mem_2.socket}
         }
         foreach {tracer ends} $tracers {
-            set row [rowOf $tracer]
+            set row [designRow $tracer]
             check "$tracer's Kind" [::v2::ui::tree::kindText [[treeOf] get $row Kind]] "TLM tracer"
             lassign $ends from to
             if {![string match "TLM tracer between $from and $to*" [[treeView] tooltip $row]]} {
@@ -306,7 +293,7 @@ proc scenario {} {
         gdbSays "frame function sc_main"
         foreach path {top.soc.ready top.soc.slots top.soc.fabric.mtx} {
             regexp {type = (.*)} [gdbSays "whatis $path"] -> type
-            check "$path's Type" [[treeOf] get [rowOf $path] Type] $type
+            check "$path's Type" [[treeOf] get [designRow $path] Type] $type
         }
     }
 
@@ -323,14 +310,14 @@ proc scenario {} {
         if {![waitFor {[sourceText] ne "" && [[sourceText] tag ranges current] ne ""} 30]} {
             error "the stop's line is not marked"
         }
-        set memory [rowOf top.soc.fabric.mem_0]
+        set memory [designRow top.soc.fabric.mem_0]
         set ::valueRows {}
         foreach field {history stats data} {
             set row [fieldRow $memory $field]
             lappend ::valueRows $row
             $::view row_action $row watch
         }
-        set hits [rowOf top.soc.fabric.hits_1]
+        set hits [designRow top.soc.fabric.hits_1]
         lappend ::valueRows $hits
         $::view row_action $hits watch
 
@@ -502,11 +489,7 @@ proc scenario {} {
     }
 
     step "the run closed: nothing of it stays" {
-        set pids [runProcesses]
-        $::window run_component_command notebook close $::tab
-        if {![waitFor "\[llength \[alive [list $pids]\]\] == 0" 30]} {
-            error "left running: [alive $pids]"
-        }
+        closeRun
     }
 
     puts "failures $::failures"

@@ -263,17 +263,6 @@ proc windowGeometry {pattern} {
     return ""
 }
 
-proc picture {name {whole 0}} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    set target [expr {$whole ? "root" : [winfo id $::window]}]
-    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
-
 proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate

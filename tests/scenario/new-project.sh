@@ -5,9 +5,10 @@
 # given (a virtual one in the suite).
 #   new-project.sh OUTDIR
 # OUTDIR (made anew) holds the project (OUTDIR/fresh/fresh.v2p, given to the
-# script as V2_NEW_PROJECT), the program's TMPDIR and its output. After the
-# program: nothing may be left in its TMPDIR and no process of a run may
-# live. Status 0 when every step passed.
+# script as V2_NEW_PROJECT), the program's TMPDIR and its output. The script
+# ends the program by SIGKILL while its last run's program runs: then no
+# process of that run may live and nothing may be left in TMPDIR. Status 0
+# when every step passed.
 set -eu
 out=$1
 script=$(dirname "$0")/new-project.tcl
@@ -58,12 +59,33 @@ sed -i 's|^Files {}$|Files {Sources {{$PRJDIR/top.cpp}}}|' "$project"
 grep -q '^Files {Sources' "$project" || { echo "new-project: no Files record in $project" >&2; exit 1; }
 status=0
 TMPDIR=$out/tmp TELVA_WORKSPACE_DIRECTORY=$out/workspace V2_NEW_PROJECT=$project \
-    V2_TCL_STARTUP_FILE=$script \
+    V2_TCL_STARTUP_FILE=$script V2_RUN_PROCESSES=$out/run-processes \
     "$(dirname "$0")/../../v2home/bin/telva" "$project" >"$out/output.txt" 2>&1 || status=$?
 cat -- "$out/output.txt"
-[ "$status" -eq 0 ] || { echo "new-project: telva ended with status $status" >&2; exit 1; }
-left=$(ls -A -- "$out/tmp")
-if [ -n "$left" ]; then
-    echo "new-project: left in TMPDIR: $left" >&2
+# Every step passed, and telva was then killed (SIGKILL) while its last
+# run's program ran.
+if [ "$status" -ne 137 ] || ! grep -qx killed "$out/output.txt"; then
+    echo "new-project: telva ended with status $status" >&2
     exit 1
 fi
+# Once the run's processes (the gdb shell, gdb, qemu) are gone, and with
+# them telva's scratch directory (its watcher's work), TMPDIR holds nothing.
+# Each wait is for that event, bounded.
+gone() {
+    for pid in $(cat -- "$out/run-processes"); do
+        # Ended: no such process, or one that waits to be collected.
+        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)
+        [ -n "$state" ] && [ "$state" != Z ] && return 1
+    done
+    [ -z "$(ls -A -- "$out/tmp")" ]
+}
+waited=0
+while ! gone; do
+    waited=$((waited + 1))
+    if [ "$waited" -gt 1200 ]; then
+        echo "new-project: left running: $(cat -- "$out/run-processes");" \
+            "left in TMPDIR: $(ls -A -- "$out/tmp")" >&2
+        exit 1
+    fi
+    sleep 0.1
+done

@@ -9,7 +9,8 @@
 #      debugger line): the window's Stop stops it there, and the status
 #      line shows the time and delta gdb reads; Run For 5 ns, the loop
 #      ended, runs 5 ns; a handle line that would take the run control's
-#      signals is refused on the console;
+#      signals, also one through Python, is refused on the console and
+#      changes nothing;
 #   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
 #      one without a word about functions; one whose file name holds a
 #      quote and a command runs nothing, and the run goes on;
@@ -25,12 +26,16 @@
 #      again and it stops after elaboration;
 #      Simulation > Quit ends the debugger, which the gdb shell collects
 #      while the tab stays (no zombie); a child the program started in the
-#      background (as a run's converter) is collected once it ends.
+#      background (as a run's converter) is collected once it ends;
+#   9. a run once more, its program looping: the program telva is ended by
+#      SIGKILL (the run's processes written to V2_RUN_PROCESSES first).
+# The program ends by SIGKILL after "killed" when every step passed, with
+# status 1 otherwise.
 # A picture of the work window at a stop (V2_SCREENSHOT_DIR:
-# new-project-run.png). Each step prints "ok STEP" or "FAILED STEP: WHY";
-# the program ends with status 0 when every step passed, 1 otherwise.
+# new-project-run.png). Each step prints "ok STEP" or "FAILED STEP: WHY".
 #
-# Environment: V2_NEW_PROJECT the project file.
+# Environment: V2_NEW_PROJECT the project file, V2_RUN_PROCESSES the file
+# the last run's processes are written to.
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
@@ -63,18 +68,9 @@ proc menuLabels {} {
     }
     return $labels
 }
-# Run > Simulate on the design "fresh: top": the new tab, its work window
-# and view (globals tab, work, view); sim is "" until the run has one.
+# Run > Simulate on the design "fresh: top".
 proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    $::runMenu invoke {fresh: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
+    simulateDesign {fresh: top}
 }
 # Waits for the elaboration stop of the run just simulated.
 proc elaborationStop {} {
@@ -104,14 +100,6 @@ proc zombies {pids} {
         set pid
     }
 }
-proc closeRun {} {
-    set ::pids [runProcesses]
-    $::window run_component_command notebook close $::tab
-    if {![waitFor {[llength [alive $::pids]] == 0} 20]} {
-        error "left running: [alive $::pids]"
-    }
-}
-
 proc scenario {} {
     update
     set ::runMenu [[$::window component hull] cget -menu].run.simulate
@@ -169,10 +157,17 @@ proc scenario {} {
         if {![string match "*Time: $shown ns    Delta: $delta*" [$view status]]} {
             error "the status line at the Stop (gdb: $ticks ticks, delta $delta): [$view status]"
         }
-        # The run control's signals stay its own.
+        # The run control's signals stay its own, however a line changes
+        # them: set back, as the Run For below shows (it stops by the run
+        # control's trap).
         $view console_command {handle SIGTRAP nostop}
         if {![string match "*SIGTRAP cannot be changed to nostop: the run control*" [console]]} {
             error "the handle line was not refused: [console]"
+        }
+        $view console_command {python gdb.execute("handle 10-1 nostop noprint")}
+        if {![string match "*SIGINT and SIGTRAP cannot be changed to nostop noprint: the run\
+                control*" [console]]} {
+            error "the handle line through Python was not refused: [console]"
         }
         $view console_command {print spin = 0}
         set tools [$view component tools]
@@ -353,9 +348,30 @@ proc scenario {} {
         }
     }
 
+    step "a run whose program runs at the end: its processes written down" {
+        simulate
+        elaborationStop
+        $view console_command {print spin = 1}
+        $view _menuEntry ContinueCommand
+        if {![waitFor {[lindex [flags] 1] == 1} 60]} {
+            error "the program does not run: flags [flags]"
+        }
+        set fd [open $::env(V2_RUN_PROCESSES) w]
+        puts $fd [runProcesses]
+        close $fd
+    }
+
     puts "failures $::failures"
     flush stdout
-    exit [expr {$::failures == 0 ? 0 : 1}]
+    if {$::failures == 0} {
+        # Ended as a SIGKILL ends it, the debugger held up by its running
+        # program: new-project.sh waits for the run's processes to end and
+        # then finds nothing in TMPDIR.
+        puts "killed"
+        flush stdout
+        exec kill -KILL [pid]
+    }
+    exit 1
 }
 
 atTopLevel scenario 200

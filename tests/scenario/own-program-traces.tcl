@@ -14,7 +14,11 @@
 #      Continue to the program's end (the breakpoints deleted in the same
 #      turn): the wave database has both tracks,
 #      each the program's own record of its changes from the stop on (the
-#      change the stop came in included).
+#      change the stop came in included);
+#   4. after the program's end, Simulation > Analysis and the run's row in
+#      the projects tree open the analysis window on the run, which says
+#      that the run put nothing into its analysis database (signals only),
+#      with the way on (a picture: own-run-no-analysis-data.png).
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -35,9 +39,8 @@ proc project {} {
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }
-# Run > Simulate on the design "own: pipeline".
+# Run > Simulate on the design "own: pipeline", which it lists.
 proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
     uplevel #0 [$::runMenu cget -postcommand]
     set labels {}
     for {set i 0} {$i <= [$::runMenu index end]} {incr i} {
@@ -46,14 +49,7 @@ proc simulate {} {
     if {"own: pipeline" ni $labels} {
         error "Run > Simulate lists $labels"
     }
-    $::runMenu invoke {own: pipeline}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
+    simulateDesign {own: pipeline}
 }
 # The program's own record of `what` ("flag", "level", "f2") on the
 # console: {TIME VALUE} pairs in its order.
@@ -189,6 +185,41 @@ proc scenario {} {
         # The FIFO's breakpoint stopped at the program's first change of
         # its fill.
         check "the FIFO's stop" $::fifoStop [lindex [recordOf f2] 0]
+    }
+
+    step "after its end the analysis window says the run put nothing there, as a fact" {
+        # Only signals were traced (their values go to the wave database
+        # alone): Simulation > Analysis and the run's row, as the stand-alone
+        # viewer, say so with the way on, not as data still to come.
+        set nothing "This run recorded no transactions or analysable values: trace a TLM\
+            socket bound through a tracer, or Acquire to Analysis"
+        set ::analysis [openAnalysis]
+        if {![waitFor {[v $::analysis A_SimMessage] ne ""} 30]} {
+            error "the analysis window says nothing"
+        }
+        check "Simulation > Analysis" [v $::analysis A_SimMessage] $nothing
+        set top [v $::analysis WidgetName]
+        wm geometry $top 1000x640
+        update
+        if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
+            file mkdir $::env(V2_SCREENSHOT_DIR)
+            pause 500
+            exec import -window [winfo id $top] \
+                [file join $::env(V2_SCREENSHOT_DIR) own-run-no-analysis-data.png]
+        }
+        set projects [viewOf ::v2::ui::project::ProjectTreeView]
+        set row [rowOf $projects [list own Simulation pipeline.cc pipeline]]
+        set before [documentsOfType DocumentTypeNewAnalysisWindow]
+        ::Document::runCommand $::windowDocument OpenRunRowCommand \
+            TreeDocument [$projects cget -document] NodeArgument $row Action analysis
+        if {![waitFor {[llength [documentsOfType DocumentTypeNewAnalysisWindow]] >
+                       [llength $::before]} 30]} {
+            error "no analysis window from the run's row"
+        }
+        set fromRow [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        check "the run's row: its directory" [file normalize [v $fromRow A_SimPath]] \
+            [file normalize [v $::sim SimulationDirectory]]
+        check "the run's row" [v $fromRow A_SimMessage] $nothing
     }
 
     puts "failures $::failures"

@@ -17,7 +17,11 @@
 #      fill of each stop (the stops see at least two fills);
 #   3. the breakpoint deleted, Continue to the program's end: the status
 #      line shows the time and delta at which the simulation ended (the
-#      program's own "END time 200 ns delta N").
+#      program's own "END time 200 ns delta N");
+#   4. top.f2, acquired to analysis from its row after elaboration (Acquire
+#      to Analysis): Simulation > Analysis shows the run's 200 ns and the
+#      FIFO's fill (its minimum, time-weighted average and maximum) as the
+#      program recorded it.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -49,44 +53,6 @@ proc gdbValue {expression} {
     }
     return $value
 }
-# The row of the design object whose SystemC path is `path`, found below
-# the top row by its names, through the folders that hold them.
-proc rowOfPath {path} {
-    set view [treeView]
-    set document [$view cget -document]
-    set tv [$view component treeview]
-    set entry [$tv index root]
-    set prefix ""
-    foreach name [split $path .] {
-        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
-        set found -1
-        set queue [list $entry]
-        set seen {}
-        while {$found < 0 && $queue ne {}} {
-            set queue [lassign $queue at]
-            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
-            update
-            foreach child [$tv entry children $at] {
-                set label [$tv entry cget $child -label]
-                lappend seen $label
-                # A row is labelled by its name or its path, then "=" and
-                # its value when it has one.
-                if {[lindex [split $label =] 0] in [list $name $prefix]} {
-                    set found $child
-                    break
-                }
-                if {$label in {Modules {Primitive Channels} Channels Fields}} {
-                    lappend queue $child
-                }
-            }
-        }
-        if {$found < 0} {
-            error "no row for $name of $path among $seen"
-        }
-        set entry $found
-    }
-    return $entry
-}
 proc rowLabel {entry} {
     return [[[treeView] component treeview] entry cget $entry -label]
 }
@@ -98,26 +64,6 @@ proc checkWatched {what path expected} {
         error "$what: the Watches tab shows [list [watched $path]] for $path,\
             gdb reads [list $expected]"
     }
-}
-# The Watches tab's value of `path`.
-proc watched {path} {
-    foreach line [$::view watches] {
-        if {[string match "$path = *" $line]} {
-            return [string range $line [string length "$path = "] end]
-        }
-    }
-    return "(not in the tab: [$::view watches])"
-}
-# The labels of the rows in the folders below the FIFO's row.
-proc fifoLabels {} {
-    set tv [[treeView] component treeview]
-    set labels {}
-    foreach folder [$tv entry children $::fifoRow] {
-        foreach child [$tv entry children $folder] {
-            lappend labels [$tv entry cget $child -label]
-        }
-    }
-    return $labels
 }
 # "" when the FIFO's rows show num_available = the number of `values` and
 # exactly element[0] .. element[N-1] with `values` (in the rows' radix,
@@ -147,19 +93,6 @@ proc fifoRowsDiffer {values} {
     }
     return ""
 }
-proc simulate {} {
-    set tabs [$::window run_component_command notebook get_tab_ids]
-    # The menu is filled as it opens.
-    uplevel #0 [$::runMenu cget -postcommand]
-    $::runMenu invoke {own: top}
-    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
-    if {$::tab in $tabs} {
-        error "no work window"
-    }
-    set ::work [$::tab get_ID]
-    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
-    set ::sim ""
-}
 
 proc scenario {} {
     update
@@ -168,7 +101,7 @@ proc scenario {} {
 
     step "Run > Simulate: it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
-        simulate
+        simulateDesign {own: top}
         if {![waitFor {[v $::work RunState] ni {building starting} &&
                        [set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $::work RunState]; console: [console]"
@@ -186,6 +119,13 @@ proc scenario {} {
         foreach path $::watchedPaths {
             $view row_action [rowOfPath $path] watch
         }
+        # The FIFO's fill into the run's analysis database (the row's Acquire
+        # to Analysis), for the analysis window after the end.
+        $view row_action [rowOfPath top.f2] analysis
+        if {![waitFor {[string first "Acquired to analysis 1 data elements." [console]] >= 0}\
+                  30]} {
+            error "Acquire to Analysis on top.f2: the console says [console]"
+        }
         # A module is no value of its own: its rows are its parts.
         foreach path {top top.stage top.mon} {
             if {[string first = [rowLabel [rowOfPath $path]]] >= 0} {
@@ -193,14 +133,7 @@ proc scenario {} {
             }
         }
         # The FIFO's row and its folders open.
-        set ::fifoRow [rowOfPath top.f2]
-        set tv [[treeView] component treeview]
-        ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $::fifoRow
-        update
-        foreach folder [$tv entry children $::fifoRow] {
-            ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $folder
-            update
-        }
+        openFifoRow top.f2
         set ::flagSeen {}
         set fills {}
         for {set stop 0} {$stop < 3} {incr stop} {
@@ -268,12 +201,42 @@ proc scenario {} {
         }
     }
 
-    step "the run closed: nothing of it stays" {
-        set pids [runProcesses]
-        $::window run_component_command notebook close $::tab
-        if {![waitFor "\[llength \[alive [list $pids]\]\] == 0" 30]} {
-            error "left running: [alive $pids]"
+    step "the FIFO acquired to analysis: its fill over the whole run as the program recorded it" {
+        set analysis [openAnalysis]
+        # The run's time is where its simulation ended, not its last change.
+        if {![waitFor {[v $::analysis TotalRuntimeStr] eq "200 ns"} 60]} {
+            error "the window's run time: [v $analysis TotalRuntimeStr] ([v $analysis A_SimMessage])"
         }
+        check "the window's message" [v $analysis A_SimMessage] ""
+        # The program's record of the fill, from 0 at time 0.
+        set fill [dict create 0 0]
+        foreach {-> time value} [regexp -all -inline -line {^f2 ([0-9]+) ([0-9]+)$} [console]] {
+            dict set fill $time $value
+        }
+        set times [lsort -integer [dict keys $fill]]
+        set integral 0.0
+        foreach time $times next [concat [lrange $times 1 end] 200000] {
+            set integral [expr {$integral + [dict get $fill $time] * ($next - $time)}]
+        }
+        set values [dict values $fill]
+        set expected [list [lindex [lsort -integer $values] 0] \
+                          [format %.4g [expr {$integral / 200000}]] [lindex [lsort -integer $values] end]]
+        set table [::Document::getSubdocument $analysis DocumentTypeAttrSummary]
+        set tree [::Document::getModelVariableName $table Tree]
+        if {![waitFor {[llength [$tree children 0]] > 0} 30]} {
+            error "the window's attributes table is empty"
+        }
+        set shown none
+        foreach node [$tree children 0] {
+            if {[$tree label $node] eq "top.f2"} {
+                set shown [lmap key {attr_min attr_avg attr_max} {$tree get $node $key -}]
+            }
+        }
+        check "top.f2's fill {minimum average maximum}" $shown $expected
+    }
+
+    step "the run closed: nothing of it stays" {
+        closeRun
     }
 
     puts "failures $::failures"

@@ -17,7 +17,8 @@
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
 #   check WHAT GOT EXPECTED           an error unless GOT is EXPECTED
-#   picture NAME                      the main window's picture into
+#   picture NAME ?WHOLE?              the main window's picture (the
+#                                     whole screen's when WHOLE is 1) into
 #                                     V2_SCREENSHOT_DIR (nothing when it is
 #                                     not set)
 #   viewOf CLASS                      the first view object of the class
@@ -27,12 +28,16 @@
 #                                     model body is being evaluated (the
 #                                     window reads them aside), then its
 #                                     idle callbacks
+#   rowOf VIEW LABELS                 the entry of the row of a tree view
+#                                     reached through LABELS (patterns),
+#                                     each row on the way opened
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
-#   simulationOf WORK, flags, isStopped, dischargeWaiting,
-#   runAndWait COMMAND ?SECONDS?, gdbNumber FIELD, treeView,
-#   openRow PATTERNS, openAnalysis (see each below)
+#   simulateDesign LABEL, closeRun, simulationOf WORK, flags, isStopped,
+#   dischargeWaiting, runAndWait COMMAND ?SECONDS?, gdbNumber FIELD,
+#   treeView, openRow PATTERNS, rowOfPath PATH, watched PATH,
+#   openFifoRow PATH, fifoLabels, openAnalysis (see each below)
 
 proc endOnFailure {seconds} {
     proc ::bgerror {message} {
@@ -71,14 +76,15 @@ proc check {what got expected} {
         error "$what: got \"$got\", expected \"$expected\""
     }
 }
-proc picture {name} {
+proc picture {name {whole 0}} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
         return
     }
     file mkdir $::env(V2_SCREENSHOT_DIR)
     update
     pause 500
-    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
+    set target [expr {$whole ? "root" : [winfo id $::window]}]
+    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 proc viewOf {class} {
     return [lindex [itcl::find objects -class $class] 0]
@@ -104,8 +110,56 @@ proc waitForDescriptions {view} {
     update idletasks
 }
 
+# The entry of the row reached through the labels from the root of `view`,
+# each row on the way opened; an error when one is missing.
+proc rowOf {view labels} {
+    set tree [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$view rowAt ""]
+    foreach label $labels {
+        ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
+        update
+        set next -1
+        foreach child [$tv entry children $entry] {
+            if {[string match $label [$tv entry cget $child -label]]} {
+                set next $child
+                break
+            }
+        }
+        if {$next < 0} {
+            error "no row \"$label\" under \"[$tv entry cget $entry -label]\": [$view shown]"
+        }
+        set entry $next
+    }
+    return $entry
+}
+
 # ---- A live run (the scenarios that simulate: they set sim, view and work)
 
+# Run > Simulate (the menu ::runMenu, filled as it opens) on the design
+# LABEL ("PROJECT: DESIGN"): the new tab, its work window and view (globals
+# tab, work, view); sim is "" until the run has one.
+proc simulateDesign {label} {
+    set tabs [$::window run_component_command notebook get_tab_ids]
+    uplevel #0 [$::runMenu cget -postcommand]
+    $::runMenu invoke $label
+    set ::tab [lindex [$::window run_component_command notebook get_tab_ids] end]
+    if {$::tab in $tabs} {
+        error "no work window"
+    }
+    set ::work [$::tab get_ID]
+    set ::view [::v2::ui::mainwindow::simulation_view $::tab]
+    set ::sim ""
+}
+# Closes the run's tab (::tab) and waits until every process of the run is
+# gone; an error naming those left.
+proc closeRun {} {
+    set ::pids [runProcesses]
+    $::window run_component_command notebook close $::tab
+    if {![waitFor {[llength [alive $::pids]] == 0} 30]} {
+        error "left running: [alive $::pids]"
+    }
+}
 # The simulation document the run's work window holds; "" before it has one.
 proc simulationOf {work} {
     if {[catch {::Document::getSubdocument $work DocumentTypeSimulation} simulation]} {
@@ -185,6 +239,75 @@ proc openRow {patterns} {
         set entry $next
     }
     return $entry
+}
+# The row of the design object whose SystemC path is `path`, found below
+# the top row by its names, through the folders that hold them.
+proc rowOfPath {path} {
+    set view [treeView]
+    set document [$view cget -document]
+    set tv [$view component treeview]
+    set entry [$tv index root]
+    set prefix ""
+    foreach name [split $path .] {
+        set prefix [expr {$prefix eq "" ? $name : "$prefix.$name"}]
+        set found -1
+        set queue [list $entry]
+        set seen {}
+        while {$found < 0 && $queue ne {}} {
+            set queue [lassign $queue at]
+            ::Document::runCommand $document OpenNodeCommand NodeArgument $at
+            update
+            foreach child [$tv entry children $at] {
+                set label [$tv entry cget $child -label]
+                lappend seen $label
+                # A row is labelled by its name or its path, then "=" and
+                # its value when it has one.
+                if {[lindex [split $label =] 0] in [list $name $prefix]} {
+                    set found $child
+                    break
+                }
+                if {$label in {Modules {Primitive Channels} Channels Fields}} {
+                    lappend queue $child
+                }
+            }
+        }
+        if {$found < 0} {
+            error "no row for $name of $path among $seen"
+        }
+        set entry $found
+    }
+    return $entry
+}
+# The Watches tab's value of `path`.
+proc watched {path} {
+    foreach line [$::view watches] {
+        if {[string match "$path = *" $line]} {
+            return [string range $line [string length "$path = "] end]
+        }
+    }
+    return "(not in the tab: [$::view watches])"
+}
+# Opens the row of the FIFO at `path` and its folders; the row in ::fifoRow.
+proc openFifoRow {path} {
+    set ::fifoRow [rowOfPath $path]
+    set document [[treeView] cget -document]
+    ::Document::runCommand $document OpenNodeCommand NodeArgument $::fifoRow
+    update
+    foreach folder [[[treeView] component treeview] entry children $::fifoRow] {
+        ::Document::runCommand $document OpenNodeCommand NodeArgument $folder
+        update
+    }
+}
+# The labels of the rows in the folders below the FIFO's row ::fifoRow.
+proc fifoLabels {} {
+    set tv [[treeView] component treeview]
+    set labels {}
+    foreach folder [$tv entry children $::fifoRow] {
+        foreach child [$tv entry children $folder] {
+            lappend labels [$tv entry cget $child -label]
+        }
+    }
+    return $labels
 }
 # Opens the run's analysis window through the work window's Simulation >
 # Analysis and waits for it; its document.

@@ -25,7 +25,7 @@ class AcquisitionModelTest : public SessionTracingTest {
     // default kinds last.
     std::string acquireLine() const {
         return text(listOf({"trace", "top.mem.ts.last_WriteData", "top.mem.ts.last_ReadData",
-                            "-kind", "sc_object_attribute|initiator_socket|target_socket"})) +
+                            "-kind", "sc_object_attribute|initiator_socket|target_socket|fifo"})) +
                "\n";
     }
 };

@@ -188,6 +188,38 @@ TEST_F(BreakpointCommandsTest, TimeBreakpointsNameTheAbsoluteTimeInTheUnitPassed
     }
 }
 
+// A time past the end of what the simulation can reach (2^63 - 1 ticks)
+// is refused saying so; it was taken as time 0 before.
+TEST_F(BreakpointCommandsTest, ATimeBeyondTheSimulationsRangeIsRefused) {
+    Document* document = stopped();
+    set(document, SimInterfaces::CurrentTime, "5000 0");
+    const std::string beyond =
+        ": the time is beyond the simulation's range "
+        "(9223372.036854775807 s)";
+    // clang-format off
+    const struct {
+        const char* arguments;
+        std::string refusal;  // "" accepted
+    } cases[] = {
+        {"Magnitude 1e300 TimeUnit ns",                  "Cannot break at 1e+300 ns" + beyond},
+        {"Magnitude 1e12 TimeUnit s",                    "Cannot break at 1e+12 s" + beyond},
+        {"Magnitude 18446744073709551616 TimeUnit ps",   "Cannot break at 1.84467e+19 ps" + beyond},
+        {"Magnitude 1e400 TimeUnit ns",                  "Cannot break at 1e+400 ns" + beyond},
+        {"Magnitude 1e300",                              "Cannot break at 1e+300" + beyond},
+        // Within the range alone, past it from now.
+        {"Magnitude 9223372036854775 TimeUnit ns IsRelative 1",
+                                                         "Cannot break at 9.22337e+15 ns" + beyond},
+        {"Magnitude 9223372 TimeUnit s",                 ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", c.arguments),
+                  c.refusal.empty() ? "" : "error: " + c.refusal);
+        EXPECT_EQ(newRequests().size(), c.refusal.empty() ? 1u : 0u);
+    }
+}
+
 TEST_F(BreakpointCommandsTest, ATimeTheDebuggerListsIsRefusedWithItsNumber) {
     Document* document = stopped();
     report(document,

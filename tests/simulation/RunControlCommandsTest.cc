@@ -107,6 +107,27 @@ TEST_F(RunControlCommandsTest, RunForPlacesOneTemporaryTimeBreakpoint) {
               "resolution");
     EXPECT_TRUE(newRequests().empty());
     EXPECT_EQ(var(document, SimInterfaces::OldTmpBreakTime), "25000");
+    // A time past the simulation's range (2^63 - 1 ticks), alone or from
+    // now, is refused saying so: nothing sent, nothing changed.
+    const std::string beyond =
+        ": the time is beyond the simulation's range "
+        "(9223372.036854775807 s)";
+    // clang-format off
+    const struct {
+        const char* arguments;
+        std::string refusal;
+    } beyondRange[] = {
+        {"Magnitude 1e400 TimeUnit ns",                "Cannot run for 1e+400 ns" + beyond},
+        {"Magnitude 1e300 TimeUnit ns",                "Cannot run for 1e+300 ns" + beyond},
+        {"Magnitude 18446744073709551616 TimeUnit ps", "Cannot run for 1.84467e+19 ps" + beyond},
+        {"Magnitude 9223372036854775 TimeUnit ns",     "Cannot run for 9.22337e+15 ns" + beyond},
+    };
+    // clang-format on
+    for (const auto& c : beyondRange) {
+        EXPECT_EQ(runCommand(document, "RunForCommand", c.arguments), "error: " + c.refusal);
+        EXPECT_TRUE(newRequests().empty()) << c.arguments;
+        EXPECT_EQ(var(document, SimInterfaces::OldTmpBreakTime), "25000");
+    }
     // An unknown or missing unit: nothing sent, nothing changed.
     for (const char* arguments :
          {"Magnitude 10 TimeUnit sec", "Magnitude 10 TimeUnit cycles", "Magnitude 10"}) {

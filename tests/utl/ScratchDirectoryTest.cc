@@ -1,7 +1,9 @@
 // Throw-away directories: made under TMPDIR, removed with what the process
 // put there and nothing a link inside names, and removed also when SIGTERM
 // or SIGINT ends the process (each in a child of its own, which the signal
-// really ends), while a signal the process ignores stays ignored.
+// really ends), while a signal the process ignores stays ignored; and by
+// their watcher once a process ended by SIGKILL and all it started are
+// gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +132,55 @@ TEST_F(ScratchDirectoryTest, RemovedWhenASignalEndsTheProcess) {
         testsupport::removeTree(tmp);
         ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
     }
+}
+
+// A process ended by SIGKILL runs nothing of its own: the directory's
+// watcher removes it once the process and every process it started are
+// gone, and not before (a child of it still works there).
+TEST_F(ScratchDirectoryTest, ItsWatcherRemovesItOnceTheProcessAndAllItStartedAreGone) {
+    const std::string tmp = dir.path("tmp");
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        auto* scratch = new ScratchDirectory("watched");
+        scratch->watch();
+        // A child that works on until the test lets it go.
+        if (::fork() == 0) {
+            ::close(ready[1]);
+            char byte;
+            while (::read(hold[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        const std::string said = scratch->path + "\n";
+        if (::write(ready[1], said.data(), said.size()) != ssize_t(said.size())) ::_exit(3);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    std::string made;
+    char byte;
+    while (::read(ready[0], &byte, 1) == 1 && byte != '\n') made += byte;
+    ::close(ready[0]);
+    ASSERT_EQ(made.rfind(tmp + "/watched-", 0), 0u) << made;
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(exists(made)) << "its child still works there";
+    ::close(hold[1]);
+    // The watcher's removal, waited for (bounded).
+    for (int i = 0; i < 600 && exists(made); ++i) ::usleep(50000);
+    EXPECT_FALSE(exists(made));
+    EXPECT_EQ(testsupport::runProgram("ls -A " + testsupport::quote(tmp)).out, "");
 }
 
 }  // namespace

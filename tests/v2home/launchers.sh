@@ -12,7 +12,9 @@
 #    the build's bin/ after it (never running themselves); and without it
 #    anywhere say that it is missing, with status 1;
 #  - a program variable naming no program, a V2_HOME without the script
-#    library, the viewer without a display: one line saying what to set.
+#    library, the viewer without a display: one line saying what to set;
+#  - a program found that is no ELF program (an empty file in a package's
+#    libexec/, a text a variable names) is refused, never run.
 # Each failing check is one line "FAILED: ..."; the status is the number of
 # them (0: all passed).
 set -u
@@ -151,6 +153,40 @@ analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis V2_HOME=$work D
 analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis|analysis_viewer: no display: DISPLAY is not set (set DISPLAY, or run it under a virtual display: xvfb-run -a analysis_viewer ...)
 analysis_viewer|TELVA_ANALYSIS_PROGRAM=$build/bin/telva_analysis DISPLAY=:9999|application-specific initialization failed: no display: the display ":9999" cannot be opened (set DISPLAY to a running X display, or run the program under a virtual one: xvfb-run -a ...)
 EOF
+
+# What a launcher finds must be an ELF program: an empty file (the shell
+# would run it as a script doing nothing: status 0, no output) or a text
+# without "#!" (run as a script: it would make a file) is refused with one
+# line and status 1, whether a package's libexec/ holds it or the program
+# variable names it.
+printf '' >"$work/empty"
+printf 'touch %s\n' "$work/PWN" >"$work/text"
+chmod +x "$work/empty" "$work/text"
+mkdir -p "$work/package/linux64/bin" "$work/package/linux64/libexec"
+# launcher, its program, its variable
+while read -r launcher program variable; do
+    [ -z "$launcher" ] && continue
+    cp -p -- "$bin/$launcher" "$work/package/linux64/bin/"
+    if [ "$launcher" != telva ]; then
+        cp -p -- "$work/empty" "$work/package/linux64/libexec/$program"
+        clean "$system" "$work/package/linux64/bin/$launcher" --help
+        check "$launcher with an empty libexec/$program" 1 \
+            "*: $work/package/linux64/libexec/$program is not a program: not an ELF executable"
+    fi
+    clean "$system" env "$variable=$work/text" "$bin/$launcher" --help
+    check "$launcher with $variable naming a text" 1 \
+        "*: $work/text is not a program: not an ELF executable"
+done <<'EOF'
+telva telva TELVA_PROGRAM
+analysis_viewer telva_analysis TELVA_ANALYSIS_PROGRAM
+telva_dump_events telva_dump_events TELVA_DUMP_EVENTS_PROGRAM
+telva_summary_report telva_summary_report TELVA_SUMMARY_REPORT_PROGRAM
+v2_converter v2_converter V2_CONVERTER_PROGRAM
+EOF
+if [ -e "$work/PWN" ]; then
+    echo "FAILED: a launcher ran a text as a script"
+    failures=$((failures + 1))
+fi
 
 echo "$failures failed"
 exit "$failures"

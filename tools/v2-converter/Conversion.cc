@@ -188,6 +188,31 @@ bool replaceFile(const std::string& path, const std::string& text) {
 
 // One track of the analysis database, with what its summary needs.
 struct Conversion::Analysis {
+    // The calls of a socket in one direction (or both), with what its summary
+    // needs: each busy from its start up to the next call's start or the latest
+    // end so far, whichever is earlier.
+    struct Calls {
+        uint64_t count = 0, pendingStart = 0, lastEnd = 0;
+        long double durations = 0, bytes = 0, busy = 0;
+
+        void add(uint64_t start, uint64_t duration, uint32_t size) {
+            if (count != 0) busy += busyUntil(start);
+            const uint64_t end = start + duration < start ? UINT64_MAX : start + duration;
+            lastEnd = std::max(lastEnd, end);
+            pendingStart = start;
+            durations += (long double)duration;
+            bytes += size;
+            ++count;
+        }
+        long double busyTime(uint64_t runTime) const {
+            return count == 0 ? 0 : busy + busyUntil(runTime);
+        }
+        long double busyUntil(uint64_t time) const {
+            const uint64_t until = std::min(time, lastEnd);
+            return until > pendingStart ? (long double)(until - pendingStart) : 0;
+        }
+    };
+
     std::string name;        // its descriptor in the analysis database
     uint32_t valueKind = 0;  // 0: a socket
     analog_db::TreeWriterBase* writer = nullptr;
@@ -195,10 +220,8 @@ struct Conversion::Analysis {
     // Attribute values, weighed by the time up to the next one.
     uint64_t values = 0, first = 0, lastTime = 0;
     long double last = 0, integral = 0, minimum = 0, maximum = 0;
-    // Socket calls: each busy from its start up to the next call's start or
-    // the latest end so far, whichever is earlier.
-    uint64_t calls = 0, pendingStart = 0, lastEnd = 0;
-    long double durations = 0, bytes = 0, busy = 0;
+    // Socket calls: all of them, the reads, the writes.
+    Calls both, reads, writes;
 
     void addValue(uint64_t time, long double v) {
         if (values == 0) {
@@ -219,21 +242,9 @@ struct Conversion::Analysis {
             integral + last * (long double)(runTime > lastTime ? runTime - lastTime : 0);
         return runTime > first ? total / (long double)(runTime - first) : last;
     }
-    void addCall(uint64_t start, uint64_t duration, uint32_t size) {
-        if (calls != 0) busy += busyUntil(start);
-        const uint64_t end = start + duration < start ? UINT64_MAX : start + duration;
-        lastEnd = std::max(lastEnd, end);
-        pendingStart = start;
-        durations += (long double)duration;
-        bytes += size;
-        ++calls;
-    }
-    long double busyTime(uint64_t runTime) const {
-        return calls == 0 ? 0 : busy + busyUntil(runTime);
-    }
-    long double busyUntil(uint64_t time) const {
-        const uint64_t until = std::min(time, lastEnd);
-        return until > pendingStart ? (long double)(until - pendingStart) : 0;
+    void addCall(uint64_t start, uint64_t duration, uint32_t size, bool isRead) {
+        both.add(start, duration, size);
+        (isRead ? reads : writes).add(start, duration, size);
     }
 };
 
@@ -434,7 +445,7 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
             const uint64_t duration = end > call.start ? end - call.start : 0;
             if (analysis.socket != nullptr)
                 analysis.socket->addSocketEvent(call.start, duration, call.bytes, 1, call.isRead);
-            analysis.addCall(call.start, duration, call.bytes);
+            analysis.addCall(call.start, duration, call.bytes, call.isRead);
             ++analysisEvents;
             return nullptr;
         }
@@ -697,11 +708,18 @@ void Conversion::analyze(const Track& track, const void* bytes, uint32_t length)
     ++analysisEvents;
 }
 
+void Conversion::reachTime(uint64_t time) {
+    if (ended || time <= reachedTime) return;
+    reachedTime = time;
+    publishAnalysis();
+}
+
 void Conversion::publishAnalysis() {
     if (analysisDatabase == nullptr || analysisEnded) return;
+    const uint64_t runTime = getRunTime();
     try {
         analysisDatabase->flush();
-        analysisDatabase->updateTime(currentTime);
+        analysisDatabase->updateTime(runTime);
         analysisDatabase->flush();
     } catch (Exception* e) {
         endAnalysis(e->toOneLine().c_str());
@@ -714,11 +732,11 @@ void Conversion::publishAnalysis() {
     }
     // New values, or only a later run time: either way the readers of the
     // database (an analysis window on a live run) have more to show.
-    if (analysisEvents != publishedEvents || currentTime != publishedTime) grew = true;
+    if (analysisEvents != publishedEvents || runTime != publishedTime) grew = true;
     publishedEvents = analysisEvents;
-    publishedTime = currentTime;
+    publishedTime = runTime;
     const std::string base = analysisDirectory + "/";
-    if (!replaceFile(base + kLastSummaryTimeFileName, std::to_string(currentTime) + "\n") ||
+    if (!replaceFile(base + kLastSummaryTimeFileName, std::to_string(runTime) + "\n") ||
         !replaceFile(base + kSummaryFileName, summary()))
         V2_DEBUG(binaryScript) << "converter: the summary files in " << analysisDirectory.c_str()
                                << " cannot be written\n";
@@ -731,13 +749,31 @@ void Conversion::endAnalysis(const std::string& line) {
 
 std::string Conversion::summary() const {
     // Ticks to time units.
+    const uint64_t runTicks = getRunTime();
     const long double perUnit = (long double)resolution / (long double)unitLength(unit);
-    const long double run = (long double)currentTime * perUnit;
+    const long double run = (long double)runTicks * perUnit;
     std::string text =
         "# Summary of the simulation run, data only (written by v2_converter).\n"
         "# time_units UNIT: the unit of the values; summary KEY PAIRS: the {name value}\n"
         "# pairs of the design object KEY.\n";
     text += "time_units " + unit + "\n";
+    // One line "summary KEY PAIRS" (made once, words quoted as Tcl lists).
+    auto line = [&text](const std::string& key, const std::vector<std::string>& pairs) {
+        std::vector<const char*> words;
+        for (const std::string& p : pairs) words.push_back(p.c_str());
+        char* list = Tcl_Merge(int(words.size()), words.data());
+        const char* record[3] = {"summary", key.c_str(), list};
+        char* merged = Tcl_Merge(3, record);
+        text += std::string(merged) + "\n";
+        Tcl_Free(merged);
+        Tcl_Free(list);
+    };
+    auto pair = [](std::vector<std::string>& pairs, const char* name, const std::string& value) {
+        const char* words[2] = {name, value.c_str()};
+        char* merged = Tcl_Merge(2, words);
+        pairs.push_back(merged);
+        Tcl_Free(merged);
+    };
     for (const auto& entry : analyses) {
         const Analysis& a = *entry;
         // The key: the elements joined by ".", the last one's first word.
@@ -758,35 +794,32 @@ std::string Conversion::summary() const {
             }
             Tcl_Free(reinterpret_cast<char*>(elements));
         }
-        std::vector<std::string> pairs;
-        auto pair = [&](const char* name, const std::string& value) {
-            const char* words[2] = {name, value.c_str()};
-            char* merged = Tcl_Merge(2, words);
-            pairs.push_back(merged);
-            Tcl_Free(merged);
-        };
         if (a.valueKind != 0) {
-            const std::string extremes = summaryNumber(a.minimum) + " " +
-                                         summaryNumber(a.average(currentTime)) + " " +
-                                         summaryNumber(a.maximum);
-            pair("attribute", extremes);
-        } else {
-            const long double calls = (long double)a.calls;
-            pair("latency", summaryNumber(calls > 0 ? a.durations * perUnit / calls : 0));
-            pair("data", summaryNumber(run > 0 ? a.bytes / run : 0));
-            pair("throughput", summaryNumber(run > 0 ? calls / run : 0));
-            pair("utilization", summaryNumber(currentTime > 0 ? 100 * a.busyTime(currentTime) /
-                                                                    (long double)currentTime
-                                                              : 0));
+            std::vector<std::string> pairs;
+            pair(pairs, "attribute",
+                 summaryNumber(a.minimum) + " " + summaryNumber(a.average(runTicks)) + " " +
+                     summaryNumber(a.maximum));
+            line(key, pairs);
+            continue;
         }
-        std::vector<const char*> words;
-        for (const std::string& p : pairs) words.push_back(p.c_str());
-        char* list = Tcl_Merge(int(words.size()), words.data());
-        const char* line[3] = {"summary", key.c_str(), list};
-        char* merged = Tcl_Merge(3, line);
-        text += std::string(merged) + "\n";
-        Tcl_Free(merged);
-        Tcl_Free(list);
+        // The socket as a whole under its own key, its reads and writes
+        // under KEY.READ and KEY.WRITE: the rows the viewer shows below it.
+        const struct {
+            const char* suffix;
+            const Analysis::Calls* calls;
+        } directions[] = {{"", &a.both}, {".READ", &a.reads}, {".WRITE", &a.writes}};
+        for (const auto& direction : directions) {
+            const Analysis::Calls& c = *direction.calls;
+            const long double calls = (long double)c.count;
+            std::vector<std::string> pairs;
+            pair(pairs, "latency", summaryNumber(calls > 0 ? c.durations * perUnit / calls : 0));
+            pair(pairs, "data", summaryNumber(run > 0 ? c.bytes / run : 0));
+            pair(pairs, "throughput", summaryNumber(run > 0 ? calls / run : 0));
+            pair(pairs, "utilization",
+                 summaryNumber(runTicks > 0 ? 100 * c.busyTime(runTicks) / (long double)runTicks
+                                            : 0));
+            line(key + direction.suffix, pairs);
+        }
     }
     return text;
 }

@@ -46,16 +46,20 @@
 // {x cpu_tracer=>}), its descriptor when it has none. A track named
 // after it was declared is converted from then on. Each step leaves the
 // database as a run still being written leaves it: flushed, its run time the
-// time reached, every tree's builder asleep in the file (readers complete
-// such trees when they open it), and writes beside it
-// "JYX_TELVA_SIM_LastSummaryTime" (the time reached, in ticks, and a
-// newline) and "JYX_TELVA_SIM_summary.tcl" (the summary as
-// tools/v2-sample-data writes it: time_units, then per track the extremes
-// and time-weighted average of an attribute, the latency, data, throughput
-// and utilization of a socket); analysisGrew() tells whether the step added
-// to the database or moved its run time. A database that cannot be made or written ends the
-// analysis half alone (one line on the debug stream); the wave database
-// goes on.
+// run time (getRunTime: the time the run has reached, which the session
+// tells with reachTime at each stop and at the program's end, or the last
+// record's time when that is later), every tree's builder asleep in the
+// file (readers complete such trees when they open it), and writes beside
+// it "JYX_TELVA_SIM_LastSummaryTime" (the run time, in ticks, and a
+// newline) and "JYX_TELVA_SIM_summary.tcl" (the summary in
+// tools/v2-sample-data's form: time_units, then per track the extremes and
+// time-weighted average of an attribute, the latency, data, throughput and
+// utilization of a socket, every rate over the run time; a socket's under
+// its key KEY, its reads' and writes' under KEY.READ and KEY.WRITE, the
+// rows the viewer shows below it); analysisGrew() tells whether the step
+// added to the database or moved its run time. A database that cannot be
+// made or written ends the analysis half alone (one line on the debug
+// stream); the wave database goes on.
 //
 // PIPELINES. A transaction track on which transactions overlap needs a
 // track per depth in a wave; each step notes the pipeline descriptors
@@ -140,6 +144,14 @@ class Conversion {
     void setAnalysis(const std::string& directory, uint64_t resolution, const std::string& unit);
     // Names tracks for the analysis database, by descriptor.
     void addAnalysisTracks(const std::vector<std::string>& descriptors);
+    // The run has reached the simulated time `time` (ticks) at the position
+    // the last step converted to: the run time of the analysis database and
+    // its summary from then on, where no recorded event lies later (a run
+    // whose last activity lies before its end). Times only move forward.
+    void reachTime(uint64_t time);
+    // The run time the analysis half writes: the later of the last record's
+    // time and the time reached.
+    uint64_t getRunTime() const { return currentTime > reachedTime ? currentTime : reachedTime; }
     // Whether the steps since the last call added to the analysis database
     // or moved its run time.
     bool analysisGrew();
@@ -257,6 +269,7 @@ class Conversion {
     bool grew = false;
     uint64_t publishedEvents = 0, analysisEvents = 0;
     uint64_t publishedTime = 0;  // the run time of the last published step
+    uint64_t reachedTime = 0;    // reachTime's
     std::vector<std::string> pipelines;
     std::vector<unsigned char> scratch;  // a padded value
     uint64_t currentTime = 0;

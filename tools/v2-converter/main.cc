@@ -16,9 +16,13 @@
 //
 //   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers
 //       nothing; FLAG true names TRACKS for the analysis database too
-//   ::v2::wave_db::converter::update VALUE             logged; answers nothing,
+//   ::v2::wave_db::converter::update VALUE ?REACHED?   logged; answers nothing,
 //       converts the recording up to offset VALUE (0: nothing new) in slices
-//       of records, then calls back ::v2::simulation::wave_db_updated
+//       of records; REACHED, the simulated time (ticks) the run had reached
+//       when it had recorded up to VALUE, is from then on the analysis
+//       database's run time where no recorded event lies later (a run goes
+//       on after its last traced activity); then calls back
+//       ::v2::simulation::wave_db_updated
 //       {TIME DELTA} PIPELINES with the simulated time and delta count the
 //       database reaches, one callback per update, in order (posted: the
 //       callback follows the answer), and ::v2::simulation::
@@ -35,10 +39,11 @@
 // written beside the recording, its time resolution and default unit from
 // CONVERTER_TIME_PARAMS. This program adds the commands the script
 // converts with:
-//   ::v2::wave_db::converter::convert VALUE MAX_RECORDS   one slice; answers
-//       {TIME DELTA MORE RECORDS GREW PIPELINES}: MORE 1 when the slice
-//       stopped before VALUE, RECORDS the records read; once VALUE is
-//       reached (MORE 0), GREW 1 when the analysis database grew and
+//   ::v2::wave_db::converter::convert VALUE MAX_RECORDS ?REACHED?   one slice;
+//       answers {TIME DELTA MORE RECORDS GREW PIPELINES}: MORE 1 when the
+//       slice stopped before VALUE, RECORDS the records read; once VALUE is
+//       reached (MORE 0), the run time moved to REACHED when given, GREW 1
+//       when the analysis database grew (new values or a later run time) and
 //       PIPELINES the pipeline descriptors noted, since the last such answer
 //   ::v2::wave_db::converter::end_conversion              ends the conversion
 //       (its databases flushed); the next convert starts a new one
@@ -52,12 +57,12 @@
 //       back in the program and answers {ok RESULT} or {error MESSAGE}
 //       (what a test orders the converter to send)
 //
-// A FLAG that is no boolean, or a VALUE that is no unsigned 64-bit integer,
-// is the request's error. With V2_CONVERTER_LOG naming a file, the
+// A FLAG that is no boolean, or a VALUE or REACHED that is no unsigned 64-bit
+// integer, is the request's error. With V2_CONVERTER_LOG naming a file, the
 // converter writes to it (made anew), one Tcl list per line: first
 // {environment NAME VALUE ...} with the CONVERTER_ variables it was started
 // with (those set, in the order of the protocol), then {add_tracks FLAG
-// TRACKS}, {update VALUE} and {cancel} as they arrive.
+// TRACKS}, {update VALUE ?REACHED?} and {cancel} as they arrive.
 //
 // Exit status: 0 when the program closed the connection; 1 when V2_HOME is
 // not set, the script library does not load or the program cannot be
@@ -203,12 +208,15 @@ bool unsignedOf(Tcl_Obj* object, uint64_t& value) {
     return errno == 0 && *end == '\0';
 }
 
-// ::v2::wave_db::converter::convert VALUE MAX_RECORDS (file comment).
+// ::v2::wave_db::converter::convert VALUE MAX_RECORDS ?REACHED? (file
+// comment).
 int convertCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Converter& converter = *static_cast<Converter*>(data);
-    uint64_t target = 0, maxRecords = 0;
-    if (objc != 3 || !unsignedOf(objv[1], target) || !unsignedOf(objv[2], maxRecords)) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: convert VALUE MAX_RECORDS", -1));
+    uint64_t target = 0, maxRecords = 0, reached = 0;
+    if ((objc != 3 && objc != 4) || !unsignedOf(objv[1], target) ||
+        !unsignedOf(objv[2], maxRecords) || (objc == 4 && !unsignedOf(objv[3], reached))) {
+        Tcl_SetObjResult(interp,
+                         Tcl_NewStringObj("usage: convert VALUE MAX_RECORDS ?REACHED?", -1));
         return TCL_ERROR;
     }
     startConversion(converter, interp);
@@ -222,8 +230,10 @@ int convertCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
         time = conversion->getTime();
         delta = conversion->getDeltaCount();
         more = conversion->hasMore();
-        // What the report of the update tells, once its offset is reached.
+        // What the report of the update tells, once its offset is reached:
+        // the run has reached REACHED there.
         if (!more) {
+            if (objc == 4) conversion->reachTime(reached);
             grew = conversion->analysisGrew();
             for (const std::string& p : conversion->takePipelines())
                 Tcl_ListObjAppendElement(interp, pipelines, Tcl_NewStringObj(p.c_str(), -1));

@@ -17,8 +17,10 @@
 // V2_RUNTIME_INCLUDE (the one its include paths name for the run-time's
 // headers, such as the TLM tracer) are this build's unless set.
 // show prints the project's names, files and directories, its path
-// variables with their values, its folders with each file and its expanded
-// path, and its designs with their executables; makefile prints the make
+// variables with their values, its include paths, definitions and link
+// options as written and with the variables they name expanded, its TLM
+// support, its folders with each file and its expanded path, and its
+// designs with their executables; makefile prints the make
 // file the project writes; build runs the project's build command line
 // (target "all" unless given; a target is one word of letters, digits and
 // "_-.+/"), whose make output goes to standard output; create writes a new
@@ -94,17 +96,22 @@ const char kUsage[] =
     "       v2_project --help\n"
     "\n"
     "show      the project's names, files and directories, its path variables\n"
-    "          with their values, its folders with each file and its expanded\n"
-    "          path, and its designs with their executables.\n"
+    "          with their values, its include paths, definitions and link\n"
+    "          options as written and expanded, its TLM support, its folders\n"
+    "          with each file and its expanded path, and its designs with\n"
+    "          their executables.\n"
     "makefile  the make file the project writes.\n"
     "build     runs the project's build command line (target \"all\" unless\n"
     "          given; a target is one word of letters, digits and _-.+/);\n"
     "          make's output goes to standard output. Builds of one project\n"
     "          run one after the other.\n"
     "create    writes a new project NAME.v2p in DIRECTORY (the current one\n"
-    "          unless given), building into DIRECTORY/NAME/build, and prints\n"
-    "          its path. A NAME holding a character make cannot hold in a\n"
-    "          file name (\\ ; | : % * ? [ or a tab) is refused.\n"
+    "          unless given), building into DIRECTORY/NAME/build, with the\n"
+    "          run-time's header folder among its include paths\n"
+    "          ($V2_RUNTIME_INCLUDE, for its TLM tracer) and the run-time\n"
+    "          library linked whole, and prints its path. A NAME holding a\n"
+    "          character make cannot hold in a file name (\\ ; | : % * ? [ or a\n"
+    "          tab) is refused.\n"
     "browse    the project in the projects tree and the model libraries in the\n"
     "          library tree, in one window, until it is closed; each --library\n"
     "          adds the library NAME at PATH. Needs a display.\n"
@@ -217,6 +224,32 @@ void show(Document* document, Project* project) {
     for (int i = 0; i + 1 < variables.getElementCount(); i += 2)
         out << "path variable " << variables.getElement(i).getString() << " = "
             << variables.getElement(i + 1).getString() << "\n";
+    // What the compiler and the linker are given, as written and with the
+    // variables it names expanded (the expansion make would make).
+    auto expanded = [project](const String& written) {
+        return written.isNull() || written.isEmpty() ? std::string()
+                                                     : text(project->expandString(written));
+    };
+    TclObject includes = Interfaces::getListFromModel(document, Interfaces::IncludePaths);
+    for (int i = 0; !includes.isNull() && i < includes.getElementCount(); ++i) {
+        String path(includes.getElement(i).getString());
+        out << "include path " << text(path) << " -> " << expanded(path) << "\n";
+    }
+    TclObject definitions =
+        Interfaces::getListFromModel(document, Interfaces::PreProcessorDefinitions);
+    for (int i = 0; !definitions.isNull() && i < definitions.getElementCount(); i += 2) {
+        String value(
+            i + 1 < definitions.getElementCount() ? definitions.getElement(i + 1).getString() : "");
+        out << "definition " << definitions.getElement(i).getString() << " = " << text(value)
+            << " -> " << expanded(value) << "\n";
+    }
+    String linkOptions = Interfaces::getStringFromModel(document, Interfaces::LinkOptions);
+    out << "link options " << text(linkOptions) << " -> " << expanded(linkOptions) << "\n";
+    out << "TLM support "
+        << (Interfaces::getBooleanFromModel(document, Interfaces::HasTLMSupport)
+                ? "on (the package tlm compiled and linked with)"
+                : "off")
+        << "\n";
     TclObject folders = Interfaces::getListFromModel(document, Interfaces::Folders);
     TclObject files = Interfaces::getListFromModel(document, Interfaces::Files);
     for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {

@@ -19,12 +19,16 @@
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/WatcherModel.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/tree/RowMixins.h"
 #include "utl/LocalVariable.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace _jyx_telva_v2 {
 namespace simulate {
@@ -39,12 +43,12 @@ bool isWithin(const std::string& inner, const std::string& outer) {
     return !std::isalnum(static_cast<unsigned char>(next)) && next != '_';
 }
 
-// Opens the browser's row `node` (an entry number).
-void openRow(int node) {
+// Opens the row `node` (an entry number) of the browser document `browser`.
+void openRow(Document* browser, int node) {
     _jyx_telva_utl::Local<int> argument(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
                                         node);
     _jyx_telva_document::DocumentManager::runCommand(
-        theState.browsing, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
+        browser, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
 }
 
 // Whether the widget shows the row `node` open.
@@ -53,12 +57,13 @@ bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
     return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
 }
 
-// Below the open row `node`: opens the rows on the way to the design object
-// at SystemC path `target` (folders on the way opened, folders this opened
-// that do not lead there closed again) and the object's own row, whose entry
-// number goes to `found`. True when found.
-bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-                 const std::string& target, int depth, long& found) {
+// Below the open row `node` of the browser document `browser`: opens the
+// rows on the way to the design object at SystemC path `target` (folders on
+// the way opened, folders this opened that do not lead there closed again)
+// and the object's own row, whose entry number goes to `found`. True when
+// found.
+bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
+                 Blt_TreeNode node, const std::string& target, int depth, long& found) {
     using _jyx_telva_tcl::dynamic_tree::Node;
     if (depth > 64) return false;
     std::vector<Blt_TreeNode> children;
@@ -73,12 +78,12 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
             if (design->getHandle() == nullptr) continue;
             const String path = design->getHandle()->getSystemCPath();
             if (path.isNull() || !isWithin(target, path.c_str())) continue;
-            openRow(int(row.getSerial()));
+            openRow(browser, int(row.getSerial()));
             if (target == path.c_str()) {
                 found = long(row.getSerial());
                 return true;
             }
-            if (openTowards(tree, child, target, depth + 1, found)) return true;
+            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
             continue;
         }
         // Rows that are neither design rows nor design folders (the stand-in
@@ -91,17 +96,17 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
         // stand in its place) is looked into as it is: opening it would
         // draw it.
         if (row.isHiddenNode()) {
-            if (openTowards(tree, child, target, depth + 1, found)) return true;
+            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
             continue;
         }
         const bool wasOpen = isOpen(tree, int(row.getSerial()));
-        openRow(int(row.getSerial()));
-        if (openTowards(tree, child, target, depth + 1, found)) return true;
+        openRow(browser, int(row.getSerial()));
+        if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
         if (wasOpen) continue;
         _jyx_telva_utl::Local<int> argument(
             _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
         _jyx_telva_document::DocumentManager::runCommand(
-            theState.browsing, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+            browser, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
     }
     return false;
 }
@@ -147,8 +152,9 @@ long openInBrowser(simulation::SimulationSession* session, const std::string& pa
     long found = -1;
     auto open = [&] {
         return !target.isNull() &&
-               openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token),
-                           target.c_str(), 0, found);
+               openTowards(theState.browsing, tree,
+                           _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
+                           0, found);
     };
     // A folder made from a value shows its rows once the value came (a
     // FIFO's elements follow its fill): the rows settled, once more.
@@ -171,6 +177,106 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
     const TclObject label =
         listOf({tree.widgetPath.c_str(), "entry", "cget", entry, "-label"}).eval_ex();
     std::cout << "label " << path << ": " << oneLine(label.getString("")) << "\n";
+}
+
+namespace {
+
+void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
+               int depth, const std::string& within);
+
+// The row `node` of the browser document `browser` on a line of its own (see
+// Browser.h: printTree), `depth` levels in, then the rows below it, opened
+// first when they are the design's own below `within`, the SystemC path of
+// the nearest design object's row above (empty at the top). Nothing for a
+// row that is not shown (a folder not drawn, the stand-ins it keeps for the
+// rows shown in its place: those rows are listed where they show).
+void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
+              int depth, const std::string& within) {
+    using _jyx_telva_tcl::dynamic_tree::Node;
+    using _jyx_telva_tcl::dynamic_tree::NodeObject;
+    Node row(tree, node);
+    NodeObject* object = row.getNodeObject();
+    if (object == nullptr || row.isHiddenNode() ||
+        dynamic_cast<_jyx_telva_tcl::dynamic_tree::PlaceholderNodeObject*>(object) != nullptr)
+        return;
+    const std::string kind = row.getColumnData("Kind").getString("");
+    const std::string type = row.getColumnData("Type").getString("");
+    const String name = object->getLabel();
+    std::cout << std::string(2 * size_t(depth), ' ') << oneLine(name.isNull() ? "" : name.c_str())
+              << " (" << oneLine(kind) << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
+    // Opened: a design object's row below the one above (a module's part),
+    // and a folder of that row's object (its processes, ports, channels,
+    // sockets, fields). Listed only: a design object shown elsewhere than
+    // below its own parent (what a port or a socket is bound to, which
+    // leads back round), and the program's data (a field, an element),
+    // whose rows go on without end (pointers, containers).
+    auto* withHandle = dynamic_cast<_jyx_telva_v2::ui::tree::ObjectWithHandle*>(object);
+    auto* handle = dynamic_cast<const _jyx_telva_v2::systemc::DesignNodeHandle*>(
+        withHandle != nullptr ? withHandle->getHandle() : nullptr);
+    if (handle == nullptr) return;
+    const String systemcPath = handle->getSystemCPath();
+    const std::string path = systemcPath.isNull() ? "" : systemcPath.c_str();
+    const bool folder =
+        dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(object) != nullptr;
+    if (folder ? path != within
+               : path.empty() || path == within || (!within.empty() && !isWithin(path, within)))
+        return;
+    openRow(browser, int(row.getSerial()));
+    printRows(browser, tree, node, depth + 1, path);
+}
+
+// The rows below the row `node`, in order (printRow).
+void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
+               int depth, const std::string& within) {
+    if (depth > 64) return;
+    std::vector<Blt_TreeNode> children;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        children.push_back(child);
+    for (Blt_TreeNode child : children) printRow(browser, tree, child, depth, within);
+}
+
+}  // namespace
+
+void printTree(simulation::SimulationSession* session, const std::string& path) {
+    loadRunDesign(session);
+    Document* simulationDocument = simulation::SimulationSession::getDocument(session);
+    systemc::Introspection* introspection = session->getIntrospection();
+    if (simulationDocument == nullptr || introspection == nullptr)
+        Exception::throwException(String("the run has no design"));
+    String target;
+    if (!path.empty()) {
+        const _jyx_telva_v2::systemc::Handle* handle =
+            introspection->getHandleByVisibleName(String(path.c_str()));
+        if (handle == nullptr)
+            Exception::throwException(String(("no design object " + path).c_str()));
+        target = handle->getSystemCPath();
+    }
+    // The browser's rows live in a BLT tree: its Tcl-only commands, which
+    // run needs no display for, are loaded once.
+    if (listOf({"info", "commands", "::blt::tree"}).eval_ex().getElementCount() == 0 &&
+        Blt_Init(TclObject::getInterpreter()) != TCL_OK)
+        Exception::throwException(String("cannot load the design browser's trees (BLT)"));
+    _jyx_telva_object::ObjRef<Document> browser(
+        _jyx_telva_v2::ui::design::DesignBrowser::build(simulationDocument, nullptr));
+    if (browser == nullptr) Exception::throwException(String("cannot make the design browser"));
+    const _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browser);
+    Blt_TreeNode from = _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token);
+    std::cout << "tree" << (path.empty() ? "" : " " + oneLine(path)) << "\n";
+    if (!target.isNull()) {
+        long found = -1;
+        if (!openTowards(browser, tree, from, target.c_str(), 0, found))
+            Exception::throwException(String(("the browser shows no row of " + path).c_str()));
+        // Below the object's parent, as a row of the whole tree is.
+        const std::string path = target.c_str();
+        const size_t dot = path.rfind('.');
+        printRow(browser, tree, Blt_TreeGetNode(tree.token, found), 0,
+                 dot == std::string::npos ? std::string() : path.substr(0, dot));
+    } else {
+        printRows(browser, tree, from, 0, std::string());
+    }
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
 }
 
 void closeBrowser() {

@@ -32,6 +32,18 @@ long openInBrowser(simulation::SimulationSession* session, const std::string& pa
 // opened as for open), once the rows have followed the last stop.
 void printLabel(simulation::SimulationSession* session, const std::string& path);
 
+// tree [PATH]: prints "tree" (and PATH), then the rows the design browser
+// shows (browse's tree, made without a window: run needs no display), one
+// line each, indented two blanks a level: the row's name and, in
+// parentheses, its kind and, when the row shows one, its type ("cpu
+// (module, Cpu)", "queue (prim_channel)"). With PATH, the row of the design object of that
+// SystemC path and the rows below it; else the whole design. The rows of
+// design objects and the folders over them are opened, so every object of
+// the design is listed; the program's data below them (a field, a FIFO's
+// element) is listed, not opened. Names on one line (Shared.h: oneLine).
+// Throws for a PATH that names no design object.
+void printTree(simulation::SimulationSession* session, const std::string& path);
+
 // close: the browser's window closed, as its user closes it; prints
 // "closed".
 void closeBrowser();

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
+#include "tcl/Utilities.h"
 #include "utl/ShellCommand.h"
 #include "v2-simulate/Browser.h"
 #include "v2-simulate/Verbs.h"
@@ -32,46 +32,6 @@ namespace _jyx_telva_v2 {
 namespace simulate {
 
 namespace {
-
-// Starts the watcher of the scratch directory at `path`: a child process
-// that removes it once the tool and every process that inherited the
-// write end of the watcher's pipe (the gdb shell and the debugger, the
-// tools the run starts) are gone, however they ended (a SIGKILL of the tool
-// too). The tool never closes its write end: its end is the close. The
-// watcher is in a process group of its own (a Ctrl-C at the terminal is
-// the tool's), ignores SIGINT and SIGHUP, and holds nothing else open.
-// Only calls that are safe after a fork of a process with threads.
-void watchScratch(const std::string& path) {
-    int ends[2];
-    if (::pipe(ends) != 0) return;
-    // The read end is the watcher's alone.
-    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    const char* tree = path.c_str();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::signal(SIGINT, SIG_IGN);
-        ::signal(SIGHUP, SIG_IGN);
-        ::signal(SIGTERM, SIG_DFL);
-        const int nothing = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(nothing, fd);
-        struct rlimit files;
-        const int most = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
-                             ? int(files.rlim_cur)
-                             : 65536;
-        for (int fd = 3; fd < most; ++fd)
-            if (fd != ends[0]) ::close(fd);
-        for (;;) {
-            char byte;
-            const ssize_t n = ::read(ends[0], &byte, 1);
-            if (n == 0 || (n < 0 && errno != EINTR)) break;
-        }
-        _jyx_telva_utl::ScratchDirectory::removeTree(tree);
-        ::_exit(0);
-    }
-    ::close(ends[0]);
-    if (pid < 0) ::close(ends[1]);
-}
 
 // A breakpoint record on sc_main (the debugger side's record,
 // gdb/GdbBreakpoint.h: the location in positions 13 and 14).
@@ -138,10 +98,23 @@ int simulate(Run& run) {
     } catch (Exception* e) {
         return tools::reportFailure(kTool, oneLine(e));
     }
+    // The paths of the run reach Tcl, the debugger and the file system
+    // through them: one they would change is refused before anything is
+    // made.
+    const char* tmp = std::getenv("TMPDIR");
+    const char* kept = std::getenv("V2_SIMULATE_DIRECTORY");
+    const bool keep = kept != nullptr && *kept != '\0';
+    for (const auto& path :
+         {std::make_pair("TMPDIR", std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")),
+          std::make_pair("the program", run.executable),
+          std::make_pair("V2_SIMULATE_DIRECTORY", keep ? absolute(kept) : std::string())}) {
+        const std::string refusal = _jyx_telva_tcl::utl::pathRefusal(path.first, path.second);
+        if (!refusal.empty()) return tools::reportFailure(kTool, refusal);
+    }
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
-    watchScratch(scratch.path);
+    scratch.watch();
     // The TMPDIR of the tool and what it starts (the debugger makes its
     // folder of the program's start there): gone with the tool however it
     // ends, also before the program elaborates.
@@ -172,8 +145,6 @@ int simulate(Run& run) {
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
     simulation::initTclAPI();
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
-    const char* kept = std::getenv("V2_SIMULATE_DIRECTORY");
-    const bool keep = kept != nullptr && *kept != '\0';
     const std::string directory = keep ? absolute(kept) : scratch.path + "/run";
     if (keep && ::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
         return tools::reportFailure(kTool,

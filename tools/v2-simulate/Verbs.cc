@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 
+#include "access/SpecialWatches.h"
 #include "afs/Handle.h"
 #include "design/DesignElementKinds.h"
 #include "design/DesignElementPointer.h"
@@ -111,11 +111,23 @@ void checkVerb(const std::vector<std::string>& words, const std::string& where) 
 }  // namespace
 
 std::vector<Command> readCommands(const std::string& file, const std::string& whole) {
-    std::istringstream in(whole);
     std::vector<Command> commands;
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
+    size_t start = 0;
+    for (int number = 1; start < whole.size(); ++number) {
+        size_t end = whole.find('\n', start);
+        if (end == std::string::npos) end = whole.size();
+        const size_t length = end - start;
         std::string where = file + ":" + std::to_string(number) + ": ";
+        // Longer than a debugger's command line may be (what a line costs
+        // grows with it): refused before it is copied or its words read.
+        if (length > simulation::kDebuggerCommandLimit)
+            Exception::throwException(
+                String((where + "the line is longer than " +
+                        std::to_string(simulation::kDebuggerCommandLimit >> 20) + " MiB (" +
+                        std::to_string(length) + " bytes)")
+                           .c_str()));
+        const std::string text = whole.substr(start, length);
+        start = end + 1;
         if (text.find('\0') != std::string::npos)
             Exception::throwException(String((where + "a NUL byte in the line").c_str()));
         size_t first = text.find_first_not_of(" \t\r\v\f");
@@ -544,7 +556,8 @@ std::vector<String> watchTexts(simulation::SimulationSession* session,
     return texts;
 }
 
-// How many values the FIFO `fifo` holds: its child "num_available" read.
+// How many values the FIFO `fifo` holds: its child "num_available" read; a
+// fill past the FIFO's places is damage (access::watch::checkedFifoFill).
 long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::systemc::Handle* fifo) {
     TclObject descriptor = fifo != nullptr ? fifo->getDescriptor() : TclObject();
     descriptor << listOf({"c", "num_available"});
@@ -553,11 +566,12 @@ long fifoFill(simulation::SimulationSession* session, const _jyx_telva_v2::syste
     const String fill = watchTexts(session, {descriptor}, 'd').front();
     char* end = nullptr;
     const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
-    if (count < 0 || *end != 0)
+    if (fill.isNull() || end == fill.c_str() || *end != 0)
         Exception::throwException(String(("the FIFO's fill does not read: " +
                                           std::string(fill.isNull() ? "no value" : fill.c_str()))
                                              .c_str()));
-    return count;
+    const auto* channel = dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(fifo);
+    return access::watch::checkedFifoFill(count, channel != nullptr ? channel->getCapacity() : 0);
 }
 
 // The values a FIFO holds, oldest first, as a Tcl list of their texts in
@@ -920,6 +934,13 @@ const VerbRule kVerbs[] = {
      "takes a design object's path, and only browse has rows",
      [](simulation::SimulationSession* s, const Words& w) {
          printLabel(s, w[1]);
+         return Then::GoOn;
+     }},
+    {"tree", -1, 0, WordIs::Anything, false, "takes at most a design object's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         if (w.size() > 2)
+             Exception::throwException(String("tree takes at most a design object's path"));
+         printTree(s, w.size() == 2 ? w[1] : std::string());
          return Then::GoOn;
      }},
     {"close", 1, 0, WordIs::Anything, true, "takes no words, and only browse has a window",

@@ -8,7 +8,9 @@
 // The whole COMMANDS file is read once (a FIFO or a pipe gives its text to
 // one reader only; a directory or more than 16 MiB is refused) and checked
 // before the debugger starts. A line that Tcl reads as no words (white space
-// only, \v and \f included) is blank; a line holding a NUL byte is refused.
+// only, \v and \f included) is blank; a line holding a NUL byte, and one
+// longer than a debugger's command line may be (1 MiB,
+// simulation::kDebuggerCommandLimit), is refused.
 // Words reach Tcl as list elements: nothing of a command line, a file name
 // or a command's words is spliced into a script.
 //

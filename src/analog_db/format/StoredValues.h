@@ -32,21 +32,14 @@ constexpr uint32_t kExtendedSize = 12;
 using _jyx_telva_utl::fixed_width::load;
 using _jyx_telva_utl::fixed_width::store;
 
-// The x87 value in the first 10 bytes at `p`. On x86 one 10-byte load
-// straight from `p` (the processor reads no more): a copy through a local
-// would be two stores that the load cannot take forwarded, a stall of
-// about a dozen cycles for every value read. Under AddressSanitizer, which
-// checks the whole width of the type, the copy.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__SANITIZE_ADDRESS__)
-typedef long double __attribute__((aligned(1), may_alias)) UnalignedExtended;
-inline long double loadExtended(const void* p) { return *static_cast<const UnalignedExtended*>(p); }
-#else
+// The x87 value in the first 10 bytes at `p`, copied into a zeroed long
+// double: a load of the whole type straight from `p` would read past the 12
+// stored bytes where a long double is 16 bytes wide (x86-64).
 inline long double loadExtended(const void* p) {
     long double v = 0;
     std::memcpy(&v, p, 10);
     return v;
 }
-#endif
 // The 10 value bytes of `v`, then 2 zero bytes of padding.
 inline void storeExtended(void* p, long double v) {
     std::memcpy(p, &v, 10);

@@ -115,6 +115,12 @@ void ConverterClient::update(unsigned long long value) {
     connection->call_ex(request);
 }
 
+void ConverterClient::update(unsigned long long value, unsigned long long reached) {
+    TclObject request = TclObject::listOf({"::v2::wave_db::converter::update"});
+    request << std::to_string(value).c_str() << std::to_string(reached).c_str();
+    connection->call_ex(request);
+}
+
 void ConverterClient::cancel() {
     converterClientMap().removeElement(this);
     if (connection->isValid())

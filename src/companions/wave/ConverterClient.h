@@ -20,7 +20,7 @@
 //
 // Protocol, over the "WaveDbConverter" connection:
 //   to the converter    ::v2::wave_db::converter::add_tracks FLAG TRACKS
-//                       ::v2::wave_db::converter::update VALUE
+//                       ::v2::wave_db::converter::update VALUE ?REACHED?
 //                       ::v2::wave_db::converter::cancel
 //   from the converter  ::v2::simulation::wave_db_updated FIRST SECOND
 //                       ::v2::simulation::analysis_db_updated FIRST SECOND
@@ -108,8 +108,12 @@ class ConverterClient : public _jyx_telva_object::Model<ConverterClientListener>
     // the answer is ignored, an error throws.
     void addTracks(const _jyx_telva_tcl::utl::TclObject& tracks, bool flag);
     // Sends update VALUE (starting the converter when needed); the answer is
-    // ignored, an error throws.
+    // ignored, an error throws. With `reached`, update VALUE REACHED: the
+    // simulated time (ticks) the run had reached when its recording reached
+    // VALUE, the analysis database's run time where no recorded event lies
+    // later.
     void update(unsigned long long value);
+    void update(unsigned long long value, unsigned long long reached);
     // Takes the client out of the map, sends cancel when the connection is
     // open (never starting anything, never throwing) and closes it.
     void cancel();

@@ -626,6 +626,18 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
             Interfaces::setListToModel(simulationDocument, SimulationInterfaces::WatchRoots, kept);
         } else if (action == "acquire") {
             acquire(simulationDocument, work, path);
+        } else if (action == "analysis") {
+            auto acquisition = simulation::keptModel<simulation::AcquisitionModel>(
+                simulation::SimulationSession::getSimulationSession(simulationDocument));
+            if (acquisition == nullptr || path.empty())
+                throwText("the row's object cannot be acquired to analysis");
+            std::string report =
+                acquisition
+                    ->public_command_acquire_to_analysis(TclObject::listOf(
+                        {path.c_str(), "-kind", str(handle->getHandleAFSKind()).c_str()}))
+                    .getString("");
+            while (!report.empty() && report.back() == '\n') report.pop_back();
+            Interfaces::setStringToModel(work, Interfaces::LastCommandResult, report.c_str());
         } else if (action == "current") {
             runDocumentCommand(simulationDocument, "SetCurrentProcessCommand",
                                {"ProcessHierarchicalPath", path.c_str()});

@@ -83,6 +83,13 @@
 //                waveform viewer through the session's public wave
 //                commands; the work window's LastCommandResult holds the
 //                report ("Acquired N data elements to WAVE.")
+//   analysis     Acquire to Analysis: the row's object (of its own kind)
+//                traced and what of it is analyzable (a TLM socket's
+//                transactions through its tracer, a FIFO's fill, a
+//                module's analyzable objects) put into the run's analysis
+//                database, by the session's acquire_to_analysis; the
+//                report in LastCommandResult ("Acquired to analysis N data
+//                elements.", "No acquirable data elements found.")
 //   current      SetCurrentProcessCommand with the row's SystemC path
 //   radix-X      the view option "radix" X (a letter) for the row's
 //                SystemC path, added at run time; the watches read it anew

@@ -1,9 +1,12 @@
 // The tool's entry (see Telva.h).
 #include "programs/telva/Telva.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <memory>
 
 #include "createvp/vp/VirtualPrototype.h"
 #include "document/Document.h"
@@ -24,6 +27,7 @@
 #include "project/Workspace.h"
 #include "simulation/SimulationMap.h"
 #include "tcl/TclObject.h"
+#include "tcl/Utilities.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "utl/Exception.h"
@@ -106,36 +110,53 @@ namespace {
 
 Arguments* theArguments = nullptr;
 
-// The workspace's directory: TELVA_WORKSPACE_DIRECTORY, else a fresh one
-// under TMPDIR that is removed (with nothing but what this process made
-// there) when the process ends, also by SIGTERM or SIGINT.
+// The process's scratch directory under TMPDIR ("telva-XXXXXX") and the
+// workspace's directory: TELVA_WORKSPACE_DIRECTORY, else the scratch
+// directory itself. The scratch directory also holds the TMPDIR of the
+// process and of all it starts ("tmp": the debugger's folder of qemu's
+// socket, the builds' files), and goes with everything in it when the
+// process ends (also by SIGTERM or SIGINT), or, once the process and all
+// it started are gone however they ended (a SIGKILL too), by its watcher.
 class WorkspaceDirectory {
   public:
-    WorkspaceDirectory() {
-        const char* given = std::getenv("TELVA_WORKSPACE_DIRECTORY");
-        if (given != nullptr && *given != '\0') {
-            path = given;
+    WorkspaceDirectory() : made("telva"), tmpdir(tmpdirOrDefault()) {
+        if (made.path.empty()) {
+            error = "cannot make a scratch directory under " + tmpdir + ": " + made.error;
             return;
         }
-        made = std::make_unique<_jyx_telva_utl::ScratchDirectory>("telva");
-        path = made->path;
-        if (path.empty())
-            error = "cannot make a workspace directory under " + std::string(tmpdir()) + ": " +
-                    made->error;
+        made.watch();
+        const std::string temporary = made.path + "/tmp";
+        if (::mkdir(temporary.c_str(), 0700) != 0) {
+            error = "cannot make " + temporary + ": " + std::strerror(errno);
+            return;
+        }
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        const char* given = std::getenv("TELVA_WORKSPACE_DIRECTORY");
+        if (given != nullptr && *given != '\0') workspace = given;
+        path = workspace.empty() ? made.path : workspace;
     }
-    void remove() {
-        if (made != nullptr) made->remove();
+    void remove() { made.remove(); }
+
+    // The refusal of a folder given that Tcl cannot carry (tcl/Utilities.h),
+    // "" when there is none; once Tcl runs.
+    std::string refusal() const {
+        const std::string refused = _jyx_telva_tcl::utl::pathRefusal("TMPDIR", tmpdir);
+        return refused.empty()
+                   ? _jyx_telva_tcl::utl::pathRefusal("TELVA_WORKSPACE_DIRECTORY", workspace)
+                   : refused;
     }
 
     std::string path;
     std::string error;
 
   private:
-    static const char* tmpdir() {
+    static std::string tmpdirOrDefault() {
         const char* tmp = std::getenv("TMPDIR");
         return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     }
-    std::unique_ptr<_jyx_telva_utl::ScratchDirectory> made;
+    _jyx_telva_utl::ScratchDirectory made;
+    const std::string tmpdir;  // TMPDIR as the process found it
+    std::string workspace;     // TELVA_WORKSPACE_DIRECTORY, "" when unset
 };
 
 WorkspaceDirectory* theWorkspaceDirectory = nullptr;
@@ -192,6 +213,10 @@ namespace impl {
 void Loader::postLoad() {
     _jyx_telva_document::tk::Loader::postLoad();
     Tcl_CreateExitHandler(removeWorkspaceDirectory, nullptr);
+    // A folder whose path Tcl would change is refused before anything is
+    // made in it (the process's scratch directory goes with the exit).
+    const std::string refused = theWorkspaceDirectory->refusal();
+    if (!refused.empty()) _jyx_telva_utl::Exception::throwException(String(refused.c_str()));
     for (const char* package :
          {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
         TclObject::listOf({"pelmar_package_require", package}).eval_ex();

@@ -34,6 +34,13 @@
 // The process ends when the main window is closed (status 0). A start-up
 // failure (a package that does not load, no display) is one message on
 // standard error and status 1.
+//
+// Scratch files: the process makes TMPDIR/telva-XXXXXX first and gives it
+// and all it starts "tmp" in there as their TMPDIR (the debugger's folder of
+// qemu's socket among them); the workspace's make files lie in it unless
+// TELVA_WORKSPACE_DIRECTORY names a folder. It goes when the process ends,
+// and, whatever ends the process (a SIGKILL too), once the process and all
+// it started are gone (its watcher, utl/ScratchDirectory.h).
 #ifndef PROGRAMS_TELVA_TELVA_H
 #define PROGRAMS_TELVA_TELVA_H
 

@@ -61,10 +61,8 @@ bool FifoHandle::slotPaths(ConstObjRef<LambdaAndType>& fill,
     if (!buf || !readIndex || !writeIndex || !free) return false;
     ConstObjRef<LambdaAndType> slot(buf->accessAddressed());
     if (!slot) return false;
-    // The database's size is unsigned; one with the top bit set is damage.
-    const int32_t capacity = int32_t(getDesignElement().getFifoChannelSize());
-    if (capacity <= 0) return false;
-    const unsigned size = unsigned(capacity);
+    const unsigned size = getCapacity();
+    if (size == 0) return false;
     const unsigned elementSize = slot->getTypePointer().getTypeSize();
     const unsigned shown = size < kMaxElements ? size : kMaxElements;
     for (unsigned i = 0; i < shown; ++i) {
@@ -96,7 +94,13 @@ access::watch::Watch* FifoHandle::createWatch(char radix) const {
         values.emplace_back(access::watch::createWatch(slot, radix));
         if (!values.back()) return nullptr;
     }
-    return new access::watch::FifoValuesWatch(count, std::move(values), radix);
+    return new access::watch::FifoValuesWatch(count, std::move(values), getCapacity(), radix);
+}
+
+unsigned FifoHandle::getCapacity() const {
+    // The database's size is unsigned; one with the top bit set is damage.
+    const int32_t recorded = int32_t(getDesignElement().getFifoChannelSize());
+    return recorded > 0 ? unsigned(recorded) : 0;
 }
 
 FifoAvailableHandle::FifoAvailableHandle(const Handle* fifo, const LambdaAndType* path)
@@ -114,12 +118,13 @@ FifoElementHandle::~FifoElementHandle() {}
 
 access::watch::Watch* FifoElementHandle::createWatch(char radix) const {
     ConstObjRef<access::watch::Watch> slot(FieldHandle::createWatch(radix));
-    const Handle* fifo = getParentHandle();
+    const auto* fifo = dynamic_cast<const FifoHandle*>(getParentHandle());
     if (!slot || fifo == nullptr) return nullptr;
     ConstObjRef<access::watch::Watch> fill(
         access::watch::createWatch(fifo->getAccessPath(), 13, 'd'));
     if (!fill) return nullptr;
-    return new access::watch::FifoSlotWatch(fill, uint32_t(getElementIndex()), slot);
+    return new access::watch::FifoSlotWatch(fill, uint32_t(getElementIndex()), slot,
+                                            fifo->getCapacity());
 }
 
 void FifoElementHandle::dispatch(HandleVisitor& visitor) const {

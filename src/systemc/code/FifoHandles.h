@@ -7,7 +7,10 @@
 //   "element[i]"     FifoElementHandle    the i-th value from the read
 //                                         index (ScFifoElementLambda)
 //
-// The FIFO's own watch shows the values it holds (createWatch).
+// The FIFO's own watch shows the values it holds (createWatch). A fill
+// that reads negative or past the capacity is the program's damage: the
+// FIFO's watch and its elements' say "the FIFO's fill is damaged: ..."
+// instead of reading slots.
 //
 // Children order: the base-class parts of the FIFO's type, "num_available",
 // element[0] upwards, then the methods. There is one element per slot of
@@ -53,6 +56,10 @@ class FifoHandle : public PrimChannelHandle {
     // in the radix (access::watch::FifoValuesWatch): its fill, then that
     // many of its elements. Null where it shows no elements.
     access::watch::Watch* createWatch(char radix) const override;
+    // The FIFO's number of places, as the design database records it; 0
+    // for none (or one with the top bit set). A fill past it is damage
+    // (access::watch::checkedFifoFill).
+    unsigned getCapacity() const;
 
   private:
     // The paths of the FIFO's fill and of its elements, as its children

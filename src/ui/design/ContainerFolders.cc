@@ -25,8 +25,8 @@
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "tcl/blt/BltTreeApi.h"
+#include "simulation/WatchRequest.h"
 #include "ui/design/ElementGroups.h"
-#include "ui/design/HandleNodeObject.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -108,12 +108,15 @@ void FifoFieldsFolderNodeObject::createChildren() {
     fillKnown = false;
     for (Blt_TreeNode child = Blt_TreeFirstChild(getNode()); child != nullptr;
          child = Blt_TreeNextSibling(child)) {
-        auto* row = dynamic_cast<HandleNodeObject*>(Node(this, child).getNodeObject());
-        if (row == nullptr ||
+        // A design row: a row with a handle and a watched value.
+        auto* object = Node(this, child).getNodeObject();
+        auto* row = dynamic_cast<tree::ObjectWithHandle*>(object);
+        auto* watched = dynamic_cast<simulation::WatchRequest*>(object);
+        if (row == nullptr || watched == nullptr ||
             dynamic_cast<const systemc::FifoAvailableHandle*>(row->getHandle()) == nullptr)
             continue;
         unsigned long long value = 0;
-        fillKnown = impl::readCount(row->result, row->radix, value);
+        fillKnown = impl::readCount(watched->result, watched->radix, value);
         fill = fillKnown ? value : 0;
         break;
     }

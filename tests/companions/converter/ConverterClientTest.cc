@@ -210,6 +210,60 @@ TEST_F(ConverterClientTest, TheRecordingConvertedUpdateByUpdateAndCancelledMidSt
         last >> time;
         EXPECT_EQ(time, "30");
     }
+    {
+        SCOPED_TRACE(
+            "the time the run reached, told with an update: the analysis database's "
+            "run time from then on, never moved back");
+        auto summaryTime = [&] {
+            std::ifstream last(dir.path("run") + "/JYX_TELVA_SIM_LastSummaryTime");
+            std::string time;
+            last >> time;
+            return time;
+        };
+        // clang-format off
+        const struct {
+            unsigned long long value, reached;
+            std::vector<std::string> reports;
+            const char* time;
+        } cases[] = {
+            {ends[2], 55, {"wave 30 3|", "analysis 30 3|"}, "55"},
+            {0,       40, {"wave 30 3|"},                   "55"},
+        };
+        // clang-format on
+        for (const auto& c : cases) {
+            const size_t before = reports->events.size();
+            client->update(c.value, c.reached);
+            EXPECT_EQ(logLines().back(),
+                      "update " + std::to_string(c.value) + " " + std::to_string(c.reached));
+            ASSERT_TRUE(gdb_test::waitUntil(
+                [&] { return reports->events.size() >= before + c.reports.size(); },
+                kConverterWait));
+            // A report that is not there is not coming: the next update's
+            // reports follow this one's.
+            client->update(0);
+            ASSERT_TRUE(gdb_test::waitUntil(
+                [&] { return reports->events.size() > before + c.reports.size(); },
+                kConverterWait));
+            EXPECT_EQ(
+                std::vector<std::string>(reports->events.begin() + long(before),
+                                         reports->events.begin() + long(before + c.reports.size())),
+                c.reports);
+            EXPECT_EQ(summaryTime(), c.time);
+        }
+        for (const char* reached : {"x", "-1", "18446744073709551616"}) {
+            bool refused = false;
+            try {
+                client->getConnection()->call_ex(
+                    listOf({"::v2::wave_db::converter::update", "3", reached}));
+            } catch (_jyx_telva_utl::Exception* e) {
+                refused =
+                    std::string(e->toOneLine().c_str())
+                        .find(std::string("The reached of update is no unsigned 64-bit integer: ") +
+                              reached) != std::string::npos;
+            }
+            EXPECT_TRUE(refused) << reached;
+        }
+    }
     client->cancel();
 
     SCOPED_TRACE("cancel while a long recording is converted: the converter ends at once");

@@ -257,11 +257,11 @@ TEST_F(SessionAcquisitionTest, PublicAcquireToAnalysisKindAndTranscript) {
         const char* transcript;
     } cases[] = {
         {{"top.cpu.*"}, "Acquired to analysis 2 data elements.",
-         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket"},
+         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket|fifo"},
         {{"-kind", "sc_object_attribute", "top.cpu.*"}, "Acquired to analysis 1 data elements.",
          "trace top.cpu.* -kind sc_object_attribute"},
         {{"top.cpu.*", "-kind", "any"}, "Acquired to analysis 2 data elements.",
-         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket"},
+         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket|fifo"},
     };
     // clang-format on
     for (const auto& c : cases) {

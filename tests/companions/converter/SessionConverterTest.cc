@@ -115,7 +115,8 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
             << lines[0];
         EXPECT_NE(lines[0].find("CONVERTER_TIME_PARAMS {1000000.0 40}"), std::string::npos)
             << lines[0];
-        EXPECT_EQ(lines[1], "update " + std::to_string(length));
+        // With the time the run has reached: the document's CurrentTime.
+        EXPECT_EQ(lines[1], "update " + std::to_string(length) + " 0");
     }
     std::string name = client->getTclConnectionName().c_str();
     {
@@ -172,7 +173,7 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
         EXPECT_EQ(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient(), client);
         _jyx_telva_v2::simulation::ConversionModel::of(session)->update(0);
         track(client);
-        EXPECT_EQ(logLines().back(), "update 0");
+        EXPECT_EQ(logLines().back(), "update 0 18446744073709551615") << "CurrentTime now";
         EXPECT_NE(std::string(client->getTclConnectionName().c_str()), name);
     }
     {

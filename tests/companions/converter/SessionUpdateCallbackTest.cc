@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionClients.h"
@@ -86,14 +87,15 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
         const char* time;      // CurrentTime afterwards
         const char* model;     // both timing models afterwards
         bool advanced;         // the TLM clients refreshed for the time
-        const char* position;  // the converter's last update
+        const char* position;  // the converter's last update: the position and
+                               // the time reached (CurrentTime)
     };
     // clang-format off
     const Case cases[] = {
-        {"{100 2} LT {} 7",                      "100 2", "LT", false, "update 7"},
-        {"{100 3} AT {} 8",                      "100 3", "AT", true,  "update 8"},
-        {"{90 9} LT {} 9",                       "100 3", "LT", false, "update 9"},
-        {"{200 0} AT {{{a Design} x 5}} nine",   "200 0", "AT", true,  "update 0"},
+        {"{100 2} LT {} 7",                      "100 2", "LT", false, "update 7 100"},
+        {"{100 3} AT {} 8",                      "100 3", "AT", true,  "update 8 100"},
+        {"{90 9} LT {} 9",                       "100 3", "LT", false, "update 9 100"},
+        {"{200 0} AT {{{a Design} x 5}} nine",   "200 0", "AT", true,  "update 0 200"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -128,14 +130,26 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
     session->markElaborated();
     EXPECT_EQ(update("{300 0} LT {} 10"), "error: Introspection not found\n");
     EXPECT_EQ(variable("CurrentTime"), "300 0");
-    EXPECT_EQ(logged("update ").back(), "update 0") << "nothing reached the converter";
+    EXPECT_EQ(logged("update ").back(), "update 0 200") << "nothing reached the converter";
 }
 
 // The program's end: its recorder completed the recording, which the
 // converter then takes whole; a run that recorded nothing starts no
 // converter.
+// The directories whose analysis data changed, in order.
+class DataChangedDirectories : public _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener {
+  public:
+    void fire(const _jyx_telva_v2::analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.c_str());
+    }
+    using _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener::fire;
+    std::vector<std::string> directories;
+};
+
 TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
     open(false);
+    ObjRef<DataChangedDirectories> windows(new DataChangedDirectories);
+    _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(windows);
     const std::string history = getHistoryFileName(session).c_str();
     ::unlink(history.c_str());
     EXPECT_EQ(callback("::v2::simulation::at_exit_callback", session->getUniqueIdentifier().c_str(),
@@ -144,6 +158,10 @@ TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
     net_test::pump(200);
     EXPECT_TRUE(logged("update ").empty()) << "no recording, no conversion";
     ASSERT_TRUE(testsupport::writeFile(history, "recorded"));
+    // The run-time's exit stop tells the time the simulation ended at (a
+    // report without a position, after the last activity), then the
+    // program ends: the whole recording, with that time as the run's.
+    EXPECT_EQ(update("{300 5} LT {}"), "");
     const int before = tlm->refreshes;
     EXPECT_EQ(callback("::v2::simulation::at_exit_callback", session->getUniqueIdentifier().c_str(),
                        "exited 0"),
@@ -152,7 +170,11 @@ TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
         net_test::pump(10);
     std::vector<std::string> updates = logged("update ");
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0], "update 18446744073709551615");
+    EXPECT_EQ(updates[0], "update 18446744073709551615 300");
+    // Each end told to the analysis windows on the run's directory, with a
+    // recording or without (a run that put nothing there says so then).
+    EXPECT_EQ(windows->directories,
+              std::vector<std::string>(2, session->getSimulationDirectory().c_str()));
 }
 
 TEST_F(SessionUpdateCallbackTest, AttributeUpdates) {
@@ -200,7 +222,7 @@ TEST_F(SessionUpdateCallbackTest, AttributeUpdates) {
         EXPECT_EQ(fresh->getAddress(), 0u);
         EXPECT_EQ(logged("add_tracks").size(), 2u);
     }
-    EXPECT_EQ(logged("update ").back(), "update 3");
+    EXPECT_EQ(logged("update ").back(), "update 3 30");
     track(_jyx_telva_v2::simulation::ConversionModel::of(session)->getClient());
 }
 

@@ -1,9 +1,10 @@
 // The tool's main window, through the program telva and its launcher: the
 // command line, a start on a workspace with a damaged project file, files
 // that are no project file, a missing project and a missing run (one message
-// each, the window opens with the rest), its workspace removed when a signal
-// ends it, both trees in the window's panes (the library tree first shown
-// late), a file row's double-click opening a source work window, a
+// each, the window opens with the rest), a TMPDIR or workspace folder whose
+// path Tcl cannot carry refused, its workspace removed when a signal ends
+// it, both trees in the window's panes (the library tree first shown late),
+// a file row's double-click opening a source work window, a
 // simulation directory without a run refused with one message, and a run's
 // work window showing its design tree (from the menu's directory and from
 // the run's row), its console fed by printToConsole.
@@ -360,6 +361,54 @@ atTopLevel {
         EXPECT_EQ(run.status, 128 + (std::string(signal) == "TERM" ? SIGTERM : SIGINT)) << run.out;
         ProgramRun left = runProgram("ls -d " + shellWord(work.path()) + "/telva-* 2>/dev/null");
         EXPECT_EQ(left.out, "");
+    }
+}
+
+// A TMPDIR or workspace folder whose path Tcl would change on its way to
+// the file system (bytes that are not UTF-8 text) is refused at the start,
+// naming it: nothing is made beside it (a second folder of the name as Tcl
+// spells it), and the scratch directory the program made in it goes.
+TEST(TelvaEntryTest, AFolderTclCannotCarryIsRefusedAtTheStart) {
+    TempDir work;
+    const std::string bad = work.path("w-W13bad\xff");
+    ASSERT_EQ(::mkdir(bad.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(work.path("tmp").c_str(), 0700), 0);
+    const std::string notText = " cannot be used: its bytes are not UTF-8 text\n";
+    // clang-format off
+    const struct {
+        std::string environment;
+        std::string said;
+    } cases[] = {
+        {"TMPDIR=" + shellWord(bad),
+         "TMPDIR " + work.path("w-W13bad\\xFF") + notText},
+        {"TMPDIR=" + shellWord(work.path("tmp")) + " TELVA_WORKSPACE_DIRECTORY=" +
+             shellWord(work.path("ws\xff")),
+         "TELVA_WORKSPACE_DIRECTORY " + work.path("ws\\xFF") + notText},
+    };
+    // clang-format on
+    const auto names = [](const std::string& folder) {
+        ProgramRun listed = runProgram("ls -A " + shellWord(folder));
+        return listed.out;
+    };
+    // A window that opened all the same ends at once.
+    ASSERT_TRUE(testsupport::writeFile(work.path("probe.tcl"), "exit 5\n"));
+    const std::string before = names(work.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ProgramRun run = runProgram(
+            "env -u V2_HOME -u TELVA_GENERIC_DIR -u TELVA_ROOT LC_ALL=C.UTF-8 " + c.environment +
+            " V2_TCL_STARTUP_FILE=" + shellWord(work.path("probe.tcl")) +
+            " TELVA_PROGRAM=" + shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
+            shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
+            shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' " +
+            shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/telva") + " 2>&1");
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("application-specific initialization failed: " + c.said),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(names(work.path()), before);
+        EXPECT_EQ(names(bad), "");
+        EXPECT_EQ(names(work.path("tmp")), "");
     }
 }
 

@@ -589,4 +589,62 @@ TEST(ViewerEntryTest, TwoRunsComparedShowLegendsAndTheValuesAtThePointer) {
     EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
 }
 
+// A run that ended without putting anything into its analysis database (its
+// files, no database: only signals traced, say) opened in the stand-alone
+// viewer: the side says so as a fact with the way on, not as data still to
+// come, whole beside the directory; its picture is kept.
+TEST(ViewerEntryTest, ARunThatRecordedNothingForAnalysisSaysSoWithTheWayOn) {
+    TempDir work;
+    const std::string run = work.path("signals only");
+    runProgram("mkdir -p " + shellWord(run));
+    ASSERT_TRUE(testsupport::writeFile(run + "/JYX_TELVA_SIM_transcript.tcl",
+                                       "trace (module)top.(primchannel)flag\n"));
+    std::string shot = std::string(V2_ARTIFACT_DIR) + "/viewer-no-analysis-data.png";
+    runProgram("mkdir -p " + shellWord(V2_ARTIFACT_DIR) + " && rm -f " + shellWord(shot));
+    TempDir generic;
+    std::string script = R"(
+        source [file join $::env(V2_HOME) tcl run.tcl]
+        set doc [[lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0] \
+                     cget -docID]
+        proc value {name} {
+            return [set [::Document::getModelVariableName $::doc $name]]
+        }
+        proc pause {ms} {
+            after $ms {set ::paused 1}
+            vwait ::paused
+        }
+        for {set i 0} {$i < 600 && ([value A_SimMessage] eq "" ||
+                                     ![winfo ismapped [value WidgetName]])} {incr i} {
+            pause 50
+        }
+        pause 300
+        puts "message [value A_SimMessage]"
+        set top [value WidgetName]
+        # Wrapped in lines of its own beside the directory, never cut.
+        set label $top.runs.messageA
+        puts "message whole [expr {[winfo reqwidth $label] <= [winfo width $label] &&
+            [winfo x $label] + [winfo width $label] <= [winfo width $top.runs]}]"
+        exec import -window [wm frame $top] $::env(SHOT)
+        $top.menu.file invoke Close
+        pause 3000
+        puts "still running"
+        exit 9
+    )";
+    ProgramRun viewer = runProgram(
+        "SHOT=" + shellWord(shot) + " TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) +
+        " " + environment(generic, script) + " " + underDisplay() +
+        shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer") + " " +
+        shellWord(run) + " 2>&1");
+    ASSERT_EQ(viewer.status, 0) << viewer.out;
+    EXPECT_NE(viewer.out.find("message This run recorded no transactions or analysable values: "
+                              "trace a TLM socket bound through a tracer, or Acquire to "
+                              "Analysis\n"),
+              std::string::npos)
+        << viewer.out;
+    EXPECT_EQ(viewer.out.find("No analysis data yet"), std::string::npos) << viewer.out;
+    EXPECT_NE(viewer.out.find("message whole 1\n"), std::string::npos) << viewer.out;
+    EXPECT_EQ(viewer.out.find("still running"), std::string::npos) << viewer.out;
+    EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
+}
+
 }  // namespace

@@ -342,7 +342,8 @@ TEST_F(DesignVisitorFallbacksTest, EveryDesignNodeClassFallsBackThroughItsBases)
     const std::vector<std::string> toProcess = chain({"visitProcessHandle"}, toNode);
     const std::vector<std::string> signal = chain({"visitPrimChannelHandle"}, toChannel);
     const std::vector<Row> rows = {
-        {"socket pair (a plain design node)", pair, toNode},
+        // A pair is no design node: a design-node visitor does not receive it.
+        {"socket pair (a plain handle)", pair, {"visitHandle"}},
         {"module", node("top.sub"), toModule},
         {"design root", root, chain({"visitDesignRootHandle"}, toModule)},
         {"hierarchical channel", node("top.ch"), chain({"visitHierChannelHandle"}, toChannel)},

@@ -220,6 +220,16 @@ TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAt
                            "{throughput 73.17073171} {utilization 56.09756098}}"),
               std::string::npos)
         << summary;
+    // Its reads (8 and 13 ticks, 4 bytes each, busy 21) and its write (10
+    // ticks, 8 bytes) under the keys of the rows below it.
+    EXPECT_NE(summary.find("summary top.pair.READ {{latency 0.0105} {data 195.1219512} "
+                           "{throughput 48.7804878} {utilization 51.2195122}}"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("summary top.pair.WRITE {{latency 0.01} {data 195.1219512} "
+                           "{throughput 24.3902439} {utilization 24.3902439}}"),
+              std::string::npos)
+        << summary;
     EXPECT_EQ(summary.find("top.w"), std::string::npos) << summary;
     const std::string converted = lines(run, 41);
     EXPECT_EQ(converted, lines(writeDirect(sizeof kSteps / sizeof kSteps[0], 41, "direct41"), 41));
@@ -246,6 +256,67 @@ TEST_F(AnalysisConversionTest, AStepThatOnlyMovesTheRunTimeIsToldToo) {
     EXPECT_EQ(tracks.out.rfind("# run time 12 ticks,", 0), 0u) << tracks.out << tracks.err;
     ASSERT_TRUE(conversion.convertTo(ends[5]));
     EXPECT_FALSE(conversion.analysisGrew()) << "nothing new";
+}
+
+// The run's time is the time it has reached, which the session tells at each
+// stop and at the program's end: a run whose last recorded event lies before
+// it has that run time, in the database, the summary time and every rate
+// and average of the summary; a later event moves it on, an earlier time
+// told moves nothing back.
+TEST_F(AnalysisConversionTest, TheRunTimeIsTheTimeTheRunReached) {
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
+    const std::vector<uint64_t> ends = writeRecording();
+    Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
+    conversion.setAnalysis(run, 1000, "ns");
+    conversion.addAnalysisTracks({"top a", "top d", "top b", "top pair"});
+    auto runTime = [&] {
+        const testsupport::ProgramRun tracks = testsupport::runProgram(
+            std::string(V2_ANALOG_DB_TOOL) + " query tracks " + testsupport::quote(run));
+        const size_t at = tracks.out.find("# run time ");
+        return at == std::string::npos ? tracks.out + tracks.err
+                                       : tracks.out.substr(at, tracks.out.find(',', at) - at);
+    };
+    // clang-format off
+    const struct {
+        const char* what;
+        size_t step;       // converted up to the end of kSteps[step - 1]; 0: all
+        uint64_t reached;  // told after it; 0: nothing told
+        bool grew;
+        const char* runTime;
+    } cases[] = {
+        {"a stop at 28, the last event at 25",     11, 28,  true,  "# run time 28 ticks"},
+        {"an earlier time told moves nothing",     11, 26,  false, "# run time 28 ticks"},
+        {"the same stop told again",               11, 28,  false, "# run time 28 ticks"},
+        {"a later event moves the run on",         15, 0,   true,  "# run time 40 ticks"},
+        {"the end: every event, then the end",     0,  82,  true,  "# run time 82 ticks"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(conversion.convertTo(c.step == 0 ? UINT64_MAX : ends[c.step - 1]));
+        if (c.reached != 0) conversion.reachTime(c.reached);
+        EXPECT_EQ(conversion.analysisGrew(), c.grew);
+        EXPECT_EQ(runTime(), c.runTime);
+        EXPECT_EQ(
+            readFile(run + "/" + Conversion::kLastSummaryTimeFileName),
+            std::string(c.runTime).substr(11, std::string(c.runTime).find(' ', 11) - 11) + "\n");
+    }
+    EXPECT_EQ(conversion.getRunTime(), 82u);
+    EXPECT_EQ(conversion.getTime(), 41u) << "the records' own time stays the last event's";
+    // Over the 82 ticks the run lasted: 'a' holds 100000 from 40 to the end,
+    // the pair's 3 calls and 16 bytes are rates over 82 ticks, busy 23 of them.
+    const std::string summary = readFile(run + "/" + Conversion::kSummaryFileName);
+    EXPECT_NE(summary.find("summary top.a {{attribute {-3 51220.85366 100000}}}"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("summary top.pair {{latency 0.01033333333} {data 195.1219512} "
+                           "{throughput 36.58536585} {utilization 28.04878049}}"),
+              std::string::npos)
+        << summary;
+    // The lines of a database written directly with that run time.
+    EXPECT_EQ(lines(run, 82),
+              lines(writeDirect(sizeof kSteps / sizeof kSteps[0], 82, "direct82"), 82));
 }
 
 TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThenOn) {

@@ -7,8 +7,8 @@
 // for a live run of the packaged program, whose trace it converts, and its
 // analysis window opening that run; and the failures --
 // the build, the library lister, a missing installation item, a special
-// file, the linker, a full disk -- each named in one line, with nothing
-// half-made left behind.
+// file, the linker, a folder named as a program, a full disk -- each named
+// in one line, with nothing half-made left behind.
 //
 // The sample's build takes some twenty seconds: it is done once, here.
 #include <fcntl.h>
@@ -40,16 +40,16 @@ class CreateVPToolTest : public ::testing::Test {
             "env -u TELVA_ROOT -u V2_HOME -u TELVA_GENERIC_DIR -u V2_ARCH -u MODEL_BUILDER_HOME "
             "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR ";
         const std::string temporary = "TMPDIR=" + shellWord(dir.path("tmp")) + " ";
-        // The programs a package carries: tiny stand-ins, but for the
-        // sample's package, which runs them (the build's are tens of MB).
+        // The programs a package carries: small stand-ins (the system's
+        // true), but for the sample's package, which runs them (the build's
+        // are tens of MB).
         ::mkdir(dir.path("programs").c_str(), 0755);
         std::string standIns;
         std::string unsetPrograms;
         for (const char* variable : {"V2_CONVERTER_PROGRAM", "TELVA_ANALYSIS_PROGRAM",
                                      "TELVA_SUMMARY_REPORT_PROGRAM", "TELVA_DUMP_EVENTS_PROGRAM"}) {
             const std::string program = dir.path(std::string("programs/") + variable);
-            writeText(program, "#!/bin/sh\nexit 0\n");
-            ::chmod(program.c_str(), 0755);
+            writeProgram(program);
             standIns += std::string(variable) + "=" + shellWord(program) + " ";
             unsetPrograms += std::string("-u ") + variable + " ";
         }
@@ -338,6 +338,13 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
          small, "v2_createvp: Cannot generate file entry for " + dir.path("special/fifo") + "\n"},
         {"linker", "executable /bin/true\nfor_windows\n", small,
          "v2_createvp: Compilation failed\n"},
+        // A folder named as a program is refused unwalked (its FIFO would
+        // stop a walk).
+        {"folder as a program", "executable /bin/true\n",
+         small + "TELVA_SUMMARY_REPORT_PROGRAM=" + shellWord(dir.path("special")),
+         "v2_createvp: Cannot package the program telva_summary_report: "
+         "TELVA_SUMMARY_REPORT_PROGRAM names " +
+             dir.path("special") + ": a folder, not a program\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

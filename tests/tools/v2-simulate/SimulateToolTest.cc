@@ -132,7 +132,7 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         std::string text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, until, interrupt, break-process, break, break-function, break-line, break-time, delete-breakpoints, load-breakpoints, trace, watch, acquire, set, open, label, close, save, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, until, interrupt, break-process, break, break-function, break-line, break-time, delete-breakpoints, load-breakpoints, trace, watch, acquire, set, open, label, tree, close, save, reset, quit)\n"},
         {"step into\n",                       ":1: step takes no words\n"},
         {"finish 2\n",                        ":1: finish takes no words\n"},
         {"save it\n",                         ":1: save takes no words\n"},

@@ -72,6 +72,10 @@
 //   test::interface refresh DIR | tracks DIR TRACKS | sync START END RUN |
 //       update DIR CHANGED | request START END RUN SENDER INTERVAL |
 //       windowList | tree DIR         the raising operations
+//   test::interface goingOn DIR ?0|1? a run of DIR said to go on (1, the
+//                                     default) or to have ended (0), as a
+//                                     live session answers the question
+//   test::interface isGoingOn DIR     isRunGoingOn's answer
 #include <tcl.h>
 
 #include <algorithm>
@@ -411,6 +415,28 @@ class TestListener : public ai::AnalysisInterfaceListener {
     TclObject script;
 };
 
+// Answers the question whether a run goes on for the directories said to
+// (their texts as given).
+class GoingOnAnswer : public ai::AnalysisInterfaceListener {
+  public:
+    using ai::AnalysisInterfaceListener::fire;
+    void fire(const ai::RunGoingOnQuestion& question) override {
+        if (question.directory.isNull()) return;
+        for (const std::string& directory : directories)
+            if (directory == question.directory.c_str()) question.goingOn = true;
+    }
+    std::vector<std::string> directories;
+};
+
+GoingOnAnswer* goingOnAnswer() {
+    static ObjRef<GoingOnAnswer>* kept = nullptr;
+    if (kept == nullptr) {
+        kept = new ObjRef<GoingOnAnswer>(new GoingOnAnswer);
+        ai::AnalysisInterface::singleton()->addListener(*kept);
+    }
+    return *kept;
+}
+
 std::map<std::string, ObjRef<TestListener>>& listeners() {
     static auto* kept = new std::map<std::string, ObjRef<TestListener>>;
     return *kept;
@@ -450,6 +476,14 @@ TclObject interfaceCommand(const TclObject& arguments) {
         analysis->requestUpdateAnalysisWindowList();
     } else if (operation == "tree") {
         analysis->requestUpdateTree(directory);
+    } else if (operation == "goingOn") {
+        std::vector<std::string>& directories = goingOnAnswer()->directories;
+        directories.erase(std::remove(directories.begin(), directories.end(), word(arguments, 1)),
+                          directories.end());
+        if (arguments.getElementCount() < 3 || arguments.getElement(2).getBoolean_ex())
+            directories.push_back(word(arguments, 1));
+    } else if (operation == "isGoingOn") {
+        return TclObject(analysis->isRunGoingOn(directory) ? 1 : 0);
     } else {
         Exception::throwException("unknown test::interface operation");
     }

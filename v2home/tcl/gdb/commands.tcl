@@ -14,12 +14,15 @@
 #       its end. "run ARGUMENTS" starts the program again with these
 #       arguments (under qemu when it is an i386 one); "kill" kills the
 #       program; "user_defined_break", "enable", "disable" and "delete" go
-#       through the breakpoints of gdb:breakpoints; a "handle" line that
-#       would make gdb pass SIGTRAP or SIGINT to the program, or not stop
-#       or print at them, is refused (the run control's own signals). The
-#       other lines run on
+#       through the breakpoints of gdb:breakpoints. The other lines run on
 #       the stack of the process the user looks at (gdb:control's
-#       switch_to_process). A gdb error is the error. Once the program
+#       switch_to_process); after each, gdb's own record of SIGTRAP and
+#       SIGINT (the run control's signals: gdb stops and prints at them and
+#       passes neither to the program) is read back, and a line that changed
+#       it, however (handle, with, source, python), is refused: the
+#       handling is set back (so it is, with a line on standard error,
+#       before each resumption: a breakpoint's commands or a hook may have
+#       changed it at the stop). A gdb error is the error. Once the program
 #       has ended, a line that reads its values (print, p, inspect, output,
 #       call, x, printf) is refused: "The program has ended: it has no
 #       values to read."
@@ -79,9 +82,6 @@ proc ::gdb_immediate {line} {
         enable - disable - delete - d {
             return [::gdb::breakpoints::modify $word $rest]
         }
-        ha - han - hand - handl - handle {
-            ::gdb::commands::CheckHandle $rest
-        }
     }
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
         [::gdb::control::enter_process [expr {$word in {finish fin} ? "finish" : ""}]]} {
@@ -104,8 +104,15 @@ proc ::gdb_immediate {line} {
         # nothing ("Cannot access memory at address ...").
         return -code error "The program has ended: it has no values to read."
     }
-    # On the stack of the process the user looks at.
-    return [gdb_process_view execute $line]
+    # On the stack of the process the user looks at. Whatever the line did
+    # (a handle line, "with", a sourced file, Python), gdb's own record of
+    # the run control's signals is read back after it.
+    set code [catch {gdb_process_view execute $line} output options]
+    set refusal [gdb_program signals]
+    if {$refusal ne ""} {
+        return -code error $refusal
+    }
+    return -options $options $output
 }
 
 # {WORD REST}: the first word of `line` and the rest, without the white
@@ -122,43 +129,6 @@ proc ::gdb::commands::SplitLine {line} {
         [string trimleft [string range $text $cut end]]]
 }
 
-# Refuses a "handle" line that would let SIGTRAP or SIGINT reach the program
-# or pass gdb by: the run control stops the program with its trap and the
-# window's Stop with SIGINT (gdb asks "SIGTRAP is used by the debugger" and,
-# without a terminal, answers yes itself). The signals are named as gdb
-# takes them: by name, by number (2, 5) or in a range of numbers.
-proc ::gdb::commands::CheckHandle {arguments} {
-    set signals {}
-    set harmful {}
-    foreach word [regexp -all -inline {\S+} $arguments] {
-        set length [string length $word]
-        set upper [string toupper $word]
-        if {$upper in {SIGTRAP SIGINT}} {
-            lappend signals $upper
-        } elseif {[regexp {^(\d+)(?:-(\d+))?$} $word -> low high]} {
-            if {$high eq ""} {
-                set high $low
-            }
-            foreach {number name} {2 SIGINT 5 SIGTRAP} {
-                if {[scan $low %lld] <= $number && $number <= [scan $high %lld]} {
-                    lappend signals $name
-                }
-            }
-        } elseif {($length >= 2 && [string first $word pass] == 0)
-                  || ($length >= 3 && ([string first $word nostop] == 0
-                                       || [string first $word noprint] == 0
-                                       || [string first $word noignore] == 0))} {
-            lappend harmful $word
-        }
-    }
-    if {$signals ne "" && $harmful ne ""} {
-        return -code error "[join [lsort -unique $signals] { and }] cannot be changed to\
-            [join $harmful { }]: the run control stops the program with SIGTRAP and\
-            the window's Stop with SIGINT"
-    }
-    return
-}
-
 # Runs a line that sets the program going, in the background.
 proc ::gdb::commands::Resume {line} {
     variable continuing
@@ -170,6 +140,9 @@ proc ::gdb::commands::Resume {line} {
         append line " &"
     }
     ::gdb::control::forget_process_choice
+    # What a breakpoint's commands or a hook changed at the stop is set back
+    # before the program runs.
+    gdb_program keep-signals
     set stepping [expr {[lindex $line 0] ni $continuing}]
     if {$stepping} {
         ::gdb::control::step_begins [string trimright [string range $line 0 end-1]]
@@ -192,13 +165,21 @@ proc ::gdb::commands::Run {arguments} {
 }
 
 proc pelmar_gdb_stop {} {
-    if {[gdb_program running]} {
+    if {[::gdb::control::calling]} {
+        # The run control's own call into the program runs: its SIGINT
+        # would not stop the program. It goes once the call ended.
+        ::gdb::control::after_call pelmar_gdb_stop
+    } elseif {[gdb_program running]} {
         gdb_program interrupt
     }
     return
 }
 
 proc ::v2::gdb::sendSIGINT {} {
+    if {[::gdb::control::calling]} {
+        ::gdb::control::after_call ::v2::gdb::sendSIGINT
+        return
+    }
     gdb_program interrupt
     return
 }

@@ -158,11 +158,12 @@
 #       switches (1 when "1", else 0), in the state block's order
 #   ::gdb::control::calling
 #       1 while the control's own call into the stopped program runs (the
-#       pause of its slice, as it resumes); gdb serves events meanwhile
+#       pause of its slice, as it resumes); gdb serves events meanwhile. A
+#       SIGINT the program receives meanwhile is reported after the call,
+#       which goes on (gdb_program call)
 #   ::gdb::control::after_call SCRIPT
-#       while calling: SCRIPT is given to
-#       ::v2::gdb::stop_and_eval_and_keep_state again, from the event loop,
-#       once the call is over
+#       while calling: SCRIPT is evaluated from the event loop once the call
+#       is over (a deferred stop's script, the window's Stop)
 #   ::gdb::control::from_debuggee OPERATION WORD...
 #       the requests of the simulated program's scripts (the debuggee's
 #       interpreter reaches it as ::pelmar_sc::debugger)
@@ -697,15 +698,18 @@ proc ::gdb::control::Pause {} {
         # that wants the program stopped then waits for the call's end
         # (an interrupt would abandon the call), and asks again from the
         # event loop.
+        # A SIGINT that reaches the program meanwhile is reported after the
+        # call, which goes on (gdb_program call); the window's Stop asked
+        # for meanwhile stops the program once it runs again.
         set calling 1
         try {
-            gdb_execute "call (void)telva_v2_control_pause()"
+            gdb_program call "call (void)telva_v2_control_pause()"
         } finally {
             set calling 0
             set scripts $afterCall
             set afterCall {}
             foreach script $scripts {
-                after 0 [list ::v2::gdb::stop_and_eval_and_keep_state $script]
+                after 0 $script
             }
         }
     }
@@ -716,6 +720,8 @@ proc ::gdb::control::calling {} {
     return $calling
 }
 
+# Evaluates `script` once the run control's call into the program ended
+# (from the event loop; the program may run again by then).
 proc ::gdb::control::after_call {script} {
     variable afterCall
     lappend afterCall $script

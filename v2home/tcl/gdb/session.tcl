@@ -353,7 +353,7 @@ proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
     if {[::gdb::control::calling]} {
         # The run control's own call into the program runs: an interrupt
         # would abandon it. The script waits for its end.
-        ::gdb::control::after_call $script
+        ::gdb::control::after_call [list ::v2::gdb::stop_and_eval_and_keep_state $script]
         return
     }
     if {![gdb_program running]} {

@@ -600,8 +600,10 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // Problems of runs by normalized directory, in the order found.
     typedef std::map<std::string, std::vector<std::string>> RunProblems;
     // Adds the problems of each directory's database to `problems`: no
-    // run, a run without analysis data yet (its files, no database), a
-    // database that did not open or no longer loads, damage it has found.
+    // run; a run without a database (its files): one of this process still
+    // going on has no analysis data yet, any other recorded nothing for
+    // analysis (said with the way on); a database that did not open or no
+    // longer loads, damage it has found.
     void findDatabaseProblems(RunProblems& problems);
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);

@@ -163,6 +163,12 @@ namespace {
 // The names of a run's own files begin so (the database's among them).
 constexpr char kRunFilePrefix[] = "JYX_TELVA_SIM_";
 
+// What a run that ended without putting anything into its analysis database
+// is told, with the way on.
+constexpr char kNothingRecorded[] =
+    "this run recorded no transactions or analysable values: trace a TLM socket bound through a "
+    "tracer, or Acquire to Analysis";
+
 // Whether `directory` holds a file a simulation run writes: its stored
 // variables, transcript and recording ("JYX_TELVA_SIM_" and more), its
 // design database (".dgn").
@@ -192,13 +198,18 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
             wrapper->specification.isNull() ? "" : wrapper->specification.c_str();
         const String& file = wrapper->fileName;
         if (wrapper->database == nullptr) {
-            // A directory with files of a run and no database is a run that
-            // has converted nothing for analysis yet (a live run before its
-            // first traced values); the database is read again when the run
-            // says it grew (reloadActiveDatabase).
-            if (wrapper->fileMissing && holdsRunFiles(directory)) {
+            // A directory with files of a run and no database: a run of this
+            // process still going on has converted nothing for analysis yet
+            // (before its first traced values; the database is read again
+            // when the run says it grew, reloadActiveDatabase, and the run
+            // tells its end the same way); any other run put nothing there,
+            // and the way on is said.
+            if (wrapper->fileMissing && holdsRunFiles(directory) &&
+                AnalysisInterface::singleton()->isRunGoingOn(String(directory.c_str()))) {
                 note(directory, std::string("no analysis data yet: the run has written no \"") +
                                     DescriptorDetails::kDatabaseFileName + "\" so far");
+            } else if (wrapper->fileMissing && holdsRunFiles(directory)) {
+                note(directory, kNothingRecorded);
             } else if (wrapper->fileMissing) {
                 note(directory, std::string("not a simulation run: no \"") +
                                     DescriptorDetails::kDatabaseFileName + "\" in \"" + directory +

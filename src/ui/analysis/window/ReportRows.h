@@ -21,7 +21,8 @@
 // run path (AnalogDatabaseSet::getAverageValue), printed with four
 // significant digits ("%.4Lg": 0.5, 1500, 1.235e+05, 1.234e-05). A line
 // without values (no track in its run: the power of an instance without
-// power attributes) leaves its cell empty; a line whose tracks are damaged
+// power attributes) leaves its cell empty, not "0": a "0" would read as a
+// measured zero where nothing was measured; a line whose tracks are damaged
 // (AnalogDatabaseSet::getLineDamage) shows "damaged", and the row's key
 // "damage" (no column) says what is damaged in its first such line, for
 // the view to show. "a_or_b" is "A" when the run path

@@ -10,7 +10,8 @@
 //   without SystemC, the SystemC program built without the run-time
 //   library;
 // - the program's own SIGTRAP is a signal, and the names it gives stay on
-//   one line; a run for less than the resolution is refused;
+//   one line; a run for less than the resolution, or a time past the
+//   simulation's range, is refused;
 // - on the sample (after gdb.sample_build): run-for 1 us ends at 160 ns
 //   with SystemC's end, no warning; a process path that names no process
 //   and a socket that no TLM tracer records are refused, while a process
@@ -158,16 +159,21 @@ TEST_F(ProgramEndsTest, TheProgramsOwnTrapIsASignalAndItsNamesStayOnOneLine) {
 
 // A run for no time, or for less than the resolution (1 ps), would set its
 // breakpoint where the program stands and run to the end: refused, and the
-// program stays where it is.
+// program stays where it is. So is a time past the simulation's range
+// (2^63 - 1 ticks), a break time too: both were taken as no time.
 TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
+    const std::string beyond =
+        ": the time is beyond the simulation's range (9223372.036854775807 s)";
     // clang-format off
     const struct {
         const char* command;
-        const char* err;
+        std::string err;
     } cases[] = {
         {"run-for 0 ns",    "Cannot run for 0 ns: the time is less than the simulation's time resolution"},
         {"run-for 1 fs",    "Cannot run for 1 fs: the time is less than the simulation's time resolution"},
         {"run-for 0.4 ps",  "Cannot run for 0.4 ps: the time is less than the simulation's time resolution"},
+        {"run-for 1e400 ns",     "Cannot run for 1e+400 ns" + beyond},
+        {"break-time 1e300 ns",  "Cannot break at 1e+300 ns" + beyond},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -186,22 +192,31 @@ TEST_F(ProgramEndsTest, ARunForLessThanTheResolutionIsRefused) {
     EXPECT_FALSE(has(run.out, "end status")) << run.out;
 }
 
-// A handle line that would take the run control's signals away (its trap,
-// the Stop's SIGINT) is refused, by name, number or range; other signals
-// are handled as gdb handles them, and the run control still stops.
+// A line that would take the run control's signals away (its trap, the
+// Stop's SIGINT) is refused, however it changes gdb's handling: by name,
+// number or range (a reversed one too), through "with", a sourced file or
+// Python; gdb's own record is read back after the line and set back, and
+// again before each run. Other signals are handled as gdb handles them,
+// and the run control still stops.
 TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
     const std::string why =
         ": the run control stops the program with SIGTRAP and the window's Stop with SIGINT";
+    const std::string sourced = dir.path("handles.gdb");
+    ASSERT_TRUE(testsupport::writeFile(sourced,
+                                       "with confirm off -- handle SIGTRAP nostop noprint\n"
+                                       "python gdb.execute(\"handle SIGINT pass\")\n"));
     // clang-format off
     const struct {
-        const char* line;
+        std::string line;
         std::string refusal;  // "" accepted
     } cases[] = {
-        {"handle SIGTRAP nostop",     "SIGTRAP cannot be changed to nostop" + why},
-        {"handle SIGTRAP pass",       "SIGTRAP cannot be changed to pass" + why},
-        {"handle SIGINT nostop",      "SIGINT cannot be changed to nostop" + why},
-        {"han 5 nopr",                "SIGTRAP cannot be changed to nopr" + why},
-        {"handle 1-15 noprint",       "SIGINT and SIGTRAP cannot be changed to noprint" + why},
+        {"handle SIGTRAP nostop",      "SIGTRAP cannot be changed to nostop" + why},
+        {"handle SIGTRAP pass",        "SIGTRAP cannot be changed to pass" + why},
+        {"handle SIGINT nostop",       "SIGINT cannot be changed to nostop" + why},
+        {"han 5 nopr",                 "SIGTRAP cannot be changed to nostop noprint" + why},
+        {"handle 1-15 noprint",        "SIGINT and SIGTRAP cannot be changed to nostop noprint" + why},
+        {"handle 10-1 nostop noprint", "SIGINT and SIGTRAP cannot be changed to nostop noprint" + why},
+        {"source " + sourced,          "SIGINT and SIGTRAP cannot be changed to nostop noprint pass" + why},
         {"handle SIGUSR1 nostop pass", ""},
         {"handle all nostop",          ""},
     };
@@ -221,6 +236,20 @@ TEST_F(ProgramEndsTest, AHandleLineCannotTakeTheRunControlsSignals) {
         }
         EXPECT_TRUE(leftInTmp().empty());
     }
+    // A change made at a stop, where no console line ends (a hook gdb runs
+    // at each stop), is set back before the program runs again, said on
+    // the debugger's standard error: the run for 10 ns still stops.
+    const std::string hook = dir.path("hook.gdb");
+    ASSERT_TRUE(
+        testsupport::writeFile(hook, "define hook-stop\nhandle SIGTRAP nostop noprint\nend\n"));
+    ProgramRun run =
+        simulate(kEnds, "eval {source " + hook + "}\nrun-for 60 ns\nrun-for 10 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop time time 70000 delta ")) << run.out;
+    EXPECT_TRUE(has(run.err, "telva_gdb: SIGTRAP cannot be changed to nostop noprint" + why + "\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.out, "end status")) << run.out;
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 TEST_F(ProgramEndsTest, AFaultStopsWithTheProcessThatReceivedIt) {

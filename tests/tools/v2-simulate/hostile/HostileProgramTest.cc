@@ -5,11 +5,24 @@
 //   a 16 MiB string or at an address that cannot be read, the spawned
 //   table with 0x7fffffff or 300 entries or names without their end) is
 //   reported as any other, what could not be read said on standard error;
-// - a commands line of megabytes is answered, a file name with an
-//   unmatched quote refused with its line number, and a TMPDIR too long for
-//   a socket's path under it does not keep qemu's gdbstub from being made;
+// - a commands line longer than a debugger's command line may be (1 MiB)
+//   is refused with its line number, one at the limit costs the tool and
+//   gdb a bounded multiple of it, a file name with an unmatched quote is
+//   refused with its line number, and a TMPDIR too long for a socket's path
+//   under it does not keep qemu's gdbstub from being made;
+// - a whole value of a million values (nested vectors) is cut and said so,
+//   gdb growing by a bound meanwhile; a FIFO whose fill the program damaged
+//   says so;
 // - a SIGTERM or SIGKILL of the tool alone while its program runs ends the
-//   debugger, qemu and the program, and the scratch directory goes.
+//   debugger, qemu and the program, and the scratch directory goes;
+// - a program with a second thread, also one that exits from it: the
+//   run-time's trap is never reported as a signal on the console;
+// - five SIGINTs sent to the stopped program under qemu: the debugger's
+//   call into it at the next run command goes on, the signal reported
+//   after it;
+// - a TMPDIR, simulation directory or program whose path Tcl cannot carry
+//   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
+//   refused at once, nothing made.
 // Each run ends with nothing left: no process of its own (this test adopts
 // what the tool leaves behind, and waits for it to end) and nothing in its
 // TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
@@ -21,10 +34,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/Files.h"
@@ -54,6 +72,36 @@ bool waitFor(Done done, int seconds) {
     return true;
 }
 
+// The processes below `pid` (its children, theirs, ...).
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::istringstream in(testsupport::readFile("/proc/" + std::to_string(pid) + "/task/" +
+                                                std::to_string(pid) + "/children"));
+    for (pid_t child; in >> child;) {
+        found.push_back(child);
+        for (pid_t below : descendants(child)) found.push_back(below);
+    }
+    return found;
+}
+
+// The first process below `pid` whose name is `name`; 0 when none.
+pid_t processNamed(pid_t pid, const std::string& name) {
+    for (pid_t below : descendants(pid))
+        if (testsupport::readFile("/proc/" + std::to_string(below) + "/comm") == name + "\n")
+            return below;
+    return 0;
+}
+
+// The peak of resident memory of the process `pid` so far (VmHWM), in
+// bytes; 0 when it is gone.
+long long peakBytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return 0;
+}
+
 class HostileProgramTest : public ::testing::Test {
   protected:
     // This process adopts what the tool's processes leave behind.
@@ -75,9 +123,35 @@ class HostileProgramTest : public ::testing::Test {
         if (temporary.empty()) temporary = tmp();
         const std::string file = commands(text);
         return runProgram("cd " + quote(dir.path()) +
-                          " && env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          " && env -u DISPLAY LC_ALL=C.UTF-8 SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
                           quote(temporary) + " timeout -k 10 600 " + V2_SIMULATE + " run " +
                           quote(kProgram) + " " + quote(file) + " " + mode);
+    }
+
+    // The tool's run of the program in `mode` with the commands file
+    // `file` started in the background, its TMPDIR `temporary`, its
+    // standard output into the file `out` and its standard error into `err`
+    // (this process's when empty), `sanitizer` added to ASAN_OPTIONS; its
+    // process id, -1 when it could not be made.
+    pid_t start(const std::string& file, const std::string& mode, const std::string& temporary,
+                const std::string& out, const std::string& err = "",
+                const std::string& sanitizer = "") {
+        const pid_t tool = ::fork();
+        if (tool != 0) return tool;
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        ::setenv("SC_COPYRIGHT_MESSAGE", "DISABLE", 1);
+        ::unsetenv("DISPLAY");
+        if (!sanitizer.empty()) {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS",
+                     ((options != nullptr ? options : "") + (":" + sanitizer)).c_str(), 1);
+        }
+        if (::freopen(out.c_str(), "w", stdout) == nullptr ||
+            (!err.empty() && ::freopen(err.c_str(), "w", stderr) == nullptr))
+            ::_exit(127);
+        ::execl(V2_SIMULATE, V2_SIMULATE, "run", kProgram.c_str(), file.c_str(), mode.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
     }
 
     // The names of the processes this one adopted that have not ended
@@ -145,17 +219,21 @@ TEST_F(HostileProgramTest, AStopWhoseBlockIsDamagedIsReportedWithWhatCouldNotBeR
 }
 
 TEST_F(HostileProgramTest, CommandsThatWouldHoldTheToolUpAreAnsweredOrRefused) {
-    // A line of 10 MB for the debugger: gdb's answer (an error) in time
-    // linear in its length. An unmatched quote in a file name: refused
-    // with its line, nothing of it run, the run ended.
+    // A line of 10 MB for the debugger, and one a byte past 1 MiB: refused
+    // before the debugger starts (a line's cost grows with it). An
+    // unmatched quote in a file name: refused with its line, nothing of it
+    // run, the run ended.
     const std::string huge = "eval {set x {" + std::string(size_t(10) << 20, 'a') + "}}\n";
+    const std::string past = "eval {set x {" + std::string((size_t(1) << 20) - 14, 'a') + "}}\n";
     // clang-format off
     const struct {
         std::string commands;
         const char* said;  // the tool's line on standard error
     } cases[] = {
         {"run-for 5 ns\n" + huge + "quit\n",
-         ":2: No symbol \"x\" in current context."},
+         ":2: the line is longer than 1 MiB (10485775 bytes)"},
+        {"run-for 5 ns\n" + past + "quit\n",
+         ":2: the line is longer than 1 MiB (1048577 bytes)"},
         {"run-for 5 ns\nbreak-line {a.cc\"; shell touch PWN; \"} 3\nquit\n",
          ":2: the debugger refused the breakpoint: unmatched quote"},
     };
@@ -174,12 +252,88 @@ TEST_F(HostileProgramTest, CommandsThatWouldHoldTheToolUpAreAnsweredOrRefused) {
     }
 }
 
+TEST_F(HostileProgramTest, WholeValuesLinesAndFillsWithinTheirBounds) {
+    // At 15 ns, with the run held at three points (the debugger waits in
+    // Tcl until the test removes a file it made) to read the peaks of
+    // memory of the tool and of gdb: a whole value of a million values
+    // watched, a debugger line at 1 MiB, then the FIFO whose fill reads
+    // 1000000000, which ends the run.
+    auto held = [&](const std::string& name) {
+        return "eval {tcl close [open " + dir.path(name) + " w]; while {[file exists " +
+               dir.path(name) + "]} {after 20}}\n";
+    };
+    const std::string echoed = std::string(1048564, 'a');
+    const std::string atLimit = "eval {echo " + echoed + "}\n";
+    ASSERT_EQ(atLimit.size(), (size_t(1) << 20) + 1) << "the line and its end";
+    const std::string file =
+        commands("run-for 15 ns\n" + held("before-watch") + "watch top.deep d\n" +
+                 held("before-line") + atLimit + held("after-line") + "watch top.fifo d\n");
+    const std::string out = dir.path("out.txt"), err = dir.path("err.txt");
+    const std::string temporary = tmp();
+    // Under the address sanitizer, memory freed is held back for a while
+    // (its quarantine): the peaks would count every copy ever made instead
+    // of those alive at once.
+    const pid_t tool = start(file, "values", temporary, out, err, "quarantine_size_mb=0");
+    ASSERT_GE(tool, 0);
+    // The peaks {tool, gdb} once the debugger holds at `name`; the hold
+    // then let go.
+    auto peaksAt = [&](const std::string& name) {
+        struct stat info;
+        EXPECT_TRUE(waitFor([&] { return ::stat(dir.path(name).c_str(), &info) == 0; }, 300))
+            << name << ": " << testsupport::readFile(err);
+        const pid_t gdb = processNamed(tool, "gdb");
+        EXPECT_NE(gdb, 0) << name;
+        const std::pair<long long, long long> peaks{peakBytes(tool), gdb ? peakBytes(gdb) : 0};
+        ::unlink(dir.path(name).c_str());
+        return peaks;
+    };
+    const auto beforeWatch = peaksAt("before-watch");
+    const auto beforeLine = peaksAt("before-line");
+    const auto afterLine = peaksAt("after-line");
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    const std::string said = testsupport::readFile(out), errors = testsupport::readFile(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << errors;
+
+    // The value, cut: the note, gdb's print of its first values, "...".
+    const std::string note = "<the value is too large to print whole; watch its parts> ";
+    const std::string head =
+        "std::vector of length 100, capacity 100 = {std::vector of length 100, capacity 100 = "
+        "{std::vector of length 100, capacity 100 = {0, 0, ";
+    std::string value;
+    for (const std::string& line : testsupport::lines(said))
+        if (line.rfind(note, 0) == 0) value = line;
+    EXPECT_EQ(value.substr(0, note.size() + head.size()), note + head) << said.substr(0, 2000);
+    EXPECT_GE(value.size(), 3u);
+    EXPECT_EQ(value.substr(value.size() - 3), "...");
+    EXPECT_LE(value.size(), note.size() + 65536 + 3);
+    // The line at the limit answered, and what it cost.
+    EXPECT_TRUE(has(said, "\n" + echoed + "\n")) << "no echo of the line";
+    const long long mib = 1 << 20;
+    std::printf("peaks (MiB): tool %.1f %.1f %.1f, gdb %.1f %.1f %.1f\n",
+                double(beforeWatch.first) / mib, double(beforeLine.first) / mib,
+                double(afterLine.first) / mib, double(beforeWatch.second) / mib,
+                double(beforeLine.second) / mib, double(afterLine.second) / mib);
+    // Before: gdb grew by 87 MB for the value; the tool by 19 and gdb by
+    // 15 times a line's length.
+    EXPECT_LE(beforeLine.second - beforeWatch.second, 32 * mib) << "gdb, the value";
+    EXPECT_LE(afterLine.first - beforeLine.first, 32 * mib) << "the tool, the line";
+    EXPECT_LE(afterLine.second - beforeLine.second, 32 * mib) << "gdb, the line";
+    // The FIFO's fill, damaged, said as such.
+    EXPECT_TRUE(has(errors, "v2_simulate: " + file +
+                                ":7: the FIFO's fill is damaged: 1000000000 values for 4 places\n"))
+        << errors;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+}
+
 TEST_F(HostileProgramTest, ALongTmpdirStillHasAGdbstubSocket) {
     // qemu's socket lies in a folder of the debugger's own under TMPDIR;
-    // a UNIX socket's path holds 107 bytes.
+    // a UNIX socket's path holds 107 bytes. A name that is UTF-8 text, not
+    // ASCII, crosses every layer as it is.
     for (size_t length : {57, 80, 150}) {
         SCOPED_TRACE(length);
-        std::string folder = dir.path("t");
+        std::string folder = dir.path(length == 80 ? "t\xc3\xa9" : "t");
         folder += std::string(length > folder.size() ? length - folder.size() : 1, 'd');
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         ProgramRun run = simulate("", "run-for 15 ns\nquit\n", folder);
@@ -216,17 +370,8 @@ TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
         ::unlink(out.c_str());
         ::unlink(held.c_str());
         const std::string temporary = tmp();
-        const pid_t tool = ::fork();
+        const pid_t tool = start(file, c.mode, temporary, out);
         ASSERT_GE(tool, 0);
-        if (tool == 0) {
-            ::setenv("TMPDIR", temporary.c_str(), 1);
-            ::setenv("SC_COPYRIGHT_MESSAGE", "DISABLE", 1);
-            ::unsetenv("DISPLAY");
-            if (::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(127);
-            ::execl(V2_SIMULATE, V2_SIMULATE, "run", kProgram.c_str(), file.c_str(), c.mode.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         struct stat info;
         EXPECT_TRUE(waitFor(
             [&] {
@@ -240,6 +385,112 @@ TEST_F(HostileProgramTest, WhateverEndsTheToolEndsItsRun) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_TRUE(leftBehind().empty());
         EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+    }
+}
+
+// The run-time's trap (its control's stops) is reported as the control's
+// stop, never as gdb's "received signal SIGTRAP" with the frame of its stop
+// function, whatever thread of the program takes it: a program with a
+// second thread, and one whose end (the run-time's exit stop) comes in it.
+TEST_F(HostileProgramTest, TheControlsTrapIsNeverReportedWhateverThreadTakesIt) {
+    // clang-format off
+    const struct {
+        const char* mode;
+        const char* commands;
+        std::vector<std::string> said;  // lines of the run, in order
+    } cases[] = {
+        {"thread",      "run-for 15 ns\nrun-for 10 ns\nquit\n",
+         {"stop time time 15000 delta ", "stop time time 25000 delta ", "quit"}},
+        {"thread-exit", "run-for 15 ns\nquit\n",
+         {"end status 0", "quit"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramRun run = simulate(c.mode, c.commands);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        size_t next = 0;
+        for (const std::string& line : testsupport::lines(run.out)) {
+            // The tool's own frame lines name the run-time's frames; the
+            // console's report does not.
+            if (line.rfind("frame ", 0) == 0) continue;
+            EXPECT_FALSE(has(line, "received signal SIGTRAP")) << run.out;
+            EXPECT_NE(line.rfind("telva_v2_control_stop", 0), 0u) << run.out;
+            if (next < c.said.size() && line.rfind(c.said[next], 0) == 0) ++next;
+        }
+        EXPECT_EQ(next, c.said.size()) << run.out;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+}
+
+// Five SIGINTs sent to the program under qemu while it is stopped in a
+// process wait in qemu; the next run command's call into the program (the
+// control's pause) meets them. The call goes on, gdb's report of the
+// signal comes after it, and the run for 5 ns stops at 5 ns.
+TEST_F(HostileProgramTest, ASigintDuringTheDebuggersCallIsReportedAfterIt) {
+    ProgramRun run = simulate("",
+                              "break-process top.victim\ncontinue\n"
+                              "eval {tcl foreach i {1 2 3 4 5} {exec kill -INT [gdb_program id]}}\n"
+                              "run-for 5 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nstop process time 0 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Program received signal SIGINT, Interrupt.\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nstop time time 5000 delta ")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_FALSE(has(run.err, "signaled while in a function called from GDB")) << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+}
+
+// A path that Tcl would change on its way to the file system (bytes that
+// are not UTF-8; a non-ASCII name where Tcl's system encoding is the C
+// locale's iso8859-1) is refused before anything is made: no folder beside
+// the one named, nothing in it, no process.
+TEST_F(HostileProgramTest, PathsTclCannotCarryAreRefusedBeforeAnythingIsMade) {
+    const std::string bad = dir.path("bad\xff\xfeutf8");
+    const std::string accented = dir.path("t\xc3\xa9");
+    ASSERT_EQ(::mkdir(bad.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(accented.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(kProgram.c_str(), dir.path("hostile\xff").c_str()), 0);
+    const std::string file = commands("run-for 5 ns\nquit\n");
+    const std::string notText = " cannot be used: its bytes are not UTF-8 text\n";
+    // clang-format off
+    const struct {
+        std::string environment;
+        std::string program;
+        std::string said;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(bad), kProgram,
+         "TMPDIR " + dir.path("bad\\xFF\\xFEutf8") + notText},
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(tmp()) + " V2_SIMULATE_DIRECTORY=" +
+             quote(dir.path("run\xff")), kProgram,
+         "V2_SIMULATE_DIRECTORY " + dir.path("run\\xFF") + notText},
+        {"LC_ALL=C.UTF-8 TMPDIR=" + quote(tmp()), dir.path("hostile\xff"),
+         "the program " + dir.path("hostile\\xFF") + notText},
+        {"LC_ALL=C TMPDIR=" + quote(accented), kProgram,
+         "TMPDIR " + accented + " cannot be used: Tcl's system encoding, iso8859-1, does not "
+         "hold it (a UTF-8 locale does)\n"},
+    };
+    // clang-format on
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> found = testsupport::namesIn(folder);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ProgramRun run = runProgram("cd " + quote(dir.path()) + " && env -u DISPLAY " +
+                                    c.environment + " timeout -k 10 600 " + V2_SIMULATE + " run " +
+                                    quote(c.program) + " " + quote(file));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "v2_simulate: " + c.said);
+        EXPECT_EQ(names(dir.path()), before);
+        EXPECT_TRUE(testsupport::namesIn(bad).empty());
+        EXPECT_TRUE(testsupport::namesIn(accented).empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+        EXPECT_TRUE(leftBehind().empty());
     }
 }
 

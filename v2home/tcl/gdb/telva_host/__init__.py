@@ -11,8 +11,9 @@
 # program, native or under qemu), varobjs, state (stack and breakpoints),
 # process (the SystemC process running), view (the stack of the process
 # the user looks at), dispatch (process breakpoints),
-# spawned (the spawned processes' table), events (gdb's events to Tcl),
-# pump, cli (the gdb commands) and lifetime (ending gdb). It loads the
+# spawned (the spawned processes' table), wholevalue (a whole value's
+# print within its bound), events (gdb's events to Tcl), pump, cli (the gdb
+# commands) and lifetime (ending gdb). It loads the
 # installation's
 # script library (tcl/Basics/init.tcl) and then PACKAGES, each when the
 # installation holds it (the address expressions, the watch evaluator, the
@@ -40,7 +41,12 @@
 #                                  gdb's print shows it (the standard
 #                                  library's printers used, at most 200
 #                                  elements of an array or container, then
-#                                  "..."), in FORMAT as for gdb_eval_silent
+#                                  "..."), in FORMAT as for gdb_eval_silent;
+#                                  at most 2000 values and 64 KiB of text
+#                                  in all its levels, a value cut short
+#                                  beginning "<the value is too large to
+#                                  print whole; watch its parts> " and
+#                                  ending "..." (wholevalue.py)
 #   gdb_c_string EXPRESSION ?LIMIT?
 #                                  the C string the pointer EXPRESSION
 #                                  points to, read up to its NUL (no length
@@ -105,6 +111,19 @@
 #                                  runs until LOCATION is reached COUNT times;
 #                                  a LOCATION that is a source file alone
 #                                  with COUNT a line of it: until that line
+#   gdb_program call LINE          runs gdb's LINE that calls into the
+#                                  stopped program for the run control; a
+#                                  SIGINT that reaches the program meanwhile
+#                                  is reported after the call, which goes on
+#   gdb_program signals            sets gdb's handling of SIGTRAP and
+#                                  SIGINT back where a line changed it;
+#                                  answers the refusal of that change
+#                                  ("SIGTRAP cannot be changed to nostop:
+#                                  ..."), "" when there was none
+#   gdb_program keep-signals       the same before the program is set
+#                                  going, the refusal said on gdb's
+#                                  standard error (resume and until do it
+#                                  themselves)
 #   gdb_program alive|running|id|kind
 #   gdb_program executable         the program gdb has loaded (gdb's file);
 #                                  empty when none

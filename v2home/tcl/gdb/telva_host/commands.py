@@ -13,6 +13,7 @@ from .state import breakpoint_records, stack
 from .target import TARGET, Target
 from .varobjs import VAROBJS
 from . import view
+from .wholevalue import print_whole
 
 
 # The directory of GCC's libstdc++ printers (Debian's libstdc++6 package):
@@ -97,16 +98,9 @@ class TclHost(Interpreter):
             raise ValueError('wrong # args: should be "gdb_print_value text ?format?"')
         value = gdb.parse_and_eval(self.string(words[1]))
         fmt = self.string(words[2]) if len(words) == 3 else ""
-        printer = standard_library_printer()
         # The standard library's printers for this text only: the host's
         # other answers stay gdb's raw ones.
-        if printer is not None:
-            gdb.pretty_printers.insert(0, printer)
-        try:
-            text = value.format_string(format=fmt) if fmt else value.format_string()
-        finally:
-            if printer is not None:
-                gdb.pretty_printers.remove(printer)
+        text = print_whole(value, fmt, standard_library_printer())
         return self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1)
 
     def c_string(self, words):
@@ -145,13 +139,14 @@ class TclHost(Interpreter):
     def program(self, words):
         usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
                  'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
-                 'COUNT | alive | running | id | kind | executable"')
+                 'COUNT | call LINE | signals | keep-signals | alive | running | id | kind | '
+                 'executable"')
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
         arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
-                 "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
-                 "kind": 2, "executable": 2}
+                 "interrupt": 2, "kill": 2, "until": 4, "call": 3, "signals": 2, "keep-signals": 2, "alive": 2,
+                 "running": 2, "id": 2, "kind": 2, "executable": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -177,6 +172,14 @@ class TclHost(Interpreter):
             return self.obj("")
         if verb == "until":
             TARGET.until(self.string(words[2]), self.integer(words[3]))
+            return self.obj("")
+        if verb == "call":
+            line = one_line(self.string(words[2]), "A debugger command")
+            return self.obj(TARGET.call(line))
+        if verb == "signals":
+            return self.obj(TARGET.keep_signals())
+        if verb == "keep-signals":
+            TARGET.keep_signals_for_run()
             return self.obj("")
         if verb == "alive":
             return self.obj(TARGET.alive())

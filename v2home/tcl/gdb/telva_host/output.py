@@ -14,13 +14,18 @@
 # nothing of gdb's own state changes.
 import ctypes
 import os
+import re
 
 import gdb
 
 # The beginning of gdb's report of the trap: its signal line, then where
-# the program stopped (the frame of the control's stop function and its
-# source line), up to the end of what gdb wrote for the stop.
-TRAP_REPORT = b"\nProgram received signal SIGTRAP, "
+# the program stopped (gdb's switch to the thread that took it, the frame
+# of the control's stop function and its source line), up to the end of
+# what gdb wrote for the stop. A program of one thread "received" it, one of
+# several a thread of it, whatever thread that is: 'Thread 2 received
+# signal SIGTRAP, ...' (with the thread's name in quotes where gdb knows
+# one).
+TRAP_REPORT = re.compile(rb'(?:\A|\n)(?:Program|Thread [^\n]*?) received signal SIGTRAP, ')
 
 LIBC = ctypes.CDLL(None)
 
@@ -88,9 +93,9 @@ class HeldOutput:
         finally:
             os.close(held)
         if trap:
-            report = text.rfind(TRAP_REPORT)
-            if report < 0 and text.startswith(TRAP_REPORT[1:]):
-                report = 0
+            report = -1
+            for found in TRAP_REPORT.finditer(text):
+                report = found.start()
             if report >= 0:
                 text = text[:report]
         while text:

@@ -38,6 +38,28 @@ def without_confirmation(line):
             gdb.execute("set confirm on")
 
 
+# SIGTRAP (the run control's stops) and SIGINT (the window's Stop) are the
+# session's own: gdb stops and prints at them and keeps them from the
+# program. A user's line may change that in many ways (a handle line,
+# reversed ranges, "with", a sourced file, Python); keep_signals reads gdb's
+# own record back and sets it as it must be.
+RUN_CONTROL_SIGNALS = ("SIGINT", "SIGTRAP")
+RUN_CONTROL_HANDLING = ("stop", "print", "nopass")
+
+
+def signal_handling(name):
+    """gdb's record of how it handles the signal `name`, as handle's words:
+    ("stop", "print", "nopass"), ("nostop", "noprint", "pass"), ...; None
+    when gdb's table has no such row."""
+    table = gdb.execute("info signals " + name, to_string=True)
+    for line in table.splitlines():
+        words = line.split()
+        if len(words) >= 4 and words[0] == name:
+            return tuple((word if said == "Yes" else "no" + word)
+                         for said, word in zip(words[1:4], ("stop", "print", "pass")))
+    return None
+
+
 # Why a program under qemu-i386 cannot be attached to (docs/debugger-session.md).
 QEMU_ATTACH_REFUSAL = ("Cannot attach to process %d: it runs under qemu-i386, and qemu-user "
                        "cannot be attached to (its gdbstub exists only when qemu is started "
@@ -96,9 +118,10 @@ class Target:
         self.attaching = False
         # An interrupt sent (interrupt) whose SIGINT stop has not come yet.
         self.interrupting = False
-        # SIGINT's handling by gdb ("stop print pass" words) while a stale
-        # interrupt is swallowed (swallow_stale_interrupt), else None.
-        self.sigint_handling = None
+        # Whether a stale interrupt is swallowed (swallow_stale_interrupt).
+        self.swallowing = False
+        # The depth of the run control's calls into the program (call).
+        self.calling = 0
 
     def load(self, executable):
         one_line(executable, "A program's path")
@@ -269,6 +292,7 @@ class Target:
 
     def resume(self):
         """Sets the program going in the background; the target id."""
+        self.keep_signals_for_run()
         if self.kind == "native":
             if self.attached:
                 return self.attached
@@ -339,31 +363,91 @@ class Target:
                 self.swallow_stale_interrupt()
 
     def swallow_stale_interrupt(self):
-        if self.sigint_handling is not None:
+        if self.swallowing:
             return
-        try:
-            table = gdb.execute("info signals SIGINT", to_string=True)
-        except gdb.error:
-            return
-        handling = "stop print nopass"
-        for line in table.splitlines():
-            words = line.split()
-            if len(words) >= 4 and words[0] == "SIGINT":
-                handling = " ".join(
-                    (yes if word == "Yes" else "no" + yes)
-                    for word, yes in zip(words[1:4], ("stop", "print", "pass")))
-        self.sigint_handling = handling
-        without_confirmation("handle SIGINT nostop noprint nopass")
+        self.swallowing = True
+        self.handle_sigint()
 
     def answer_sigints(self):
-        """SIGINT's handling back as it was before a stale interrupt was
-        swallowed."""
-        handling, self.sigint_handling = self.sigint_handling, None
-        if handling is not None:
+        """SIGINT's handling back to the run control's once a stale
+        interrupt was swallowed."""
+        if self.swallowing:
+            self.swallowing = False
             try:
-                without_confirmation("handle SIGINT " + handling)
+                self.handle_sigint()
             except gdb.error:
                 pass
+
+    def signal_wanted(self, name):
+        """How gdb must handle the run control's signal `name` now (handle's
+        words): as RUN_CONTROL_HANDLING, but SIGINT while a stale interrupt
+        is swallowed (unseen) and during the run control's calls into the
+        program (printed, and the call goes on)."""
+        if name == "SIGINT" and self.swallowing:
+            return ("nostop", "noprint", "nopass")
+        if name == "SIGINT" and self.calling:
+            return ("nostop", "print", "nopass")
+        return RUN_CONTROL_HANDLING
+
+    def handle_sigint(self):
+        without_confirmation("handle SIGINT " + " ".join(self.signal_wanted("SIGINT")))
+
+    def keep_signals(self):
+        """Sets gdb's handling of each of the run control's signals back to
+        what it must be (signal_wanted) where gdb's own record says
+        otherwise. The refusal of the change ("SIGINT and SIGTRAP cannot be
+        changed to nostop noprint: ..."), naming the signals and what they
+        were changed to; "" when nothing was."""
+        names = []
+        words = set()
+        for name in RUN_CONTROL_SIGNALS:
+            wanted = self.signal_wanted(name)
+            try:
+                now = signal_handling(name)
+                if now is None or now == wanted:
+                    continue
+                without_confirmation("handle %s %s" % (name, " ".join(wanted)))
+            except gdb.error:
+                continue
+            names.append(name)
+            words.update(word for word, want in zip(now, wanted) if word != want)
+        if not names:
+            return ""
+        return ("%s cannot be changed to %s: the run control stops the program with SIGTRAP "
+                "and the window's Stop with SIGINT" %
+                (" and ".join(sorted(names)),
+                 " ".join(word for word in ("stop", "nostop", "print", "noprint", "pass",
+                                            "nopass") if word in words)))
+
+    def keep_signals_for_run(self):
+        """keep_signals as the program is set going: a change that a line
+        made (a breakpoint's commands or a hook at a stop, where no console
+        line ends) is set back before the program runs, and said on gdb's
+        standard error."""
+        refusal = self.keep_signals()
+        if refusal:
+            gdb.write("telva_gdb: %s\n" % refusal, gdb.STDERR)
+
+    def call(self, line):
+        """Runs gdb's `line` that calls into the stopped program for the run
+        control (its pause before it resumes); its output. A SIGINT that
+        reaches the program meanwhile (the window's Stop is deferred till
+        the call's end; any other, such as a kill of qemu's, or one that
+        waited in qemu) would abandon the call ("signaled while in a
+        function called from GDB") and leave the program in it: it is held,
+        gdb's report of it ("Program received signal SIGINT, Interrupt.")
+        written after the call, and the call goes on."""
+        OUTPUT.hold()
+        self.calling += 1
+        try:
+            self.handle_sigint()
+            return gdb.execute(line, to_string=True)
+        finally:
+            self.calling -= 1
+            try:
+                self.handle_sigint()
+            finally:
+                OUTPUT.release()
 
     def until(self, location, count):
         """Runs until `location` is reached `count` times. The simulation
@@ -372,6 +456,7 @@ class Target:
         `count` a line of it runs until that line."""
         if not self.alive():
             raise ProgramError("The program is not being run.")
+        self.keep_signals_for_run()
         breakpoint = Target.temporary_breakpoint(spec=location)
         if breakpoint is None and location and ":" not in location and count > 0:
             breakpoint = Target.temporary_breakpoint(source=location, line=count)

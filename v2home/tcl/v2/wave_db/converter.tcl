@@ -8,10 +8,13 @@
 #   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing;
 #       with FLAG true, the tracks (lists whose first element is the
 #       descriptor) also go into the analysis database from then on
-#   ::v2::wave_db::converter::update VALUE             logged; answers nothing;
+#   ::v2::wave_db::converter::update VALUE ?REACHED?   logged; answers nothing;
 #       the wave database is made before the answer when the recording
 #       exists; the recording is converted up to offset VALUE (0: nothing
-#       new) in slices of at most sliceRecords records, the first one before
+#       new) in slices of at most sliceRecords records, and REACHED, the
+#       simulated time (ticks) the run had reached there, becomes the
+#       analysis database's run time where no recorded event lies later
+#       (the program's convert command); the first slice runs before
 #       the answer when no update waits, the others each from the event
 #       loop, so that a cancel is heard between two. Every update is answered
 #       by its own callback ::v2::simulation::wave_db_updated {TIME DELTA}
@@ -31,11 +34,12 @@
 #   ::v2::wave_db::converter::main                     connects back as
 #       "WaveDbConverter" and serves until the connection closes
 #
-# A FLAG that is no boolean, or a VALUE that is no unsigned 64-bit integer,
-# is the request's error. With V2_CONVERTER_LOG naming a file, the log
-# (made anew) has one Tcl list per line: first {environment NAME VALUE ...}
-# with the CONVERTER_ variables set at the start, in the protocol's order,
-# then {add_tracks FLAG TRACKS}, {update VALUE} and {cancel} as they arrive.
+# A FLAG that is no boolean, or a VALUE or REACHED that is no unsigned 64-bit
+# integer, is the request's error. With V2_CONVERTER_LOG naming a file, the
+# log (made anew) has one Tcl list per line: first {environment NAME VALUE
+# ...} with the CONVERTER_ variables set at the start, in the protocol's
+# order, then {add_tracks FLAG TRACKS}, {update VALUE ?REACHED?} and {cancel}
+# as they arrive.
 
 pelmar_package_require Application
 pelmar_package_require Net:Ipc:CommonSlave
@@ -43,8 +47,8 @@ pelmar_package_require Net:Ipc:CommonSlave
 namespace eval ::v2::wave_db::converter {
     variable connection ""
     variable log ""
-    # The offsets of the updates not answered yet, in their order, and
-    # whether a slice is scheduled.
+    # The updates not answered yet, in their order ({VALUE REACHED}, REACHED
+    # "" when not given), and whether a slice is scheduled.
     variable pending {}
     variable scheduled 0
     variable sliceRecords 200000
@@ -61,14 +65,23 @@ proc ::v2::wave_db::converter::Log {words} {
     }
 }
 
-proc ::v2::wave_db::converter::update {value} {
-    if {![regexp {^[0-9]{1,20}$} $value] || $value > 18446744073709551615} {
-        return -code error "The value of update is no unsigned 64-bit integer: $value"
+proc ::v2::wave_db::converter::update {value args} {
+    if {[llength $args] > 1} {
+        return -code error "wrong # args: should be \"update VALUE ?REACHED?\""
     }
-    Log [list update $value]
+    set numbers [list value $value]
+    if {[llength $args] == 1} {
+        lappend numbers reached [lindex $args 0]
+    }
+    foreach {what number} $numbers {
+        if {![regexp {^[0-9]{1,20}$} $number] || $number > 18446744073709551615} {
+            return -code error "The $what of update is no unsigned 64-bit integer: $number"
+        }
+    }
+    Log [list update $value {*}$args]
     variable pending
     set idle [expr {[llength $pending] == 0}]
-    lappend pending $value
+    lappend pending [list $value {*}$args]
     if {$idle} {
         # The first slice at once: the databases are there once the update
         # is answered (when the recording is), and an update that one slice
@@ -112,7 +125,8 @@ proc ::v2::wave_db::converter::Slice {} {
             Schedule
             return
         }
-        lassign [convert [lindex $pending 0] $budget] time delta more records grew pipelines
+        set reached [lassign [lindex $pending 0] value]
+        lassign [convert $value $budget {*}$reached] time delta more records grew pipelines
         set budget [expr {$budget - $records}]
         if {$more} {
             Schedule

@@ -25,7 +25,8 @@
 #       row_action ENTRY ACTION   what the row menu's entry ACTION does on
 #                             the design tree's row ENTRY (break, watch,
 #                             unwatch, trace, untrace, tlm-trace,
-#                             tlm-untrace, acquire, current, radix-X)
+#                             tlm-untrace, acquire, analysis, current,
+#                             radix-X)
 #       status                the status line's text
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
@@ -55,7 +56,9 @@
 # The output of the debugger and the program goes to the run's log
 # (SimulationDirectory/gdb.log, named by the program, made anew by each
 # start); the view reads what is new in it, from the start's answer on,
-# and shows it on the console.
+# and shows it on the console, in pieces of 64 KiB, each once the console
+# showed the one before (the console's share of a turn is bounded: the
+# window answers while a program prints megabytes).
 #
 # The status line: the run's state, the debugger's, the time and delta
 # cycle (while the program runs, where its simulation stands: the run-time
@@ -163,6 +166,7 @@ namespace eval ::v2::ui::mainwindow {
         {{Trace Transactions} tlm-trace AddTlmTraceCommand}
         {{Untrace Transactions} tlm-untrace DeleteTlmTraceCommand}
         {{Acquire into Wave} acquire {}}
+        {{Acquire to Analysis} analysis {}}
     }
     variable SimulationRadixes {d Decimal x Hexadecimal b Binary o Octal u Natural}
 }
@@ -265,6 +269,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     private method ApplyEnable {name}
     private method Trace {variable handler}
     private method StopLog {}
+    private method Utf8Tail {bytes}
     private method SelectedBreakpoints {}
     private method ShowSource {file line}
 
@@ -282,6 +287,8 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     private variable build ""
     private variable log ""
     private variable logTimer ""
+    # The bytes of a character of UTF-8 that the last piece of the log cut.
+    private variable logCarry ""
     # The frames of CurrentStack as shown.
     private variable shownFrames {}
     private variable shownBreakpoints {}
@@ -1175,10 +1182,17 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 }
 
 # What the debugger and the program wrote to the run's log since the last
-# look, on the console; while the program runs, where its simulation stands
-# (the work window's RunProgressCommand: the time and delta the status line
-# shows).
+# look, on the console: a piece of 64 KiB a turn while the log holds more
+# (read once the console showed the piece before), else a look every
+# 250 ms, which while the program runs also asks where its simulation
+# stands (the work window's RunProgressCommand: the time and delta the
+# status line shows). A character of UTF-8 that a piece cuts waits for its
+# rest; bytes that are no UTF-8 show as Tcl reads them, one character each.
 ::itcl::body ::v2::ui::mainwindow::SimulationView::_readLog {} {
+    if {[$workWindow console_pending] > 0} {
+        set logTimer [after 1 [list $this _readLog]]
+        return
+    }
     set logTimer [after 250 [list $this _readLog]]
     if {$sim ne "" && [lrange [set [SimVar GdbStatusModel]] 0 2] eq {1 1 1}} {
         catch {::Document::runCommand $work RunProgressCommand}
@@ -1195,9 +1209,40 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
             return
         }
         fconfigure $log -translation binary
+        set logCarry ""
     }
-    set text [read $log 1000000]
-    if {$text ne ""} {
-        $workWindow accept_console_output [encoding convertfrom utf-8 $text]
+    set bytes [read $log 65536]
+    if {[string length $bytes] == 65536} {
+        after cancel $logTimer
+        set logTimer [after 1 [list $this _readLog]]
     }
+    if {$bytes eq ""} {
+        # Nothing came since: a cut character stays cut.
+        set bytes $logCarry
+        set logCarry ""
+    } else {
+        set bytes $logCarry$bytes
+        set logCarry [Utf8Tail $bytes]
+        set bytes [string range $bytes 0 end-[string length $logCarry]]
+    }
+    if {$bytes ne ""} {
+        $workWindow accept_console_output [encoding convertfrom utf-8 $bytes]
+    }
+}
+
+# The bytes at the end of BYTES that begin a character of UTF-8 and lack
+# some of its bytes; "" when it ends whole.
+::itcl::body ::v2::ui::mainwindow::SimulationView::Utf8Tail {bytes} {
+    set end [string length $bytes]
+    for {set at [expr {$end - 1}]} {$at >= max(0, $end - 3)} {incr at -1} {
+        binary scan [string index $bytes $at] cu byte
+        if {$byte < 0x80} {
+            return ""
+        }
+        if {$byte >= 0xC0} {
+            set needs [expr {$byte >= 0xF0 ? 4 : $byte >= 0xE0 ? 3 : 2}]
+            return [expr {$end - $at < $needs ? [string range $bytes $at end] : ""}]
+        }
+    }
+    return ""
 }

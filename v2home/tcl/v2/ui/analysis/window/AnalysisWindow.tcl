@@ -11,8 +11,8 @@
 #
 # The window, top to bottom:
 #   menu bar      File (sides A and B, close, quit), View (which graphs, maximum
-#                 and minimum overlays), Zoom (zoom, scroll, interval,
-#                 synchronise), Help
+#                 and minimum overlays, Refresh), Zoom (zoom, scroll,
+#                 interval, synchronise), Help
 #   runs          side A and B: switch ("A_SimOn", "B_SimOn"), directory
 #                 ("A_SimPath", "B_SimPath", committed when the entry loses
 #                 the focus; Return also switches the side on, which opens
@@ -92,6 +92,10 @@
 #   Left, Right                       scroll by one interval
 #   Shift+Left, Shift+Right           scroll by a view less one interval
 #   Home, End                         to the start, to the end of the run
+#   F5                                Refresh ("RefreshCommand": each run's
+#                                     database read again, a live run asked
+#                                     to bring its data up to date), also
+#                                     while an entry has the focus
 #   Ctrl+W, the window manager's close    close the window ("DestroyAnalysisWindow")
 #   Ctrl+Q                            File > Quit: every analysis window
 #                                     closed, the viewer ended
@@ -319,7 +323,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     # The menu bar: File (runs, close, quit), View (the graphs, maximum and
-    # minimum), Zoom and Help; each entry runs the window's command.
+    # minimum, Refresh), Zoom and Help; each entry runs the window's command.
     protected method makeMenus {} {
         set bar [menu $top.menu -tearoff 0]
         $top configure -menu $bar
@@ -349,6 +353,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $view add separator
         $view add checkbutton -label "Maximum values" -variable $var(ShowMaxValues)
         $view add checkbutton -label "Minimum values" -variable $var(ShowMinValues)
+        $view add separator
+        $view add command -label Refresh -underline 0 -accelerator F5 \
+            -command [list $this run RefreshCommand]
 
         set zoom [menu $bar.zoom -tearoff 0]
         $bar add cascade -label Zoom -underline 0 -menu $zoom
@@ -409,11 +416,27 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             set var(${side}_SimMessage) [::Document::getModelVariableName $docID ${side}_SimMessage]
             ttk::label $f.message$side -textvariable $var(${side}_SimMessage) -foreground #b00000
             grid $f.message$side -row $row -column 3 -sticky w -padx {6 0} -pady 1
-            # A long message is cut at the right, never the directory.
+            # The directory keeps at least its minimum width; a long message
+            # goes on in lines of its own (runsResized), never cut.
             grid columnconfigure $f 1 -minsize 200
         }
         grid columnconfigure $f 1 -weight 1
+        bind $f <Configure> [list $this runsResized %w]
         pack $f -side top -fill x
+        return
+    }
+
+    # The runs' rows WIDTH pixels wide: what is wrong with a run wraps within
+    # the half of it beside the directory.
+    public method runsResized {width} {
+        # (BLT replaces the math function max with its vectors' own.)
+        set wrap [expr {$width / 2 - 40}]
+        if {$wrap < 200} {
+            set wrap 200
+        }
+        foreach side {A B} {
+            $top.runs.message$side configure -wraplength $wrap
+        }
         return
     }
 
@@ -474,6 +497,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             zoomOut "\u2212" "Zoom out (-, wheel down)" ZoomOutCommand
             full "Whole run" "The whole run (Ctrl+0)" FullZoomCommand
             previous "Back" "The previous view (BackSpace)" PrevZoomCommand
+            refresh "Refresh" "The runs read again, a live run brought up to date (F5)"
+                RefreshCommand
         } {
             set width [expr {[string length $text] == 1 ? 3 : {}}]
             ttk::button $zooms.$name -text $text -width $width -style Bar.TButton \
@@ -714,6 +739,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                 <Shift-Key-Right> [list $this key scroll right_fast] \
                 <Key-Home> [list $this key scroll left_end] \
                 <Key-End> [list $this key scroll right_end] \
+                <Key-F5> [list $this run RefreshCommand] \
                 <Control-Key-w> [list ::v2::ui::analysis::window::close $docID] \
                 <Control-Key-q> ::v2::ui::analysis::window::quit] {
             bind $top $sequence $script

@@ -55,6 +55,8 @@ Keys (also after a click in a table; not while typing in an entry)
   Left, Right                 scroll by one interval
   Shift+Left, Shift+Right     scroll by a view less one interval
   Home, End                   to the start, to the end of the run
+  F5                          Refresh: each run read again, a live run asked
+                              to bring its data up to date
   Ctrl+C, Ctrl+V              copy the view's range, paste a copied range
   Ctrl+O, Ctrl+S              open a session, save the session
   Ctrl+W                      close the window
@@ -64,7 +66,7 @@ Menus
   File    choose the runs, open, save and duplicate sessions, print the
           report to a file, reports, close, quit
   Edit    copy and paste a view's range
-  View    the graphs, the maximum and minimum values
+  View    the graphs, the maximum and minimum values, Refresh
   Zoom    zoom, scroll, the interval, this view in every window
   Help    this text, the manual's topics, about
 }
