@@ -415,7 +415,7 @@ void Module::getChildren(DesignMemory* memory, ElementCollector& out) const {
     for (const ElementList* list :
          {&processes, &mbDynamicProcesses, &primitiveChannels, &instantiatedModules, &ports,
           &exports, &initiatorSockets, &targetSockets, &initiatorSocketExports, &targetSocketPorts,
-          &channels, &attributes, &events, &mbRegisters})
+          &channels, &attributes, &events, &mbRegisters, &unknownObjects})
         pushListElements(memory, *list, out);
 }
 

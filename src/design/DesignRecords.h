@@ -296,6 +296,11 @@ struct Module : DesignElement {
     uint32_t version;
 
     DesignElement* find(const char* name, uint32_t* handle = nullptr) const;
+    // The children: processes, MB dynamic processes, primitive channels,
+    // modules, ports, exports, the four socket lists, channels,
+    // attributes, events, registers, then the unknown objects (every
+    // object of the program is a design object: an sc_vector is one); the
+    // sc_interface objects are their ports' and exports'.
     void getChildren(DesignMemory* memory, ElementCollector& out) const;
     void getPorts(DesignMemory* memory, ElementCollector& out) const {
         pushListElements(memory, ports, out);

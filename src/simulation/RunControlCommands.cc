@@ -152,7 +152,7 @@ void UntilCommand::run(SimulationSession* session) {
 // ---- GoToNextSoftwareInstructionCommand ---------------------------------------------
 
 bool GoToNextSoftwareInstructionCommand::isEnabled(SimulationSession* session) {
-    if (!EnabledWhenAliveAndIpcIdle::isEnabled(session)) return false;
+    if (!EnabledWhenTargetCanContinue::isEnabled(session)) return false;
     return getBooleanFromModel(SimulationSession::getDocument(session),
                                EnableGoToNextSoftwareInstruction);
 }

@@ -20,13 +20,13 @@
 //   StepToNextDeltaCycleCommand         TargetAlive                   its simulator word
 //   SendSIGINTCommand                   TargetAlive                   its simulator word
 //   PauseCommand                        AliveAndBusy                  {pelmar_gdb_stop}
-//   UntilCommand                        AliveAndIpcIdle               {::v2::gdb::v2_entry::until FILE LINE}
+//   UntilCommand                        TargetCanContinue             {::v2::gdb::v2_entry::until FILE LINE}
 //   SwitchToLTModeCommand               TargetAlive                   CurrentTimingModel := "LT"
 //   SwitchToATModeCommand               TargetAlive                   CurrentTimingModel := "AT"
 //   UpdateSimulationCommand             TargetAlive                   deferred stop of pelmar_send_idle,
 //                                                                     then the debuggee script
 //                                                                     {::pelmar_sc::update_simulation}
-//   GoToNextSoftwareInstructionCommand  AliveAndIpcIdle and           {::v2::gdb::next_software_instruction_cmd}
+//   GoToNextSoftwareInstructionCommand  TargetCanContinue and         {::v2::gdb::next_software_instruction_cmd}
 //                                       EnableGoToNextSoftwareInstruction
 //   SetStackLevelCommand                TargetAlive                   GdbSession::frame(NewStackLevel)
 //   SetCurrentProcessCommand            TargetAlive                   CurrentProcessModel (CurrentProcessModel.h)
@@ -110,8 +110,10 @@ class RunForCommand
     void run(SimulationSession* session) override;
 };
 
+// Until and the software step run the program on, as Continue does: not
+// while it runs, nor after its end.
 class UntilCommand
-    : public CommandClass<UntilCommand, SimulationCommand::EnabledWhenAliveAndIpcIdle> {
+    : public CommandClass<UntilCommand, SimulationCommand::EnabledWhenTargetCanContinue> {
   public:
     static _jyx_telva_utl::LocalVariable<_jyx_telva_utl::String> FileName;
     static _jyx_telva_utl::LocalVariable<int> LineNumber;
@@ -122,12 +124,12 @@ class UntilCommand
     void run(SimulationSession* session) override;
 };
 
-// Enabled while the debugger is alive and out of a remote call and the
-// document's EnableGoToNextSoftwareInstruction is true; its enable link
-// follows that variable too.
+// Enabled when the program can be continued and the document's
+// EnableGoToNextSoftwareInstruction is true; its enable link follows that
+// variable too.
 class GoToNextSoftwareInstructionCommand
     : public CommandClass<GoToNextSoftwareInstructionCommand,
-                          SimulationCommand::EnabledWhenAliveAndIpcIdle> {
+                          SimulationCommand::EnabledWhenTargetCanContinue> {
   public:
     using ObjectCommand<SimulationSession>::run;
     void run(SimulationSession* session) override;

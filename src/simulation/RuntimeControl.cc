@@ -117,5 +117,28 @@ std::string missingRuntimeMessage(const std::string& executable, const std::stri
            "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)";
 }
 
+bool readRunProgress(const std::string& directory, RunProgress& progress) {
+    // One line of 42 bytes: "%020llu %020llu\n" (the run-time's writer).
+    static const size_t kLine = 42;
+    std::ifstream in(directory + "/JYX_TELVA_SIM_progress", std::ios::binary);
+    if (!in) return false;
+    char line[kLine + 1] = {};
+    in.read(line, kLine + 1);
+    if (size_t(in.gcount()) != kLine || line[20] != ' ' || line[41] != '\n') return false;
+    unsigned long long numbers[2] = {0, 0};
+    for (int part = 0; part < 2; ++part) {
+        for (size_t i = 0; i < 20; ++i) {
+            const char digit = line[part * 21 + i];
+            if (digit < '0' || digit > '9') return false;
+            const unsigned long long value = numbers[part] * 10 + unsigned(digit - '0');
+            if (value / 10 != numbers[part]) return false;  // beyond 64 bits
+            numbers[part] = value;
+        }
+    }
+    progress.ticks = numbers[0];
+    progress.delta = numbers[1];
+    return true;
+}
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

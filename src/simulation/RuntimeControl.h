@@ -36,6 +36,19 @@ RuntimeControl runtimeControlOf(const std::string& executable);
 // `library` the library's archive to name in the advice.
 std::string missingRuntimeMessage(const std::string& executable, const std::string& library);
 
+// Where the simulation stands while its program runs, as the run-time
+// writes it into the run's directory (target/runtime/control/Control.h,
+// reportProgress, which describes the file): its time in ticks and its
+// delta count.
+struct RunProgress {
+    unsigned long long ticks = 0;
+    unsigned long long delta = 0;
+};
+// The progress file of the run whose directory is `directory`, read once:
+// false when there is none, when it is empty (nothing written yet this
+// run) or when it is not one line of the written form.
+bool readRunProgress(const std::string& directory, RunProgress& progress);
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

@@ -235,6 +235,11 @@ void SimulationSession::save() {
     if (Document* owner = getDocument()) owner->storeAllNamedObjects(nullptr);
 }
 
+bool SimulationSession::hasProgramEnded() const {
+    const GdbStatusFlags flags = getGdbStatus();
+    return flags.alive && !flags.targetAlive && (isElaborated || isAtExit);
+}
+
 SimulationSession::GdbStatusFlags SimulationSession::getGdbStatus() const {
     _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
     if (gdb == nullptr) return GdbStatusFlags{false, false, false, false};

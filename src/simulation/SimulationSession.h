@@ -319,6 +319,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
+    // Whether the run's program has ended: the debugger lives on without
+    // its program, which elaborated or told its end.
+    bool hasProgramEnded() const;
     // How the program ended, as at_exit_callback was told (the debugger
     // side's {exited STATUS} or {signalled SIGNAL}); empty before the end
     // of the current run, or when the reporter did not say.

@@ -110,6 +110,11 @@ const systemc::ModuleHandle* asTlmTracer(const Handle* handle) {
     return module != nullptr ? module->representAsTelvaTlmTracer() : nullptr;
 }
 
+// Whether `handle` is one of a TLM tracer's own two sockets.
+bool isTlmTracerSocket(const Handle* handle) {
+    return isTlmSocket(handle) && asTlmTracer(handle->getParentHandle()) != nullptr;
+}
+
 // A tree row's key {NAME CLASS} is the folder `name`.
 bool isBulkFolderKey(const TclObject& key, const char* name) {
     if (key.isNull() || key.getElementCount() != 2) return false;
@@ -221,6 +226,8 @@ void TraceModel::traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSo
             }
             if (!sockets) return;
             if (!isTlmSocket(node) && asTlmTracer(node) == nullptr) return;
+            // A tracer's own sockets: the tracer is traced.
+            if (isTlmTracerSocket(node)) return;
             manager->trace(node);
             descriptors << node->getDescriptor();
             model->doAdditionalTraces(node);

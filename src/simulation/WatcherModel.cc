@@ -61,6 +61,15 @@ WatcherModel::~WatcherModel() {}
 
 void WatcherModel::scheduleCommand() { schedule(); }
 
+access::watch::Watch* WatcherModel::watchOf(systemc::Introspection* introspection,
+                                            const String& descriptor, char radix) {
+    ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, TclObject(descriptor)));
+    const systemc::Handle* watchable =
+        handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
+    ConstObjRef<systemc::Handle> heldWatchable(watchable);
+    return watchable != nullptr ? watchable->createWatch(radix) : nullptr;
+}
+
 void WatcherModel::dropDeadSentRequests() {
     if (sentRequests.size() < sentPruneSize) return;
     Requests live;
@@ -83,6 +92,8 @@ void WatcherModel::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr || !gdb->isAlive() || !gdb->isTargetAlive()) {
         clearResults();
+        if (session != nullptr && session->hasProgramEnded())
+            tellProgramEnded(session->getIntrospection());
         return;
     }
     // The IPC-idle report runs the command again.
@@ -112,13 +123,7 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
             continue;
         }
         sentRequests.push_back(pair);
-        TclObject descriptor(pair.second);
-        ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, descriptor));
-        const systemc::Handle* watchable =
-            handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
-        ConstObjRef<systemc::Handle> heldWatchable(watchable);
-        ObjRef<access::watch::Watch> watch(
-            watchable != nullptr ? watchable->createWatch(request->radix) : nullptr);
+        ObjRef<access::watch::Watch> watch(watchOf(introspection, pair.second, request->radix));
         if (watch == nullptr) {
             request->result = String();
             request->valueMissing();
@@ -210,6 +215,31 @@ void WatcherModel::clearResults() {
         request->result = String();
         request->valueMissing();
         pendingRequests.push_back(pair);
+    }
+}
+
+void WatcherModel::tellProgramEnded(systemc::Introspection* introspection) {
+    // Taken out first: a reader told may add requests, which wait for the
+    // next discharge.
+    Requests pending;
+    pending.swap(pendingRequests);
+    for (const auto& pair : pending) {
+        ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
+        if (request == nullptr) continue;
+        if (!request->isWatchRequestRelevant()) {
+            dropRequest(request);
+            continue;
+        }
+        // Kept as sent: the next start's first stop asks it again.
+        sentRequests.push_back(pair);
+        // An object with a value (one watch() would ask for) says why it
+        // has none; one without (a module, a socket) still has none.
+        ObjRef<access::watch::Watch> watch(introspection != nullptr
+                                               ? watchOf(introspection, pair.second, request->radix)
+                                               : nullptr);
+        request->storeResult(watch != nullptr ? kProgramEnded : "");
+        request->valueReady();
+        request->readyResult = request->result;
     }
 }
 

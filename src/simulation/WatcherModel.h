@@ -8,8 +8,15 @@
 // and matches the batch's answer back to the requests in order:
 //
 //   addRequest          appends to `pendingRequests`, schedules the command
-//   run (deferred)      no live debugger: clearResults; IPC busy or nothing
-//                       pending: nothing; else watch
+//   run (deferred)      the program ended (SimulationSession::
+//                       hasProgramEnded): tellProgramEnded; no live
+//                       debugger or program: clearResults; IPC busy or
+//                       nothing pending: nothing; else watch
+//   tellProgramEnded    every pending request gets kProgramEnded when its
+//                       object has a value (watch would make it a watch),
+//                       else the empty text (no value), and valueReady:
+//                       what shows values says why it shows none, nothing
+//                       shows an old one
 //   watch               resolves each pending descriptor to a watch, sends
 //                       {eval ::v2::watch CLEARED BATCH WATCHES} with
 //                       stop_and_eval_and_keep_state; an unresolvable one
@@ -71,6 +78,11 @@ class GdbSession;
 }
 
 namespace _jyx_telva_v2 {
+namespace access {
+namespace watch {
+class Watch;
+}
+}  // namespace access
 namespace systemc {
 class Introspection;
 class IntrospectionHolder;
@@ -88,6 +100,9 @@ class WatcherModel
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
 
     static _jyx_telva_object::ModelID<WatcherModel> ID;
+
+    // The value of what showed one, once the program has ended.
+    static constexpr const char* kProgramEnded = "<the program has ended>";
 
     // One reader's request for the value of one object (WatchRequest.h).
     typedef simulation::WatchRequest WatchRequest;
@@ -119,6 +134,9 @@ class WatcherModel
     TclObject watchResultsReceivedCallback(const TclObject& arguments);
     // Drops every value and queues the sent requests again.
     void clearResults();
+    // The program has ended: the pending requests answered (see the top),
+    // their objects found in `introspection`.
+    void tellProgramEnded(systemc::Introspection* introspection);
 
     // The deferred command (see the top).
     using FlipFlopObjectLink2::run;
@@ -139,6 +157,11 @@ class WatcherModel
 
   private:
     void scheduleCommand();
+    // The watch of the object `descriptor` names in `introspection`, new
+    // and owned by the caller; null for none (no such object, or one
+    // without a value of its own).
+    static access::watch::Watch* watchOf(systemc::Introspection* introspection,
+                                         const String& descriptor, char radix);
     // Lets go of a request that is not relevant (see the top).
     static void dropRequest(WatchRequest* request);
     // Takes `request` out of `sentRequests`.

@@ -1,7 +1,10 @@
 // The design-node handles (systemc/DesignNodeHandle.h).
 #include "systemc/DesignNodeHandle.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "afs/ChildFinder.h"
@@ -49,6 +52,9 @@ void DesignNodeVisitor::visitDesignRootHandle(const DesignRootHandle* h) { visit
 void DesignNodeVisitor::visitChannelHandle(const ChannelHandle* h) { visitDesignNodeHandle(h); }
 void DesignNodeVisitor::visitHierChannelHandle(const HierChannelHandle* h) {
     visitChannelHandle(h);
+}
+void DesignNodeVisitor::visitScVectorHandle(const ScVectorHandle* h) {
+    visitOtherDesignNodeHandle(h);
 }
 void DesignNodeVisitor::visitOtherDesignNodeHandle(const OtherDesignNodeHandle* h) {
     visitDesignNodeHandle(h);
@@ -272,7 +278,8 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   3 primitive channel        FifoHandle for an sc_fifo (sub-kind 5),
 //                              TlmFifoHandle for a tlm_fifo (sub-kind 11),
 //                              else PrimChannelHandle
-//   4 unknown object           OtherDesignNodeHandle
+//   4 unknown object           ScVectorHandle for an sc_vector, else
+//                              OtherDesignNodeHandle
 //   6 design top               ModuleHandle
 //   7 export                   ExportHandle
 //   8 channel                  OtherChannelHandle
@@ -282,8 +289,9 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //                              for bus contention (sub-kind 4), nothing
 //                              for sub-kind 5, else ScObjectAttributeHandle
 //   12, 13 sockets             TLMInitiatorSocketHandle,
-//                              TLMTargetSocketHandle (a TLM tracer's too:
-//                              a trace of one records the tracer's pair)
+//                              TLMTargetSocketHandle (a TLM tracer's two
+//                              sockets too: a trace of one records the
+//                              tracer's pair)
 //   5 process                  ProcessHandle
 //   17 register                DesignNodeRegisterHandle
 //   others                     nothing
@@ -305,7 +313,8 @@ ModuleHandle::ChildClass ModuleHandle::getDesignNodeChildClass(
         case design::DesignElementKinds::MbRegister:
             return ChildClass::Register;
         case design::DesignElementKinds::UnknownObject:
-            return ChildClass::OtherDesignNode;
+            return ScVectorHandle::isVector(child) ? ChildClass::Vector
+                                                   : ChildClass::OtherDesignNode;
         case design::DesignElementKinds::DesignTop:
             return ChildClass::Module;
         case design::DesignElementKinds::PrimitiveChannel:
@@ -373,6 +382,9 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case ChildClass::OtherDesignNode:
                 made = new OtherDesignNodeHandle(module, child);
+                break;
+            case ChildClass::Vector:
+                made = new ScVectorHandle(module, child);
                 break;
             case ChildClass::PrimChannel:
                 made = new PrimChannelHandle(module, child);
@@ -631,6 +643,87 @@ String OtherDesignNodeHandle::getHandleAFSKind() const {
 uint64_t OtherDesignNodeHandle::getHandleAFSKey() const {
     static const uint64_t key = keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
     return key;
+}
+
+// ---- ScVectorHandle --------------------------------------------------------------------
+
+ScVectorHandle::ScVectorHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)),
+      OtherDesignNodeHandle(parent, element),
+      elementCount(SIZE_MAX) {}
+
+bool ScVectorHandle::isVector(const DesignElementPointer& element) {
+    // typeid(sc_core::sc_vector<T>).name(): the nested name sc_core,
+    // sc_vector, then T's template arguments.
+    static const char kVectorType[] = "N7sc_core9sc_vectorI";
+    if (element.getDesignElementKind() != design::DesignElementKinds::UnknownObject) return false;
+    const String type = element.getDesignElementTypename();
+    return !type.isNull() && std::strncmp(type.c_str(), kVectorType, sizeof kVectorType - 1) == 0;
+}
+
+const DesignNodeHandle* ScVectorHandle::sibling(size_t index) const {
+    const Handle* parent = getParentHandle();
+    const String base = getDesignElement().getDesignElementBasename();
+    if (parent == nullptr || base.isNull()) return nullptr;
+    const std::string name = std::string(base.c_str()) + "_" + std::to_string(index);
+    const Handle* found =
+        parent->findHandleChild(keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND), String(name.c_str()));
+    auto* node = dynamic_cast<const DesignNodeHandle*>(found);
+    // Found by its own name, not by a field name of that spelling.
+    if (node == nullptr || node->getDesignElement().getDesignElementBasename() != name.c_str())
+        return nullptr;
+    return node;
+}
+
+size_t ScVectorHandle::getElementCount() const {
+    if (elementCount == SIZE_MAX) {
+        size_t count = 0;
+        // Bounded by the parent's children: no element is counted twice.
+        while (sibling(count) != nullptr) ++count;
+        elementCount = count;
+    }
+    return elementCount;
+}
+
+const DesignNodeHandle* ScVectorHandle::getElement(size_t index) const {
+    return index < getElementCount() ? sibling(index) : nullptr;
+}
+
+const ScVectorHandle* ScVectorHandle::holderOf(const DesignNodeHandle* node) {
+    if (node == nullptr) return nullptr;
+    const String base = node->getDesignElement().getDesignElementBasename();
+    const Handle* parent = node->getParentHandle();
+    if (base.isNull() || parent == nullptr) return nullptr;
+    // NAME_INDEX: the vector NAME, the element INDEX (decimal, no leading
+    // zero but for 0 itself).
+    const std::string name(base.c_str());
+    const size_t cut = name.rfind('_');
+    if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return nullptr;
+    const std::string digits = name.substr(cut + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos ||
+        (digits.size() > 1 && digits[0] == '0') || digits.size() > 9)
+        return nullptr;
+    auto* vector = dynamic_cast<const ScVectorHandle*>(parent->findHandleChild(
+        keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND), String(name.substr(0, cut).c_str())));
+    if (vector == nullptr) return nullptr;
+    const size_t index = std::strtoul(digits.c_str(), nullptr, 10);
+    return vector->getElement(index) == node ? vector : nullptr;
+}
+
+void ScVectorHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitScVectorHandle);
+}
+
+void ScVectorHandle::createAFSChildren() const {}
+
+const Handle* ScVectorHandle::getWatchableHandle() const { return nullptr; }
+
+const Handle* ScVectorHandle::getOrCreateHandleForIndexKey(const String& key) const {
+    if (key.isNull() || key.c_str()[0] == '\0') return nullptr;
+    const std::string digits(key.c_str());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        return nullptr;
+    return getElement(std::strtoul(digits.c_str(), nullptr, 10));
 }
 
 }  // namespace systemc

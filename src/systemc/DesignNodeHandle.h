@@ -25,6 +25,7 @@
 //   HierChannelHandle      hierchannel   24, 25, 22 channel, 15; a TLM
 //                                        tracer also 20 and 21 (sockets)
 //   OtherDesignNodeHandle  design_node   15
+//   ScVectorHandle         design_node   15 (an sc_vector, below)
 //   ScEventHandle          event         32, 15
 //   ScInterfaceHandle      interface     16, 22 channel, 15
 //   OtherChannelHandle     channel       22, 15
@@ -47,6 +48,10 @@
 // (3; FIFOs among them), processes (5), channels (8), interfaces (9),
 // events (10), attributes (11, systemc/ObjectAttributeHandle.h), TLM
 // sockets (kinds 12 and 13, systemc/PortHandle.h) and registers (17).
+//
+// An sc_vector is an unknown object (kind 4) whose type is
+// sc_core::sc_vector<T>: an ScVectorHandle, which answers for its elements
+// (below). A TLM tracer's two sockets are its children as any module's.
 //
 // An sc_fifo (primitive channel of sub-kind 5) is a FifoHandle
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
@@ -89,6 +94,7 @@ class Introspection;
 class ModuleHandle;
 class OtherChannelHandle;
 class OtherDesignNodeHandle;
+class ScVectorHandle;
 class PrimChannelHandle;
 class ScEventHandle;
 class ScInterfaceHandle;
@@ -131,6 +137,8 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitChannelHandle(const ChannelHandle* handle);
     virtual void visitHierChannelHandle(const HierChannelHandle* handle);
     virtual void visitOtherDesignNodeHandle(const OtherDesignNodeHandle* handle);
+    // Falls back to visitOtherDesignNodeHandle.
+    virtual void visitScVectorHandle(const ScVectorHandle* handle);
     virtual void visitScEventHandle(const ScEventHandle* handle);
     virtual void visitScInterfaceHandle(const ScInterfaceHandle* handle);
     virtual void visitOtherChannelHandle(const OtherChannelHandle* handle);
@@ -276,6 +284,7 @@ class ModuleHandle : public virtual DesignNodeHandle {
         Export,
         Module,
         HierChannel,          // a module element that refers to a channel
+        Vector,               // an unknown object that is an sc_vector
         HierChannelOfModule,  // a channel element, on the module it refers to
         Register,
         OtherDesignNode,
@@ -430,6 +439,49 @@ class OtherDesignNodeHandle : public DesignNodeHandle {
     void dispatch(HandleVisitor& visitor) const override;
     String getHandleAFSKind() const override;
     uint64_t getHandleAFSKey() const override;
+};
+
+// An sc_vector (an unknown object whose type is sc_core::sc_vector<T>).
+// SystemC makes a vector's elements in the vector's parent and names them
+// after the vector and their index (NAME_0, NAME_1, ...): they are the
+// parent's children, not the vector's, and keep their own names. The vector
+// answers for them: its element N is the sibling named NAME_N, for every N
+// below the count of such siblings from NAME_0 on without a gap. The index
+// kind reaches them ({index N}, which the path shorthand writes "v[N]").
+// The vector has no children of its own (its members are SystemC's
+// bookkeeping).
+//
+// PROBLEM: an element that a creator function named otherwise is no element
+// here; it stays its parent's child under its own name. A class derived
+// from sc_vector<T> has another type name and is a plain unknown object.
+class ScVectorHandle : public OtherDesignNodeHandle {
+  public:
+    ScVectorHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+
+    // Whether `element` is an sc_vector: an unknown object whose type name
+    // (typeid) is that of sc_core::sc_vector<T>.
+    static bool isVector(const design::DesignElementPointer& element);
+    // The vector that `node` is an element of, or null.
+    static const ScVectorHandle* holderOf(const DesignNodeHandle* node);
+
+    // The number of elements (counted once).
+    size_t getElementCount() const;
+    // Element `index` (a sibling of the vector), or null beyond the count.
+    const DesignNodeHandle* getElement(size_t index) const;
+
+    void dispatch(HandleVisitor& visitor) const override;
+    // None: the elements are the parent's.
+    void createAFSChildren() const override;
+    // The element of that decimal index, or null.
+    const Handle* getOrCreateHandleForIndexKey(const String& key) const override;
+    // None: a vector has no value of its own (its elements have theirs).
+    const Handle* getWatchableHandle() const override;
+
+  private:
+    // The sibling named NAME_index, or null.
+    const DesignNodeHandle* sibling(size_t index) const;
+
+    mutable size_t elementCount;  // SIZE_MAX until counted
 };
 
 }  // namespace systemc

@@ -466,7 +466,8 @@ TEST_F(DesignTest, ChannelsPortsAndModuleChildren) {
     EXPECT_STREQ(port.getFirstPortInterface().getDesignElementBasename().c_str(), "c");
     Names children;
     memory->getElement("top").getModuleChildren(children);
-    EXPECT_EQ(children.names, "pr s1 s2 clk p c a e r");
+    // The unknown objects last: every object of the program is a child.
+    EXPECT_EQ(children.names, "pr s1 s2 clk p c a e r u");
     DesignElementPointer clk = memory->getElement("top.clk");
     EXPECT_EQ(clk.getHierarchicalChannelSubKind(), 1u);
     EXPECT_TRUE(clk.isHierarchicalChannelModule());

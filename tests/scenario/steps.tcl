@@ -21,6 +21,10 @@
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
 #   check WHAT GOT EXPECTED           an error unless GOT is EXPECTED
+#   picture NAME ?WHOLE?              the main window's picture (the
+#                                     whole screen's when WHOLE is 1) into
+#                                     V2_SCREENSHOT_DIR (nothing when it is
+#                                     not set)
 #   viewOf CLASS                      the first view object of the class
 #   documentsOfType TYPE              the documents of that type, in order
 #   waitForDescriptions VIEW          serves events until no row of the tree
@@ -81,6 +85,16 @@ proc check {what got expected} {
     if {$got ne $expected} {
         error "$what: got \"$got\", expected \"$expected\""
     }
+}
+proc picture {name {whole 0}} {
+    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
+        return
+    }
+    file mkdir $::env(V2_SCREENSHOT_DIR)
+    update
+    pause 500
+    set target [expr {$whole ? "root" : [winfo id $::window]}]
+    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 proc viewOf {class} {
     return [lindex [itcl::find objects -class $class] 0]

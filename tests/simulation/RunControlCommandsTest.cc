@@ -216,7 +216,7 @@ TEST_F(RunControlCommandsTest, EnableRulesWhileRunningAndTheSoftwareStep) {
             enabled += std::string(name) + " ";
     EXPECT_EQ(enabled,
               "StepToNextProcessCommand StepToNextTimeCommand StepToNextDeltaCycleCommand "
-              "SendSIGINTCommand PauseCommand UntilCommand ");
+              "SendSIGINTCommand PauseCommand ");
     // While IPC busy: none.
     gdb->ipcBusyCallback(TclObject());
     for (const char* name : names)

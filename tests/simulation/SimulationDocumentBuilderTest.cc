@@ -174,7 +174,7 @@ const struct {
     {"StepToNextTimeCommand",                   "00110"},
     {"StepToNextProcessCommand",                "00110"},
     {"NextCommand",                             "00100"},
-    {"UntilCommand",                            "01110"},
+    {"UntilCommand",                            "00100"},
     {"FinishCommand",                           "00100"},
     {"GoToNextSoftwareInstructionCommand",      "00000"},
     {"AddProcessMethodEventBreakpointsCommand", "00110"},

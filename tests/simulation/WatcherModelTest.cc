@@ -401,6 +401,48 @@ TEST_F(WatcherModelTest, ARunningOrClosedDebuggerSendsNothing) {
     EXPECT_EQ(model->pendingCount(), 1u);
 }
 
+// After the program's end (the debugger lives on, the program told its
+// end) nothing is sent: what has a value says why it has none, what has
+// none (a module) still has none, and a reader that asks afterwards is told
+// the same at once; the next run's stop asks them all again.
+TEST_F(WatcherModelTest, AfterTheProgramsEndValuesSayWhyThereAreNone) {
+    Document* document = documentWithDesign();
+    ASSERT_NE(model, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    const std::string count = countDescriptor(document);
+    const std::string top = text(sessionOf(document)
+                                     ->getIntrospection()
+                                     ->getHandleByVisibleName(String("top"))
+                                     ->getDescriptor());
+    model->addRequest(count.c_str(), request("count"));
+    model->addRequest(top.c_str(), request("top"));
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+    EXPECT_EQ(answer(gdb, "0 {5 {}}"), "");
+    log.clear();
+    EXPECT_EQ(callback("::v2::simulation::at_exit_callback", gdb->getTclConnectionName().c_str(),
+                       "exited 0"),
+              "");
+    setDebuggerState(gdb, true, false);
+    setDebuggerState(gdb, false, false);
+    discharge();
+    EXPECT_TRUE(sentScripts().empty());
+    EXPECT_EQ(log, (Lines{"count missing", "top missing", "count ready <the program has ended>",
+                          "top ready "}));
+    log.clear();
+    model->addRequest(count.c_str(), request("late"));
+    discharge();
+    EXPECT_TRUE(sentScripts().empty());
+    EXPECT_EQ(log, (Lines{"count missing", "top missing", "late ready <the program has ended>",
+                          "count ready <the program has ended>", "top ready "}));
+    // A new run: its first stop asks for every value again.
+    log.clear();
+    setDebuggerState(gdb, true, true);
+    setDebuggerState(gdb, false, true);
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+}
+
 TEST_F(WatcherModelTest, SentRequestsFollowTheLiveReaders) {
     // Readers that come and go during one long stop: the sent list keeps
     // only the live ones, not every request of the stop.

@@ -285,7 +285,8 @@ using namespace systemc_test;
 
 // Two initiators on one target: pA (cpu) has its forward and backward
 // interfaces set, pB (dma) none. The target socket's export is bound to a
-// bare interface object; a tracer has a socket.
+// bare interface object; a tracer's socket is a design object as any
+// module's.
 const char* const kSockets =
     "design D separator .\n"
     "module top top type 3Top\n"
@@ -329,7 +330,7 @@ TEST_F(SocketHandleTest, ChildrenAreBindingsThenSocketBindingsInDatabaseOrder) {
     // An initiator bound to nothing still lists its socket binding.
     EXPECT_EQ(children(cpu), std::vector<std::string>{"(tlm_socket_binding)is(0)"});
     EXPECT_EQ(socketBinding(cpu, "")->getActual(), ts);
-    // A tracer's sockets are sockets of their own.
+    // A tracer's socket is its child, as any module's.
     EXPECT_EQ(children(node("top.tr")), std::vector<std::string>{"(initiator_socket)s"});
 }
 

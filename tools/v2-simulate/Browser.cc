@@ -208,11 +208,13 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
     std::cout << std::string(2 * size_t(depth), ' ') << oneLine(name.isNull() ? "" : name.c_str())
               << " (" << oneLine(kind) << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
     // Opened: a design object's row below the one above (a module's part),
-    // and a folder of that row's object (its processes, ports, channels,
-    // sockets, fields). Listed only: a design object shown elsewhere than
-    // below its own parent (what a port or a socket is bound to, which
-    // leads back round), and the program's data (a field, an element),
-    // whose rows go on without end (pointers, containers).
+    // an element's row below its sc_vector's (the element is the vector's
+    // parent's part, shown in the vector), and a folder of that row's
+    // object (its processes, ports, channels, sockets, fields). Listed
+    // only: a design object shown elsewhere than below its own parent (what
+    // a port or a socket is bound to, which leads back round), and the
+    // program's data (a field, an element), whose rows go on without end
+    // (pointers, containers).
     auto* withHandle = dynamic_cast<_jyx_telva_v2::ui::tree::ObjectWithHandle*>(object);
     auto* handle = dynamic_cast<const _jyx_telva_v2::systemc::DesignNodeHandle*>(
         withHandle != nullptr ? withHandle->getHandle() : nullptr);
@@ -221,8 +223,13 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
     const std::string path = systemcPath.isNull() ? "" : systemcPath.c_str();
     const bool folder =
         dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(object) != nullptr;
+    const _jyx_telva_v2::systemc::ScVectorHandle* vector =
+        folder ? nullptr : _jyx_telva_v2::systemc::ScVectorHandle::holderOf(handle);
+    const String vectorPath = vector != nullptr ? vector->getSystemCPath() : String();
+    const bool element = !vectorPath.isNull() && within == vectorPath.c_str();
     if (folder ? path != within
-               : path.empty() || path == within || (!within.empty() && !isWithin(path, within)))
+               : path.empty() || path == within ||
+                     (!within.empty() && !element && !isWithin(path, within)))
         return;
     openRow(browser, int(row.getSerial()));
     printRows(browser, tree, node, depth + 1, path);

@@ -672,7 +672,8 @@ std::string fifoValues(simulation::SimulationSession* session,
 void watchObject(simulation::SimulationSession* session, const std::string& path, char letter) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+    const bool ended = session->hasProgramEnded();
+    if (document == nullptr || gdb == nullptr || (!gdb->isTargetAlive() && !ended))
         Exception::throwException(String("the program is not running"));
     loadRunDesign(session);
     // Held: a read goes through the debugger, where Tcl runs the collector
@@ -680,6 +681,11 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str())));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
+    // After the end, as the windows show it: no value, and why.
+    if (ended) {
+        std::cout << simulation::WatcherModel::kProgramEnded << "\n";
+        return;
+    }
     if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(&*handle) != nullptr) {
         std::cout << fifoValues(session, handle, letter) << "\n";
         return;

@@ -326,6 +326,22 @@ void RootWatch::valueMissing() {
     if (WatchList* owner = list) owner->publish();
 }
 
+// `ticks` printed in the session's time base ("50 ns") into the work
+// window's RunTime, `delta` into RunDelta.
+void showRunTime(Document* work, simulation::SimulationSession* session, unsigned long long ticks,
+                 unsigned long long delta) {
+    _jyx_telva_utl::StringBuffer text(32, true);
+    if (ticks == 0)
+        text << "0";
+    else
+        _jyx_telva_sctime::SimTime(ticks).print(
+            text, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session));
+    // The delta first: a view that redraws at the time's write reads both
+    // anew.
+    Interfaces::setStringToModel(work, RunDelta, std::to_string(delta).c_str());
+    Interfaces::setStringToModel(work, RunTime, String(text).c_str());
+}
+
 // Follows the simulation's CurrentTime: its printed form in the work
 // window's RunTime ("50 ns") and its delta count in RunDelta.
 class RunTimeLink
@@ -353,16 +369,7 @@ class RunTimeLink
             now.isNull() ? 0 : std::strtoull(now.getElement(0).getString("0"), nullptr, 10);
         const unsigned long long delta =
             now.isNull() ? 0 : std::strtoull(now.getElement(1).getString("0"), nullptr, 10);
-        _jyx_telva_utl::StringBuffer text(32, true);
-        if (ticks == 0)
-            text << "0";
-        else
-            _jyx_telva_sctime::SimTime(ticks).print(
-                text, _jyx_telva_v2::simulation::TimeParamsHolder::timeParamsOf(session));
-        // The delta first: a view that redraws at the time's write reads
-        // both anew.
-        setStringToModel(work, RunDelta, std::to_string(delta).c_str());
-        setStringToModel(work, RunTime, String(text).c_str());
+        showRunTime(work, session, ticks, delta);
     }
 
   private:
@@ -555,6 +562,37 @@ class ResetRunCommand : public _jyx_telva_document::CommandClass<ResetRunCommand
     }
 };
 
+// "RunProgressCommand": while the program runs, where its simulation
+// stands (the run-time's progress file, simulation/RuntimeControl.h) into
+// RunTime and RunDelta, when it is beyond the last stop's time; nothing at
+// a stop, in a restart or without a progress written.
+class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressCommand> {
+  public:
+    void run(Document* work) override {
+        Document* simulationDocument = heldSimulation(work);
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(simulationDocument);
+        GdbSession* gdb = gdbOf(simulationDocument);
+        if (session == nullptr || gdb == nullptr || !gdb->isBusy() || !gdb->isTargetAlive()) return;
+        // A restart's program has not made its file anew yet.
+        if (Interfaces::getBooleanFromModel(simulationDocument,
+                                            SimulationInterfaces::InResimulateTransaction))
+            return;
+        simulation::RunProgress progress;
+        if (!simulation::readRunProgress(str(Interfaces::getStringFromModel(work, RunDirectory)),
+                                         progress))
+            return;
+        const TclObject stop =
+            Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::CurrentTime);
+        const unsigned long long ticks =
+            stop.isNull() ? 0 : std::strtoull(stop.getElement(0).getString("0"), nullptr, 10);
+        const unsigned long long delta =
+            stop.isNull() ? 0 : std::strtoull(stop.getElement(1).getString("0"), nullptr, 10);
+        if (progress.ticks < ticks || (progress.ticks == ticks && progress.delta <= delta)) return;
+        showRunTime(work, session, progress.ticks, progress.delta);
+    }
+};
+
 class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
   public:
     static LocalVariable<String> Text;
@@ -738,6 +776,8 @@ struct RunContents : MainWindow::WorkWindowContents {
         builder.addTclCommand(ResetRunCommand::singleton(), ResetRunCommand::ID, "ResetRunCommand");
         builder.addTclCommand(RunProblemCommand::singleton(), RunProblemCommand::ID,
                               "RunProblemCommand");
+        builder.addTclCommand(RunProgressCommand::singleton(), RunProgressCommand::ID,
+                              "RunProgressCommand");
         builder.addTclCommand(SimulationRowCommand::singleton(), SimulationRowCommand::ID,
                               "SimulationRowCommand");
     }

@@ -23,7 +23,11 @@
 //                          stop (in the radix of the view options, decimal
 //                          unless one is set)
 //        RunTime, RunDelta the simulation's CurrentTime printed ("50 ns")
-//                          and its delta count
+//                          and its delta count; while the program runs,
+//                          where its simulation stands as the run-time
+//                          tells it (the work window's
+//                          "RunProgressCommand", which the view runs
+//                          while the program runs)
 //        SimulationNumber  the session's number (-1 before the start), for
 //                          jyx_telva_eval_on_simulation
 //        RunMarker         the run's time marker, printed: the time an

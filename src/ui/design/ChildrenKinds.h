@@ -32,6 +32,10 @@ class DiscoverChildrenTypes : public DesignHandleVisitor {
     void visitOtherChannelHandle(const systemc::OtherChannelHandle* handle) override;
     void visitProcessHandle(const systemc::ProcessHandle* handle) override;
     void visitOtherDesignNodeHandle(const systemc::OtherDesignNodeHandle* handle) override;
+    // A vector with elements makes no folder of its own: its row stands in
+    // the folder of its elements' kind (Folders.h); an empty one is an
+    // other design node.
+    void visitScVectorHandle(const systemc::ScVectorHandle* handle) override;
     void visitScEventHandle(const systemc::ScEventHandle* handle) override;
     void visitScObjectAttributeHandle(const systemc::ScObjectAttributeHandle* handle) override;
     void visitScInterfaceHandle(const systemc::ScInterfaceHandle* handle) override;

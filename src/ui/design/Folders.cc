@@ -1,6 +1,9 @@
 // The design folders and their acceptors (see Folders.h).
 #include "ui/design/Folders.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "afs/Handle.h"
 #include "design/DesignElementPointer.h"
 #include "simulation/SimulationSession.h"
@@ -10,6 +13,8 @@
 #include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/FunctionCallHandle.h"
+#include "types/TypePointer.h"
+#include "ui/design/ElementGroups.h"
 #include "ui/design/HandleNodeObject.h"
 #include "utl/StringUtilities.h"
 
@@ -18,6 +23,7 @@ namespace ui {
 namespace design {
 
 using _jyx_telva_tcl::dynamic_tree::Node;
+using _jyx_telva_tcl::dynamic_tree::NodeObject;
 using _jyx_telva_utl::StringUtilities;
 using _jyx_telva_v2::design::DesignElementKinds;
 using systemc::DesignNodeHandle;
@@ -86,9 +92,9 @@ void DesignHandlesAcceptor::getShowFlags(Document* document, bool& folderShown, 
             items = &ShowChannels;
             break;
         case DesignElementKinds::UnknownObject:
-            // The "Other" folder never shows, nor do its rows.
-            folderShown = false;
-            itemsShown = false;
+            // "Other": every object of the program that is none of the
+            // kinds above (an empty sc_vector, a plain sc_object), always
+            // shown.
             return;
         case DesignElementKinds::Process:
             folder = &ShowProcessesFolder;
@@ -256,7 +262,7 @@ HandleFolderNodeObject::~HandleFolderNodeObject() {}
 void HandleFolderNodeObject::createChildren() {
     const Handle* handle = getHandle();
     if (getIntrospection() == nullptr || handle == nullptr) return;
-    impl::CreateChildren collector(getOwnNode(), getDesignDocument(), acceptor);
+    impl::CreateChildren collector(getOwnNode(), getDesignDocument(), acceptor, handle);
     handle->getHandleUserFriendlyChildren(collector);
 }
 
@@ -334,17 +340,107 @@ void MBDynamicProcessRootFolderNodeObject::createChildren() {
     HandleFolderNodeObject::createChildren();
 }
 
+VectorGroupFolderNodeObject::VectorGroupFolderNodeObject(Document* designDocument,
+                                                         const Handle* vector, uint64_t first,
+                                                         uint64_t last, int position)
+    : HandleFolderNodeObjectBase(designDocument, vector,
+                                 impl::frontLabel(vector->getSimpleVisibleName(), first, last),
+                                 position),
+      first(first),
+      last(last) {}
+
+VectorGroupFolderNodeObject::~VectorGroupFolderNodeObject() {}
+
+void VectorGroupFolderNodeObject::createChildren() {
+    auto* vector = dynamic_cast<const systemc::ScVectorHandle*>(getHandle());
+    if (getIntrospection() == nullptr || vector == nullptr) return;
+    for (uint64_t index = first; index <= last; ++index)
+        impl::addDesignRow(getOwnNode(), getDesignDocument(), vector->getElement(index));
+}
+
+void VectorGroupFolderNodeObject::getShowFlags(Document*, bool& folderShown, bool& itemsShown) {
+    folderShown = true;
+    itemsShown = true;
+}
+
+bool VectorGroupFolderNodeObject::shouldHaveGlobalName() const { return false; }
+
+void addVectorElements(NodeObject* row, Document* designDocument,
+                       const systemc::ScVectorHandle* vector) {
+    const uint64_t count = vector->getElementCount();
+    const Node node(row);
+    const impl::GroupParameters groups = impl::groupParameters(count);
+    if (groups.size == 0) {
+        for (uint64_t index = 0; index < count; ++index)
+            impl::addDesignRow(node, designDocument, vector->getElement(index));
+        return;
+    }
+    int position = 0;
+    for (const impl::IndexSpan& span :
+         impl::splitIntoGroups(impl::IndexSpan{0, count - 1}, groups, impl::kElementsSlack))
+        Node(node).childNode(new VectorGroupFolderNodeObject(designDocument, vector, span.first,
+                                                             span.last, position++));
+}
+
 // ---- Collectors
 // ----------------------------------------------------------------------------------
 
 namespace impl {
 
+SocketParts::SocketParts(const Handle* parent) {
+    struct Sockets : _jyx_telva_utl::Collector<const Handle*> {
+        bool collect(const Handle* child) override {
+            auto* node = dynamic_cast<const DesignNodeHandle*>(child);
+            if (node == nullptr) return true;
+            const int kind = node->getDesignElement().getDesignElementKind();
+            if (kind != DesignElementKinds::TLMInitiatorSocket &&
+                kind != DesignElementKinds::TLMTargetSocket)
+                return true;
+            const uint64_t first = node->getDesignElement().getDesignElementActualPointer();
+            const uint64_t size =
+                node->getDesignElement().getDesignElementTypePointer().getTypeSize();
+            if (first != 0 && size != 0) found.emplace_back(first, first + size);
+            return true;
+        }
+        std::vector<std::pair<uint64_t, uint64_t>> found;
+    } sockets;
+    if (parent != nullptr) parent->getHandleChildren(sockets);
+    this->sockets.swap(sockets.found);
+    std::sort(this->sockets.begin(), this->sockets.end());
+}
+
+bool SocketParts::contains(const Handle* child) const {
+    auto* node = dynamic_cast<const DesignNodeHandle*>(child);
+    if (node == nullptr || sockets.empty()) return false;
+    const int kind = node->getDesignElement().getDesignElementKind();
+    if (kind == DesignElementKinds::TLMInitiatorSocket ||
+        kind == DesignElementKinds::TLMTargetSocket || kind == DesignElementKinds::Module)
+        return false;
+    const uint64_t address = node->getDesignElement().getDesignElementActualPointer();
+    if (address == 0) return false;
+    // The last socket that begins at or before the address.
+    auto after =
+        std::upper_bound(sockets.begin(), sockets.end(), std::make_pair(address, UINT64_MAX));
+    return after != sockets.begin() && address < std::prev(after)->second;
+}
+
 CreateChildren::CreateChildren(const Node& node, Document* designDocument,
-                               ChildHandleAcceptor* acceptor)
-    : node(node), designDocument(designDocument), acceptor(acceptor) {}
+                               ChildHandleAcceptor* acceptor, const Handle* parent)
+    : node(node), designDocument(designDocument), acceptor(acceptor), parts(parent) {}
 
 void CreateChildren::push(const Handle* child) {
-    if (acceptor == nullptr) return;
+    if (acceptor == nullptr || parts.contains(child)) return;
+    // An sc_vector's elements are its row's: the vector stands where its
+    // first element would.
+    auto* vector = dynamic_cast<const systemc::ScVectorHandle*>(child);
+    if (vector != nullptr && vector->getElementCount() > 0) return;
+    auto* designNode = dynamic_cast<const DesignNodeHandle*>(child);
+    if (const systemc::ScVectorHandle* holder =
+            designNode != nullptr ? systemc::ScVectorHandle::holderOf(designNode) : nullptr) {
+        if (holder->getElement(0) == designNode && acceptor->acceptChild(designNode) != nullptr)
+            addDesignRow(node, designDocument, holder);
+        return;
+    }
     addDesignRow(node, designDocument, acceptor->acceptChild(child));
 }
 

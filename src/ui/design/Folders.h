@@ -28,6 +28,15 @@
 //   CodeHandlesAcceptor<T>            CodeHandlesAcceptor.h
 //   IndexedElementsHandlesAcceptor    IndexFolders.h
 //
+// An sc_vector (systemc::ScVectorHandle) is one row in the folder of its
+// elements' kind, standing for them where its first element would stand: a
+// folder passes over a vector with elements and over the elements, but for
+// the first, which its acceptor judges and the vector's row replaces (an
+// empty vector is offered as it is, for "Other"). The vector's row lists
+// its elements' rows (addVectorElements), in groups NAME[FIRST:LAST] of a
+// power of ten beyond 110 as the index folders do
+// (VectorGroupFolderNodeObject).
+//
 // Ownership. A folder holds its handle locked (ObjectWithHandle), its design
 // document weakly and its acceptor strongly. Folders are made again each
 // time their parent row's children are made; the collectors live for one
@@ -39,7 +48,9 @@
 #ifndef UI_DESIGN_FOLDERS_H
 #define UI_DESIGN_FOLDERS_H
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "design/DesignElementKinds.h"
 #include "document/Document.h"
@@ -53,7 +64,8 @@
 namespace _jyx_telva_v2 {
 namespace systemc {
 class Handle;
-}
+class ScVectorHandle;
+}  // namespace systemc
 
 namespace ui {
 namespace design {
@@ -294,19 +306,63 @@ class MBDynamicProcessRootFolderNodeObject : public HandleFolderNodeObject {
     void createChildren() override;
 };
 
+// Elements FIRST .. LAST of an sc_vector (the folder's handle), labelled
+// "NAME[FIRST:LAST]"; always shown.
+class VectorGroupFolderNodeObject : public HandleFolderNodeObjectBase {
+  public:
+    VectorGroupFolderNodeObject(Document* designDocument, const Handle* vector, uint64_t first,
+                                uint64_t last, int position);
+    ~VectorGroupFolderNodeObject() override;
+
+    void createChildren() override;
+    // Both true.
+    void getShowFlags(Document* document, bool& folderShown, bool& itemsShown) override;
+    // False.
+    bool shouldHaveGlobalName() const override;
+
+  private:
+    uint64_t first;
+    uint64_t last;
+};
+
+// Under the row `row` of `vector`: a design row for each element, or the
+// groups of them beyond 110.
+void addVectorElements(_jyx_telva_tcl::dynamic_tree::NodeObject* row, Document* designDocument,
+                       const systemc::ScVectorHandle* vector);
+
 namespace impl {
 
+// The children of a design node that are parts of a TLM socket among them:
+// an object a library made inside a socket the user made (a target
+// socket's own port, an initiator socket's own export, a simple target
+// socket's event queue), told by its address lying inside the socket's
+// object (its type's size in the types database; none without one). The
+// tree leaves them out: the socket stands for them (docs/main-window.md).
+class SocketParts {
+  public:
+    // The parts among the children of `parent` (made when needed).
+    explicit SocketParts(const Handle* parent);
+    // Whether `child` is one of them.
+    bool contains(const Handle* child) const;
+
+  private:
+    // The sockets' objects: first address, one past the last, sorted.
+    std::vector<std::pair<uint64_t, uint64_t>> sockets;
+};
+
 // Receives a folder's children during one createChildren: a design row for
-// each child the acceptor accepts.
+// each child the acceptor accepts (an sc_vector's elements as its one row,
+// a socket's parts as none, see the top).
 class CreateChildren : public _jyx_telva_utl::OutIterator<const Handle*> {
   public:
     CreateChildren(const _jyx_telva_tcl::dynamic_tree::Node& node, Document* designDocument,
-                   ChildHandleAcceptor* acceptor);
+                   ChildHandleAcceptor* acceptor, const Handle* parent);
     void push(const Handle* child) override;
 
     _jyx_telva_tcl::dynamic_tree::Node node;
     Document* designDocument;
     ChildHandleAcceptor* acceptor;
+    SocketParts parts;
 };
 
 // A design row for `handle` bound to `designDocument` under `node`; nothing

@@ -43,7 +43,12 @@
 // conditions, read without making the folders; a module's row first asks
 // its design elements (designChildrenMakeFolder below), which answer most
 // modules without the handles of their children.
+//
+// An sc_vector's row makes no folders: it lists its elements' rows, as a
+// folder does (in groups of 100 beyond 110 elements, Folders.h).
 #include "ui/design/HandleNodeObject.h"
+
+#include <vector>
 
 #include "afs/Handle.h"
 #include "dynamic_tree/Node.h"
@@ -109,6 +114,12 @@ template void HandleNodeObject::createCodeItemsFolder<systemc::AttributeHandle>(
 bool HandleNodeObject::makeChildren(bool onlyCheck) {
     const Handle* handle = getHandle();
     if (getIntrospection() == nullptr || handle == nullptr) return false;
+    // An sc_vector's row is the folder of its elements.
+    if (auto* vector = dynamic_cast<const systemc::ScVectorHandle*>(handle)) {
+        if (onlyCheck) return vector->getElementCount() > 0;
+        addVectorElements(this, getDesignDocument(), vector);
+        return false;
+    }
     // A row shows an open button for each module it lists: their design
     // elements answer most of them without the 100 or so handles of each
     // module's children.
@@ -116,8 +127,22 @@ bool HandleNodeObject::makeChildren(bool onlyCheck) {
         auto* module = dynamic_cast<const systemc::ModuleHandle*>(handle);
         if (module != nullptr && impl::designChildrenMakeFolder(module)) return true;
     }
+    // The kinds of the children the folders will show: a socket's parts
+    // are none of them (Folders.h).
     impl::DiscoverChildrenTypes kinds;
-    handle->dispatchToUserFriendlyChildren(static_cast<systemc::DesignNodeVisitor&>(kinds));
+    {
+        struct Shown : _jyx_telva_utl::Collector<const Handle*> {
+            explicit Shown(const Handle* parent) : parts(parent) {}
+            bool collect(const Handle* child) override {
+                if (!parts.contains(child)) children.emplace_back(child);
+                return true;
+            }
+            impl::SocketParts parts;
+            std::vector<_jyx_telva_object::ConstObjRef<Handle>> children;
+        } shown(handle);
+        handle->getHandleUserFriendlyChildren(shown);
+        for (const auto& child : shown.children) kinds.dispatch(child);
+    }
 
     Document* document = getDesignDocument();
     bool designNode = dynamic_cast<const systemc::DesignNodeHandle*>(handle) != nullptr;
@@ -344,6 +369,9 @@ void DiscoverChildrenTypes::visitOtherChannelHandle(const systemc::OtherChannelH
 void DiscoverChildrenTypes::visitProcessHandle(const systemc::ProcessHandle*) { processes = true; }
 void DiscoverChildrenTypes::visitOtherDesignNodeHandle(const systemc::OtherDesignNodeHandle*) {
     otherDesignNodes = true;
+}
+void DiscoverChildrenTypes::visitScVectorHandle(const systemc::ScVectorHandle* handle) {
+    if (handle->getElementCount() == 0) otherDesignNodes = true;
 }
 void DiscoverChildrenTypes::visitScEventHandle(const systemc::ScEventHandle*) { events = true; }
 void DiscoverChildrenTypes::visitScObjectAttributeHandle(

@@ -9,6 +9,9 @@
 // "0disabled_breakpoint", "1is_traced" and "1is_transaction_traced".
 // Columns are node values: "Kind", "Type", "File", "Line" (an integer),
 // "AlwaysFirst" and "Tooltip".
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -107,6 +110,13 @@ class GetHandleIcon : public DesignHandleVisitor {
         add("data_member");
     }
     void visitOtherDesignNodeHandle(const sc::OtherDesignNodeHandle*) override { add("unknown"); }
+    // A vector shows the picture of its elements.
+    void visitScVectorHandle(const sc::ScVectorHandle* h) override {
+        if (const sc::DesignNodeHandle* first = h->getElement(0))
+            dispatch(first);
+        else
+            add("unknown");
+    }
     void visitProcessHandle(const sc::ProcessHandle* h) override;
 
     void visitFunctionCallHandle(const sc::FunctionCallHandle*) override { add("method"); }
@@ -271,6 +281,13 @@ class GetHandleLabel : public GetHandleName {
         text = label;
     }
     void visitMethodHandle(const sc::MethodHandle* h) override { text = nameOf(h); }
+    // A vector with its indexes, as an array: "hits[0:2]".
+    void visitScVectorHandle(const sc::ScVectorHandle* h) override {
+        StringBuffer label;
+        label << nameOf(h);
+        if (h->getElementCount() > 0) label << "[0:" << (h->getElementCount() - 1) << "]";
+        text = label;
+    }
     void visitStlElementHandle(const sc::StlElementHandle* h) override {
         text = getLabelForHandleWithIndex(h, h->getElementIndex(), nameOf(h->getParentHandle()));
     }
@@ -322,6 +339,54 @@ class GetHandleLabel : public GetHandleName {
 
 namespace impl {
 
+// The type whose typeid name is `mangled` as the debugger spells it
+// ("sc_core::sc_signal<bool, (sc_core::sc_writer_policy)0>"); the name
+// itself when it does not demangle, "" for none.
+std::string spelledType(const String& mangled) {
+    if (mangled.isNull() || mangled.isEmpty()) return "";
+    int status = -1;
+    char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    const std::string spelled = status == 0 && text != nullptr ? text : mangled.c_str();
+    std::free(text);
+    return spelled;
+}
+
+// "TLM tracer between INITIATOR and TARGET": the sockets the tracer `h`
+// stands between, by their SystemC paths (the socket pairs of its two
+// sockets); "TLM tracer" alone when it is bound to nothing.
+String tracerText(const sc::HierChannelHandle* h) {
+    typedef _jyx_telva_v2::design::DesignElementPointer Element;
+    struct Ends : _jyx_telva_v2::design::ElementCollector {
+        bool collect(const Element& socket) override {
+            struct Pairs : _jyx_telva_v2::design::ElementCollector {
+                bool collect(const Element& pair) override {
+                    const Element other = target ? pair.getTLMInitiatorSocketFromSocketPair()
+                                                 : pair.getTLMTargetSocketFromSocketPair();
+                    const String path = other.getDesignElementPath();
+                    if (!path.isNull() && (found.isNull() || found.isEmpty())) found = path;
+                    return true;
+                }
+                bool target = false;
+                String found;
+            } pairs;
+            pairs.target = target;
+            socket.getTLMSocketPairs(pairs);
+            if (found.isNull()) found = pairs.found;
+            return true;
+        }
+        bool target = false;
+        String found;
+    } initiator, targetSide;
+    initiator.target = true;
+    h->getDesignElement().getTLMTargetSockets(initiator);
+    h->getDesignElement().getTLMInitiatorSockets(targetSide);
+    StringBuffer text;
+    text << "TLM tracer";
+    if (!initiator.found.isNull() && !targetSide.found.isNull())
+        text << " between " << initiator.found << " and " << targetSide.found;
+    return text;
+}
+
 class SetHandleColumnData : public DesignHandleVisitor {
   public:
     // Walks the parts of a member path ("a^b^c") through the types they
@@ -359,10 +424,17 @@ class SetHandleColumnData : public DesignHandleVisitor {
         if (h->getActual() != nullptr) DesignHandleVisitor::visitPlaceholderHandle(h);
     }
     void visitModuleHandle(const sc::ModuleHandle* h) override;
+    // A TLM tracer of the run-time says what it stands between.
     void visitHierChannelHandle(const sc::HierChannelHandle* h) override {
-        set("Kind", "hier_channel");
         setTypeTagAndPosition(h->getTypePointer());
+        if (h->representAsTelvaTlmTracer() == nullptr) {
+            set("Kind", "hier_channel");
+            return;
+        }
+        set("Kind", "tlm_tracer");
+        set("Tooltip", tracerText(h));
     }
+    void visitScVectorHandle(const sc::ScVectorHandle* h) override { member(h, "sc_vector"); }
     void visitPortHandle(const sc::PortHandle* h) override { member(h, "port"); }
     void visitExportHandle(const sc::ExportHandle* h) override { member(h, "export"); }
     void visitTLMInitiatorSocketHandle(const sc::TLMInitiatorSocketHandle* h) override {
@@ -452,9 +524,12 @@ class SetHandleColumnData : public DesignHandleVisitor {
         const String file = type.getFileAndLine(&line);
         setPosition(file, line);
     }
-    // A design node declared as a member of its parent's class.
-    void member(const sc::Handle* h, const char* kind) {
+    // A design node declared as a member of its parent's class; its type
+    // as the debugger spells it.
+    void member(const sc::DesignNodeHandle* h, const char* kind) {
         set("Kind", kind);
+        const std::string type = spelledType(h->getDesignElement().getDesignElementTypename());
+        if (!type.empty()) set("Type", type.c_str());
         unsigned long line = 0;
         const String file = getModuleMemberFileAndLine(h, &line);
         setPosition(file, line);

@@ -2,12 +2,16 @@
 #include "control/Control.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <systemc>
 
 #include "control/RunState.h"
@@ -268,11 +272,39 @@ struct RunSettings {
         for (const auto& entry : switches)
             if (environmentIsOne(entry.name)) bits |= entry.bit;
         telva_v2_control_state.switches = bits;
+        openProgress();
     }
+
+    // The progress file (Control.h): made empty now, written while the
+    // simulation runs.
+    void openProgress() {
+        const char* directory = telva_v2_control_state.simulation_directory;
+        if (!runningUnderDebugger() || directory == nullptr || *directory == '\0') return;
+        const std::string path = std::string(directory) + "/JYX_TELVA_SIM_progress";
+        progress = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    int progress = -1;
 };
 const RunSettings runSettings;
 
 }  // namespace
+
+void reportProgress() {
+    static uint32_t calls = 0;
+    if ((++calls & 1023) != 0 || runSettings.progress < 0) return;
+    static timespec last = {0, 0};
+    timespec clock = {0, 0};
+    if (clock_gettime(CLOCK_MONOTONIC, &clock) != 0) return;
+    const long long elapsed =
+        (clock.tv_sec - last.tv_sec) * 1000LL + (clock.tv_nsec - last.tv_nsec) / 1000000LL;
+    if (elapsed < kProgressMilliseconds) return;
+    last = clock;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%020llu %020llu\n",
+                                     static_cast<unsigned long long>(now()),
+                                     static_cast<unsigned long long>(sc_core::sc_delta_count()));
+    if (length == 42) (void)!::pwrite(runSettings.progress, line, size_t(length), 0);
+}
 
 void* libraryOwn(const char* name) {
     void* found = dlsym(RTLD_NEXT, name);

@@ -316,6 +316,20 @@ void observeSignalUpdates(const sc_core::sc_signal_channel* signal,
 void observeEventTriggers(const sc_core::sc_event* event,
                           void (*observer)(const sc_core::sc_event*, void*), void* data);
 
+// The simulation's progress while it runs, for the debugger's front end,
+// which cannot read the program's memory then: under the debugger with
+// V2_SIMULATION_DIRECTORY set, the file "JYX_TELVA_SIM_progress" in that
+// directory is made empty as the program starts, and while the simulation
+// runs it holds where it stands, rewritten in place at most every
+// kProgressMilliseconds: one line of 42 bytes, the time in ticks of the
+// time resolution and the delta count (sc_delta_count()), each as 20
+// decimal digits with leading zeros, a blank between them and a newline
+// after ("%020llu %020llu\n"). The library's event triggers call it
+// (Watches.cc): every 1024th call reads the clock. The front end's reader
+// is src/simulation/RuntimeControl.h's readRunProgress.
+constexpr unsigned kProgressMilliseconds = 200;
+void reportProgress();
+
 // Event watches (Watches.cc): resolves the entries of the watch block not
 // seen yet. Called between slices and after each stop of the library.
 void updateEventWatches();

@@ -217,6 +217,7 @@ struct SignalPeek : sc_core::sc_signal_channel {
 };
 
 void eventTriggered(const sc_core::sc_event* event) {
+    reportProgress();
     callObservers(eventObservers(), event);
     if (!watching || !runningUnderDebugger()) return;
     auto found = watchedEvents().find(event);

@@ -221,12 +221,10 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
         if (kind == 6 || kind == 11 || kind == 9 || kind == 16) continue;
         described.insert(text(element.getDesignElementPath()));
     }
-    // A module's children leave out its unknown objects (found by path
-    // below).
+    // A module's children hold its unknown objects too.
     std::set<std::string> found;
     for (const auto& object : gdb) found.insert(object.first);
-    EXPECT_EQ(1u, found.erase("top.target.m_peq_0"));
-    EXPECT_EQ(1u, found.erase("data.m_peq_0"));
+    EXPECT_EQ(found.count("top.target.m_peq_0"), 1u);
     EXPECT_EQ(found, described);
     EXPECT_TRUE(design().at("top.target.m_peq_0").isUnknownObject());
 

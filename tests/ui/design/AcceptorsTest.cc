@@ -164,7 +164,7 @@ TEST_F(AcceptorsTest, ShowFlagsFollowTheOptions) {
         {"modules",          kind("Modules", 1),                                        "01", "00", false},
         {"hier. channels",   kind("Hierarchical Channels", 2),                          "11", "00", false},
         {"prim. channels",   kind("Primitive Channels", 3),                             "11", "00", false},
-        {"other: never",     kind("Other", 4),                                          "00", "00", false},
+        {"other: always",    kind("Other", 4),                                          "11", "11", false},
         {"processes",        kind("Processes", 5),                                      "11", "00", false},
         {"top module",       kind("Top", 6),                                            "11", "11", false},
         {"exports",          kind("Exports", 7),                                        "11", "00", false},

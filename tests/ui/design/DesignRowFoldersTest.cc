@@ -259,6 +259,74 @@ TEST_F(DesignRowFoldersTest, SocketFolderShowsTheOtherEndAndTheInterfaces) {
     }
 }
 
+// sc_vectors: a vector with elements is one row in the folder of its
+// elements' kind, which lists its elements (they are not listed again); an
+// empty one stands in "Other". A tracer's sockets are in its "Sockets".
+const char kVectors[] =
+    "design D separator .\n"
+    "module top top\n"
+    "unknown top.mem mem parent top type N7sc_core9sc_vectorI6MemoryEE\n"
+    "module top.mem_0 mem_0 parent top\n"
+    "module top.mem_1 mem_1 parent top\n"
+    "module top.cpu cpu parent top\n"
+    "unknown top.out out parent top"
+    " type N7sc_core9sc_vectorINS_6sc_outIiEEEE\n"
+    "port top.out_0 out_0 parent top sub 2\n"
+    "port top.out_1 out_1 parent top sub 2\n"
+    "unknown top.hits hits parent top"
+    " type N7sc_core9sc_vectorINS_9sc_signalIiLNS_16sc_writer_policyE0EEEEE\n"
+    "prim top.hits_0 hits_0 parent top sub 1\n"
+    "prim top.flag flag parent top sub 1\n"
+    "unknown top.none none parent top type N7sc_core9sc_vectorI6MemoryEE\n"
+    "module top.tr tr parent top sub 2 hchannel hc\n"
+    "hchannel hc tr iface 0x1000 module top.tr\n"
+    "tsocket top.tr.target_socket target_socket parent top.tr\n"
+    "isocket top.tr.initiator_socket initiator_socket parent top.tr\n";
+
+TEST_F(DesignRowFoldersTest, AVectorIsOneRowThatListsItsElements) {
+    load(kVectors);
+    Document* document = makeTree(node("top"));
+    for (const char* folder :
+         {"Modules", "Ports", "Hierarchical Channels", "Primitive Channels", "Other"})
+        open(document, folder);
+    for (const char* vector : {"Modules/top.mem", "Ports/top.out", "Primitive Channels/top.hits",
+                               "Hierarchical Channels/top.tr"})
+        open(document, vector);
+    EXPECT_EQ(shape(document),
+              "[Modules]{mem{mem_0 mem_1} cpu} [Ports]{out{out_0 out_1}} "
+              "[Hierarchical Channels]{tr{[Sockets]}} [Primitive Channels]{hits{hits_0} flag} "
+              "[Other]{none}");
+    open(document, "Hierarchical Channels/top.tr/Sockets");
+    EXPECT_EQ(shape(document),
+              "[Modules]{mem{mem_0 mem_1} cpu} [Ports]{out{out_0 out_1}} "
+              "[Hierarchical Channels]{tr{[Sockets]{initiator_socket target_socket}}} "
+              "[Primitive Channels]{hits{hits_0} flag} [Other]{none}");
+    // The vector's row has rows to open; an empty one none.
+    auto* vector = dynamic_cast<design::HandleNodeObject*>(objectAt(document, "Modules/top.mem"));
+    ASSERT_NE(vector, nullptr);
+    EXPECT_TRUE(vector->hasChildren());
+    auto* none = dynamic_cast<design::HandleNodeObject*>(objectAt(document, "Other/top.none"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->hasChildren());
+}
+
+TEST_F(DesignRowFoldersTest, ALongVectorListsItsElementsInGroups) {
+    std::string description =
+        "design D separator .\nmodule top top\n"
+        "unknown top.v v parent top type N7sc_core9sc_vectorI1ME\n";
+    for (int i = 0; i < 120; ++i)
+        description +=
+            "module top.v_" + std::to_string(i) + " v_" + std::to_string(i) + " parent top\n";
+    load(description);
+    Document* document = makeTree(node("top"));
+    open(document, "Modules");
+    open(document, "Modules/top.v");
+    open(document, "Modules/top.v/v[100:119]");
+    std::string expected = "[Modules]{v{[v[0:99]] [v[100:119]]{";
+    for (int i = 100; i < 120; ++i) expected += (i > 100 ? " v_" : "v_") + std::to_string(i);
+    EXPECT_EQ(shape(document), expected + "}}}");
+}
+
 // A folder whose acceptor takes none of the children shows as openable and
 // opens empty.
 TEST_F(DesignRowFoldersTest, AFolderThatAcceptsNothingOpensEmpty) {

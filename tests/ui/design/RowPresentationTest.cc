@@ -512,6 +512,66 @@ TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
     EXPECT_EQ(column(row, "Type"), "short");
 }
 
+// A channel, a port and a vector show their type as the debugger spells
+// it; a vector is labelled by its indexes and pictured as its elements; a
+// tracer says what it stands between.
+TEST_F(RowPresentationTest, TypesOfDesignObjectsAndWhatTracersStandBetween) {
+    Document* document = simulation(
+        "design D separator .\n"
+        "module top top type 3Top\n"
+        "prim top.flag flag parent top sub 1"
+        " type N7sc_core9sc_signalIbLNS_16sc_writer_policyE0EEE\n"
+        "port top.in in parent top sub 1 type N7sc_core5sc_inIbEE\n"
+        "unknown top.v v parent top"
+        " type N7sc_core9sc_vectorINS_9sc_signalIiLNS_16sc_writer_policyE0EEEEE\n"
+        "prim top.v_0 v_0 parent top sub 1\n"
+        "prim top.v_1 v_1 parent top sub 1\n"
+        "module top.cpu cpu parent top\n"
+        "isocket top.cpu.s s parent top.cpu pairs P\n"
+        "module top.tr tr parent top sub 2 hchannel hc\n"
+        "hchannel hc tr iface 0x1000 module top.tr\n"
+        "tsocket top.tr.target_socket target_socket parent top.tr pairs P\n"
+        "isocket top.tr.initiator_socket initiator_socket parent top.tr pairs Q\n"
+        "module top.mem mem parent top\n"
+        "tsocket top.mem.s s parent top.mem pairs Q\n"
+        "pair P initiator top.cpu.s target top.tr.target_socket\n"
+        "pair Q initiator top.tr.initiator_socket target top.mem.s\n"
+        "module top.lone lone parent top sub 2 hchannel hl\n"
+        "hchannel hl lone iface 0x2000 module top.lone\n");
+    ASSERT_NE(introspection, nullptr);
+    struct Case {
+        const char* path;
+        const char* label;
+        const char* icon;
+        const char* kind;
+        const char* type;
+        const char* tooltip;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"top.flag", "flag",   "sc_signal", "prim_channel",
+         "sc_core::sc_signal<bool, (sc_core::sc_writer_policy)0>", "<null>"},
+        {"top.in",   "in",     "in_port",   "port", "sc_core::sc_in<bool>", "<null>"},
+        {"top.v",    "v[0:1]", "sc_signal", "sc_vector",
+         "sc_core::sc_vector<sc_core::sc_signal<int, (sc_core::sc_writer_policy)0> >", "<null>"},
+        {"top.tr",   "tr",     "hchannel",  "tlm_tracer", "<null>",
+         "TLM tracer between top.cpu.s and top.mem.s"},
+        {"top.lone", "lone",   "hchannel",  "tlm_tracer", "<null>", "TLM tracer"},
+    };
+    // clang-format on
+    std::vector<const Handle*> handles;
+    for (const Case& c : cases) handles.push_back(node(c.path));
+    std::vector<NodeObject*> rows = rowsOf(document, handles);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(text(rows[i]->getLabel()), cases[i].label);
+        EXPECT_EQ(icons(rows[i]), cases[i].icon);
+        EXPECT_EQ(column(rows[i], "Kind"), cases[i].kind);
+        EXPECT_EQ(column(rows[i], "Type"), cases[i].type);
+        EXPECT_EQ(column(rows[i], "Tooltip"), cases[i].tooltip);
+    }
+}
+
 TEST_F(RowPresentationTest, ARowWithoutHandleIsTheBareRoot) {
     auto* row = new HandleNodeObject(nullptr, nullptr);
     showRows({row});

@@ -211,14 +211,19 @@ TEST(AnalysisRunTest, ATracedRunReadsAsTheProgramCountedIt) {
             "tree top.cpu\ncpu (module, Cpu)\n",
             "\ntree\ntop (module, Top)\n",
             "\n  cpu (module, Cpu)\n",
-            "\n    Sockets (general_folder)\n      socket (initiator_socket)\n"
-            "        top.cpu_tracer.target_socket (target_socket)\n"
-            "        top.cpu_tracer (hier_channel, TlmTracer<32>)\n",
+            "\n    Sockets (general_folder)\n      socket (initiator_socket, "
+            "tlm_utils::simple_initiator_socket<Cpu, 32u, tlm::tlm_base_protocol_types>)\n"
+            "        top.cpu_tracer.target_socket (target_socket, "
+            "tlm::tlm_target_socket<32u, tlm::tlm_base_protocol_types, 1, (sc_core::sc_port_policy)0>)\n"
+            "        top.cpu_tracer (tlm_tracer, TlmTracer<32>)\n",
             "\n    Processes (general_folder)\n      run (process)\n",
             "\n  Hierarchical Channels (general_folder)\n"
-            "    cpu_tracer (hier_channel, TlmTracer<32>)\n",
+            "    cpu_tracer (tlm_tracer, TlmTracer<32>)\n      Sockets (general_folder)\n"
+            "        initiator_socket (initiator_socket, ",
+            "\n        target_socket (target_socket, ",
             "\n  Primitive Channels (general_folder)\n"
-            "    level (prim_channel)\n    queue (prim_channel)\n",
+            "    level (prim_channel, sc_core::sc_signal<int, (sc_core::sc_writer_policy)0>)\n"
+            "    queue (prim_channel, sc_core::sc_fifo<int>)\n",
         };
         // clang-format on
         for (const char* row : rows)

@@ -34,17 +34,6 @@ inline const std::string& source() {
     return path;
 }
 
-// The system on a chip (programs/soc.cc) and its source.
-inline const std::string& socProgram() {
-    static const std::string path = V2_SOC_PROGRAM;
-    return path;
-}
-
-inline const std::string& socSource() {
-    static const std::string path = V2_SOC_SOURCE;
-    return path;
-}
-
 // The line of the program's source (`file`: the pipeline's unless given)
 // that holds "line-mark: MARK"; 0 when none does.
 inline int lineOf(const std::string& mark, const std::string& file = source()) {

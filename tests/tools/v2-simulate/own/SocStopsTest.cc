@@ -18,6 +18,17 @@ namespace soc_stops {
 
 using namespace own_program;
 
+// The system on a chip (programs/soc.cc) and its source.
+inline const std::string& socProgram() {
+    static const std::string path = V2_SOC_PROGRAM;
+    return path;
+}
+
+inline const std::string& socSource() {
+    static const std::string path = V2_SOC_SOURCE;
+    return path;
+}
+
 // A frame line of the tool: "frame I FUNCTION FILE:LINE" (the function may
 // hold blanks; the file none).
 struct Frame {

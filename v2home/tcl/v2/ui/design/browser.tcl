@@ -16,12 +16,13 @@
 #     with the columns "Kind", "Type", "File" and "Line" (each at most
 #     ColumnBounds wide; a long type shortened in its middle, a file shown
 #     by its name; the name column as wide as its open rows' labels need,
-#     indentation included, so that a row deep in the tree shows its whole
-#     label and value, Type and File taking what it leaves, at least
-#     OtherAtLeast each while the name column is wider than NameAtLeast:
-#     _fitColumns) and the rows' "Tooltip" under
-#     the pointer, followed by the row's whole file and line and, when
-#     shortened or cut, its whole type; a double-click on a row runs
+#     indentation included, so that a row at any depth shows its whole
+#     label and value (up to NameAtMost), Type and File taking what it
+#     leaves and at least OtherAtLeast each, the view scrolling sideways
+#     when it is narrower than that: _fitColumns) and under the pointer
+#     the row's whole label when the view does not show it whole, its
+#     "Tooltip", its whole file and line and, when shortened or cut, its
+#     whole type; a double-click on a row runs
 #     "ShowFileCommand" (a row that shows a file and a line asks the main
 #     document to show the file there); its "Show" menu holds the filtering
 #     document's design options: one check entry per kind of row ("Ports
@@ -60,10 +61,12 @@ namespace eval ::v2::ui::design {
     # The widest each column is drawn, in pixels (its text cut beyond);
     # the name column's is what its labels need (_fitColumns).
     variable ColumnBounds {Kind 160 Type 300 File 300 Line 60}
-    # The narrowest the name column is made to leave room for the others.
+    # The narrowest and the widest the name column is drawn: a label wider
+    # than that (a long value) is whole in its row's tooltip.
     variable NameAtLeast 120
-    # The narrowest Type and File are made for the name column (each less
-    # when its texts need less).
+    variable NameAtMost 1000
+    # The narrowest Type and File are drawn (each less when its texts need
+    # less): the view scrolls sideways before they get less.
     variable OtherAtLeast 60
     # The open rows whose labels and texts the columns are fitted to.
     variable LabelsMeasured 2000
@@ -144,13 +147,15 @@ proc ::v2::ui::design::browser {document} {
 
 # The columns' bounds. The name column takes what its labels need as
 # drawn (indentation and icons included; ::v2::ui::design::LabelsMeasured
-# open rows at most), so that a row deep in the tree shows its whole label
-# and value; Kind and Line keep their own bounds; Type and File share what
-# is left, each given first what its texts need up to OtherAtLeast. When
-# the view is too narrow for all that the name column gives way, down to
-# NameAtLeast: Type and File, whole in the rows' tooltips, are cut first.
-# Changing a bound draws the view again, which calls this again with the
-# same texts and widths.
+# open rows at most), up to NameAtMost, so that a row at any depth shows
+# its whole label and value; Kind and Line keep their own bounds; Type and
+# File share what is left, each given first what its texts need up to
+# OtherAtLeast, and at least that: when the view is too narrow for all of
+# it, the view scrolls sideways (its horizontal scroll bar). What is cut (a
+# label longer than NameAtMost, a long Type or File) is whole in the rows'
+# tooltips, as a label the view does not show whole. Changing a bound
+# draws the view again, which calls this again with the same texts and
+# widths.
 ::itcl::body ::v2::ui::design::DesignTreeView::_fitColumns {} {
     set fitPending ""
     set view $itk_component(treeview)
@@ -215,16 +220,19 @@ proc ::v2::ui::design::browser {document} {
         dict set need $column [expr {min([dict get $need $column],
                                          [dict get $::v2::ui::design::ColumnBounds $column])}]
     }
-    # The name column first, leaving Type and File their least.
+    # The name column first, as wide as its labels need up to NameAtMost:
+    # a label wider than the view scrolls into view, one wider than the
+    # column (a long value) is whole in its row's tooltip. Type and File
+    # share what is left, each at least its least.
     set least 0
     foreach column {Type File} {
         incr least [expr {min([dict get $need $column], $::v2::ui::design::OtherAtLeast)}]
     }
     set bound [expr {max($::v2::ui::design::NameAtLeast,
-                         min([dict get $need $name], $inside - $fixed - $least))}]
+                         min([dict get $need $name], $::v2::ui::design::NameAtMost))}]
     set bounds [dict create $name [expr {$bound - [dict get $frame $name]}]]
     # Then Type and File: the narrower need first, the other what is left.
-    set left [expr {max(0, $inside - $fixed - $bound)}]
+    set left [expr {max($least, $inside - $fixed - $bound)}]
     set order [lsort -integer -index 1 [list [list Type [dict get $need Type]] \
                                             [list File [dict get $need File]]]]
     lassign $order first second
@@ -247,6 +255,21 @@ proc ::v2::ui::design::browser {document} {
         return $text
     }
     set lines {}
+    # The whole label (a value with it) when the view does not show it
+    # whole: wider than the name column, or scrolled out of view on either
+    # side.
+    set view $itk_component(treeview)
+    set label [$view entry cget $entry -label]
+    set width [font measure [$view cget -font] $label]
+    if {![catch {$view bbox -screen $entry} box] && [llength $box] == 4 &&
+        ![catch {$view bbox $entry} world] && [llength $world] == 4} {
+        set start [expr {[lindex $box 0] + $::v2::ui::design::LabelOffset}]
+        set column [$view column cget [lindex [$view column names] 0] -max]
+        if {$start < 0 || $start + $width > [winfo width $view] ||
+            [lindex $world 0] + $::v2::ui::design::LabelOffset + $width > $column} {
+            lappend lines $label
+        }
+    }
     if {$text ne ""} {
         lappend lines $text
     }
@@ -257,7 +280,6 @@ proc ::v2::ui::design::browser {document} {
     }
     set type [$tree get $entry Type ""]
     set shown [::v2::ui::tree::elide $type $::v2::ui::design::TypeLength]
-    set view $itk_component(treeview)
     if {$shown ne $type
         || [font measure [$view cget -font] $shown] > [$view column cget Type -max]} {
         lappend lines $type

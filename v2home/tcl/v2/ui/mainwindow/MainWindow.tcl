@@ -35,6 +35,9 @@
 #                                                with its status) on the
 #                                                status line
 #       show_status TEXT                         the status line
+#       unmark_source FILE                       the source windows of FILE
+#                                                mark no line (a run that
+#                                                ended stands nowhere)
 #     A work window the notebook makes is filled here when its document is a
 #     source window's ("SourceFile": the file, read only, at "SourceLine";
 #     a regular file of at most 4 MiB, else the window says why not);
@@ -104,6 +107,7 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     public method place_tree {which view treeDocument}
     public method run_tool {document words {what ""}}
     public method show_status {text}
+    public method unmark_source {file}
 
     # Menu and event handlers.
     public method _openProject {}
@@ -160,9 +164,11 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     ::UI::fitToScreen $itk_component(hull) 1200 760
 
     itk_component add status {
-        label $itk_interior.status -anchor w -relief sunken -borderwidth 1 \
+        label $itk_interior.status -anchor w -justify left -relief sunken -borderwidth 1 \
             -textvariable [::Document::getModelVariableName $document ErrorMessage]
     } {}
+    # A long message wraps at the line's width: it shows whole.
+    bind $itk_component(status) <Configure> {%W configure -wraplength [expr {max(1, %w - 6)}]}
     pack $itk_component(status) -side bottom -fill x
 
     itk_component add panes {
@@ -549,6 +555,16 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     if {[string is integer -strict $number] && $number > 0} {
         $view tag add current $number.0 "$number.0 lineend + 1 char"
         $view see $number.0
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::unmark_source {file} {
+    foreach workWindow [run_component_command notebook get_tab_ids] {
+        set id [[$workWindow get_document] get_ID]
+        if {[::Document::isModelName $id SourceFile]
+            && [set [::Document::getModelVariableName $id SourceFile]] eq $file} {
+            ShowSourceLine $workWindow {}
+        }
     }
 }
 

@@ -80,8 +80,11 @@
 # window answers while a program prints megabytes).
 #
 # The status line: the run's state, the debugger's, the time and delta
-# cycle, the time marker (an analysis window's Sync Time) and the timing
-# model.
+# cycle (while the program runs, where its simulation stands: the run-time
+# tells it every 200 ms or so), the time marker (an analysis window's Sync
+# Time), the timing model and, until the next command, a save's
+# confirmation. A long line wraps. Once the program has ended the source
+# line it stood at is no longer marked.
 #
 # A stop whose frame lies in the project's own sources, and a frame chosen
 # in the Stack tab, shows the source at that line in a source work window
@@ -337,6 +340,11 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     private variable flowRows
     # The analysis window the view opened on the run (its document; -1).
     private variable analysisWindow -1
+    # The source file whose line the view last marked ("" for none).
+    private variable shownSource ""
+    # What the status line says after the run's state until the next
+    # command (a save's confirmation).
+    private variable note ""
 }
 
 ::itcl::body ::v2::ui::mainwindow::SimulationView::constructor {args} {
@@ -357,8 +365,10 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         ttk::frame $itk_interior.tools
     } {}
     itk_component add status {
-        ttk::label $itk_interior.status -anchor w -relief sunken -padding {4 1}
+        ttk::label $itk_interior.status -anchor w -justify left -relief sunken -padding {4 1}
     } {}
+    # A long text wraps at the line's width: it shows whole.
+    bind $itk_component(status) <Configure> {%W configure -wraplength [expr {max(1, %w - 8)}]}
     itk_component add panes {
         ttk::panedwindow $itk_interior.panes -orient horizontal
     } {}
@@ -628,11 +638,17 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     }
     pack $row -side top -fill x
     $tabs add $frame -text Breakpoints
-    # Watches: the watched objects and their values.
+    # Watches: the watched objects and their values, a line each; a long
+    # value scrolls into view sideways.
     set frame [ttk::frame $tabs.watches]
-    listbox $frame.list -exportselection 0 -font TkFixedFont
+    listbox $frame.list -exportselection 0 -font TkFixedFont -yscrollcommand [list $frame.ys set] \
+        -xscrollcommand [list $frame.xs set]
+    ttk::scrollbar $frame.ys -orient vertical -command [list $frame.list yview]
+    ttk::scrollbar $frame.xs -orient horizontal -command [list $frame.list xview]
     ttk::button $frame.remove -text Unwatch -command [list $this _unwatchSelected]
     pack $frame.remove -side bottom -anchor w
+    pack $frame.xs -side bottom -fill x
+    pack $frame.ys -side right -fill y
     pack $frame.list -side top -fill both -expand yes
     $tabs add $frame -text Watches
 }
@@ -809,10 +825,18 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$name eq "ResimulateCommand"} {
         follow_log
     }
+    set note ""
     if {$failed} {
+        _statusChanged
         Problem $message
         return 0
     }
+    if {$name eq "SaveSimulationCommand"} {
+        # Said where the user looks: the status line and the console.
+        set note "Saved the run in [set [WorkVar SimulationDirectory]]"
+        $workWindow accept_console_output "$note\n"
+    }
+    _statusChanged
     return 1
 }
 
@@ -1067,6 +1091,16 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
             set debugger "debugger busy"
         } elseif {$target != 1} {
             set debugger "program ended"
+            # The program stands nowhere now: its last line is no longer
+            # marked.
+            if {$shownSource ne ""} {
+                set window [set [::Document::getModelVariableName [::Document::getMainDocument] \
+                                     CurrentTopWindowWidgetName]]
+                if {$window ne "" && [winfo exists $window]} {
+                    $window unmark_source $shownSource
+                }
+                set shownSource ""
+            }
         } elseif {$busy == 1} {
             set debugger running
         } else {
@@ -1087,6 +1121,9 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         if {$model ne "" && $model ne "UNKNOWN"} {
             append text "    Timing model: $model"
         }
+    }
+    if {$note ne ""} {
+        append text "    $note"
     }
     $itk_component(status) configure -text $text
 }
@@ -1168,6 +1205,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$file eq "" || ![file isfile $file]} {
         return
     }
+    set shownSource $file
     set main [::Document::getMainDocument]
     set [::Document::getModelVariableName $main FileToShow] $file
     set [::Document::getModelVariableName $main LineOrPositionToShow] [list $line]
@@ -1272,14 +1310,19 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
 # What the debugger and the program wrote to the run's log since the last
 # look, on the console: a piece of 64 KiB a turn while the log holds more
 # (read once the console showed the piece before), else a look every
-# 250 ms. A character of UTF-8 that a piece cuts waits for its rest;
-# bytes that are no UTF-8 show as Tcl reads them, one character each.
+# 250 ms, which while the program runs also asks where its simulation
+# stands (the work window's RunProgressCommand: the time and delta the
+# status line shows). A character of UTF-8 that a piece cuts waits for its
+# rest; bytes that are no UTF-8 show as Tcl reads them, one character each.
 ::itcl::body ::v2::ui::mainwindow::SimulationView::_readLog {} {
     if {[$workWindow console_pending] > 0} {
         set logTimer [after 1 [list $this _readLog]]
         return
     }
     set logTimer [after 250 [list $this _readLog]]
+    if {$sim ne "" && [lrange [set [SimVar GdbStatusModel]] 0 2] eq {1 1 1}} {
+        catch {::Document::runCommand $work RunProgressCommand}
+    }
     set file [file join [set [WorkVar SimulationDirectory]] gdb.log]
     if {$log ne "" && [file exists $file] && [file size $file] < [tell $log]} {
         # Made anew behind the view's back.

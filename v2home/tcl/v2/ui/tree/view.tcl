@@ -69,6 +69,8 @@ namespace eval ::v2::ui::tree {
         schematics           "block diagram"
         simulation_directory "HDL simulation"
         hier_channel         "hierarchical channel"
+        tlm_tracer           "TLM tracer"
+        sc_vector            sc_vector
         prim_channel         "primitive channel"
         tlm_fifo_channel     "TLM FIFO"
         method_handle        method
