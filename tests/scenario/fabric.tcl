@@ -35,12 +35,6 @@ endOnFailure 900
 set projectFile $::env(V2_FABRIC_PROJECT)
 set source [file join [file dirname $projectFile] top.cpp]
 
-proc console {} {
-    return [[$::tab console] get 1.0 end]
-}
-proc project {} {
-    return [lindex [documentsOfType DocumentTypeProject] 0]
-}
 # gdb's answer to LINE through the run's console.
 proc gdbSays {line} {
     return [string trim [jyx_telva_eval_on_simulation [v $::work SimulationNumber] $line]]

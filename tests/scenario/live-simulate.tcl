@@ -554,7 +554,7 @@ proc scenario {} {
         }
         wm geometry [v $analysis WidgetName] 700x560+880+0
         wm geometry $window 880x1000+0+0
-        picture live-run-analysis.png
+        picture live-run-analysis.png root
     }
 
     step "a restart interrupted while it runs, then reset" {

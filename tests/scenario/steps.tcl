@@ -13,18 +13,14 @@
 #                                     status 3
 #   v DOC NAME, setv DOC NAME VALUE   a document variable, and a write of it
 #   picture NAME ?WINDOW?             a picture of WINDOW (an X window id,
-#                                     the whole screen by default) as NAME
-#                                     in V2_SCREENSHOT_DIR; nothing without
-#                                     it
+#                                     or root: the whole screen; the main
+#                                     window by default) as NAME in
+#                                     V2_SCREENSHOT_DIR; nothing without it
 #   (pause and waitFor come from tests/support/top-level.tcl)
 #   step NAME BODY                    runs BODY at the global level: "ok
 #                                     NAME", or "FAILED NAME: WHY" and one
 #                                     more failure when it raises WHY
 #   check WHAT GOT EXPECTED           an error unless GOT is EXPECTED
-#   picture NAME ?WHOLE?              the main window's picture (the
-#                                     whole screen's when WHOLE is 1) into
-#                                     V2_SCREENSHOT_DIR (nothing when it is
-#                                     not set)
 #   viewOf CLASS                      the first view object of the class
 #   documentsOfType TYPE              the documents of that type, in order
 #   waitForDescriptions VIEW          serves events until no row of the tree
@@ -36,8 +32,6 @@
 #                                     reached through LABELS (patterns),
 #                                     each row on the way opened
 #   project                           the first project's document
-#   picture NAME                      a picture of the main window in
-#                                     V2_SCREENSHOT_DIR (none when unset)
 #
 # and, for the scenarios that simulate (with the globals sim, view and work
 # set to the run's simulation document, work window view and document):
@@ -86,15 +80,17 @@ proc check {what got expected} {
         error "$what: got \"$got\", expected \"$expected\""
     }
 }
-proc picture {name {whole 0}} {
+proc picture {name {window ""}} {
     if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
         return
     }
     file mkdir $::env(V2_SCREENSHOT_DIR)
     update
     pause 500
-    set target [expr {$whole ? "root" : [winfo id $::window]}]
-    exec import -window $target [file join $::env(V2_SCREENSHOT_DIR) $name]
+    if {$window eq ""} {
+        set window [winfo id $::window]
+    }
+    exec import -window $window [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 proc viewOf {class} {
     return [lindex [itcl::find objects -class $class] 0]
@@ -108,15 +104,6 @@ proc documentsOfType {type} {
 
 proc project {} {
     return [lindex [documentsOfType DocumentTypeProject] 0]
-}
-proc picture {name} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    exec import -window [winfo id $::window] [file join $::env(V2_SCREENSHOT_DIR) $name]
 }
 
 # Whether a row of the tree widget `tv` says it is being evaluated.
@@ -133,15 +120,6 @@ proc waitForDescriptions {view} {
     update idletasks
 }
 
-proc picture {name {window root}} {
-    if {![info exists ::env(V2_SCREENSHOT_DIR)] || $::env(V2_SCREENSHOT_DIR) eq ""} {
-        return
-    }
-    file mkdir $::env(V2_SCREENSHOT_DIR)
-    update
-    pause 500
-    exec import -window $window [file join $::env(V2_SCREENSHOT_DIR) $name]
-}
 
 # The entry of the row reached through the labels from the root of `view`,
 # each row on the way opened; an error when one is missing.

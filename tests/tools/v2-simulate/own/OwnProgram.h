@@ -154,7 +154,7 @@ class OwnProgramTest : public ::testing::Test {
     // not load libstdc++'s printers by itself as it does for a native
     // program: they are registered first, so that a vector prints as a
     // user's gdb prints it.
-    ProgramRun plainGdb(const std::string& script, const std::string& executable = program()) {
+    ProgramRun plainGdb(const std::string& script) {
         const std::string socket = dir.path("gdbstub");
         const std::string file = dir.path("plain.gdb");
         EXPECT_TRUE(testsupport::writeFile(
