@@ -327,7 +327,7 @@ proc scenario {} {
         }
         check "the Stack tab's frames against gdb's bt" [stackFunctions] [gdbFrames bt]
         # The array's row, and its watch in the Watches tab.
-        set data [openRow {top fabric* mem_0* Fields data*}]
+        set data [openRow {top fabric* mem?0:1? mem_0* Fields data*}]
         $::view row_action $data watch
         [tv] see $data
         set expression {((Memory*)$top->fabric.mem.vec_._M_impl._M_start[0])->data}

@@ -50,10 +50,16 @@ TEST_F(HandleRealTest, ASignalReadsItsCurrentValueAsGdbPrintsIt) {
     _jyx_telva_v2::types::TypesData* data = types_real::importedSystemC().data;
     _jyx_telva_v2::types::SetCurrentTypesData bind(data);
     TypePointer signal;
+    // The counter's own instantiation: the run-time linked into the program
+    // instantiates sc_signal<int> with the other writer policies too, whose
+    // layouts differ.
     for (const auto& entry : types_real::classesByQualifiedName(data)) {
-        if (entry.first.rfind("sc_core::sc_signal<int,", 0) == 0) signal = entry.second;
+        if (entry.first.rfind("sc_core::sc_signal<int,", 0) == 0 &&
+            entry.first.find("sc_writer_policy)0>") != std::string::npos)
+            signal = entry.second;
     }
-    ASSERT_FALSE(signal.isNull()) << "no sc_core::sc_signal<int, ...> in the types database";
+    ASSERT_FALSE(signal.isNull())
+        << "no sc_core::sc_signal<int, SC_ONE_WRITER> in the types database";
     EXPECT_EQ(std::string(signal.getTypeTemplateName().c_str()), "9sc_signal");
 
     const uint32_t address = facts.one("object", "this->counter").number("address");
