@@ -180,10 +180,11 @@ TEST_F(RpcTest, AcallAnswerIsAnnounced) {
     EXPECT_EQ(net_test::text(ask(echo.connection->getTclConnection(), "getAnswer", id)), "slept");
 }
 
-TEST_F(RpcTest, CallWhenPossibleIsHeldWhileACallWaits) {
+TEST_F(RpcTest, CallWhenPossibleFromACallbackGoesBeforeItsAnswer) {
     Started echo("Echo");
     ASSERT_TRUE(echo.connection->makeValid());
-    // Called back during the call below: the request waits for its answer.
+    // Called back during the call below: the companion waits for the
+    // callback's answer, and hears the post before it.
     TclObject::createCommand("test::postNow", [&](const TclObject&) {
         echo.connection->call_when_possible(request({"companion::record", "posted"}));
         return TclObject();
@@ -192,7 +193,7 @@ TEST_F(RpcTest, CallWhenPossibleIsHeldWhileACallWaits) {
         request({"eval", "companion::callback test::postNow; companion::record returned"}));
     echo.connection->call_when_possible(request({"companion::record", "after"}));
     EXPECT_EQ(net_test::text(echo.connection->call(request({"companion::log"}))),
-              "returned posted after");
+              "posted returned after");
     run("rename test::postNow {}");
 }
 

@@ -23,6 +23,8 @@
 #                                       returns nothing
 #   companion::sleep MS                 answers after MS milliseconds (the
 #                                       event loop runs meanwhile)
+#   companion::waitForFile FILE         answers once FILE exists (the
+#                                       event loop runs meanwhile)
 #   companion::exitNow                  exits without answering
 #   companion::log                      the requests received through
 #                                       callWhenPossible, in order
@@ -58,6 +60,14 @@ proc companion::sleep {milliseconds} {
     after $milliseconds [list set ::companion::awake 1]
     vwait ::companion::awake
     return slept
+}
+
+proc companion::waitForFile {file} {
+    while {![file exists $file]} {
+        after 10 [list set ::companion::looked 1]
+        vwait ::companion::looked
+    }
+    return
 }
 
 proc companion::exitNow {} {

@@ -36,7 +36,11 @@
 #   callWhenPossible REQUEST evaluates REQUEST in the peer without an answer;
 #                            while a `call` of this end waits on the
 #                            connection the request is held back, and sent,
-#                            in order, when the last such call has its answer
+#                            in order, when the last such call has its answer;
+#                            made while this end answers a call of the peer
+#                            (one the peer made while that `call` waits), it
+#                            goes at once, after what was held, before that
+#                            answer: the peer hears it while it still waits
 #   cacheOutString TEXT      the number of TEXT on this connection (1, 2, ...
 #                            in order of first use, the same number for the
 #                            same text); the peer learns the pair and its
@@ -190,6 +194,9 @@ namespace eval ::Net::Ipc {
     #   greeted(obj)    1 once the greetings were exchanged: at once for an
     #                   accepted connection, on WELCOME for a connecting one
     #   waiting(obj)    how many `call`s of this end await an answer
+    #   nesting(obj)    what this end is doing on it, innermost last: "wait"
+    #                   for a `call` awaiting its answer, "answer" for a
+    #                   call of the peer being evaluated
     #   held(obj)       callWhenPossible requests held back
     #   outStrings(obj) text -> number (cacheOutString)
     #   inStrings(obj)  number -> text (the peer's STRING frames)
@@ -203,6 +210,7 @@ namespace eval ::Net::Ipc {
     variable peerPid
     variable greeted
     variable waiting
+    variable nesting
     variable held
     variable outStrings
     variable inStrings
@@ -429,6 +437,7 @@ proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     variable peerPid
     variable greeted
     variable waiting
+    variable nesting
     variable held
     variable outStrings
     variable inStrings
@@ -441,6 +450,7 @@ proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     set peerPid($connection) -1
     set greeted($connection) $greetedAlready
     set waiting($connection) 0
+    set nesting($connection) {}
     set held($connection) {}
     set outStrings($connection) {}
     set inStrings($connection) {}
@@ -503,6 +513,7 @@ proc ::Net::Ipc::Call {connection request {milliseconds ""}} {
         return -code error $message
     }
     incr waiting($connection)
+    Nest $connection wait
     set timer ""
     if {$milliseconds ne ""} {
         set timer [after $milliseconds [list ::Net::Ipc::TimedOut $id $milliseconds]]
@@ -513,6 +524,7 @@ proc ::Net::Ipc::Call {connection request {milliseconds ""}} {
     after cancel $timer
     # The object may have been closed (deleted) meanwhile.
     if {[info exists waiting($connection)]} {
+        Unnest $connection wait
         incr waiting($connection) -1
         if {$waiting($connection) == 0 && [llength $held($connection)] > 0} {
             SendHeld $connection
@@ -576,16 +588,43 @@ proc ::Net::Ipc::GetAnswer {connection id} {
 
 # Posts `request` (no answer expected) at once, or after the calls now waiting
 # on `connection` have their answers. Returns nothing.
+#
+# A call of the peer evaluated while a call of this end waits (the peer
+# called back, or its call crossed ours) is answered at once: what it posts
+# goes before that answer, as any answer's posts do. Held until the end of
+# our wait, a post telling the peer "busy" could reach it only after the
+# answer, and be taken as the state of a debugger that is long idle again.
 proc ::Net::Ipc::CallWhenPossible {connection request} {
-    variable waiting
+    variable nesting
     variable held
     RequireOpen $connection
-    if {$waiting($connection) > 0} {
+    if {[lindex $nesting($connection) end] eq "wait"} {
         lappend held($connection) $request
-    } else {
-        Send $connection [list POST $request] [Answering $connection]
+        return
     }
+    # What was held was posted earlier: it goes first.
+    SendHeld $connection
+    Send $connection [list POST $request] [Answering $connection]
     return
+}
+
+# Records that this end begins to `kind` ("wait" or "answer") on
+# `connection`; Unnest records its end (the innermost such entry).
+proc ::Net::Ipc::Nest {connection kind} {
+    variable nesting
+    lappend nesting($connection) $kind
+}
+
+proc ::Net::Ipc::Unnest {connection kind} {
+    variable nesting
+    if {![info exists nesting($connection)]} {
+        return
+    }
+    set index [lsearch -exact -all $nesting($connection) $kind]
+    if {[llength $index] > 0} {
+        set nesting($connection) [lreplace $nesting($connection) [lindex $index end] \
+                                      [lindex $index end]]
+    }
 }
 
 # Sends the requests held back by callWhenPossible, in order.
@@ -999,7 +1038,9 @@ proc ::Net::Ipc::Dispatch {sock message} {
             incr answering($connection)
             set token [list $connection $id]
             lappend evaluating $token
+            Nest $connection answer
             set answer [EvaluateClientCall $connection $request]
+            Unnest $connection answer
             set evaluating [lrange $evaluating 0 end-1]
             if {[info exists answering($connection)] && [incr answering($connection) -1] == 0} {
                 unset answering($connection)
@@ -1153,7 +1194,7 @@ proc ::Net::Ipc::CloseConnection {connection} {
     foreach id $async($connection) {
         unset -nocomplain answers($id)
     }
-    foreach field {socket major open peerPid greeted waiting held outStrings inStrings async announced
+    foreach field {socket major open peerPid greeted waiting nesting held outStrings inStrings async announced
             scriptRequests} {
         variable $field
         unset -nocomplain ${field}($connection)
