@@ -108,20 +108,33 @@ BreakpointListLink::BreakpointListLink(Document* document) : Link(document) {
 }
 
 void BreakpointListLink::run(Document* document) {
-    GdbSession* gdb = gdbOf(document);
-    if (gdb == nullptr) return;
-    TclObject list = gdb->getBreakpointList();
-    // A null list (nothing reported yet) is no list of the debugger: it
-    // changes no special list nor elaboration flag, and the model refuses
-    // it.
-    if (list.isNull()) return;
-    if (BreakpointModel* model = document->getModel(BreakpointModel::ID))
-        model->updateSpecialBreakpoints(list);
-    {
+    if (running) {
+        again = true;
+        return;
+    }
+    // The document owns this link: held, neither goes while the event loop
+    // runs below.
+    _jyx_telva_object::ObjRef<Document> keep(document);
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } scope(running);
+    do {
+        again = false;
+        GdbSession* gdb = gdbOf(document);
+        if (gdb == nullptr) return;
+        TclObject list = gdb->getBreakpointList();
+        // A null list (nothing reported yet) is no list of the debugger: it
+        // changes no special list nor elaboration flag, and the model
+        // refuses it.
+        if (list.isNull()) return;
+        if (BreakpointModel* model = document->getModel(BreakpointModel::ID))
+            model->updateSpecialBreakpoints(list);
         TclObject copy = list;
         copy.makeNotShared();
         setListToModel(document, BreakpointList, copy);
-    }
+    } while (again);
 }
 
 // ---- File and line -------------------------------------------------------------------

@@ -15,7 +15,9 @@
 //   CurrentStackLink                 at once   GdbSession: status, stack level    CurrentStack
 //   CurrentStackLevelLink            at once   GdbSession: status, stack level    CurrentStackLevel
 //   BreakpointListLink               at once   GdbSession: breakpoint list        the session's special lists,
-//                                                                                 then BreakpointList
+//                                                                                 then BreakpointList; a list
+//                                                                                 reported during that runs
+//                                                                                 after it
 //   CurrentFileAndLineLink           deferred  CurrentStackLevel, CurrentStack    CurrentFileAndLine
 //   SetStackLevelCommand::           at once   CurrentStackLevel                  runs SetStackLevelCommand
 //     StackLevelLink                                                              while it is enabled
@@ -100,6 +102,13 @@ class BreakpointListLink
   public:
     explicit BreakpointListLink(_jyx_telva_document::Document* document);
     void run(_jyx_telva_document::Document* document) override;
+
+  private:
+    // Updating the special lists talks to the debugger, and the event loop
+    // runs meanwhile: a newer list reported then only asks for one more
+    // pass, so the newest list is applied and stored last.
+    bool running = false;
+    bool again = false;
 };
 
 class CurrentFileAndLineLink : public FlipFlopLink<VariableListener, VariableChangedEvent>,

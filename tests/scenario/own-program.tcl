@@ -146,7 +146,8 @@ proc onBreakpoints {indices command} {
 proc breakpointCount {count} {
     if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $count" 30]} {
         error "[llength [v $::sim BreakpointList]] breakpoints, not $count:\
-            [$::view breakpoints]"
+            [$::view breakpoints]; the console's last lines:\
+            [join [lrange [split [string trimright [console]] \n] end-15 end] \n]"
     }
 }
 # The lines "args N ARG..." the program printed, in order.

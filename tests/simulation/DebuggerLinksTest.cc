@@ -168,6 +168,38 @@ TEST_F(DebuggerLinksTest, BreakpointReportsFillTheSpecialListsFirst) {
               text(listOf({time, process, function, line})));
 }
 
+// The update of the special lists talks to the debugger, so a newer list
+// can be reported while it runs (here from inside its first write): the
+// newer list is the one left, in BreakpointList and in the special lists.
+TEST_F(DebuggerLinksTest, AListReportedDuringAnUpdateIsTheOneLeft) {
+    Document* document = makeOpenSimulation(dir.path("log"));
+    GdbSession* gdb = gdbOf(document);
+    auto timeRecord = [](int id, const char* shown, const char* ticks) {
+        std::string spec =
+            std::string("@") + shown + "@::v2::gdb::user_defined::time_breakpoint@" + ticks;
+        return listOf(
+            {id, "", "", 0, "", "user defined", 1, "", "", "", "", "", "", spec.c_str(), "", -1});
+    };
+    TclObject older = listOf({timeRecord(1, "10 ns", "10000")});
+    TclObject newer = listOf({timeRecord(1, "10 ns", "10000"), timeRecord(2, "20 ns", "20000")});
+    std::string timeName = std::string(
+        _jyx_telva_document::tcl::Variables::getModelVariableName(document, "TimeBreakpointList")
+            .c_str());
+    TclObject::createCommand("test::reportNewer", [&](const TclObject&) {
+        gdb->updateBreakpointsCallback(listOf({newer}));
+        return TclObject();
+    });
+    run(("trace add variable " + timeName +
+         " write {apply {args {if {![info exists ::reported]} {set ::reported 1; "
+         "test::reportNewer}}}}")
+            .c_str());
+    gdb->updateBreakpointsCallback(listOf({older}));
+    EXPECT_EQ(run("set ::reported"), "1");
+    EXPECT_EQ(var(document, SimInterfaces::BreakpointList), text(newer));
+    EXPECT_EQ(var(document, SimInterfaces::TimeBreakpointList), text(newer));
+    run("rename test::reportNewer {}");
+}
+
 TEST_F(DebuggerLinksTest, CurrentProcessResetAndSwitchWithoutADesign) {
     Document* document = makeOpenSimulation(dir.path("log"));
     GdbSession* gdb = gdbOf(document);
