@@ -139,8 +139,8 @@ struct AtCpu : sc_core::sc_module {
         tlm::tlm_phase phase = tlm::BEGIN_REQ;
         sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
         socket->nb_transport_fw(trans, phase, delay);  // line-mark: begin req
-        wait(end_req);                                   // line-mark: wait end req
-        wait(begin_resp);                                // line-mark: wait begin resp
+        wait(end_req);                                 // line-mark: wait end req
+        wait(begin_resp);                              // line-mark: wait begin resp
         phase = tlm::END_RESP;
         delay = sc_core::SC_ZERO_TIME;
         socket->nb_transport_fw(trans, phase, delay);
@@ -153,8 +153,8 @@ struct AtCpu : sc_core::sc_module {
             Packet p = cmd_in->read();  // line-mark: cmd read
             ++sent;                     // line-mark: after read
             tally.value += p.id;
-            transact(p);             // line-mark: transact
-            ++g_touched[p.addr];     // line-mark: after transact
+            transact(p);          // line-mark: transact
+            ++g_touched[p.addr];  // line-mark: after transact
         }
     }
 };
@@ -277,7 +277,8 @@ struct Probe : sc_core::sc_module {
     int probes = 0;
 
     SC_HAS_PROCESS(Probe);
-    explicit Probe(const sc_core::sc_module_name& name) : sc_core::sc_module(name), socket("socket") {
+    explicit Probe(const sc_core::sc_module_name& name)
+        : sc_core::sc_module(name), socket("socket") {
         SC_THREAD(run);
     }
 
@@ -417,7 +418,7 @@ struct Seq : sc_core::sc_module {
 
     void run() {
         for (;;) {
-            ++written;              // line-mark: seq back
+            ++written;                  // line-mark: seq back
             pulse->write(written % 3);  // line-mark: seq write
             wait();
         }
@@ -451,8 +452,8 @@ struct Pool : sc_core::sc_module {
             options.spawn_method();
             options.set_sensitivity(&kick);
             options.dont_initialize();
-            sc_core::sc_spawn(sc_bind(&Pool::method, this, n),
-                              sc_core::sc_gen_unique_name("m"), &options);
+            sc_core::sc_spawn(sc_bind(&Pool::method, this, n), sc_core::sc_gen_unique_name("m"),
+                              &options);
             ++methodsSpawned;
         }
         wait(100, sc_core::SC_NS);
