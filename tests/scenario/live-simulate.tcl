@@ -427,6 +427,10 @@ proc scenario {} {
 
     step "ram0.count watched from its row: 8 after 105 ns" {
         set row [openRow {ram0 Fields count*}]
+        # Only rows in the tree's view ask for their values: the row is
+        # brought into view, as a user looks at it.
+        [[treeView] component treeview] see $row
+        update idletasks
         $view row_action $row watch
         # The breakpoint goes, from the Breakpoints tab.
         [$view component tabs].breakpoints.list selection set 0
@@ -448,7 +452,9 @@ proc scenario {} {
                 error "radix $letter: the watches show [$view watches]"
             }
             if {![waitFor "\[string match {*$value*} \[rowLabel $row\]\]" 30]} {
-                error "radix $letter: the row shows [rowLabel $row]"
+                set tv [[treeView] component treeview]
+                error "radix $letter: the row shows [rowLabel $row] (rows\
+                    [$tv index view.top] to [$tv index view.bottom] in view, the row $row)"
             }
         }
     }

@@ -737,6 +737,10 @@ String HandleNodeObject::getLabel() {
                                   handle->getTypeVisibleName().c_str());
     const String value = getWatchValueOrScheduleRequest(handle);
     if (!value.isNull() && value.c_str()[0] != 0) return addWatchValue(value, label.text);
+    // Drawn without a value (the stop's values were let go and the new one
+    // has not arrived): whatever value comes next is drawn, even the one
+    // the row showed before, which the widget no longer shows.
+    if (requestPlaced) readyResult = String();
     return label.text;
 }
 

@@ -186,6 +186,18 @@ TEST_F(RowWatchTest, LabelsCarryTheValue) {
         c.row->valueReady();
         EXPECT_EQ(text(c.row->getLabel()), c.label);
     }
+    // A row drawn without its value while the stop's values were let go
+    // draws the next one, even the value it showed before.
+    field->storeResult("5");
+    field->valueReady();
+    field->readyResult = field->result;
+    EXPECT_FALSE(field->isResultNew());
+    field->result = String();
+    field->valueMissing();
+    EXPECT_EQ(text(field->getLabel()), "p2");
+    field->storeResult("5");
+    EXPECT_TRUE(field->isResultNew()) << "the row shows no value: the same one is new to it";
+
     HandleNodeObject* port = shownRow(document, node("top.in"));
     EXPECT_EQ(text(port->addWatchValue(String("1"), String("in"))), "in=1");
 
