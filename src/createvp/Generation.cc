@@ -181,7 +181,7 @@ class Generation {
 
 // A copy of the program `source` without its debug information, which a
 // package's user never reads and which is most of an optimised build's
-// program (the analysis window's 96 MB of 100): objcopy --strip-debug
+// program (its -g): objcopy --strip-debug
 // writes it into the generation's folder as NAME, with the program's
 // symbols and mode; the build's own file is only read. A copy that cannot
 // be made ends the generation, naming the program.
@@ -198,13 +198,15 @@ std::string Generation::withoutDebugInformation(const std::string& name,
     }
     const std::string copy = copies->path + "/" + name;
     _jyx_telva_utl::ShellCommand strip;
+    // (The paths after "--": a program's name is never an option.)
     strip << "objcopy"
-          << "--strip-debug" << source.c_str() << copy.c_str();
-    if (strip.system() != 0)
-        Exception::throwException((cannot + "objcopy --strip-debug cannot copy " + source +
-                                   " without its debug "
-                                   "information")
-                                      .c_str());
+          << "--strip-debug"
+          << "--" << source.c_str() << copy.c_str();
+    if (strip.system() != 0) {
+        const std::string why =
+            "objcopy --strip-debug cannot copy " + source + " without its debug information";
+        Exception::throwException((cannot + why).c_str());
+    }
     return copy;
 }
 
