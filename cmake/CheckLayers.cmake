@@ -38,11 +38,28 @@
 # trees belongs to that tree (src/ first); a path found in none (system and
 # platform headers, the same folder) is not looked at. ROOT may be any tree
 # of that shape: tests/layers/CheckLayersTest.cmake plants faults in small
-# ones.
+# ones. A relative ROOT is taken from the current directory. A check that
+# reads nothing fails: a ROOT that is no folder or holds no src/, a table
+# without libraries, or no file read at all.
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED TABLE OR NOT EXISTS "${TABLE}")
+  message(FATAL_ERROR "the layers check needs -DTABLE=<build>/V2Libraries.cmake, the build's "
+                      "library table (\"${TABLE}\" is no file)")
+endif()
 include(${TABLE})
 if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
   get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
+endif()
+if(NOT DEFINED ROOT OR ROOT STREQUAL "")
+  message(FATAL_ERROR "the layers check needs -DROOT=<project>: the tree whose includes it judges")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${ROOT}/src")
+  message(FATAL_ERROR "the layers check reads nothing: ${ROOT} has no folder src/ "
+                      "(is ROOT the project's folder?)")
+endif()
+if(NOT V2_LIBRARIES)
+  message(FATAL_ERROR "the layers check reads nothing: the table ${TABLE} lists no library")
 endif()
 set(trees src tools tests bench target/runtime target/minitar_client)
 
@@ -228,6 +245,10 @@ foreach(own target/runtime target/minitar_client)
   endforeach()
 endforeach()
 
+if(count EQUAL 0)
+  message(FATAL_ERROR "the layers check reads nothing: no header or source of the table's "
+                      "folders, tools/, tests/ or bench/ in ${ROOT}")
+endif()
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)

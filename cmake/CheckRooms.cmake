@@ -35,7 +35,18 @@
 # room has left it, or it came apart): then the list is written again with
 # what stands, so that it only ever shrinks. ROOT may be any tree of that
 # shape: tests/layers/CheckRoomsTest.cmake plants cycles into small ones.
+# A relative ROOT is taken from the current directory. A check that reads
+# nothing fails: a ROOT that is no folder, or one (or FOLDERS) that holds no
+# header or source to judge, is a fault, never "0 rooms" passed.
 cmake_minimum_required(VERSION 3.20)
+
+if(NOT DEFINED ROOT OR ROOT STREQUAL "")
+  message(FATAL_ERROR "the rooms check needs -DROOT=<project>: the tree whose src/ and tools/ it judges")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${ROOT}")
+  message(FATAL_ERROR "the rooms check reads nothing: ROOT ${ROOT} is no folder")
+endif()
 
 # The folders to judge.
 if(NOT DEFINED FOLDERS OR FOLDERS STREQUAL "")
@@ -49,6 +60,11 @@ if(NOT DEFINED FOLDERS OR FOLDERS STREQUAL "")
   endforeach()
   list(REMOVE_DUPLICATES FOLDERS)
   list(SORT FOLDERS)
+endif()
+
+if(NOT FOLDERS)
+  message(FATAL_ERROR "the rooms check reads nothing: ${ROOT} holds no header or source "
+                      "under src/ or tools/ (is ROOT the project's folder?)")
 endif()
 
 # The list of the knots that stand: listed_<i> holds the rooms of the i-th
@@ -229,6 +245,11 @@ foreach(folder IN LISTS FOLDERS)
   endif()
 endforeach()
 
+if(room_count EQUAL 0)
+  list(JOIN FOLDERS ", " folders_text)
+  message(FATAL_ERROR "the rooms check reads nothing: no header or source in ${folders_text} of ${ROOT}")
+endif()
+
 # Each knot found must lie inside a listed knot of its folder; each listed
 # knot must still stand whole.
 set(covered)
@@ -286,7 +307,7 @@ endif()
 
 if(DEFINED WRITE_KNOTS)
   # What stands, as the list is written (for the first list, or to take a
-  # mended knot out: cmake -DROOT=. -DWRITE_KNOTS=out.txt -P ...).
+  # mended knot out: cmake -DROOT=. -DKNOTS=... -DWRITE_KNOTS=out.txt -P ...).
   list(JOIN found_lines "\n" text)
   file(WRITE ${WRITE_KNOTS} "${text}\n")
 endif()

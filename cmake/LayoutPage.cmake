@@ -16,9 +16,15 @@
 # `namespace b {` gives a::b; a namespace that only forward-declares
 # classes is left out); the folder's is the one most of its headers
 # open (its sources' where it has no header), and every other one its
-# headers open follows in brackets.
+# headers open follows in brackets. A relative ROOT is taken from the
+# current directory; a table without libraries, or a ROOT whose library
+# folders open no namespace at all, is a page made of nothing and fails.
 cmake_minimum_required(VERSION 3.20)
 include(${TABLE})
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+if(NOT V2_LIBRARIES)
+  message(FATAL_ERROR "the layout page reads nothing: the table ${TABLE} lists no library")
+endif()
 
 # The namespace chain `file` opens first, into `out` ("" for none).
 function(_namespace_of file out)
@@ -124,6 +130,10 @@ foreach(library IN LISTS V2_LIBRARIES)
   string(APPEND libraries_table "| `${library}` | ${folders} | ${namespaces} | ${uses} |\n")
 endforeach()
 
+if(NOT namespace_rows)
+  message(FATAL_ERROR "the layout page reads nothing: no header of the table's folders in "
+                      "${ROOT}/src opens a namespace (is ROOT the project's folder?)")
+endif()
 list(SORT namespace_rows)
 set(namespaces_table "| namespace | folder of `src/` | library |\n|---|---|---|\n")
 foreach(row IN LISTS namespace_rows)

@@ -14,7 +14,8 @@
 # lay some lines out differently); $CLANG_FORMAT names another binary of
 # that version. The files are shared among as many processes as there are
 # cores ($FORMAT_JOBS to choose).
-# Exit codes: 0 done, 1 unformatted files (check), 2 usage, missing tree or
+# Exit codes: 0 done, 1 unformatted files (check), 2 usage, missing tree,
+# a tree without one C or C++ file of those folders (nothing to check), or
 # missing formatter.
 set -euo pipefail
 
@@ -52,7 +53,15 @@ list_files() {
 }
 
 cd "$top"
+top=$(pwd)
 style=--style=file:$top/.clang-format
+# A check that reads nothing fails: a TOP with no file to lay out is not
+# the checkout (a wrong TOP, or one made of build trees).
+if [ "$(list_files | head -c 1 | wc -c)" -eq 0 ]; then
+  echo "format.sh: nothing to check: $top has no C or C++ file under src/, tools/, tests/," \
+    "bench/, target/ or samples/" >&2
+  exit 2
+fi
 if [ "$mode" = fix ]; then
   list_files | xargs -0 -r -P "$jobs" -n 16 "$formatter" "$style" -i ||
     { echo "format.sh: $formatter failed" >&2; exit 2; }

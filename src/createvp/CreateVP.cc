@@ -353,7 +353,7 @@ CreateVP* CreateVP::singleton() {
 void CreateVP::clear() {
     for (TclObject* list : {&copyFiles, &directories, &mkdirs, &environment}) list->makeEmptyList();
     for (String* text : {&workingDirectory, &parametersFile, &defaultBehavior, &executable,
-                         &projectName, &topName, &resultPath}) {
+                         &projectName, &topName, &resultPath, &withoutSimulation}) {
         *text = String();
     }
     libraryPath.clear();

@@ -185,6 +185,14 @@ class CreateVP {
     bool forWindows;
     String resultPath;
 
+    // ---- What the last generation found ------------------------------------
+    // Why the last package written carries no simulation although its
+    // description packages a project's top ("the top "top" names no design
+    // of the project counter, whose designs are {$PRJDIR/designs/top.cpp}"):
+    // the generation goes on without one; null when it carries one, or
+    // packages no top. clear() resets it.
+    String withoutSimulation;
+
   private:
     CreateVP();
 };

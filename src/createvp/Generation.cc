@@ -30,18 +30,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "createvp/CreateVP.h"
 #include "createvp/minitar/MinitarCommands.h"
 #include "createvp/minitar/MinitarStream.h"
+#include "project/DesignTop.h"
 #include "project/Project.h"
+#include "project/ProjectInterfaces.h"
+#include "project/ProjectMaps.h"
 #include "project/Workspace.h"
 #include "sandbox/Sandbox.h"
 #include "utl/Env.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
+#include "utl/ScratchDirectory.h"
 #include "utl/ShellCommand.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -157,6 +162,7 @@ class Generation {
     void installationFiles() const;
     void modelBuilderFiles() const;
     void described() const;
+    std::string withoutDebugInformation(const std::string& name, const std::string& source) const;
 
     const CreateVP& state;
     const std::string packer;
@@ -167,7 +173,42 @@ class Generation {
     const std::string architecture;
     const std::string vr;
     const std::string dv;
+    // The folder of the programs' copies without their debug information,
+    // made at the first copy; it goes with the generation, once the
+    // packer's generate has read them.
+    mutable std::unique_ptr<_jyx_telva_utl::ScratchDirectory> copies;
 };
+
+// A copy of the program `source` without its debug information, which a
+// package's user never reads and which is most of an optimised build's
+// program (its -g): objcopy --strip-debug
+// writes it into the generation's folder as NAME, with the program's
+// symbols and mode; the build's own file is only read. A copy that cannot
+// be made ends the generation, naming the program.
+std::string Generation::withoutDebugInformation(const std::string& name,
+                                                const std::string& source) const {
+    const std::string cannot = "Cannot package the program " + name + ": ";
+    if (!copies) {
+        copies.reset(new _jyx_telva_utl::ScratchDirectory("v2_createvp-programs"));
+        if (copies->path.empty())
+            Exception::throwException((cannot +
+                                       "no folder for its copy without debug information (" +
+                                       copies->error + ")")
+                                          .c_str());
+    }
+    const std::string copy = copies->path + "/" + name;
+    _jyx_telva_utl::ShellCommand strip;
+    // (The paths after "--": a program's name is never an option.)
+    strip << "objcopy"
+          << "--strip-debug"
+          << "--" << source.c_str() << copy.c_str();
+    if (strip.system() != 0) {
+        const std::string why =
+            "objcopy --strip-debug cannot copy " + source + " without its debug information";
+        Exception::throwException((cannot + why).c_str());
+    }
+    return copy;
+}
 
 void Generation::packageEnvironment() const {
     const std::string buildInfo = getenvText("THIS_PRODUCT_BUILD_INFO");
@@ -318,7 +359,8 @@ void Generation::installationFiles() const {
     // first. Each is the program its launcher's variable names (v2_createvp
     // sets them to its own build's); an unset one ends the generation, as a
     // missing item does, and so does one that names no regular, executable
-    // ELF program (a folder, an empty file, a script). The programs link
+    // ELF program (a folder, an empty file, a script). Each goes without
+    // its debug information (withoutDebugInformation). The programs link
     // only the distribution's shared libraries (Tcl/Tk, BLT, the C++ run
     // time), which a package leaves to the machine, as it does for its own
     // Tcl/Tk run time.
@@ -344,7 +386,8 @@ void Generation::installationFiles() const {
             Exception::throwException(("Cannot package the program " + std::string(program.name) +
                                        ": " + program.variable + " names " + source + ": " + why)
                                           .c_str());
-        call({"files", sep(join({vr, architecture, "libexec", program.name})), source});
+        call({"files", sep(join({vr, architecture, "libexec", program.name})),
+              withoutDebugInformation(program.name, source)});
     }
 
     // The launch scripts, kept as the links they are.
@@ -465,6 +508,46 @@ void Generation::described() const {
     }
 }
 
+// The names of the open projects, as descriptions name them, in a Tcl
+// list ("{} " for none); the main interpreter is bound.
+std::string openProjectNames() {
+    struct Names : _jyx_telva_utl::OutIterator<_jyx_telva_document::Document*> {
+        TclObject list;
+        void push(_jyx_telva_document::Document* document) override {
+            if (project::Project* project = project::Project::getProject(document))
+                list << str(project->getProjectNameInEnvironment()).c_str();
+        }
+    } names;
+    names.list.makeEmptyList();
+    Workspace* workspace = project::Project::getWorkspace();
+    if (ProjectMapModel* map = workspace != nullptr ? workspace->getProjectMapModel() : nullptr)
+        map->getAllProjectDocuments(names);
+    return names.list.getString();
+}
+
+// Why the project `model`'s top `top` gives a package no simulation: it
+// names no design of the project (a design is named as the project's
+// Designs list writes it, "{$PRJDIR/designs/top.cpp}"), or its design names
+// no program; "" when it gives one. The main interpreter is bound.
+std::string whyNoSimulation(project::Project* model, const String& top, bool forWindows) {
+    const std::string name = str(top);
+    const std::string projectName = str(model->getProjectNameInEnvironment());
+    auto* design = project::Top::getProjectTop(model->getDesignDocumentByDesignName(top));
+    if (design == nullptr) {
+        const TclObject designs = project::Interfaces::getListFromModel(
+            model->getDocument(), project::Interfaces::Designs);
+        if (designs.isNull() || designs.getElementCount() == 0)
+            return "the top \"" + name + "\" names no design of the project " + projectName +
+                   ", which has none";
+        return "the top \"" + name + "\" names no design of the project " + projectName +
+               ", whose designs are " + designs.getString() + ": the top is one of them as written";
+    }
+    const String executable = forWindows ? design->getVPExecutable() : design->getExecutable();
+    if (executable.isEmpty())
+        return "the design " + name + " of the project " + projectName + " names no program";
+    return "";
+}
+
 }  // namespace
 
 void CreateVP::doGenerate() {
@@ -480,6 +563,7 @@ void CreateVP::doGenerate() {
     // A result that cannot be written, in a folder that is not there
     // included, is refused before the build: no folder is made for it.
     _jyx_telva_utl::minitar::tcl::MinitarCommands::checkOutput(result, true);
+    withoutSimulation = String();
     // 1. The project's build.
     if (useTop && !projectName.isEmpty()) {
         {
@@ -501,7 +585,20 @@ void CreateVP::doGenerate() {
         // The project's build has bounds of its own: it does not count
         // against the description's time.
         _jyx_telva_sandbox::PausedDescriptionClock paused;
-        if (build.system() != 0) Exception::throwException("Build failed");
+        if (build.system() != 0) {
+            // A project that is not open has no make file to build with:
+            // the failure says which projects are, and how one is opened.
+            impl::MainInterpreter main;
+            if (project::Project::getProjectByName(projectName) == nullptr) {
+                const std::string open = openProjectNames();
+                Exception::throwException(
+                    ("Build failed: no open project is named \"" + str(projectName) + "\" (" +
+                     (open.empty() ? std::string("none is open") : "the open ones: " + open) +
+                     "); v2_createvp opens the project files given with --project PROJECT.v2p")
+                        .c_str());
+            }
+            Exception::throwException("Build failed");
+        }
     }
     if (getenvText("TELVA_ROOT").empty()) {
         Exception::throwException(
@@ -527,7 +624,16 @@ void CreateVP::doGenerate() {
     }
     generation.modelBuilderFiles();                      // 6
     generateExecutableCommands(String(packer.c_str()));  // 7
-    generation.described();                              // 8 to 14
+    // A top that gives no simulation: the package goes on without one, and
+    // the state says why (withoutSimulation).
+    if (useTop && !projectName.isEmpty() && !topName.isEmpty()) {
+        impl::MainInterpreter main;
+        if (project::Project* model = project::Project::getProjectByName(projectName)) {
+            const std::string why = whyNoSimulation(model, topName, forWindows);
+            if (!why.empty()) withoutSimulation = String(why.c_str());
+        }
+    }
+    generation.described();  // 8 to 14
 
     // 15. The executable, into the folder checked above. Writing and linking
     // it takes a time that grows with what it carries (the programs of the

@@ -8,6 +8,7 @@
 #include "utl/Env.h"
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"
+#include "utl/ProductVersion.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
@@ -130,7 +131,7 @@ void Loader::preLoad() {
 void Loader::initialize_version_info() {
     TclObject::setenv("THIS_PRODUCT_BUILD_INFO",
                       "Built January 15, 2013. Telva analysis and debugging front end, "
-                      "version 3.5.0.");
+                      "version " V2_PRODUCT_VERSION ".");
     TclObject::setenv("THIS_PRODUCT_COPYRIGHT",
                       "Copyright (c) 2005-2013 Telva. All rights reserved.");
 }

@@ -32,6 +32,11 @@ class GenerationTest : public PackageTest {
             "    set name ::fake_packer[incr ::packers]\n"
             "    proc $name {args} {\n"
             "        lappend ::calls $args\n"
+            "        if {[info exists ::keep] && [lindex $args 0] eq {files}\n"
+            "                && [string match */libexec/* [lindex $args 1]]} {\n"
+            "            file copy -force -- [lindex $args 2] \\\n"
+            "                [file join $::keep [file tail [lindex $args 1]]]\n"
+            "        }\n"
             "        if {[lindex $args 0] eq {default_behavior} && $::refuseBehavior} {error "
             "refused}\n"
             "    }\n"
@@ -221,11 +226,14 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
           "bin/jyx_online_help.exe", "lib/libjyx_online_help64bit.so",
           "lib/analysis_db_accessor.64.so", "bin/invoke.exe"})
         expected.push_back(call({"files", VR + "/linux64/" + item, R + "/linux64/" + item}));
-    // The programs the launcher items start, as their variables name them.
+    // The programs the launcher items start, as their variables name them:
+    // copies without their debug information (the name stands for the copy
+    // here; GenerationTest.TheProgramsGoWithoutTheirDebugInformation reads
+    // them).
     for (const char* program :
          {"v2_converter", "telva_analysis", "telva_summary_report", "telva_dump_events"})
-        expected.push_back(call({"files", VR + "/linux64/libexec/" + program,
-                                 dir.path(std::string("programs/") + program)}));
+        expected.push_back(
+            call({"files", VR + "/linux64/libexec/" + program, std::string("copy of ") + program}));
     for (const char* item :
          {"linux64/scripts/telva_run", "linux64/scripts/telva_analysis",
           "linux64/scripts/telva_summary_report", "linux64/scripts/telva_dump_events",
@@ -268,7 +276,20 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
              call({"generate", result}),
          })
         expected.push_back(c);
-    const std::vector<std::string> made = calls();
+    std::vector<std::string> made = calls();
+    // A program's copy, a file of its name in a folder of the generation's
+    // own, never the program the variable names.
+    for (std::string& c : made) {
+        TclObject words(c.c_str());
+        const std::string location = words.getElement(1).getString("");
+        if (words.getElementCount() != 3 || location.find("/libexec/") == std::string::npos)
+            continue;
+        const std::string source = words.getElement(2).getString("");
+        const std::string name = location.substr(location.rfind('/') + 1);
+        EXPECT_EQ(source.substr(source.rfind('/') + 1), name) << c;
+        EXPECT_NE(source, dir.path("programs/" + name)) << c;
+        c = call({"files", location, "copy of " + name});
+    }
     ASSERT_EQ(made.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(made[i], expected[i]) << i;
     EXPECT_TRUE(exists(dir.path("out/sub")));
@@ -369,8 +390,10 @@ TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
 
 TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     testsupport::ScopedEnv failing("FAKE_BUILD", "2");
+    // The project is not open: the failure says how one is opened.
     EXPECT_EQ(description("project P\ntop T\ngenerate " + shellWord(dir.path("vp.exe"))),
-              "Build failed");
+              "Build failed: no open project is named \"P\" (none is open); v2_createvp opens "
+              "the project files given with --project PROJECT.v2p");
     EXPECT_EQ(readText(dir.path("build.log")), "--\nP\n");
     EXPECT_EQ(std::string(TclObject::evalString("info exists ::packers").getString()), "0");
     EXPECT_EQ(str(CreateVP::singleton()->resultPath), dir.path("vp.exe"));  // kept
@@ -447,6 +470,60 @@ TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     CreateVP::singleton()->clear();
     EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
               "TELVA_ROOT is empty: the installation to package from cannot be found");
+}
+
+// The programs a package carries go as copies without their debug
+// information, made in a folder of the generation's own under TMPDIR that
+// goes with it; the build's programs are only read. A program objcopy
+// cannot copy ends the generation, naming it.
+TEST_F(GenerationTest, TheProgramsGoWithoutTheirDebugInformation) {
+    const std::string tmp = dir.path("tmp"), kept = dir.path("kept");
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+    testsupport::ScopedEnv temporary("TMPDIR", tmp.c_str());
+    const std::string program = dir.path("programs/telva_analysis");
+    writeText(dir.path("analysis.c"),
+              "struct Window { int rows[64]; const char* title; };\n"
+              "int main(int argc, char** argv) { struct Window w = {{0}, argv[0]};\n"
+              "  return w.rows[argc] + (w.title == 0); }\n");
+    ASSERT_EQ(
+        runShell("gcc -g -O0 -o " + shellWord(program) + " " + shellWord(dir.path("analysis.c")))
+            .status,
+        0);
+    struct stat before;
+    ASSERT_EQ(::stat(program.c_str(), &before), 0);
+    const long long debug = debugInformationBytes(program);
+    ASSERT_GT(debug, 0);
+    run(("set ::keep " + shellWord(kept)).c_str());
+    EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))), "");
+    run("unset ::keep");
+    struct stat copy, after;
+    ASSERT_EQ(::stat((kept + "/telva_analysis").c_str(), &copy), 0);
+    EXPECT_EQ(debugInformationBytes(kept + "/telva_analysis"), 0);
+    EXPECT_LE(copy.st_size, before.st_size - debug);
+    EXPECT_EQ(copy.st_mode & 0777, before.st_mode & 0777);
+    Outcome ran = runShell(shellWord(kept + "/telva_analysis"));
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    // The build's program as it was, and nothing left in TMPDIR.
+    ASSERT_EQ(::stat(program.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(debugInformationBytes(program), debug);
+    EXPECT_EQ(listTree(tmp, false), std::vector<std::string>{});
+
+    // An ELF header and nothing more: objcopy cannot copy it.
+    const std::string cut = dir.path("programs/cut");
+    writeText(cut, readText(program).substr(0, 64));
+    ::chmod(cut.c_str(), 0755);
+    testsupport::ScopedEnv named("TELVA_SUMMARY_REPORT_PROGRAM", cut.c_str());
+    CreateVP::singleton()->clear();
+    run("set ::calls {}");
+    EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "Cannot package the program telva_summary_report: objcopy --strip-debug cannot "
+              "copy " +
+                  cut + " without its debug information");
+    for (const std::string& made : calls()) EXPECT_NE(made.rfind("generate", 0), 0u) << made;
+    EXPECT_EQ(listTree(tmp, false), std::vector<std::string>{});
 }
 
 // A package goes into a folder that is there: a missing one is refused

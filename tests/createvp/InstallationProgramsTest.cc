@@ -85,8 +85,8 @@ TEST_F(InstallationProgramsTest, TheBuildAndLinkProgramsRefuseWhatTheyCannotDo) 
         {"TELVA_WORKSPACE_WORKING_DIRECTORY=" + shellWord(dir.path("work")) +
              " telva_build_tree_vp 'no such'",
          1,
-         "telva_build_tree_vp: unknown project \"no such\": the workspace " + dir.path("work") +
-             " has no make file of it\n"},
+         "telva_build_tree_vp: unknown project \"no such\": no open project has that name (the "
+         "workspace has no make file no_such.gmake)\n"},
         {"env -u TELVA_WORKSPACE_WORKING_DIRECTORY telva_build_tree_vp p", 1,
          "telva_build_tree_vp: no workspace to find the project \"p\" in "
          "(TELVA_WORKSPACE_WORKING_DIRECTORY is not "

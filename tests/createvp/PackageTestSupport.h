@@ -98,6 +98,25 @@ inline Outcome runShell(const std::string& line) {
     return outcome;
 }
 
+// The bytes of the debug information of the ELF file `path`: the sizes of
+// its .debug_* sections as readelf lists them; -1 when readelf cannot read
+// the file.
+inline long long debugInformationBytes(const std::string& path) {
+    Outcome sections = runShell("readelf -S -W " + shellWord(path));
+    if (sections.status != 0) return -1;
+    long long bytes = 0;
+    for (const std::string& line : linesOf(sections.output)) {
+        // "  [27] .debug_info PROGBITS 0000000000000000 1a2b3c 123456 00 0 0 1"
+        const size_t bracket = line.find("] .debug_");
+        if (bracket == std::string::npos) continue;
+        std::istringstream words(line.substr(bracket + 2));
+        std::string name, type, address, offset, size;
+        words >> name >> type >> address >> offset >> size;
+        bytes += std::stoll(size, nullptr, 16);
+    }
+    return bytes;
+}
+
 // The package source of `object` (with or without roots) as text.
 inline std::string sourceOf(Minitar& object, bool withRoots = true,
                             const char* symbol = Minitar::kGlobalSymbol) {

@@ -103,6 +103,37 @@ expect("a page older than the sources fails the check" NOT stale_result EQUAL 0)
 run_page(missing -DCHECK=${WORK}/none.md)
 expect("a missing page fails the check" NOT missing_result EQUAL 0)
 
+# A relative root is read from the current directory: the page it writes
+# is the one the absolute root gives. A root whose library folders hold no
+# header writes no page of empty tables: refused, nothing written.
+run_page(write -DOUT=${page})
+execute_process(COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DROOT=project
+                        -DOUT=${WORK}/relative.md -P ${PAGE}
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE result OUTPUT_VARIABLE text
+                ERROR_VARIABLE text)
+expect("a relative root writes the page (${text})" result EQUAL 0)
+file(READ ${page} absolute_page)
+set(relative_page "")
+if(EXISTS ${WORK}/relative.md)
+  file(READ ${WORK}/relative.md relative_page)
+endif()
+set(same FALSE)
+if(relative_page STREQUAL absolute_page)
+  set(same TRUE)
+endif()
+expect("a relative root's page is the absolute root's" same)
+file(REMOVE_RECURSE ${WORK}/bare)
+file(WRITE ${WORK}/bare/docs/layout.md.in "# Layout\n\n@LIBRARIES@\n")
+file(MAKE_DIRECTORY ${WORK}/bare/src/utl)
+execute_process(COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DROOT=${WORK}/bare
+                        -DOUT=${WORK}/bare.md -P ${PAGE}
+                RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE text)
+string(REGEX REPLACE "[ \t\n]+" " " flat "${text}")
+string(FIND "${flat}" "the layout page reads nothing" at)
+expect("a root without headers is refused as reading nothing (${text})"
+       NOT result EQUAL 0 AND NOT at EQUAL -1)
+expect("no page is written from it" NOT EXISTS ${WORK}/bare.md)
+
 file(WRITE ${root}/docs/layout.md.in "# Layout without its marker\n")
 run_page(unmarked -DOUT=${WORK}/unmarked.md)
 expect("a template without @LIBRARIES@ is refused" NOT unmarked_result EQUAL 0)

@@ -27,12 +27,22 @@
 # -help is run (the launchers on BUILD_DIR's programs) and must end with
 # status 0. Placeholders (FILE, /tmp/..., .../) are left alone.
 # Each failing check is one line "FAILED: PAGE:LINE: ..."; the status is the
-# number of them (0: all passed).
+# number of them (0: all passed). A check that reads nothing fails: a
+# SOURCE_DIR without README.md and docs/*.md, a BUILD_DIR that is no
+# folder, or pages that hold no command (status 1, one line saying so).
 set -u
 source=$1
 build=$2
 failures=0
 checked=0
+if [ ! -f "$source/README.md" ] || ! compgen -G "$source/docs/*.md" >/dev/null; then
+    echo "FAILED: nothing to read: $source has no README.md and docs/*.md"
+    exit 1
+fi
+if [ ! -d "$build" ]; then
+    echo "FAILED: nothing to check the pages against: the build $build is no folder"
+    exit 1
+fi
 
 fail() {
     echo "FAILED: $1"
@@ -178,5 +188,8 @@ for page in "$source/README.md" "$source"/docs/*.md; do
     done < <(commands "$page")
 done
 
+if [ "$checked" -eq 0 ]; then
+    fail "the pages of $source hold no command to check"
+fi
 echo "$checked checked, $failures failed"
 exit "$failures"

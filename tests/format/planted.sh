@@ -189,6 +189,25 @@ cp -r "$sound" "$work"/broken
 cp "$work"/broken.clang-format "$work"/broken/.clang-format
 refused "a broken style (check)" "$script" check "$work"/broken
 refused "a broken style (fix)" "$script" fix "$work"/broken
+# A tree with nothing to read is refused, not passed having checked no
+# file: a TOP with only its style, one whose files all lie in a build tree.
+mkdir -p "$work"/empty "$work"/built/src/out
+cp "$style" "$work"/empty/.clang-format
+cp "$style" "$work"/built/.clang-format
+touch "$work"/built/src/out/CMakeCache.txt "$work"/built/src/out/Generated.cc
+refused "a tree without a file to check" "$script" check "$work"/empty
+refused "a tree whose files lie in a build tree" "$script" check "$work"/built
+# A relative TOP is the folder of that name in the current directory: the
+# planted line is found there.
+cp -r "$sound" "$work"/relative
+plant "$work"/relative src/utl/U.cc end
+out=$(cd "$work" && "$script" check relative 2>&1)
+status=$?
+[ $status -eq 1 ] || fail "a relative TOP: the check answered $status, not 1: $out"
+case $out in
+  *"  src/utl/U.cc"*) ;;
+  *) fail "a relative TOP: the check does not name src/utl/U.cc: $out" ;;
+esac
 
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"

@@ -121,7 +121,53 @@ foreach(case IN LISTS cases)
     endif()
   endif()
 endforeach()
+
+# The root as given: a relative one is read from the current directory (the
+# sound tree passes having read its 21 files; the tree of the second case
+# fails naming its planted include); a root that holds nothing to read
+# fails, never passes having judged no file. Each row: a name, the current
+# directory, ROOT, and what the check must say (its status line when it
+# passes, else its fault).
+file(REMOVE_RECURSE ${WORK}/empty ${WORK}/bare)
+file(MAKE_DIRECTORY ${WORK}/empty ${WORK}/bare/src ${WORK}/bare/tools)
+file(WRITE ${WORK}/bare/src/README "no header, no source\n")
+set(roots
+  "relative, the sound tree|${WORK}/case-1|.|PASS layers: 21 files of src/"
+  "relative, a planted include|${WORK}|case-2|tools/t/T.cc includes \"support/S.h\", from tests/"
+  "an empty folder|${WORK}|${WORK}/empty|the layers check reads nothing: ${WORK}/empty has no folder src/"
+  "no such folder|${WORK}|${WORK}/missing|the layers check reads nothing: ${WORK}/missing has no folder src/"
+  "folders without a source|${WORK}|${WORK}/bare|the layers check reads nothing: no header or source"
+)
+foreach(row IN LISTS roots)
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 0 name)
+  list(GET parts 1 directory)
+  list(GET parts 2 root)
+  list(GET parts 3 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTABLE=${WORK}/case-1/table.cmake -DROOT=${root}
+                          -P ${CHECK}
+                  WORKING_DIRECTORY ${directory}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
+  set(passes FALSE)
+  if(expected MATCHES "^PASS (.*)$")
+    set(passes TRUE)
+    set(expected "${CMAKE_MATCH_1}")
+  endif()
+  string(FIND "${flat}" "${expected}" at)
+  if(passes AND NOT result EQUAL 0)
+    message(SEND_ERROR "${name}: the check fails with ROOT ${root} in ${directory}:\n${out}")
+    set(failed 1)
+  elseif(NOT passes AND result EQUAL 0)
+    message(SEND_ERROR "${name}: the check passes with ROOT ${root} in ${directory}:\n${out}")
+    set(failed 1)
+  elseif(at EQUAL -1)
+    message(SEND_ERROR "${name}: the check does not say \"${expected}\":\n${out}")
+    set(failed 1)
+  endif()
+endforeach()
+
 if(failed)
   message(FATAL_ERROR "the layers check does not hold on its planted trees")
 endif()
-message(STATUS "layers: ${number} planted trees judged as expected")
+message(STATUS "layers: ${number} planted trees and the roots as given judged as expected")

@@ -114,7 +114,59 @@ if(result EQUAL 0)
   set(failed 1)
 endif()
 
+
+# The root as given: a relative one is read from the current directory (the
+# sound tree passes having read its rooms, the narrowed tree's knot is
+# found and written into a relative knots file); a root, or FOLDERS, that
+# holds nothing to read fails, never passes having judged no room. Each
+# row: a name, the current directory, the words given, and what the check
+# must say (its status line when it passes, else its fault).
+file(REMOVE_RECURSE ${WORK}/empty ${WORK}/bare ${WORK}/narrowed/written.txt)
+file(MAKE_DIRECTORY ${WORK}/empty ${WORK}/bare/src/x)
+file(WRITE ${WORK}/bare/src/x/README "no header, no source\n")
+set(roots
+  "relative, the sound tree|${WORK}/case-1|-DROOT=.|PASS rooms: 12 rooms in 5 folders"
+  "relative, a knot written|${WORK}|-DROOT=narrowed,-DWRITE_KNOTS=narrowed/written.txt|a knot of 2 rooms in src/c: A B"
+  "an empty folder|${WORK}|-DROOT=${WORK}/empty|the rooms check reads nothing: ${WORK}/empty holds no header or source under src/ or tools/"
+  "no such folder|${WORK}|-DROOT=${WORK}/missing|the rooms check reads nothing: ROOT ${WORK}/missing is no folder"
+  "no root|${WORK}||the rooms check needs -DROOT=<project>"
+  "folders without a source|${WORK}|-DROOT=${WORK}/bare,-DFOLDERS=src/x|the rooms check reads nothing: no header or source in src/x"
+)
+foreach(row IN LISTS roots)
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 0 name)
+  list(GET parts 1 directory)
+  list(GET parts 2 words)
+  list(GET parts 3 expected)
+  string(REPLACE "," ";" words "${words}")
+  execute_process(COMMAND ${CMAKE_COMMAND} ${words} -P ${CHECK}
+                  WORKING_DIRECTORY ${directory}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
+  set(passes FALSE)
+  if(expected MATCHES "^PASS (.*)$")
+    set(passes TRUE)
+    set(expected "${CMAKE_MATCH_1}")
+  endif()
+  string(FIND "${flat}" "${expected}" at)
+  if(passes AND NOT result EQUAL 0)
+    message(SEND_ERROR "${name}: the check fails with ${words} in ${directory}:\n${out}")
+    set(failed 1)
+  elseif(NOT passes AND result EQUAL 0)
+    message(SEND_ERROR "${name}: the check passes with ${words} in ${directory}:\n${out}")
+    set(failed 1)
+  elseif(at EQUAL -1)
+    message(SEND_ERROR "${name}: the check does not say \"${expected}\":\n${out}")
+    set(failed 1)
+  endif()
+endforeach()
+file(READ ${WORK}/narrowed/written.txt written)
+if(NOT written STREQUAL "src/c: A B\n")
+  message(SEND_ERROR "the knots written from a relative root are \"${written}\", not src/c: A B")
+  set(failed 1)
+endif()
+
 if(failed)
   message(FATAL_ERROR "the rooms check does not hold on its planted trees")
 endif()
-message(STATUS "rooms: ${number} planted trees and the narrowed judgement as expected")
+message(STATUS "rooms: ${number} planted trees, the narrowed judgement and the roots as given as expected")

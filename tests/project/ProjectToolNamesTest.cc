@@ -232,10 +232,14 @@ TEST_F(ProjectToolNamesTest, TemporaryDirectories) {
     ASSERT_EQ(make.system(), 0);
     NamesToolRun shown = tool({"show", folder + "/tiny.v2p"}, root(), tmp);
     EXPECT_EQ(shown.status, 0) << shown.out;
-    EXPECT_NE(shown.out.find("\nmake file " + tmp + "/v2_project-"), std::string::npos)
+    // show names the make file alone (the workspace goes with the tool);
+    // the build's make runs it from the workspace under TMPDIR.
+    EXPECT_NE(shown.out.find("\nmake file tiny.gmake (written in the tool's own workspace"),
+              std::string::npos)
         << shown.out;
     NamesToolRun built = tool({"build", folder + "/tiny.v2p"}, root(), tmp);
     EXPECT_EQ(built.status, 0) << built.out;
+    EXPECT_NE(built.out.find(tmp + "/v2_project-"), std::string::npos) << built.out;
     EXPECT_TRUE(exists(folder + "/build/main"));
     _jyx_telva_utl::ShellCommand list;
     list << "ls"

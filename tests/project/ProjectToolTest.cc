@@ -1,12 +1,14 @@
 // v2_project on a copy of the sample project: what show and makefile print,
 // and the exit statuses of a wrong command line and of a project that
-// cannot be opened; its workspace removed when a signal ends it. (The build
-// itself is SampleProjectTest's.)
+// cannot be opened; its messages on a small project of its own; its
+// workspace removed when a signal ends it. (The build itself is
+// SampleProjectTest's.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "project/ProjectTestSupport.h"
 #include "support/ProcessTestSupport.h"
+#include "support/Programs.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
 
@@ -121,9 +124,83 @@ TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
           << "exec \"$0\" build \"$1\" > \"$2\" 2>&1" << V2_PROJECT_TOOL
           << (project + "/router.v2p").c_str() << log.c_str();
     EXPECT_EQ(build.system(), 1 << 8) << readText(log);
-    EXPECT_NE(readText(log).find("v2_project: the build failed: "), std::string::npos)
+    EXPECT_NE(readText(log).find("v2_project: the build of the project router failed (make's "
+                                 "error is above)\n"),
+              std::string::npos)
         << readText(log);
     EXPECT_FALSE(exists(project + "/build/one_initiator"));
+}
+
+// What the tool says names what to change, and never a folder of its own
+// workspace, which is gone by the time it is read: show names the make file
+// and how to print it; a failed build names the project and, where a source
+// includes a header of the run-time library (recording/TlmTracer.h) while
+// the include paths do not name the run-time's header folder, what to add
+// to which project file (the compiler only says the header is not found).
+TEST(ProjectToolTest, MessagesSayWhatToChangeAndNameNoFolderThatIsGone) {
+    testsupport::TempDir dir;
+    const std::string tmp = dir.path("tmp");
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+    const std::string project = dir.path("p1");
+    ASSERT_EQ(::mkdir(project.c_str(), 0755), 0);
+    const std::string file = project + "/p1.v2p";
+    auto write = [&](const std::string& includePaths, const std::string& source) {
+        writeText(file,
+                  "# telva project file\nProjectName p1\n"
+                  "Files {Sources {{$PRJDIR/top.cpp}}}\n"
+                  "IncludePaths {" +
+                      includePaths + "}\nProjectWorkingDirectory {$PRJDIR/build}\n");
+        writeText(project + "/top.cpp", source);
+    };
+    const std::string tracer =
+        "#include <systemc>\n#include \"recording/TlmTracer.h\"\n"
+        "int sc_main(int, char*[]) { return 0; }\n";
+    const std::string broken = "#include <systemc>\nint sc_main(int, char*[]) { return x; }\n";
+    const std::string failed =
+        "v2_project: the build of the project p1 failed (make's error is above)";
+    struct Case {
+        const char* what;
+        std::string includePaths;
+        std::string source;
+        std::string command;
+        int status;
+        std::string line;  // the tool's own last line (standard error, else output)
+    };
+    const Case cases[] = {
+        {"show", "", tracer, "show", 0,
+         "make file p1.gmake (written in the tool's own workspace, gone when it ends: v2_project "
+         "makefile prints it)"},
+        {"a run-time header without its folder", "", tracer, "build", 1,
+         failed + ": " + project +
+             "/top.cpp includes \"recording/TlmTracer.h\", a header of the run-time library, and "
+             "the project's include paths do not name the run-time's header folder: add "
+             "{$V2_RUNTIME_INCLUDE} to IncludePaths in " +
+             file},
+        {"the folder named, another error", "{$V2_RUNTIME_INCLUDE}", broken, "build", 1, failed},
+        {"no run-time header, another error", "", broken, "build", 1, failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.includePaths, c.source);
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            "TMPDIR=" + testsupport::quote(tmp) + " " + testsupport::quote(V2_PROJECT_TOOL) + " " +
+            c.command + " " + testsupport::quote(file));
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::string& said = c.status == 0 ? run.out : run.err;
+        const std::vector<std::string> lines = testsupport::lines(said);
+        if (c.status == 0) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << said;
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.line);
+        }
+        // The tool's own lines name no folder of its workspace.
+        for (const std::string& line : lines) {
+            if (line.rfind("v2_project:", 0) == 0 || line.rfind("make file", 0) == 0) {
+                EXPECT_EQ(line.find(tmp), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 // A build that ends with a design's program missing is a failure, however

@@ -9,6 +9,7 @@
 
 #include "object/Finalizer.h"
 #include "tcl/StandaloneInterpreter.h"
+#include "utl/ProductVersion.h"
 #include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
@@ -26,6 +27,20 @@ void flushOutput() {
 
 }  // namespace
 
+LoneOption loneOption(int argc, char** argv) {
+    if (argc != 2 || argv[1] == nullptr) return LoneOption::None;
+    const std::string option = argv[1];
+    if (option == "-h" || option == "--help") return LoneOption::Help;
+    if (option == "--version") return LoneOption::Version;
+    return LoneOption::None;
+}
+
+int printVersion(const char* tool) {
+    std::printf("%s (telva) %s\n", tool, V2_PRODUCT_VERSION);
+    flushOutput();
+    return kExitSuccess;
+}
+
 int reportFailure(const char* tool, const std::string& message) {
     flushOutput();
     std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
@@ -36,6 +51,16 @@ int runTool(const char* tool, int argc, char** argv, int (*body)(int, char**), N
     // A write past the file-size limit fails with EFBIG and is reported like
     // any other write failure, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    static char help[] = "--help";
+    switch (loneOption(argc, argv)) {
+        case LoneOption::Version:
+            return printVersion(tool);
+        case LoneOption::Help:
+            argv[1] = help;
+            break;
+        case LoneOption::None:
+            break;
+    }
     int status;
     try {
         std::unique_ptr<_jyx_telva_tcl::utl::StandaloneInterpreter> tcl;

@@ -11,6 +11,13 @@
 // standard error; 2 a wrong command line. A tool reports the failures it
 // expects itself; whatever escapes it (an Exception, std::bad_alloc, any
 // std::exception) is reported by runTool as that one line, with status 1.
+//
+// Every tool takes these as its one argument, before its own command line
+// is read: "-h" and "--help" print its usage text on standard output,
+// "--version" the line "TOOL (telva) VERSION" (status 0). runTool answers
+// "--version" itself and hands "-h" to the tool as "--help", which each
+// tool answers with its own usage text; a tool with a main of its own asks
+// loneOption.
 #ifndef COMMON_TOOLMAIN_H
 #define COMMON_TOOLMAIN_H
 
@@ -30,13 +37,25 @@ enum class Needs {
           // as the current one: descriptors, file names and filters are Tcl
 };
 
+// What the one argument of a command line asks of every tool: its usage
+// text ("-h", "--help"), its version line ("--version"), or nothing of
+// these (any other command line, a second argument included).
+enum class LoneOption { None, Help, Version };
+LoneOption loneOption(int argc, char** argv);
+
+// Prints the version line of `tool` ("v2_project (telva) 3.5.0") on
+// standard output; returns kExitSuccess.
+int printVersion(const char* tool);
+
 // Writes "TOOL: MESSAGE" and a newline to standard error (after flushing
 // standard output and SystemIO::out, so that the line follows what was
 // printed) and returns kExitFailure.
 int reportFailure(const char* tool, const std::string& message);
 
-// Runs `body(argc, argv)` as the main of the tool `tool`: sets up what
-// `needs` says (a Tcl library that cannot be set up is a failure), ignores
+// Runs `body(argc, argv)` as the main of the tool `tool`: answers
+// "--version" alone and passes "-h" alone on as "--help" (see the file
+// comment), sets up what `needs` says (a Tcl library that cannot be set up
+// is a failure), ignores
 // SIGXFSZ (a write past the file-size limit is a failing write), runs the
 // finalization pass after the body so its objects are destroyed, reports
 // whatever escapes the body as the file comment says, flushes standard

@@ -25,7 +25,11 @@
 // Exit status: 0 when a package was written; 1 when the description fails
 // (one line "v2_createvp: ..." on standard error: the first failure, a
 // usage text of the language, "Build failed", "Compilation failed", ...) or
-// generates nothing; 2 for a wrong command line.
+// generates nothing; 2 for a wrong command line; 3 when a package was
+// written that runs no simulation although the description packages a
+// project's top (its top names no design of the project: one line
+// "v2_createvp: warning: ..." on standard error says so, after the DONE
+// line).
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -67,6 +71,8 @@ using _jyx_telva_v2::project::Project;
 namespace tools = _jyx_telva_v2::tools;
 
 const char kTool[] = "v2_createvp";
+// A package written without the simulation its description's top names.
+const int kExitWithoutSimulation = 3;
 
 const char kUsage[] =
     "Usage: v2_createvp [--project PROJECT.v2p]... DESCRIPTION\n"
@@ -85,7 +91,8 @@ const char kUsage[] =
     "unless set).\n"
     "Exit status 0 when a package was written; 1 when the description fails\n"
     "or generates nothing (one line on standard error); 2 for a wrong command\n"
-    "line.\n";
+    "line; 3 when a package was written that runs no simulation, its top\n"
+    "naming no design of the project (a warning on standard error).\n";
 
 int usageError(const std::string& what) {
     SystemIO::err() << kTool << ": " << what.c_str() << "\n" << kUsage;
@@ -226,6 +233,12 @@ int run(int argc, char** argv) {
     if (CreateVP::singleton()->resultPath.isEmpty())
         return tools::reportFailure(kTool,
                                     "nothing generated: the description has no generate line");
+    const String without = CreateVP::singleton()->withoutSimulation;
+    if (!without.isEmpty()) {
+        tools::reportFailure(
+            kTool, std::string("warning: the package runs no simulation: ") + without.c_str());
+        return kExitWithoutSimulation;
+    }
     return tools::kExitSuccess;
 }
 

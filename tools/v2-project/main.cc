@@ -218,7 +218,12 @@ void show(Document* document, Project* project) {
     out << "file " << text(project->getProjectFilePath()) << "\n";
     out << "directory " << text(project->getProjectFileDirectory()) << "\n";
     out << "working directory " << text(project->getWorkingDirectory()) << "\n";
-    out << "make file " << text(project->getMakefilePath()) << "\n";
+    // The make file lies in the tool's own workspace, which goes with the
+    // tool: its name, and how to see it.
+    const std::string makefile = text(project->getMakefilePath());
+    out << "make file " << makefile.substr(makefile.rfind('/') + 1)
+        << " (written in the tool's own workspace, gone when it ends: v2_project makefile "
+           "prints it)\n";
     out << "types database " << text(project->getTypesDBPath()) << "\n";
     TclObject variables = project->getExpandedPathVariables();
     for (int i = 0; i + 1 < variables.getElementCount(); i += 2)
@@ -291,6 +296,77 @@ std::string designWithoutProgram(Document* document, Project* project) {
                    (executable.empty() ? std::string() : " (no file " + executable + ")");
     }
     return std::string();
+}
+
+// Whether `file`, a source of the project, includes a header of the
+// run-time library (a file of the folder `runtime`, V2_RUNTIME_INCLUDE):
+// the first such header's name, "" for none. A file that is not a regular
+// one of at most 4 MiB is not read.
+std::string runtimeHeaderIncluded(const std::string& file, const std::string& runtime) {
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > (4 << 20))
+        return "";
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t hash = line.find_first_not_of(" \t");
+        if (hash == std::string::npos || line[hash] != '#' ||
+            line.find("include", hash) == std::string::npos)
+            continue;
+        const size_t open = line.find_first_of("\"<", hash);
+        if (open == std::string::npos) continue;
+        const size_t close = line.find(line[open] == '"' ? '"' : '>', open + 1);
+        if (close == std::string::npos) continue;
+        const std::string header = line.substr(open + 1, close - open - 1);
+        struct stat found;
+        if (!header.empty() && ::stat((runtime + "/" + header).c_str(), &found) == 0 &&
+            S_ISREG(found.st_mode))
+            return header;
+    }
+    return "";
+}
+
+// The line of a failed build: the project, make's error above (never the
+// make file of the tool's own workspace, which is gone when the line is
+// read), and what to change when a source of the project includes a header
+// of the run-time library while its include paths do not name the
+// run-time's header folder ("recording/TlmTracer.h: No such file or
+// directory" above).
+std::string buildFailure(Document* document, Project* project) {
+    std::string line = "the build of the project " +
+                       text(Interfaces::getStringFromModel(document, Interfaces::ProjectName)) +
+                       " failed (make's error is above)";
+    const char* runtime = std::getenv("V2_RUNTIME_INCLUDE");
+    if (runtime == nullptr || *runtime == '\0') return line;
+    TclObject includes = Interfaces::getListFromModel(document, Interfaces::IncludePaths);
+    for (int i = 0; !includes.isNull() && i < includes.getElementCount(); ++i) {
+        const std::string written = includes.getElement(i).getString();
+        if (written.find("V2_RUNTIME_INCLUDE") != std::string::npos ||
+            text(project->expandString(String(written.c_str()))) == runtime)
+            return line;
+    }
+    // The project's files and designs, as they expand.
+    std::vector<std::string> files;
+    TclObject folders = Interfaces::getListFromModel(document, Interfaces::Files);
+    for (int i = 1; !folders.isNull() && i < folders.getElementCount(); i += 2) {
+        TclObject listed = folders.getElement(i);
+        for (int j = 0; j < listed.getElementCount(); ++j)
+            files.push_back(text(project->expandString(String(listed.getElement(j).getString()))));
+    }
+    TclObject designs = Interfaces::getListFromModel(document, Interfaces::Designs);
+    for (int i = 0; !designs.isNull() && i < designs.getElementCount(); ++i)
+        files.push_back(text(project->expandString(String(designs.getElement(i).getString()))));
+    for (const std::string& file : files) {
+        const std::string header = runtimeHeaderIncluded(file, runtime);
+        if (header.empty()) continue;
+        return line + ": " + file + " includes \"" + header +
+               "\", a header of the run-time library, and the project's include paths do not "
+               "name the run-time's header folder: add {$V2_RUNTIME_INCLUDE} to IncludePaths "
+               "in " +
+               text(project->getProjectFilePath());
+    }
+    return line;
 }
 
 // The path made absolute against the current directory (a relative path
@@ -529,8 +605,7 @@ int run(int argc, char** argv) {
     String line = project->getBuildCommandLine(target, nullptr);
     std::cout.flush();
     int status = std::system(line.c_str());
-    if (status != 0)
-        return tools::reportFailure(kTool, "the build failed: " + std::string(line.c_str()));
+    if (status != 0) return tools::reportFailure(kTool, buildFailure(document, project));
     // A build that says it succeeded has linked every design's program.
     if (std::strcmp(target, "all") == 0) {
         std::string missing = designWithoutProgram(document, project);

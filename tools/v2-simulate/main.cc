@@ -4,7 +4,7 @@
 //   v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]
 //   v2_simulate browse EXECUTABLE COMMANDS [START-OPTION...]
 //   v2_simulate browse SIMDIR
-//   v2_simulate --help
+//   v2_simulate -h | --help | --version
 //
 // run starts the program the way the viewer starts (the loader chain of
 // telva_analysis below Tk: Tcl, [incr Tcl] and TclX, the script library's
@@ -267,9 +267,14 @@ class BrowseLevel : public _jyx_telva_tcl::ui::loader::Loader {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << kUsage;
-        return tools::kExitSuccess;
+    switch (tools::loneOption(argc, argv)) {
+        case tools::LoneOption::Help:
+            std::cout << kUsage;
+            return tools::kExitSuccess;
+        case tools::LoneOption::Version:
+            return tools::printVersion(kTool);
+        case tools::LoneOption::None:
+            break;
     }
     if (argc < 2) return usageError("a command is needed");
     const std::string verb = argv[1];

@@ -1,6 +1,7 @@
 // The tools' shared main: what escapes a tool becomes one line and status 1,
 // the tool's own status passes through, output printed before a failure is
-// kept, and the stand-alone interpreter is current only while the tool runs.
+// kept, and the stand-alone interpreter is current only while the tool runs;
+// every tool of the build takes -h, --help and --version alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +11,10 @@
 
 #include "common/ToolMain.h"
 #include "support/ProcessTestSupport.h"
+#include "support/Programs.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
+#include "utl/ProductVersion.h"
 #include "utl/SystemIO.h"
 
 namespace {
@@ -101,6 +104,57 @@ TEST(ToolMain, TheInterpreterIsCurrentWhileTheToolRuns) {
     // Without the need, no interpreter.
     r = runAsTool([](int, char**) { return TclObject::getInterpreter() == nullptr ? 0 : 5; });
     EXPECT_EQ(0, r.exitCode()) << r.describe();
+}
+
+// Each program the build makes of tools/, run with one of the options every
+// tool takes: -h and --help print the same usage text, which names the
+// tool, on standard output and nothing else (status 0); --version prints
+// the version line. Wrong options stay wrong.
+TEST(ToolMain, EveryToolTakesHelpAndVersionAlone) {
+    // clang-format off
+    const struct {
+        const char* name;  // as the usage text and the version line name it
+        const char* program;
+    } programs[] = {
+        {"v2_analog_db",         V2_ANALOG_DB_TOOL},
+        {"v2_binary_script",     V2_BINARY_SCRIPT_TOOL},
+        {"v2_converter",         V2_CONVERTER_TOOL},
+        {"v2_createvp",          V2_CREATEVP_TOOL},
+        {"v2_design",            V2_DESIGN_TOOL},
+        {"v2_library",           V2_LIBRARY_TOOL},
+        {"v2_project",           V2_PROJECT_TOOL},
+        {"v2_recorder",          V2_RECORDER_TOOL},
+        {"v2_sample_data",       V2_SAMPLE_DATA_TOOL},
+        {"v2_simulate",          V2_SIMULATE_TOOL},
+        {"v2_trace_probe",       V2_TRACE_PROBE_TOOL},
+        {"v2_types_db",          V2_TYPES_DB_TOOL},
+        {"v2_watch_probe",       V2_WATCH_PROBE_TOOL},
+        {"v2_wave_db",           V2_WAVE_DB_TOOL},
+        {"telva_dump_events",    V2_DUMP_EVENTS_TOOL},
+        {"telva_summary_report", V2_SUMMARY_REPORT_TOOL},
+    };
+    // clang-format on
+    for (const auto& tool : programs) {
+        SCOPED_TRACE(tool.name);
+        const std::string program = testsupport::quote(tool.program);
+        const testsupport::ProgramRun help = testsupport::runProgram(program + " --help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.err, "");
+        EXPECT_NE(help.out.find(tool.name), std::string::npos) << help.out;
+        const testsupport::ProgramRun h = testsupport::runProgram(program + " -h");
+        EXPECT_EQ(h.status, 0) << h.err;
+        EXPECT_EQ(h.out, help.out);
+        EXPECT_EQ(h.err, "");
+        const testsupport::ProgramRun version = testsupport::runProgram(program + " --version");
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out, std::string(tool.name) + " (telva) " V2_PRODUCT_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+        // Among other words they are no lone options: a wrong command line.
+        const testsupport::ProgramRun mixed =
+            testsupport::runProgram(program + " --version --frob 2>/dev/null");
+        EXPECT_NE(mixed.status, 0) << mixed.out;
+        EXPECT_EQ(mixed.out.find("(telva)"), std::string::npos) << mixed.out;
+    }
 }
 
 }  // namespace

@@ -96,6 +96,36 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
         0);
     const std::string package = dir.path("out/router_vp.exe");
     ASSERT_EQ(::mkdir(dir.path("out").c_str(), 0755), 0);
+
+    // A top that names no design of the project (the design's name, a
+    // path relative to the project): the project is built and a package
+    // written, but without a simulation, which the tool says on standard
+    // error with the designs a top is written as, and its status 3. (The
+    // programs a package carries are the small stand-ins here.)
+    for (const char* top : {"one_initiator", "designs/one_initiator.cpp"}) {
+        SCOPED_TRACE(top);
+        const std::string without = dir.path("out/without.exe");
+        writeText(dir.path("without.vp"), std::string("project router\ntop ") + top +
+                                              "\ngenerate " + shellWord(without) + "\n");
+        testsupport::ProgramRun made = testsupport::runProgram(
+            environment + "V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) + " V2_TYPES_DB=true " +
+            shellWord(V2_CREATEVP_TOOL) + " --project " + shellWord(project + "/router.v2p") + " " +
+            shellWord(dir.path("without.vp")));
+        EXPECT_EQ(made.status, 3) << made.out << made.err;
+        EXPECT_NE(made.out.find("DONE: generated virtual prototype file " + without + "\n"),
+                  std::string::npos)
+            << made.out;
+        EXPECT_EQ(made.err, std::string("v2_createvp: warning: the package runs no simulation: "
+                                        "the top \"") +
+                                top +
+                                "\" names no design of the project router, whose designs are "
+                                "{$PRJDIR/designs/one_initiator.cpp} "
+                                "{$PRJDIR/designs/two_initiators.cpp}: the top is one of them "
+                                "as written\n");
+        EXPECT_TRUE(exists(without));
+        ::unlink(without.c_str());
+    }
+
     writeText(dir.path("router.vp"),
               "project router\n"
               "top {$PRJDIR/designs/one_initiator.cpp}\n"
@@ -151,6 +181,33 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
           "/.v2.vp.telvaroot/generic/tcl/Basics/init.tcl"})
         EXPECT_TRUE(exists(root + installed)) << installed;
     EXPECT_FALSE(exists(root + "/libc.so.6"));  // the machine's own
+
+    // The programs a package carries go without their debug information
+    // (most of a program of the build, which a package's user never
+    // reads); the build's own programs keep theirs.
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* built;
+    } carried[] = {
+        {"telva_summary_report", V2_SUMMARY_REPORT_TOOL},
+        {"telva_dump_events",    V2_DUMP_EVENTS_TOOL},
+        {"v2_converter",         V2_CONVERTER},
+        {"telva_analysis",       V2_ANALYSIS_PROGRAM},
+    };
+    // clang-format on
+    for (const auto& program : carried) {
+        SCOPED_TRACE(program.name);
+        const std::string installed = root + "/.v2.vp.telvaroot/linux64/libexec/" + program.name;
+        struct stat built, copy;
+        ASSERT_EQ(::stat(program.built, &built), 0);
+        ASSERT_EQ(::stat(installed.c_str(), &copy), 0);
+        const long long debug = debugInformationBytes(program.built);
+        ASSERT_GT(debug, 0) << "the build's program keeps its debug information";
+        EXPECT_EQ(debugInformationBytes(installed), 0);
+        EXPECT_LE(copy.st_size, built.st_size - debug);
+        EXPECT_EQ(copy.st_mode & 0777, built.st_mode & 0777);
+    }
 
     // The program items are copies of the launchers (nothing points out of
     // the package); the programs they start are the package's own, in
@@ -327,7 +384,13 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"build", "project nowhere\ntop t\n", small, "v2_createvp: Build failed\n"},
+        // A project that is not open: how one is opened, no folder of the
+        // tool's own workspace (gone when the line is read).
+        {"build", "project nowhere\ntop t\n", small,
+         "telva_build_tree_vp: unknown project \"nowhere\": no open project has that name (the "
+         "workspace has no make file nowhere.gmake)\n"
+         "v2_createvp: Build failed: no open project is named \"nowhere\" (none is open); "
+         "v2_createvp opens the project files given with --project PROJECT.v2p\n"},
         {"lister", "executable " + shellWord(dir.path("needs")) + "\n", small,
          "v2_createvp: Cannot list required libraries of " + dir.path("needs") + "\n"},
         {"missing item", "executable /bin/true\n",
@@ -411,9 +474,11 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
                                   "shorten the project name\n");
     expectNothingLeft(package);
 
-    // A disk that fills: the linker cannot write the runner.
+    // A disk that fills: the linker cannot write the runner (40 KiB, 80
+    // blocks of sh's 512 bytes: room for the programs' copies, each a copy
+    // of the system's true, and not for the runner).
     writeText(dir.path("d.vp"), "executable /bin/true\ngenerate " + shellWord(package) + "\n");
-    Outcome full = runShell("ulimit -f 64; " + environment + small + " " +
+    Outcome full = runShell("ulimit -f 80; " + environment + small + " " +
                             shellWord(V2_CREATEVP_TOOL) + " " + shellWord(dir.path("d.vp")));
     EXPECT_EQ(full.status, 1) << full.output;
     EXPECT_NE(full.output.find("v2_createvp: Compilation failed\n"), std::string::npos)

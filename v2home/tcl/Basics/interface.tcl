@@ -1,10 +1,11 @@
 # The script library's interface: every procedure, class, variable and
-# command of the library that the program (src/) names, and the package that
-# defines it. This table is the one list of them:
+# command of the library that the program (src/) or a tool (tools/) names,
+# and the package that defines it. This table is the one list of them:
 #   - tcl/Basics/init.tcl indexes the viewer's rows from it (Tcl's
 #     auto_index), so that the first call of a name loads its package;
-#   - the `v2home.interface` test scans src/ for the names it uses and
-#     fails when one is missing here, or missing from the package named here.
+#   - the `v2home.interface` test scans src/ and tools/ for the names they
+#     use and fails when one is missing here, or missing from the package
+#     named here.
 #
 # One row per name:
 #
@@ -65,6 +66,8 @@ called ::Net::TcpIp::ConnectionBuilder                         Net:TcpIp
 called ::v2::wave_db::converter::add_tracks                    v2:wave_db:converter converter
 called ::v2::wave_db::converter::update                        v2:wave_db:converter converter
 called ::v2::wave_db::converter::cancel                        v2:wave_db:converter converter
+# The converter program's own start (tools/v2-converter/main.cc).
+called ::v2::wave_db::converter::main                          v2:wave_db:converter converter
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
 # ---- Utilities for scripts -----------------------------------------------------------
@@ -224,6 +227,24 @@ called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    
 # front end attaches to this debugger side.
 called add_small_help_request                                  gdb:simulator    debugger planned
 
+# ---- The debugger's interpreter: what v2_simulate asks of a run ------------------
+# (tools/v2-simulate/Shared.cc, Start.cc, Verbs.cc): whether the program is
+# there and where it stopped, the breakpoints gdb holds and the lines it
+# refused, the design namespace's state and report, the recording's
+# position, and the words of the lines that set the program going.
+
+called ::gdb::control::available                               gdb:control      debugger
+called ::gdb::control::now                                     gdb:control      debugger
+called ::gdb::control::reported_stop                           gdb:control      debugger
+called ::gdb::control::going_on                                gdb:control      debugger
+called ::gdb::control::recording_position                      gdb:control      debugger
+called ::gdb::session::stop_signal                             gdb:session      debugger
+called ::gdb::session::refusals                                gdb:session      debugger
+called ::gdb::breakpoints::records                             gdb:breakpoints  debugger
+called ::gdb::intro::status                                    gdb:intro        debugger
+called ::gdb::intro::report                                    gdb:intro        debugger
+called ::gdb::commands::resuming                               gdb:commands     debugger
+
 # ---- External HDL simulator front ends (src/companions/external/) -----------------
 # The script library's side of an external restart or quit (with the
 # debugger runner's package), and the debugger side's: the HDL simulator
@@ -261,14 +282,14 @@ called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:trace s
 
 # ---- The simulated program's interpreter: run control and timed actions -----------
 # Sent in the debuggee's conversations (src/simulation/RunControlCommands.h,
-# SimulatedTime.h); they come with the run-time library's control.
+# SessionTime.h); they come with the run-time library's control.
 
 called ::pelmar_sc::add_breakpoint_on_time                     pelmar_sc:control simulated
 called ::pelmar_sc::remove_breakpoint_on_time                  pelmar_sc:control simulated
 called ::pelmar_sc::update_simulation                          pelmar_sc:control simulated
 called ::pelmar_sc::add_timed_tcl_action                       pelmar_sc:control simulated
 called ::pelmar_sc::remove_timed_tcl_action                    pelmar_sc:control simulated
-# The session's special breakpoints (src/simulation/SessionBreakpoints.cc):
+# The session's special breakpoints (src/simulation/BreakpointModel.cc):
 # the differences of each kind's list.
 called ::pelmar_sc::update_breakpoints_on_time                 pelmar_sc:control simulated
 called ::pelmar_sc::update_breakpoints_on_process              pelmar_sc:control simulated

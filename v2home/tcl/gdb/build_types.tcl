@@ -14,11 +14,22 @@
 #   ::gdb::build_types::find EXECUTABLE
 #       the path of the build's database of EXECUTABLE; "" when none
 #   ::gdb::build_types::take EXECUTABLE TYPES
-#       copies that database's content (a symbolic link is followed, never
-#       copied as a link) to TYPES, through a file of its own (TYPES.tmp.PID)
-#       renamed onto TYPES: 1 when it did; 0 when there is none or the copy
-#       failed (then nothing of this call is left). Whether the copy can be
-#       read is for its reader to find: gdb:intro imports anew when not.
+#       puts that database at TYPES, through a file of its own
+#       (TYPES.tmp.PID) renamed onto TYPES: a second name of the build's
+#       file (a hard link), so that the runs of one build share one copy of
+#       it; a copy of its content where no such name can be made (another
+#       file system, or a database that is a symbolic link, whose target is
+#       copied, never the link). 1 when it did; 0 when there is none or
+#       neither could be made (then nothing of this call is left). Whether
+#       it can be read is for its reader to find: gdb:intro imports anew
+#       when not.
+#
+# The shared file is only ever read through TYPES: every writer of a
+# types database (the build's import, gdb:intro's import, these takes)
+# writes a file of its own and renames it onto its name, which gives that
+# name a new file and leaves the other names' as they were. A build that
+# imports again therefore leaves the runs' databases as they were, and a
+# run that imports again leaves the build's.
 #
 # A record is a path, not a file of any size: one larger than MaxRecordBytes
 # names nothing (it is never read whole).
@@ -51,7 +62,10 @@ proc ::gdb::build_types::take {executable types} {
     }
     set temporary $types.tmp.[pid]
     if {[catch {
-        CopyContent $database $temporary
+        if {[file type $database] ne "file" || [catch {file link -hard $temporary $database}]} {
+            catch {file delete -- $temporary}
+            CopyContent $database $temporary
+        }
         file rename -force -- $temporary $types
     }]} {
         catch {file delete -- $temporary}

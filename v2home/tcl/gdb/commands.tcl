@@ -23,8 +23,10 @@
 #       it, however (handle, with, source, python), is refused: the
 #       handling is set back (so it is, with a line on standard error,
 #       before each resumption: a breakpoint's commands or a hook may have
-#       changed it at the stop). A gdb error is the error. Once the program
-#       has ended, a line that reads its values (print, p, inspect, output,
+#       changed it at the stop). A gdb error is the error. gdb's own
+#       watchpoints (watch, rwatch, awatch) of a program under qemu-i386
+#       are refused, saying what to use instead (CheckWatchpoint). Once the
+#       program has ended, a line that reads its values (print, p, inspect, output,
 #       call, x, printf) is refused: "The program has ended: it has no
 #       values to read."
 #   pelmar_gdb_stop
@@ -93,6 +95,7 @@ proc ::gdb_immediate {line} {
             ::gdb::commands::CheckSet $rest
         }
     }
+    ::gdb::commands::CheckWatchpoint $word
     if {$rest eq "" && $word in {step s next n until u finish fin} &&
         [::gdb::control::enter_process $word]} {
         # From a stop before a process's activation: into that process's
@@ -174,6 +177,30 @@ proc ::gdb::commands::CheckSet {arguments} {
             Simulation > Restart with Arguments... in the run's window, or with\
             \"telva restart ARGUMENT...\" here (they are kept for the next start)."
     }
+}
+
+# gdb's watchpoints (watch, rwatch, awatch, by any prefix gdb takes) of a
+# program under qemu-i386: gdb makes a hardware watchpoint, which qemu's
+# gdbstub does not insert ("Could not insert hardware watchpoint" at the
+# next resumption, which then does not happen), and a software one (after
+# "set can-use-hw-watchpoints 0") single-steps the whole simulation, some
+# thousands of instructions a second. Refused, saying what watches and
+# breaks on an object instead, unless the user asked for software
+# watchpoints. A native program's hardware watchpoints work.
+proc ::gdb::commands::CheckWatchpoint {word} {
+    if {![regexp {^(wa(t(ch?)?)?|rw(a(t(ch?)?)?)?|aw(a(t(ch?)?)?)?)$} $word]
+        || [gdb_program kind] ne "qemu"} {
+        return
+    }
+    if {[regexp {is 0\.\s*$} [gdb_execute "show can-use-hw-watchpoints"]]} {
+        return
+    }
+    return -code error "gdb's watchpoints cannot be used under qemu-i386: its gdbstub inserts\
+        no hardware watchpoint, and a software one single-steps the whole simulation. Watch\
+        the object instead (Watch in its row's menu, the Watches tab; \"watch PATH RADIX\"\
+        in v2_simulate), or stop where it changes (Break on It in its row's menu;\
+        \"break PATH\" in v2_simulate). \"set can-use-hw-watchpoints 0\" first makes\
+        gdb's software watchpoints, some thousands of instructions a second."
 }
 
 # Starts the loaded program again with `arguments` (the environment of its

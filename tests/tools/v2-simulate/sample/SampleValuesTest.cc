@@ -3,10 +3,15 @@
 // against gdb's own answers at the same stop: the waits of its three
 // processes (a thread in a timed wait, a method on its static sensitivity,
 // the checker spawned at time 0 waiting for an event) as the process
-// watches read them and the browser's rows show them; then two acquires
-// into one wave in batch mode.
+// watches read them and the browser's rows show them; a run's simulation
+// directory sharing the build's types database, and gdb's own watch
+// refused as plain gdb cannot insert it; then two acquires into one wave
+// in batch mode.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +104,79 @@ TEST_F(SampleValuesTest, ProcessWaitsAsGdbSeesThem) {
     EXPECT_EQ(checkEvent, written);
     EXPECT_EQ(checkText, "10000{4 0 0 " + std::to_string(written) + "}");
     EXPECT_EQ(at55.labels["cpu.run.check"], "check waits for written");
+}
+
+// One run of the sample in a simulation directory of the test's, its
+// socket traced: the run's types database is the build's own file under a
+// second name (no copy of its tens of MB), beside a few MB of the run's
+// own. gdb's own watch of the running program is then refused, saying
+// what to use instead: plain gdb under qemu-i386 on the same program makes
+// a hardware watchpoint that qemu's gdbstub cannot insert, and the program
+// does not go on.
+TEST_F(SampleValuesTest, ARunSharesTheBuildsTypesAndGdbsWatchSaysWhatToUse) {
+    const std::string run = dir.path("run");
+    const std::string file = commands(
+        "set AccelerateAnalysis 1\ntrace cpu.socket\nrun-for 55 ns\n"
+        "eval {watch telva_v2_control_state.time}\nquit\n");
+    ProgramRun result = testsupport::runProgram(
+        "env -u DISPLAY TMPDIR=" + quote(tmp()) + " V2_SIMULATE_DIRECTORY=" + quote(run) +
+        " timeout 900 " + V2_SIMULATE + " run " + quote(kSample) + " " + quote(file));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("stop time time 55000 "), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(
+                  "v2_simulate: " + file +
+                  ":4: gdb's watchpoints cannot be used under qemu-i386: its gdbstub inserts no "
+                  "hardware watchpoint, and a software one single-steps the whole simulation. "
+                  "Watch the object instead (Watch in its row's menu, the Watches tab; \"watch "
+                  "PATH RADIX\" in v2_simulate), or stop where it changes (Break on It in its "
+                  "row's menu; \"break PATH\" in v2_simulate). \"set can-use-hw-watchpoints 0\" "
+                  "first makes gdb's software watchpoints, some thousands of instructions a "
+                  "second.\n"),
+              std::string::npos)
+        << result.err;
+
+    // The types database: the build's file (router.tdb), a second name of it.
+    struct stat built, types;
+    ASSERT_EQ(::stat(V2_SAMPLE_BUILD "/build/router.tdb", &built), 0);
+    ASSERT_EQ(::stat((run + "/one_initiator.db").c_str(), &types), 0);
+    EXPECT_EQ(types.st_dev, built.st_dev);
+    EXPECT_EQ(types.st_ino, built.st_ino);
+    EXPECT_GT(built.st_size, 16 << 20);
+    // The run's own files: the recording and its conversions, the design
+    // database, the stored variables; a few MB.
+    long long own = 0;
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(run.c_str());
+    ASSERT_NE(folder, nullptr);
+    while (struct dirent* entry = ::readdir(folder)) {
+        struct stat each;
+        const std::string name = entry->d_name;
+        if (::lstat((run + "/" + name).c_str(), &each) != 0 || !S_ISREG(each.st_mode)) continue;
+        names.push_back(name);
+        if (each.st_ino != built.st_ino) own += each.st_size;
+    }
+    ::closedir(folder);
+    EXPECT_NE(std::find(names.begin(), names.end(), "JYX_TELVA_SIM_history.data"), names.end());
+    EXPECT_LT(own, 4ll << 20);
+
+    // Plain gdb: the watchpoint is set, and cannot be inserted at the next
+    // resumption.
+    const std::string socket = dir.path("gdbstub");
+    const std::string script = dir.path("plain.gdb");
+    ASSERT_TRUE(testsupport::writeFile(
+        script, "set sysroot /\nset pagination off\nset confirm off\ntarget remote " + socket +
+                    "\nbreak sc_main\ncontinue\nwatch telva_v2_control_state.time\n"
+                    "continue\nkill\nquit\n"));
+    ProgramRun plain = testsupport::runProgram(
+        "SC_COPYRIGHT_MESSAGE=DISABLE timeout -k 10 300 qemu-i386 -L / -g " + quote(socket) + " " +
+        quote(kSample) + " & while [ ! -S " + quote(socket) +
+        " ]; do sleep 0.01; done; timeout -k 10 300 gdb -batch -nx -iex 'set debuginfod enabled "
+        "off' " +
+        quote(kSample) + " -x " + quote(script) + "; wait");
+    const std::string said = plain.out + plain.err;
+    EXPECT_NE(said.find("Hardware watchpoint 2: telva_v2_control_state.time"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Could not insert hardware watchpoint 2."), std::string::npos) << said;
 }
 
 // In batch mode no wave opens: each acquire adds to the wave's names file.
