@@ -443,6 +443,11 @@ proc ::gdb::control::WriteWatches {args} {
             incr i
         }
         gdb_execute "set var telva_v2_control_watch.count = $i"
+        # At a stop inside a delta cycle the program reads them at its next
+        # trigger or update (a run-time without the count reads them at its
+        # next slice).
+        catch {gdb_execute "set var telva_v2_control_watch.changes =\
+            telva_v2_control_watch.changes + 1"}
         set watchesWritten $watches
     }
     WriteProcessBreaks

@@ -99,6 +99,10 @@ enum class Match {
     // The same, and the console shows the stop at gdb's function and line
     // (the process's first run).
     ActivationShown,
+    // An event or channel breakpoint: gdb's time and delta cycle at its
+    // breakpoint on what the channel's update or the event's notification
+    // runs.
+    Event,
 };
 
 struct Row {
@@ -166,6 +170,10 @@ class RunRowsTest : public OwnProgramTest {
                 EXPECT_EQ(got.reason, "debugger") << got;
                 EXPECT_EQ(got.function, want.function) << got << " plain gdb: " << want;
                 EXPECT_EQ(got.line, want.line) << got << " plain gdb: " << want;
+                continue;
+            }
+            if (row.match == Match::Event) {
+                EXPECT_EQ(got.reason, "event") << got;
                 continue;
             }
             EXPECT_EQ(got.reason, "process") << got;
