@@ -26,7 +26,8 @@
 //   whichever comes first; a slice that ends at a breakpoint's time stops
 //   there (reason Time);
 //   one delta cycle (sc_start(SC_ZERO_TIME)) when a step to the next delta
-//   is asked, stopping after it (reason Delta);
+//   is asked, stopping after it (reason Delta); with nothing pending at
+//   the current time none runs, and the stop says so (reason NoDelta);
 //   up to the next pending activity (sc_time_to_pending_activity) when a
 //   step to the next time is asked, stopping there (reason Timestep).
 //
@@ -103,6 +104,11 @@ enum telva_v2_stop_reason {
     // at which its simulation ended, told once, for the debugger to show
     // after the end.
     TELVA_V2_STOP_EXIT = 10,
+    // A step to the next delta cycle found nothing pending at the current
+    // time: no delta cycle ran (the library's sc_start(SC_ZERO_TIME) would
+    // only have warned into the program's output), the time and delta
+    // count are those of the stop before.
+    TELVA_V2_STOP_NO_DELTA = 11,
 };
 
 // The longest process name the state block holds, its NUL included.

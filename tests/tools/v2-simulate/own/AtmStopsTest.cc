@@ -3,7 +3,8 @@
 // a Next over a call that waits ends on the caller's next line with the
 // thread's breakpoint armed, whatever the callee returns; a breakpoint set
 // at a stop inside a delta cycle stops at what is left of that delta
-// cycle.
+// cycle; a step to the next delta cycle with none pending says so and
+// runs nothing.
 #include <string>
 #include <vector>
 
@@ -76,6 +77,99 @@ TEST_F(AtmStopsTest, ABreakpointSetAtAStopStopsInWhatIsLeftOfThatDeltaCycle) {
         {"the event it notifies", "delete-breakpoints\nbreak top.sys.cpu.end_req\ncontinue\n",
          "delete\n", Match::Event, ""},
     });
+}
+
+// A step to the next delta cycle runs one while one is pending at the
+// current time; with none pending it runs nothing, the program's output
+// untouched (the library's sc_start of no time would warn into it), and
+// the console says so. The delta count the steps leave is the one plain
+// gdb reads at the program's next activation (the count moves with each
+// delta cycle, not with the time), after a run for a time and after a
+// process's stop inside a delta cycle; the program then ends as under
+// plain gdb.
+TEST_F(AtmStopsTest, AStepWithNoDeltaCyclePendingSaysSoAndRunsNothing) {
+    // clang-format off
+    const struct {
+        const char* what;
+        std::string tool;   // to the stop the steps start from
+        std::string plain;  // gdb's next activation after that stop's time
+        int steps;
+    } cases[] = {
+        {"after a run for a time",  "run-for 30 ns\n",
+         "break Sys::on_tick if " + std::string(kTime) + " > 30000\ncontinue\n",                  8},
+        {"from a process's stop",   "break-process top.sys.on_tick\ncontinue\n",
+         "delete\nbreak AtMem::peq_cb if " + std::string(kTime) + " > 31000\ncontinue\n",         3},
+    };
+    // clang-format on
+    std::string tool, plain = kStopMarks;
+    for (const auto& c : cases) {
+        tool += c.tool;
+        for (int i = 0; i < c.steps; ++i) tool += "step-delta\n";
+        tool += "delete-breakpoints\n";
+        plain += c.plain;
+    }
+    const ProgramRun run = simulate(tool + "continue\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const ProgramRun gdb = plainGdb(plain + "delete\ncontinue\n");
+    std::vector<Landing> next;
+    for (const std::string& text : linesWith(gdb.out, "@@stop ")) {
+        Landing landing;
+        std::sscanf(text.c_str(), "@@stop %llu %llu", &landing.time, &landing.delta);
+        next.push_back(landing);
+    }
+    ASSERT_EQ(next.size(), sizeof cases / sizeof cases[0]) << gdb.out << gdb.err;
+
+    // The tool's stops, each with the console's text before it.
+    std::vector<std::string> said(1);
+    for (const std::string& text : testsupport::lines(run.out)) {
+        if (text.compare(0, 5, "stop ") == 0)
+            said.push_back("");
+        else
+            said.back() += text + "\n";
+    }
+    const std::vector<Landing> stops = toolLandings(run.out);
+    ASSERT_EQ(said.size(), stops.size() + 1) << run.out;
+    size_t stop = 0;  // the elaboration stop
+    for (size_t i = 0; i < next.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        stop += size_t(runCommands(c.tool));
+        ASSERT_LT(stop + size_t(c.steps), stops.size()) << run.out;
+        const unsigned long long time = stops[stop].time;
+        const std::string none =
+            "\nNo delta cycle is pending at " + std::to_string(time / 1000) + " ns\n";
+        int ran = 0, idle = 0;
+        unsigned long long delta = stops[stop].delta;
+        for (int step = 1; step <= c.steps; ++step) {
+            const Landing& got = stops[stop + size_t(step)];
+            const std::string& console = said[stop + size_t(step)];
+            EXPECT_EQ(got.reason, "delta") << got;
+            EXPECT_EQ(got.time, time) << got;
+            if (console.find(none) == std::string::npos) {
+                // A delta cycle ran: none before it found none pending.
+                EXPECT_EQ(idle, 0) << got << "\n" << console;
+                EXPECT_NE(console.find("\nDelta cycle step, time "), std::string::npos) << console;
+                EXPECT_EQ(got.delta, delta + 1) << got;
+                ++ran;
+            } else {
+                EXPECT_EQ(got.delta, delta) << got;
+                ++idle;
+            }
+            delta = got.delta;
+        }
+        EXPECT_GT(ran, 0);
+        EXPECT_GT(idle, 0);
+        EXPECT_LT(time, next[i].time) << "plain gdb's next activation: " << next[i];
+        EXPECT_EQ(delta, next[i].delta) << "plain gdb's next activation: " << next[i];
+        stop += size_t(c.steps);
+    }
+    EXPECT_EQ(run.out.find("W571"), std::string::npos) << run.out;
+    for (const char* what :
+         {"transactions ", "probes ", "ticks ", "pulses ", "spawned ", "cycles ", "END time "}) {
+        const std::vector<std::string> expected = linesWith(gdb.out, what);
+        ASSERT_EQ(expected.size(), 1u) << what << gdb.out;
+        EXPECT_EQ(linesWith(run.out, what), expected) << run.out;
+    }
 }
 
 }  // namespace
