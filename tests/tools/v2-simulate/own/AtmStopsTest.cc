@@ -4,7 +4,8 @@
 // thread's breakpoint armed, whatever the callee returns; a breakpoint set
 // at a stop inside a delta cycle stops at what is left of that delta
 // cycle; a step to the next delta cycle with none pending says so and
-// runs nothing.
+// runs nothing; no start of the program shows gdb's report of qemu's
+// first instruction or of its trap.
 #include <string>
 #include <vector>
 
@@ -169,6 +170,54 @@ TEST_F(AtmStopsTest, AStepWithNoDeltaCyclePendingSaysSoAndRunsNothing) {
         const std::vector<std::string> expected = linesWith(gdb.out, what);
         ASSERT_EQ(expected.size(), 1u) << what << gdb.out;
         EXPECT_EQ(linesWith(run.out, what), expected) << run.out;
+    }
+}
+
+// No start of the program shows gdb's report of where qemu holds the new
+// program (its first instruction, "0x3ffe65c0 in ?? ()", after a reset
+// "Program received signal SIGTRAP" before it) nor the prompt of a gdb
+// that reads no commands: the first start, a reset and a restart each show
+// the program's stop at sc_main as plain gdb reports its breakpoint there.
+TEST_F(AtmStopsTest, NoStartShowsGdbsReportOfQemusFirstInstruction) {
+    const ProgramRun run = simulate("run-for 20 ns\nreset\nrun-for 10 ns\nrestart\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const ProgramRun gdb = plainGdb("break sc_main\ncontinue\n");
+    // gdb's report of the breakpoint, but for the address of the arguments.
+    const auto masked = [](const std::string& out) {
+        std::vector<std::string> found;
+        for (std::string text : linesWith(out, "Breakpoint 1, sc_main (")) {
+            const size_t argv = text.find("argv=0x");
+            if (argv != std::string::npos)
+                text.erase(argv + 5, text.find_first_of(",)", argv) - argv - 5);
+            found.push_back(text);
+        }
+        return found;
+    };
+    const std::vector<std::string> plain = masked(gdb.out);
+    ASSERT_EQ(plain.size(), 1u) << gdb.out;
+    // What each start showed: the output up to the line that follows its
+    // stop at sc_main (the elaboration stop's, the reset's, the restart's),
+    // from where the one before ended.
+    // clang-format off
+    const struct {
+        const char* what;
+        const char* until;
+    } starts[] = {
+        {"the first start", "\nstop elaborated "},
+        {"a reset",         "\nreset\n"},
+        {"a restart",       "\nrestart\n"},
+    };
+    // clang-format on
+    size_t from = 0;
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.what);
+        const size_t to = run.out.find(s.until, from);
+        ASSERT_NE(to, std::string::npos) << run.out;
+        const std::string shown = run.out.substr(from, to - from);
+        EXPECT_EQ(masked(shown), plain) << shown;
+        for (const char* never : {" in ?? ()", "received signal SIGTRAP", "(gdb)"})
+            EXPECT_EQ(shown.find(never), std::string::npos) << never << "\n" << shown;
+        from = to + 1;
     }
 }
 
