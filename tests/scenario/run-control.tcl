@@ -17,12 +17,21 @@
 #      place of a first run at gdb's function and line;
 #   3. the breakpoints deleted, Continue to the end: 50 000 threads and
 #      50 000 methods spawned and ended, the program's output as under
-#      plain gdb, in as much memory.
+#      plain gdb, in as much memory;
+#   4. the approximately-timed model (atm.cc, the second project) simulated
+#      in a second work window, against plain gdb's rows on its binary: no
+#      start (Simulate, Reset) shows gdb's report of qemu's first
+#      instruction or of its trap, nor gdb's prompt; Next over a FIFO's
+#      read returning its struct, and over a call of the thread's own, each
+#      waiting, with the thread's breakpoint armed; Step Delta Cycle with
+#      no delta cycle pending saying so, the program's output untouched;
+#      a channel breakpoint set at a stop inside a delta cycle stopping at
+#      that delta cycle's update.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
-# Environment: V2_OWN_PROJECT the project file, V2_PLAIN_GDB_DIR a folder
-# for plain gdb's files.
+# Environment: V2_OWN_PROJECT and V2_ATM_PROJECT the project files,
+# V2_PLAIN_GDB_DIR a folder for plain gdb's files.
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
@@ -32,10 +41,14 @@ set projectFile $::env(V2_OWN_PROJECT)
 set source [file join [file dirname $projectFile] spawner.cc]
 
 
-# The line of the program's source that holds "line-mark: MARK".
-proc lineOf {mark} {
+# The line of the program's source (`file`: the spawner's unless given)
+# that holds "line-mark: MARK".
+proc lineOf {mark {file ""}} {
+    if {$file eq ""} {
+        set file $::source
+    }
     set number 0
-    set in [open $::source]
+    set in [open $file]
     try {
         while {[gets $in text] >= 0} {
             incr number
@@ -46,7 +59,7 @@ proc lineOf {mark} {
     } finally {
         close $in
     }
-    error "no line-mark $mark in $::source"
+    error "no line-mark $mark in $file"
 }
 
 # Plain gdb on `program` under qemu-i386, running `script` (its rows, each
@@ -97,10 +110,14 @@ proc gdbRows {text} {
 
 # Break on It on the process row along `patterns` (openRow's).
 proc breakOn {patterns} {
+    breakOnRow [openRow $patterns] $patterns
+}
+# Break on It on the design tree's row `row` (`what` names it).
+proc breakOnRow {row what} {
     set before [llength [v $::sim BreakpointList]]
-    $::view row_action [openRow $patterns] break
+    $::view row_action $row break
     if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $before + 1" 30]} {
-        error "no breakpoint on $patterns: [$::view breakpoints]"
+        error "no breakpoint on $what: [$::view breakpoints]"
     }
 }
 proc deleteBreakpoints {} {
@@ -147,6 +164,27 @@ proc typeRunFor {magnitude unit} {
     $tools.runfor delete 0 end
     $tools.runfor insert 0 $magnitude
     $tools.unit set $unit
+}
+# What the run's console shows of a start or a stop that is never the
+# user's program's: gdb's report of where qemu holds a new program (its
+# first instruction), of the run-time's trap, gdb's prompt; an error naming
+# the first found in the console's text from `from` on.
+proc expectNoRawLines {what from} {
+    set text [string range [console] $from end]
+    foreach never {" in ?? ()" "received signal SIGTRAP" "(gdb)"} {
+        if {[string first $never $text] >= 0} {
+            error "$what: the console shows \"$never\": $text"
+        }
+    }
+}
+# The project document named `name`.
+proc projectNamed {name} {
+    foreach project [documentsOfType DocumentTypeProject] {
+        if {[v $project ProjectName] eq $name} {
+            return $project
+        }
+    }
+    error "no project $name"
 }
 
 proc scenario {} {
@@ -255,19 +293,134 @@ proc scenario {} {
             error "the program did not end: [string range [console] end-2000 end]"
         }
         foreach what {"spawned " "ran " "END time "} {
-            set window [lsearch -all -inline -glob [split [console] \n] "$what*"]
-            set plain [lsearch -all -inline -glob [split $::gdbOutput \n] "$what*"]
-            check "the program's \"$what\" line" $window $plain
+            set inWindow [lsearch -all -inline -glob [split [console] \n] "$what*"]
+            set underGdb [lsearch -all -inline -glob [split $::gdbOutput \n] "$what*"]
+            check "the program's \"$what\" line" $inWindow $underGdb
         }
         if {[string first E518 [console]] >= 0} {
             error "the console: [console]"
         }
-        regexp {peak memory (\d+) kB} [console] -> window
-        regexp {peak memory (\d+) kB} $::gdbOutput -> plain
-        puts "peak memory through the window $window kB, under plain gdb $plain kB"
-        if {$window >= $plain + 16 * 1024} {
-            error "peak memory $window kB, under plain gdb $plain kB"
+        # (The step runs at the global level, where ::window is the main
+        # window.)
+        regexp {peak memory (\d+) kB} [console] -> windowPeak
+        regexp {peak memory (\d+) kB} $::gdbOutput -> plainPeak
+        puts "peak memory through the window $windowPeak kB, under plain gdb $plainPeak kB"
+        if {$windowPeak >= $plainPeak + 16 * 1024} {
+            error "peak memory $windowPeak kB, under plain gdb $plainPeak kB"
         }
+    }
+
+    step "the approximately-timed model: its start shows no raw line of gdb's" {
+        set ::atmSource [file join [file dirname $::env(V2_ATM_PROJECT)] atm.cc]
+        setv [projectNamed atm] Designs [list {$PRJDIR/atm.cc}]
+        simulateDesign {atm: atm}
+        awaitElaboration
+        expectNoRawLines "the start" 0
+    }
+
+    step "plain gdb's rows on the approximately-timed model" {
+        set src $::atmSource
+        set time sc_core::sc_curr_simcontext->m_curr_time.m_value
+        set ::gdbOutput [plainGdb [v $::sim Executable] [join [list \
+            "echo @@row 0\\n" "break AtCpu::run" continue \
+            "echo @@row 1\\n" next \
+            "echo @@row 2\\n" next next next \
+            "echo @@row 3\\n" next next next \
+            "echo @@row 4\\n" delete "break Sys::on_tick if $time > 90000" continue \
+            "echo @@row 5\\n" delete "break $src:[lineOf "seq back" $src] if $time >= 100000" \
+            continue \
+            "echo @@row 6\\n" delete \
+            "break sc_core::sc_buffer<int, (sc_core::sc_writer_policy)0>::update" continue \
+            "echo @@row 7\\n" delete continue] \n]]
+        set ::gdb [gdbRows $::gdbOutput]
+        if {[llength $::gdb] != 8 || [lindex $::gdb 6] eq {}} {
+            error "plain gdb: $::gdbOutput"
+        }
+    }
+
+    step "Next over a FIFO's read, over a call of its own, each waiting, breakpoint armed" {
+        breakOn {top sys cpu Processes run*}
+        runAndWait ContinueCommand
+        expectRow 0 time
+        # Over the read from the thread's first run.
+        runAndWait NextCommand
+        expectRow 1
+        # Two lines, then over transact(p).
+        foreach i {1 2 3} {
+            runAndWait NextCommand
+        }
+        expectRow 2
+        # The loop's end, back to the read, then over it.
+        foreach i {1 2 3} {
+            runAndWait NextCommand
+        }
+        expectRow 3
+    }
+
+    step "Step Delta Cycle with no delta cycle pending says so and runs nothing" {
+        deleteBreakpoints
+        typeRunFor 30 ns
+        runAndWait RunForCommand
+        check "the run for 30 ns" [lindex [v $::sim CurrentTime] 0] 90000
+        set none "No delta cycle is pending at 90 ns"
+        # Each step runs one delta cycle while one is pending; the first
+        # that finds none leaves the program where it stands.
+        set steps 0
+        while 1 {
+            if {[incr steps] > 50} {
+                error "the delta cycles at 90 ns never ended: [v $::sim CurrentTime]"
+            }
+            set before [lrange [v $::sim CurrentTime] 0 1]
+            runAndWait StepToNextDeltaCycleCommand
+            set stood [lrange [v $::sim CurrentTime] 0 1]
+            if {$stood eq $before} {
+                break
+            }
+            check "step $steps: the delta cycle" $stood [list 90000 [expr {[lindex $before 1] + 1}]]
+        }
+        if {$steps == 1} {
+            error "no delta cycle was pending at the run's stop"
+        }
+        runAndWait StepToNextDeltaCycleCommand
+        check "a second step with none pending" [lrange [v $::sim CurrentTime] 0 1] $stood
+        # Each step that ran nothing said so (the console's text arrives
+        # after the stop).
+        if {![waitFor "\[llength \[regexp -all -inline [list $none] \[console\]\]\] == 2" 30]} {
+            error "the steps said \"$none\"\
+                [llength [regexp -all -inline $none [console]]] times, not twice"
+        }
+        # The delta count plain gdb reads at the program's next activation.
+        check "where the steps left the program" [lindex $stood 1] [lindex $::gdb 4 1]
+        if {[string first W571 [console]] >= 0} {
+            error "the program's output: [string range [console] end-2000 end]"
+        }
+    }
+
+    step "a channel breakpoint set at a stop inside a delta cycle stops at its update" {
+        breakOn {top seq Processes run*}
+        runAndWait ContinueCommand
+        runAndWait NextCommand
+        expectRow 5
+        deleteBreakpoints
+        breakOnRow [rowOfPath top.pulse] top.pulse
+        set from [string length [console]]
+        runAndWait ContinueCommand
+        expectRow 6 time
+        set said {Channel breakpoint top.pulse}
+        if {![waitFor "\[string first [list $said] \[console\] $from\] >= 0" 30]} {
+            error "the console: [string range [console] $from end]"
+        }
+    }
+
+    step "Reset shows no raw line of gdb's" {
+        deleteBreakpoints
+        set from [string length [console]]
+        $::view _menuEntry view:reset
+        if {![waitFor "\[string first {Elaboration done} \[console\] $from\] >= 0 &&
+                       \[isStopped\]" 300]} {
+            error "no elaboration stop after Reset: [string range [console] $from end]"
+        }
+        expectNoRawLines "the reset" $from
     }
 
     puts "failures $::failures"

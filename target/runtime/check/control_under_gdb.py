@@ -238,6 +238,22 @@ check("delta step reason", s["reason"], 3)
 check("delta step time", s["time"], ns(10))
 check("delta step delta", s["delta"], delta + 1)
 
+# Delta steps until none is pending at 10 ns: that step runs nothing and
+# says so (reason 11, the time and delta where they stood); SystemC's
+# sc_start of no time would have warned into the program's output (W571,
+# which the test refuses).
+for _ in range(50):
+    before = s
+    gdb.execute("set var telva_v2_control_request.step = 1")
+    resume()
+    s = state()
+    if s["reason"] != 3:
+        break
+    check("a pending delta cycle's step", s["delta"], before["delta"] + 1)
+check("delta step with none pending: reason", s["reason"], 11)
+check("delta step with none pending: time", s["time"], ns(10))
+check("delta step with none pending: delta", s["delta"], before["delta"])
+
 # The next time step: the clock's next edge, 0.5 ns later at most 1 ns.
 gdb.execute("set var telva_v2_control_request.step = 2")
 resume()

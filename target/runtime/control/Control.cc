@@ -173,6 +173,10 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         }
         if (telva_v2_control_request.step == 1) {
             telva_v2_control_request.step = 0;
+            if (!sc_core::sc_pending_activity_at_current_time()) {
+                stopForDebugger(TELVA_V2_STOP_NO_DELTA);
+                continue;
+            }
             runSlice(0, sc_core::SC_RUN_TO_TIME);
             takePause();
             stopForDebugger(TELVA_V2_STOP_DELTA);

@@ -26,7 +26,8 @@
 //   whichever comes first; a slice that ends at a breakpoint's time stops
 //   there (reason Time);
 //   one delta cycle (sc_start(SC_ZERO_TIME)) when a step to the next delta
-//   is asked, stopping after it (reason Delta);
+//   is asked, stopping after it (reason Delta); with nothing pending at
+//   the current time none runs, and the stop says so (reason NoDelta);
 //   up to the next pending activity (sc_time_to_pending_activity) when a
 //   step to the next time is asked, stopping there (reason Timestep).
 //
@@ -63,9 +64,11 @@
 // when its default event triggers; telva_v2_control_watched names the
 // event or channel it stopped for. Nothing is added to the design, so a
 // watch changes neither the program's processes nor its delta cycles.
-// Watches written while the program is stopped take effect at the next
-// slice or stop of the library; a removed watch stops nothing from then
-// on.
+// Watches written while the program is stopped take effect from where it
+// goes on: between slices, after a stop of the library, and, when the
+// debugger raises the block's count of changes, at the next trigger or
+// update (a watch written at a stop inside a delta cycle stops at that
+// delta cycle's update); a removed watch stops nothing from then on.
 //
 // The stop at the start: when the debugger sets the watch block's start
 // stop, the next slice is preceded by one stop (reason Start), so that a
@@ -101,6 +104,11 @@ enum telva_v2_stop_reason {
     // at which its simulation ended, told once, for the debugger to show
     // after the end.
     TELVA_V2_STOP_EXIT = 10,
+    // A step to the next delta cycle found nothing pending at the current
+    // time: no delta cycle ran (the library's sc_start(SC_ZERO_TIME) would
+    // only have warned into the program's output), the time and delta
+    // count are those of the stop before.
+    TELVA_V2_STOP_NO_DELTA = 11,
 };
 
 // The longest process name the state block holds, its NUL included.
@@ -202,12 +210,15 @@ enum telva_v2_watch_kind {
 //   0 start stop (1: stop once, reason Start, before the next slice; cleared
 //   when taken), 4 count of watches, 8 their kinds
 //   (TELVA_V2_MAX_WATCHES words), 264 their keys (TELVA_V2_MAX_WATCHES
-//   64-bit words)
+//   64-bit words), 776 changes (the debugger raises it after each write of
+//   the watches; the library reads them again at its next event trigger or
+//   signal update when it moved)
 struct telva_v2_control_watch {
     int32_t start_stop;
     uint32_t count;
     uint32_t kinds[TELVA_V2_MAX_WATCHES];
     uint64_t keys[TELVA_V2_MAX_WATCHES];
+    uint32_t changes;
 };
 
 // The number of process addresses, and of process names, the process block

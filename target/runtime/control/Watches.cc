@@ -5,6 +5,7 @@
 // with dlsym(RTLD_NEXT)), then stop when a watch asks for that event or
 // signal. Nothing is added to the design: no process, no event, no delta
 // cycle.
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,9 +18,14 @@
 
 extern "C" {
 
-struct telva_v2_control_watch telva_v2_control_watch = {0, 0, {}, {}};
+struct telva_v2_control_watch telva_v2_control_watch = {0, 0, {}, {}, 0};
 const void* telva_v2_control_updating = nullptr;
 struct telva_v2_control_watched telva_v2_control_watched = {0, nullptr};
+
+// The watch block's layout as Control.h writes it down.
+static_assert(offsetof(struct telva_v2_control_watch, keys) == 264 &&
+                  offsetof(struct telva_v2_control_watch, changes) == 776,
+              "the watch block's layout of a 32-bit program");
 
 uint32_t telva_v2_name_key(const char* name) {
     uint32_t hash = 2166136261u;
@@ -79,6 +85,16 @@ void stopWatched(uint32_t kind, const char* name) {
 // Whether anything was ever resolved: the library's triggers and updates
 // look no further while nothing was.
 bool watching = false;
+
+// The block's count of changes when updateEventWatches last read it.
+uint32_t changesSeen = 0;
+
+// The debugger wrote the block since it was last read (at a stop inside a
+// delta cycle, say): its watches are resolved now, so that what is left of
+// this delta cycle obeys them.
+void readWatchesWhenChanged() {
+    if (telva_v2_control_watch.changes != changesSeen) updateEventWatches();
+}
 
 uint32_t watchCount() {
     uint32_t count = telva_v2_control_watch.count;
@@ -219,6 +235,7 @@ struct SignalPeek : sc_core::sc_signal_channel {
 void eventTriggered(const sc_core::sc_event* event) {
     reportProgress();
     callObservers(eventObservers(), event);
+    readWatchesWhenChanged();
     if (!watching || !runningUnderDebugger()) return;
     auto found = watchedEvents().find(event);
     if (found == watchedEvents().end() ||
@@ -248,6 +265,7 @@ void eventTriggered(const sc_core::sc_event* event) {
 
 void signalUpdated(const sc_core::sc_signal_channel* signal) {
     callObservers(signalObservers(), signal);
+    readWatchesWhenChanged();
     if (!watching || !runningUnderDebugger()) return;
     auto found = watchedSignals().find(signal);
     if (found == watchedSignals().end() || !stillWatched(found->second, 0)) return;
@@ -272,6 +290,7 @@ void observeEventTriggers(const sc_core::sc_event* event,
 
 void updateEventWatches() {
     if (!runningUnderDebugger()) return;
+    changesSeen = telva_v2_control_watch.changes;
     // The block as last seen: each entry is resolved once, while it stays.
     static std::vector<std::pair<uint32_t, uint64_t>> resolved;
     std::vector<std::pair<uint32_t, uint64_t>> now;

@@ -206,8 +206,12 @@ namespace eval ::gdb::control {
     variable actions [dict create]
     # 0 LT, 1 AT.
     variable timingModel 0
-    # The reasons of the state block, by number.
-    variable reasons {none elaborated time delta timestep end software event start process exit}
+    # The reasons of the state block, by number ("nodelta": a step to the
+    # next delta cycle that found none pending, read as a delta step's stop
+    # that ran nothing).
+    variable reasons {
+        none elaborated time delta timestep end software event start process exit nodelta
+    }
     # The most time breakpoints the request block holds.
     variable capacity 256
     # The most event watches the watch block holds.
@@ -253,6 +257,9 @@ proc ::gdb::control::Reset {} {
     # NAME} (Control.h's telva_v2_control_watched: 1 an event, 3 a
     # channel); empty at another stop or when the program does not say.
     variable stopWatched {}
+    # 1 when the control's last stop was a delta step's that found no delta
+    # cycle pending (nothing ran).
+    variable stopRanNothing 0
     # The spawned table's count and {LAST_EVENT} the state block held at
     # the control's last stop; "" when its block had none (version 1).
     variable stopSpawned ""
@@ -443,6 +450,11 @@ proc ::gdb::control::WriteWatches {args} {
             incr i
         }
         gdb_execute "set var telva_v2_control_watch.count = $i"
+        # At a stop inside a delta cycle the program reads them at its next
+        # trigger or update (a run-time without the count reads them at its
+        # next slice).
+        catch {gdb_execute "set var telva_v2_control_watch.changes =\
+            telva_v2_control_watch.changes + 1"}
         set watchesWritten $watches
     }
     WriteProcessBreaks
@@ -1015,6 +1027,10 @@ proc ::gdb::control::ReadStop {} {
     set stopsSeen $stops
     set stopPosition $position
     set reason [lindex $reasons $reason]
+    variable stopRanNothing [expr {$reason eq "nodelta"}]
+    if {$stopRanNothing} {
+        set reason delta
+    }
     set stopSpawned ""
     set stopLastEvent ""
     set process ""
@@ -1259,7 +1275,8 @@ namespace eval ::gdb::control {
 # and the line), an event or channel stop with the breakpoint's kind and
 # object ("Channel breakpoint top.flag, time 14 ns, delta 23"), any other
 # with its label, time and delta cycle ("Time breakpoint, time 20 ns,
-# delta 3").
+# delta 3"); a step to the next delta cycle that found none pending says
+# so ("No delta cycle is pending at 65 ns").
 proc ::gdb::control::ConsoleStop {stop} {
     variable consoleLabels
     variable stopWatched
@@ -1281,6 +1298,11 @@ proc ::gdb::control::ConsoleStop {stop} {
             set label "[expr {$kind == 3 ? "Channel" : "Event"}] breakpoint $name"
         }
         set text "\n$label, time [TimeText $time], delta $delta"
+    }
+    variable stopRanNothing
+    if {$reason eq "delta" && $stopRanNothing} {
+        # The step ran nothing: the program stands where it stood.
+        set text "\nNo delta cycle is pending at [TimeText $time]"
     }
     catch {
         puts stdout $text

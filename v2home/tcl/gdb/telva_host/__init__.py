@@ -326,6 +326,10 @@ def start():
             never_read, _ = os.pipe()
             os.dup2(never_read, 0)
             os.close(never_read)
+            # Nothing is typed at that input: gdb's prompt, which it shows
+            # once as it begins to read it, would stand alone on the
+            # console ("(gdb) ").
+            gdb.execute("set prompt")
             # The driving program takes the user's Ctrl-C and stops the
             # program through the session (its Stop). gdb, and qemu and the
             # program it starts, leave the terminal's process group, so that

@@ -51,6 +51,9 @@ class HeldOutput:
         # command (print f(), the control's pause): their stop is no stop
         # of the program's own, and gdb reports none.
         self.calls = 0
+        # True while what gdb writes is dropped (dropping): the stops
+        # meanwhile release nothing.
+        self.dropped = False
 
     def holding(self):
         return self.saved is not None
@@ -76,7 +79,7 @@ class HeldOutput:
     def release(self, trap=False):
         """gdb's standard output back, and what it wrote meanwhile written
         to it (less gdb's report of the run-time's trap when `trap`)."""
-        if self.saved is None:
+        if self.saved is None or self.dropped:
             return
         flush()
         held, saved = self.file, self.saved
@@ -106,6 +109,22 @@ class HeldOutput:
             except OSError:
                 break
             text = text[written:]
+
+    def dropping(self, function):
+        """function()'s result; what gdb writes to its standard output
+        meanwhile is dropped, the reports of the stops it makes included
+        (gdb writes those whatever to_string says)."""
+        self.release()
+        self.hold()
+        self.dropped = True
+        try:
+            return function()
+        finally:
+            self.dropped = False
+            if self.saved is not None:
+                flush()
+                os.ftruncate(self.file, 0)
+            self.release()
 
     def on_call(self, event):
         if isinstance(event, gdb.InferiorCallPreEvent):

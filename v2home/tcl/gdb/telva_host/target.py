@@ -228,8 +228,14 @@ class Target:
                 self.forget_qemu()
                 raise ProgramError("qemu-i386 ended at once (status %d)" % status)
             if os.path.exists(socket_file):
+                # gdb reports where the new program stands, its first
+                # instruction ("0x3ffe65c0 in ?? ()", after a program that
+                # ran "Program received signal SIGTRAP" before it), on its
+                # standard output whatever to_string says: no stop of the
+                # user's program, which stops at its main next.
                 try:
-                    gdb.execute("target remote " + socket_path, to_string=True)
+                    OUTPUT.dropping(lambda: gdb.execute("target remote " + socket_path,
+                                                        to_string=True))
                     break
                 except gdb.error as e:
                     problem = str(e)

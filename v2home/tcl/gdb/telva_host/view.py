@@ -241,9 +241,18 @@ def step_frame_return():
         if condition is None:
             return None
         # An outer frame's pc is where it goes on once the callee returns,
-        # and its stack pointer the one it has there.
-        return ["*0x%x" % frame.pc(),
-                "(%s) && $sp == %d" % (condition, int(frame.read_register("sp")) & 0xFFFFFFFF)]
+        # and its stack pointer the lowest it has there: a callee that pops
+        # its arguments leaves it higher (one returning a struct pops the
+        # hidden pointer to it, "ret $4" on i386). The frame's own stack
+        # lies below its caller's stack pointer: a deeper or an outer call
+        # of the same function, returning to the same place, stands
+        # outside that range.
+        low = int(frame.read_register("sp")) & 0xFFFFFFFF
+        bound = ""
+        caller = frame.older()
+        if caller is not None:
+            bound = " && $sp < %d" % (int(caller.read_register("sp")) & 0xFFFFFFFF)
+        return ["*0x%x" % frame.pc(), "(%s) && $sp >= %d%s" % (condition, low, bound)]
     except (gdb.error, RuntimeError):
         return None
 
