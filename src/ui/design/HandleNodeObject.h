@@ -73,6 +73,9 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     NodeIcons getIcon() override;
     // The displayed text; null without handle.
     String getLabel() override;
+    // The displayed text before the value is added to it (the name, an
+    // array's bounds); null without handle. Asks for no value.
+    String getLabelWithoutValue();
     // Writes "Kind", "Type", "File", "Line" and, for some kinds,
     // "AlwaysFirst" and "Tooltip"; nothing without handle.
     void setColumnData() override;
