@@ -19,14 +19,13 @@ using _jyx_telva_tcl::utl::Serializer;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using impl::Fields;
-using impl::integerText;
 
 // ------------------------------------------------------------ texts
 
 namespace {
 
 String sizeText(const Watch& w, uint32_t size) {
-    return integerText(w.getRadix(), size, 32, false);
+    return impl::numberText(w.getRadix(), size, 32, false);
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ String integerText(char radix, uint64_t value, int width, bool isSigned) {
     return String(digits);
 }
 
+String numberText(char radix, uint64_t value, int width, bool isSigned) {
+    return integerText(Watch::radixToBase(radix) == 0 ? 'd' : radix, value, width, isSigned);
+}
+
 bool decimalWord(const TclObject& word, long long low, long long high, long long* out) {
     const String text = word.getString();
     const char* p = text.isNull() ? "" : text.c_str();
@@ -124,8 +128,8 @@ using impl::integerText;
 
 template <class T>
 String integerValue(const Watch& w, T value) {
-    return integerText(w.getRadix(), uint64_t(int64_t(value)), int(8 * sizeof(T)),
-                       std::is_signed<T>::value);
+    return impl::numberText(w.getRadix(), uint64_t(int64_t(value)), int(8 * sizeof(T)),
+                            std::is_signed<T>::value);
 }
 
 // One-byte integers print through a base: 8 binary digits, %.3o, 0x%.2x

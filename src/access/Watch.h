@@ -25,9 +25,12 @@
 // fields are missing, extra or malformed rebuilds as null.
 //
 // Radix letters: b B binary, d D decimal, o O octal, h x hex, H X upper-case
-// hex where integers print through the integer format; any other letter is
-// kept as given and prints integers in lower-case hex, other values in the
-// watch's fallback base (16, or 2 for bit and logic vectors).
+// hex where integers print through the integer format; any other letter
+// (u, the natural radix every row and watch has until the user chooses
+// one) is kept as given and prints the program's integers and counts in
+// decimal, as gdb's print does, a pointer in lower-case hex, other values
+// in the watch's fallback base (16, or 2 for bit and logic vectors: their
+// bits).
 //
 // Failures: getStringValue throws what the reads throw (the bad-address
 // report "Unhandled C Exception", a hook's Exception); the evaluator turns

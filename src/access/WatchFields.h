@@ -19,6 +19,12 @@ namespace impl {
 // (Watch.h): the value's own width, never the host's.
 _jyx_telva_utl::String integerText(char radix, uint64_t value, int width, bool isSigned);
 
+// A number of the program (an integer, a count) of `width` bits in the
+// radix letter: as integerText for a letter with a base (b d o h x and
+// their capitals); in decimal, as gdb's print shows it, for any other (u,
+// the natural radix every row and watch has until the user chooses one).
+_jyx_telva_utl::String numberText(char radix, uint64_t value, int width, bool isSigned);
+
 // `word` as a decimal integer in [low, high] (low >= -2^63 + 1): digits
 // only, after an optional "-"; a leading 0 is a decimal digit. False for
 // anything else (hexadecimal, blanks, a number that does not fit).

@@ -230,8 +230,11 @@ TEST_F(DecoderTest, IntegerTextsInEveryRadixLetter) {
     };
     const Row rows[] = {
         {"dD", "-1", "255", "-1", "0"},
+        // The natural radix (and any letter without a base) as gdb prints
+        // a number.
+        {"uq", "-1", "255", "-1", "0"},
         {"oO", "037777777777", "0377", "0177777", "00"},
-        {"hxq", "0xffffffff", "0xff", "0xffff", "0x0"},
+        {"hx", "0xffffffff", "0xff", "0xffff", "0x0"},
         {"HX", "0xFFFFFFFF", "0xFF", "0xFFFF", "0x0"},
         {"bB", "11111111111111111111111111111111", "11111111", "1111111111111111", "0"},
     };

@@ -101,7 +101,7 @@ TEST_F(SpecialWatchTest, ListSizesInEveryRadixAndTheCutMark) {
     } cut[] = {{'d', ">100000"},  {'D', ">100000"},  {'h', ">0x186a0"},
                {'x', ">0x186a0"}, {'H', ">0x186A0"}, {'X', ">0x186A0"},
                {'o', ">0303240"}, {'O', ">0303240"}, {'b', ">11000011010100000"},
-               {'z', ">0x186a0"}};
+               {'z', ">100000"},  {'u', ">100000"}};
     EXPECT_EQ(">100000", text(new w::StlListSizeWatch(at(over), 'd')));
     for (const auto& c : cut) {
         EXPECT_EQ(c.text, text(new w::StlListSizeWatch(at(loop), c.radix))) << c.radix;

@@ -297,7 +297,8 @@ TEST_F(WatchTest, SerialisedFormOfABatch) {
     // Evaluated through the evaluator's hooks over "gdb_read_mem".
     watch::installDebuggerHooks();
     TclObject texts = watch::evaluateWatches(batch, cache);
-    EXPECT_STREQ("-2 0xfffffffe C 0.5 0x0ffe", texts.getString());
+    // The second in the letter q, which has no base: as gdb prints it.
+    EXPECT_STREQ("-2 4294967294 C 0.5 0x0ffe", texts.getString());
 }
 
 TEST_F(WatchTest, ThePackageAnswersTheCallback) {

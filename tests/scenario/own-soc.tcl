@@ -87,35 +87,14 @@ proc lineOf {mark} {
     }
     error "no line marked $mark in $source"
 }
-proc tv {} {
-    return [[treeView] component treeview]
-}
 proc label {entry} {
-    return [[tv] entry cget $entry -label]
+    return [rowText $entry]
 }
-proc column {entry name} {
-    set tree [::Document::getModelVariableName [[treeView] cget -document] Tree]
-    return [$tree get $entry $name ""]
-}
-# The rows shown below ENTRY, opened (a folder not drawn keeps its rows
-# beside it).
-proc rowsBelow {entry} {
-    ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $entry
-    update
-    return [lmap row [[tv] entry children $entry] {
-        if {[string is true -strict [[tv] entry cget $row -hide]]} continue
-        set row
-    }]
-}
-# A row's name and value: its label before and after the first "=" (the
-# value empty when it has none); an array's name without its range.
+# A row's name: its label before the first "="; an array's name without
+# its range.
 proc nameOf {label} {
     regsub {\[[0-9]+:[0-9]+\]$} [lindex [split $label =] 0] "" name
     return $name
-}
-proc valueOf {label} {
-    set at [string first = $label]
-    return [expr {$at < 0 ? "" : [string range $label [expr {$at + 1}] end]}]
 }
 # Waits until the rows below ENTRY (brought into view) show values; an
 # error naming the rows still without one.

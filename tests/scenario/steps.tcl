@@ -39,7 +39,9 @@
 #   continueToEnd ENDING TRACK, simulationOf WORK, flags, isStopped,
 #   dischargeWaiting, runAndWait COMMAND ?SECONDS?, gdbNumber FIELD,
 #   treeView, openRow PATTERNS, rowOfPath PATH ?FOLDERS?, watched PATH,
-#   openFifoRow PATH, fifoLabels, openAnalysis (see each below); with the
+#   openFifoRow PATH, fifoLabels, openAnalysis, and over the design tree's
+#   widget tv: rowText ENTRY, column ENTRY NAME, rowsBelow ENTRY, valueOf
+#   LABEL (see each below); with the
 #   global tab (the run's work window): console (its text) and gdbSays LINE
 #   (gdb's answer to LINE through the run's console)
 
@@ -379,4 +381,35 @@ proc openAnalysis {} {
         error "no analysis window"
     }
     return [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+}
+# The design tree's widget, a row's label (not "label": Tk's command) and
+# its column NAME ("Kind", "Type", ...).
+proc tv {} {
+    return [[treeView] component treeview]
+}
+proc rowText {entry} {
+    return [[tv] entry cget $entry -label]
+}
+proc column {entry name} {
+    set tree [::Document::getModelVariableName [[treeView] cget -document] Tree]
+    return [$tree get $entry $name ""]
+}
+# The rows shown below ENTRY, opened (a folder not drawn keeps its rows
+# beside it).
+proc rowsBelow {entry} {
+    ::Document::runCommand [[treeView] cget -document] OpenNodeCommand NodeArgument $entry
+    update
+    return [lmap row [[tv] entry children $entry] {
+        if {[string is true -strict [[tv] entry cget $row -hide]]} continue
+        set row
+    }]
+}
+# A row's value: its label after the first "=", empty when it has none;
+# the text as it is ("0x2" and "00000001" stay so: never through expr).
+proc valueOf {label} {
+    set at [string first = $label]
+    if {$at < 0} {
+        return ""
+    }
+    return [string range $label [expr {$at + 1}] end]
 }

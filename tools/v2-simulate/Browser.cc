@@ -24,6 +24,7 @@
 #include "simulation/WatcherModel.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
+#include "systemc/code/FifoHandles.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/design/Folders.h"
@@ -184,29 +185,51 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
 
 namespace {
 
-void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-               int depth, const std::string& within);
+// One walk over the browser's rows (printRow): printing them, or only
+// opening them and asking for the values the rows below depend on.
+struct RowWalk {
+    Document* browser;
+    const _jyx_telva_tcl::dynamic_tree::Tree& tree;
+    bool print;
+    // The walk asked for such a value.
+    bool asked = false;
+};
 
-// The row `node` of the browser document `browser` on a line of its own (see
+void printRows(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within);
+
+// The row `node` of the walk's browser on a line of its own (see
 // Browser.h: printTree), `depth` levels in, then the rows below it, opened
 // first when they are the design's own below `within`, the SystemC path of
 // the nearest design object's row above (empty at the top). Nothing for a
 // row that is not shown (a folder not drawn, the stand-ins it keeps for the
 // rows shown in its place: those rows are listed where they show).
-void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-              int depth, const std::string& within) {
+void printRow(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within) {
     using _jyx_telva_tcl::dynamic_tree::Node;
     using _jyx_telva_tcl::dynamic_tree::NodeObject;
-    Node row(tree, node);
+    Node row(walk.tree, node);
     NodeObject* object = row.getNodeObject();
     if (object == nullptr || row.isHiddenNode() ||
         dynamic_cast<_jyx_telva_tcl::dynamic_tree::PlaceholderNodeObject*>(object) != nullptr)
         return;
-    const std::string kind = row.getColumnData("Kind").getString("");
-    const std::string type = row.getColumnData("Type").getString("");
-    const String name = object->getLabel();
-    std::cout << std::string(2 * size_t(depth), ' ') << oneLine(name.isNull() ? "" : name.c_str())
-              << " (" << oneLine(kind) << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
+    auto* withHandle = dynamic_cast<_jyx_telva_v2::ui::tree::ObjectWithHandle*>(object);
+    if (walk.print) {
+        const std::string kind = row.getColumnData("Kind").getString("");
+        const std::string type = row.getColumnData("Type").getString("");
+        // A design row without the value it may have: the tree is the same
+        // whether an answer came in yet or not.
+        auto* design = dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(object);
+        const String name = design != nullptr ? design->getLabelWithoutValue() : object->getLabel();
+        std::cout << std::string(2 * size_t(depth), ' ')
+                  << oneLine(name.isNull() ? "" : name.c_str()) << " (" << oneLine(kind)
+                  << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
+    } else if (withHandle != nullptr &&
+               dynamic_cast<const _jyx_telva_v2::systemc::FifoAvailableHandle*>(
+                   withHandle->getHandle()) != nullptr) {
+        // An sc_fifo's fill: its folder lists as many elements as it holds,
+        // once the value came.
+        object->getLabel();
+        walk.asked = true;
+    }
     // Opened: a design object's row below the one above (a module's part),
     // an element's row below its sc_vector's (the element is the vector's
     // parent's part, shown in the vector), and a folder of that row's
@@ -215,11 +238,15 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
     // a port or a socket is bound to, which leads back round), and the
     // program's data (a field, an element), whose rows go on without end
     // (pointers, containers).
-    auto* withHandle = dynamic_cast<_jyx_telva_v2::ui::tree::ObjectWithHandle*>(object);
     auto* handle = dynamic_cast<const _jyx_telva_v2::systemc::DesignNodeHandle*>(
         withHandle != nullptr ? withHandle->getHandle() : nullptr);
     if (handle == nullptr) return;
-    const String systemcPath = handle->getSystemCPath();
+    // The design root's folders (sc_main's own objects) are the top's: their
+    // path is the empty one of the top, whatever name the root's element has.
+    const String systemcPath =
+        dynamic_cast<const _jyx_telva_v2::systemc::DesignRootHandle*>(handle) != nullptr
+            ? String()
+            : handle->getSystemCPath();
     const std::string path = systemcPath.isNull() ? "" : systemcPath.c_str();
     const bool folder =
         dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(object) != nullptr;
@@ -231,19 +258,18 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
                : path.empty() || path == within ||
                      (!within.empty() && !element && !isWithin(path, within)))
         return;
-    openRow(browser, int(row.getSerial()));
-    printRows(browser, tree, node, depth + 1, path);
+    openRow(walk.browser, int(row.getSerial()));
+    printRows(walk, node, depth + 1, path);
 }
 
 // The rows below the row `node`, in order (printRow).
-void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-               int depth, const std::string& within) {
+void printRows(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within) {
     if (depth > 64) return;
     std::vector<Blt_TreeNode> children;
     for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
          child = Blt_TreeNextSibling(child))
         children.push_back(child);
-    for (Blt_TreeNode child : children) printRow(browser, tree, child, depth, within);
+    for (Blt_TreeNode child : children) printRow(walk, child, depth, within);
 }
 
 }  // namespace
@@ -272,19 +298,30 @@ void printTree(simulation::SimulationSession* session, const std::string& path) 
     if (browser == nullptr) Exception::throwException(String("cannot make the design browser"));
     const _jyx_telva_tcl::dynamic_tree::Tree tree =
         _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browser);
-    Blt_TreeNode from = _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token);
-    std::cout << "tree" << (path.empty() ? "" : " " + oneLine(path)) << "\n";
+    // The rows of the object and below: the row of a design object below
+    // its parent's path, as a row of the whole tree is.
+    std::string within;
     if (!target.isNull()) {
+        const std::string systemcPath = target.c_str();
+        const size_t dot = systemcPath.rfind('.');
+        within = dot == std::string::npos ? std::string() : systemcPath.substr(0, dot);
+    }
+    // Twice: opened first, with the values asked for that decide which rows
+    // there are (a FIFO's elements follow its fill), then, once they came,
+    // printed. The object's row is found each time: an update may have made
+    // the rows anew.
+    for (const bool print : {false, true}) {
+        Blt_TreeNode from = _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token);
         long found = -1;
-        if (!openTowards(browser, tree, from, target.c_str(), 0, found))
+        if (!target.isNull() && !openTowards(browser, tree, from, target.c_str(), 0, found))
             Exception::throwException(String(("the browser shows no row of " + path).c_str()));
-        // Below the object's parent, as a row of the whole tree is.
-        const std::string path = target.c_str();
-        const size_t dot = path.rfind('.');
-        printRow(browser, tree, Blt_TreeGetNode(tree.token, found), 0,
-                 dot == std::string::npos ? std::string() : path.substr(0, dot));
-    } else {
-        printRows(browser, tree, from, 0, std::string());
+        RowWalk walk{browser, tree, print};
+        if (print) std::cout << "tree" << (path.empty() ? "" : " " + oneLine(path)) << "\n";
+        if (!target.isNull())
+            printRow(walk, Blt_TreeGetNode(tree.token, found), 0, within);
+        else
+            printRows(walk, from, 0, within);
+        if (walk.asked) settleRows(session);
     }
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
 }

@@ -35,14 +35,18 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
 
 // tree [PATH]: prints "tree" (and PATH), then the rows the design browser
 // shows (browse's tree, made without a window: run needs no display), one
-// line each, indented two blanks a level: the row's name and, in
-// parentheses, its kind and, when the row shows one, its type ("cpu
-// (module, Cpu)", "queue (prim_channel)"). With PATH, the row of the design object of that
-// SystemC path and the rows below it; else the whole design. The rows of
-// design objects and the folders over them are opened, so every object of
-// the design is listed; the program's data below them (a field, a FIFO's
-// element) is listed, not opened. Names on one line (Shared.h: oneLine).
-// Throws for a PATH that names no design object.
+// line each, indented two blanks a level: the row's label without its
+// value (its name) and, in parentheses, its kind and, when
+// the row shows one, its type ("cpu (module, Cpu)", "queue
+// (prim_channel)"). With PATH, the row of the design object of that
+// SystemC path and the rows below it; else the whole design, the objects
+// sc_main holds itself in the top's folders. The rows of design objects
+// and the folders over them are opened, so every object of the design is
+// listed; the program's data below them (a field, a FIFO's element) is
+// listed, not opened. A FIFO's elements (on its row, or a port's bound to
+// it) are those it holds: the rows are opened once, the FIFOs' fills
+// awaited, then printed. Names on one line (Shared.h: oneLine). Throws for
+// a PATH that names no design object.
 void printTree(simulation::SimulationSession* session, const std::string& path);
 
 // close: the browser's window closed, as its user closes it; prints

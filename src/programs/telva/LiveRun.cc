@@ -243,12 +243,16 @@ class WatchList;
 // One watched object's value request.
 class RootWatch : public simulation::WatcherModel::WatchRequest {
   public:
-    RootWatch(WatchList* list, const std::string& label) : list(list), label(label) {}
+    RootWatch(WatchList* list, const std::string& label, const systemc::Handle* handle)
+        : list(list), label(label), handle(handle) {}
     void valueReady() override;
     void valueMissing() override;
 
     WeakObjRef<WatchList> list;
     std::string label;
+    // The watched object, while its design lives (null for a root no
+    // object answers).
+    _jyx_telva_object::ConstWeakObjRef<systemc::Handle> handle;
 };
 
 // Follows the simulation's WatchRoots: a request per root with the
@@ -288,14 +292,17 @@ class WatchList
                 introspection != nullptr ? introspection->getHandle(nullptr, root) : nullptr;
             std::string label = handle != nullptr ? str(handle->getSystemCPath()) : "";
             if (label.empty()) label = root.getString("");
-            ObjRef<RootWatch> request(new RootWatch(this, label));
-            request->radix = 'd';
+            // In the radix the object's row reads: the one the user chose
+            // for it, else the natural one (Watch.h: a number as gdb prints
+            // it, a bit or logic vector as its bits).
+            ObjRef<RootWatch> request(new RootWatch(this, label, handle));
+            request->radix = 'u';
             if (handle != nullptr) {
                 auto* options = dynamic_cast<view_options::ViewOptionsManager*>(
                     simulationDocument->getModel(view_options::ViewOptionsManager::ID));
-                const char radix =
-                    options != nullptr ? options->getRadix(label.c_str(), nullptr) : 'u';
-                if (radix != 'u') request->radix = radix;
+                if (options != nullptr)
+                    request->radix = options->getRadix(handle->getVisibleName().c_str(),
+                                                       handle->getTypeVisibleName().c_str());
             }
             requests.push_back(request);
             if (watches != nullptr) watches->addRequest(root.getString(""), request);
@@ -303,13 +310,19 @@ class WatchList
         publish();
     }
 
-    // The roots and their values into WatchValues.
+    // The roots and their values into WatchValues, each as its row in the
+    // design tree shows it (a process's wait, not the watch's code).
     void publish() {
         TclObject values;
         values.makeEmptyList();
-        for (const auto& request : requests)
+        Document* simulationDocument = getLinkDocument();
+        for (const auto& request : requests) {
+            const systemc::Handle* handle = request->handle;
+            const String shown = ui::design::HandleNodeObject::shownValue(simulationDocument,
+                                                                          handle, request->result);
             values << TclObject::listOf(
-                {request->label.c_str(), request->result.isNull() ? "" : request->result.c_str()});
+                {request->label.c_str(), shown.isNull() ? "" : shown.c_str()});
+        }
         setListToModel(work, live::WatchValues, values);
     }
 

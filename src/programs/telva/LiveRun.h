@@ -20,8 +20,13 @@
 //                          "ended" (the view follows it)
 //        WatchValues       {{NAME VALUE}...}: the watched objects of the
 //                          run's WatchRoots and their values at the last
-//                          stop (in the radix of the view options, decimal
-//                          unless one is set)
+//                          stop, as their rows of the design tree read
+//                          them: in the radix the user chose for the row
+//                          (the view options), else the natural one (a
+//                          number as gdb prints it, a bit or logic vector
+//                          as its bits); a process's wait or state and an
+//                          event's charge in words
+//                          (HandleNodeObject::shownValue)
 //        RunTime, RunDelta the simulation's CurrentTime printed ("50 ns")
 //                          and its delta count; while the program runs,
 //                          where its simulation stands as the run-time

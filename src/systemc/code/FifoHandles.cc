@@ -103,6 +103,17 @@ unsigned FifoHandle::getCapacity() const {
     return recorded > 0 ? unsigned(recorded) : 0;
 }
 
+const FifoHandle* FifoHandle::shownBy(const Handle* handle) {
+    // A chain of ports and exports ends at a channel; the bound is only
+    // there against a damaged design whose bindings come back round.
+    for (int step = 0; handle != nullptr && step < 64; ++step) {
+        if (auto* fifo = dynamic_cast<const FifoHandle*>(handle)) return fifo;
+        const afs::AFSNode* bound = handle->getAFSTransparentReplacement();
+        handle = bound != nullptr ? bound->getAFSHandle() : nullptr;
+    }
+    return nullptr;
+}
+
 FifoAvailableHandle::FifoAvailableHandle(const Handle* fifo, const LambdaAndType* path)
     : Accessible(path), FieldHandle(fifo, String("num_available"), path) {
     setAccessType(13);

@@ -61,6 +61,12 @@ class FifoHandle : public PrimChannelHandle {
     // (access::watch::checkedFifoFill).
     unsigned getCapacity() const;
 
+    // The FIFO whose children the row of `handle` shows: `handle` itself,
+    // or the FIFO a port or export is bound to (binding 0, through further
+    // ports and exports), whose children it shows as its own; null for
+    // anything else.
+    static const FifoHandle* shownBy(const Handle* handle);
+
   private:
     // The paths of the FIFO's fill and of its elements, as its children
     // read them; false where it shows no elements.

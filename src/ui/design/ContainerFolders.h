@@ -24,8 +24,10 @@
 // The folders keep nothing but their fields: every opening rereads the
 // size, the range and the elements.
 //
-// The "Fields" folder of an sc_fifo lists its fields ("num_available"
-// first) and, of its element rows, element[0] .. element[fill-1]: the
+// The "Fields" folder of an sc_fifo (or of a port or export bound to one,
+// which shows the FIFO's fields as its own: FifoHandle::shownBy) lists its
+// fields ("num_available" first) and, of its element rows, element[0] ..
+// element[fill-1]: the
 // values the FIFO holds, oldest first. The fill is the value the folder's
 // "num_available" row holds when the folder makes its rows (the row of the
 // last making: an update makes the folder and its rows anew); until that

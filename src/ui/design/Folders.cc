@@ -2,7 +2,9 @@
 #include "ui/design/Folders.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 #include "afs/Handle.h"
 #include "design/DesignElementPointer.h"
@@ -387,6 +389,34 @@ void addVectorElements(NodeObject* row, Document* designDocument,
 
 namespace impl {
 
+namespace {
+
+// Whether the typeid name `type` is one of SystemC's simple target sockets
+// (tlm_utils::simple_target_socket<...>, ..._tagged<...>), which spawn a
+// b2nb_thread in their module at the start of the simulation.
+bool spawnsInItsModule(const String& type) {
+    if (type.isNull()) return false;
+    const std::string name = type.c_str();
+    for (const char* prefix :
+         {"N9tlm_utils20simple_target_socketI", "N9tlm_utils27simple_target_socket_taggedI"})
+        if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    return false;
+}
+
+// Whether `name` is one that sc_gen_unique_name makes of "b2nb_thread"
+// ("b2nb_thread_0", "b2nb_thread_1", ...).
+bool isSocketThreadName(const String& name) {
+    static const char prefix[] = "b2nb_thread_";
+    if (name.isNull() || std::strncmp(name.c_str(), prefix, sizeof prefix - 1) != 0) return false;
+    const char* digits = name.c_str() + sizeof prefix - 1;
+    if (*digits == 0) return false;
+    for (; *digits != 0; ++digits)
+        if (*digits < '0' || *digits > '9') return false;
+    return true;
+}
+
+}  // namespace
+
 SocketParts::SocketParts(const Handle* parent) {
     struct Sockets : _jyx_telva_utl::Collector<const Handle*> {
         bool collect(const Handle* child) override {
@@ -396,6 +426,9 @@ SocketParts::SocketParts(const Handle* parent) {
             if (kind != DesignElementKinds::TLMInitiatorSocket &&
                 kind != DesignElementKinds::TLMTargetSocket)
                 return true;
+            spawning = spawning ||
+                       (kind == DesignElementKinds::TLMTargetSocket &&
+                        spawnsInItsModule(node->getDesignElement().getDesignElementTypename()));
             const uint64_t first = node->getDesignElement().getDesignElementActualPointer();
             const uint64_t size =
                 node->getDesignElement().getDesignElementTypePointer().getTypeSize();
@@ -403,16 +436,21 @@ SocketParts::SocketParts(const Handle* parent) {
             return true;
         }
         std::vector<std::pair<uint64_t, uint64_t>> found;
+        bool spawning = false;
     } sockets;
     if (parent != nullptr) parent->getHandleChildren(sockets);
     this->sockets.swap(sockets.found);
     std::sort(this->sockets.begin(), this->sockets.end());
+    spawning = sockets.spawning;
 }
 
 bool SocketParts::contains(const Handle* child) const {
     auto* node = dynamic_cast<const DesignNodeHandle*>(child);
-    if (node == nullptr || sockets.empty()) return false;
+    if (node == nullptr) return false;
     const int kind = node->getDesignElement().getDesignElementKind();
+    if (kind == DesignElementKinds::Process)
+        return spawning && isSocketThreadName(node->getDesignElement().getDesignElementBasename());
+    if (sockets.empty()) return false;
     if (kind == DesignElementKinds::TLMInitiatorSocket ||
         kind == DesignElementKinds::TLMTargetSocket || kind == DesignElementKinds::Module)
         return false;

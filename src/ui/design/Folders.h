@@ -336,8 +336,16 @@ namespace impl {
 // an object a library made inside a socket the user made (a target
 // socket's own port, an initiator socket's own export, a simple target
 // socket's event queue), told by its address lying inside the socket's
-// object (its type's size in the types database; none without one). The
-// tree leaves them out: the socket stands for them (docs/main-window.md).
+// object (its type's size in the types database; none without one); and
+// the thread a simple target socket (tlm_utils::simple_target_socket and
+// its tagged form) spawns in its module when the simulation starts, which
+// SystemC names "b2nb_thread_N". The tree leaves them out: the socket
+// stands for them (docs/main-window.md).
+//
+// PROBLEM: the spawned thread lies outside the socket and the program's
+// walk tells nothing of who spawned it: it is told by its name in a module
+// that holds such a socket, so a process of the user's own named so there
+// is left out too.
 class SocketParts {
   public:
     // The parts among the children of `parent` (made when needed).
@@ -348,6 +356,8 @@ class SocketParts {
   private:
     // The sockets' objects: first address, one past the last, sorted.
     std::vector<std::pair<uint64_t, uint64_t>> sockets;
+    // Some child is a simple target socket.
+    bool spawning = false;
 };
 
 // Receives a folder's children during one createChildren: a design row for

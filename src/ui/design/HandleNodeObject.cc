@@ -28,7 +28,7 @@
 //   global variables                                 "Global Variables"       code <GlobalVariable>
 //   base classes                                     "Base Classes"           code <BaseClass>
 //   fields, on a container root                      "Fields"                 StlRootFieldsFolderNodeObject
-//   fields, on an sc_fifo                            "Fields"                 FifoFieldsFolderNodeObject
+//   fields, on an sc_fifo or a port bound to one     "Fields"                 FifoFieldsFolderNodeObject
 //   fields, on any other handle                      "Fields"                 code <Field>
 //   indexes                                          "Indexes"                IndexesRootFolderNodeObject
 //   code attributes                                  "Attributes"             code <Attribute>
@@ -200,6 +200,13 @@ bool HandleNodeObject::makeChildren(bool onlyCheck) {
     if (kinds.events) createDesignItemsFolder("Events", DesignElementKinds::ScEvent, position++);
     if (kinds.designAttributes && !kinds.socketAttributes)
         createDesignItemsFolder("Attributes", DesignElementKinds::ScObjectAttribute, position++);
+    // A module's objects of no kind of their own (a library's object such
+    // as a payload event queue, a plain sc_object, an empty sc_vector) are
+    // rows too, though a design database's module keeps them in a list
+    // apart from its children: the tree lists every object of the
+    // program's walk, so that whatever the program made can be found,
+    // watched and typed from its row, not only the objects SystemC has a
+    // kind for.
     if (kinds.otherDesignNodes)
         createDesignItemsFolder("Other", DesignElementKinds::UnknownObject, position++);
     if (kinds.globalVariables)
@@ -211,7 +218,9 @@ bool HandleNodeObject::makeChildren(bool onlyCheck) {
             add(new StlRootFieldsFolderNodeObject(
                 document, handle, new CodeHandlesAcceptor<systemc::FieldHandle>("Fields"),
                 position));
-        } else if (dynamic_cast<const systemc::FifoHandle*>(handle) != nullptr) {
+        } else if (systemc::FifoHandle::shownBy(handle) != nullptr) {
+            // An sc_fifo's row, or a port's bound to one: the values it
+            // holds, not its capacity.
             add(new FifoFieldsFolderNodeObject(
                 document, handle, new CodeHandlesAcceptor<systemc::FieldHandle>("Fields"),
                 position));

@@ -73,6 +73,9 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     NodeIcons getIcon() override;
     // The displayed text; null without handle.
     String getLabel() override;
+    // The displayed text before the value is added to it (the name, an
+    // array's bounds); null without handle. Asks for no value.
+    String getLabelWithoutValue();
     // Writes "Kind", "Type", "File", "Line" and, for some kinds,
     // "AlwaysFirst" and "Tooltip"; nothing without handle.
     void setColumnData() override;
@@ -104,6 +107,13 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     String getWatchValueOrScheduleRequest(const Handle* handle);
     // The displayed text for `value` and `label`, by handle kind.
     String addWatchValue(const String& value, const String& label) const;
+    // What a row of `handle` in `designDocument` shows of its watch value
+    // `value` after its name, for a place that shows the value beside the
+    // object's path (the Watches tab): the value as it is; a process's
+    // wait ("waits for top.clk.pos (since 10 ns)"), or where its row shows
+    // none, its state ("running", "runnable", "terminated", "not run yet",
+    // "waiting"); an event's charge ("discharged"). Null for a null value.
+    static String shownValue(Document* designDocument, const Handle* handle, const String& value);
 
     // ---- Folders ----------------------------------------------------------------------
     // A HandleFolderNodeObject with a DesignHandlesAcceptor for (label,

@@ -435,6 +435,12 @@ class SetHandleColumnData : public DesignHandleVisitor {
         set("Tooltip", tracerText(h));
     }
     void visitScVectorHandle(const sc::ScVectorHandle* h) override { member(h, "sc_vector"); }
+    // An object of a class that has no kind of its own (a library's, as a
+    // payload event queue): an "object" of its type as the debugger spells
+    // it, never its path.
+    void visitOtherDesignNodeHandle(const sc::OtherDesignNodeHandle* h) override {
+        member(h, "object");
+    }
     void visitPortHandle(const sc::PortHandle* h) override { member(h, "port"); }
     void visitExportHandle(const sc::ExportHandle* h) override { member(h, "export"); }
     void visitTLMInitiatorSocketHandle(const sc::TLMInitiatorSocketHandle* h) override {
@@ -717,7 +723,7 @@ String HandleNodeObject::getName() {
     return name.text;
 }
 
-String HandleNodeObject::getLabel() {
+String HandleNodeObject::getLabelWithoutValue() {
     const sc::Handle* handle = getHandle();
     if (handle == nullptr) return String();
     // Global names under a row of simulation information, and under a
@@ -729,19 +735,26 @@ String HandleNodeObject::getLabel() {
     } else if (auto* folder = dynamic_cast<HandleFolderNodeObjectBase*>(parent)) {
         globalNames = folder->shouldHaveGlobalName();
     }
-    Document* document = getDesignDocument();
-    impl::GetHandleLabel label(globalNames, document);
+    impl::GetHandleLabel label(globalNames, getDesignDocument());
     label.dispatch(handle);
+    return label.text;
+}
+
+String HandleNodeObject::getLabel() {
+    const sc::Handle* handle = getHandle();
+    if (handle == nullptr) return String();
+    const String text = getLabelWithoutValue();
+    Document* document = getDesignDocument();
     if (view_options::ViewOptionsManager* options = impl::viewOptionsOf(document))
         radix = options->getRadix(handle->getVisibleName().c_str(),
                                   handle->getTypeVisibleName().c_str());
     const String value = getWatchValueOrScheduleRequest(handle);
-    if (!value.isNull() && value.c_str()[0] != 0) return addWatchValue(value, label.text);
+    if (!value.isNull() && value.c_str()[0] != 0) return addWatchValue(value, text);
     // Drawn without a value (the stop's values were let go and the new one
     // has not arrived): whatever value comes next is drawn, even the one
     // the row showed before, which the widget no longer shows.
     if (requestPlaced) readyResult = String();
-    return label.text;
+    return text;
 }
 
 void HandleNodeObject::setColumnData() {

@@ -81,8 +81,10 @@ namespace impl {
 // for.
 class AddHandleWatchValue : public DesignHandleVisitor {
   public:
-    AddHandleWatchValue(const String& value, const String& label, const HandleNodeObject* row)
-        : value(value), label(label), row(row) {}
+    // The texts of `handle` (the row's) shown in `designDocument`.
+    AddHandleWatchValue(const String& value, const String& label, const sc::Handle* handle,
+                        Document* designDocument)
+        : value(value), label(label), handle(handle), designDocument(designDocument) {}
 
     void visitHandle(const sc::Handle*) override {
         StringBuffer text;
@@ -117,7 +119,8 @@ class AddHandleWatchValue : public DesignHandleVisitor {
 
     String value;
     String label;
-    const HandleNodeObject* row;
+    const sc::Handle* handle;
+    Document* designDocument;
 };
 
 String AddHandleWatchValue::addProcessWatchValue(const String& value, const String& label) const {
@@ -127,9 +130,7 @@ String AddHandleWatchValue::addProcessWatchValue(const String& value, const Stri
     const String head = decoded.hasName ? String(decoded.name.c_str()) : label;
     if (decoded.form == DecodedProcessWatch::kNameOnly) return head;
     // The running process shows no wait.
-    const sc::Handle* process = row->getHandle();
-    if (process != nullptr &&
-        isActualCurrentProcess(row->getDesignDocument(), process->getVisibleName()))
+    if (handle != nullptr && isActualCurrentProcess(designDocument, handle->getVisibleName()))
         return head;
     bool headOnly = false;
     const String wait = waitText(decoded, headOnly);
@@ -144,7 +145,7 @@ String AddHandleWatchValue::waitText(const DecodedProcessWatch& wait, bool& head
     const int32_t kind = wait.kind;
     if (kind == access::watch::kWaitNone || kind == access::watch::kWaitNothing) return String();
     simulation::SimulationSession* session =
-        simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
+        simulation::SimulationSession::getSimulationSession(designDocument);
     if (session == nullptr) return String();
     headOnly = false;
     const _jyx_telva_sctime::TimeParams params =
@@ -212,7 +213,7 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
         return plain;
     }
     simulation::SimulationSession* session =
-        simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
+        simulation::SimulationSession::getSimulationSession(designDocument);
     unsigned long long n = 0;
     if (session == nullptr || !readRowValueNumber(text + 1, n)) return label;
     StringBuffer result;
@@ -323,9 +324,29 @@ String HandleNodeObject::getWatchValueOrScheduleRequest(const sc::Handle* handle
 }
 
 String HandleNodeObject::addWatchValue(const String& value, const String& label) const {
-    impl::AddHandleWatchValue visitor(value, label, this);
+    impl::AddHandleWatchValue visitor(value, label, getHandle(), getDesignDocument());
     visitor.dispatch(getHandle());
     return visitor.result;
+}
+
+String HandleNodeObject::shownValue(Document* designDocument, const Handle* handle,
+                                    const String& value) {
+    if (handle == nullptr || value.isNull()) return value;
+    // What a row labelled "" shows: "=VALUE", " waits for ...", " discharged".
+    impl::AddHandleWatchValue visitor(value, String(""), handle, designDocument);
+    visitor.dispatch(handle);
+    const char* text = visitor.result.isNull() ? "" : visitor.result.c_str();
+    if (*text == '=' || *text == ' ') return String(text + 1);
+    if (*text != 0 || dynamic_cast<const sc::ProcessHandle*>(handle) == nullptr)
+        return String(text);
+    // A process whose row shows its name alone: its state in words.
+    bool hasRun = false, terminated = false, ranThisDelta = false, runnable = false;
+    access::watch::decodeProcessStatus(value.c_str(), hasRun, terminated, ranThisDelta, runnable);
+    if (impl::isActualCurrentProcess(designDocument, handle->getVisibleName()))
+        return String("running");
+    if (terminated) return String("terminated");
+    if (runnable) return String("runnable");
+    return String(hasRun ? "waiting" : "not run yet");
 }
 
 bool HandleNodeObject::isWatchRequestRelevant() {

@@ -142,7 +142,9 @@ TEST_F(ValuesTest, EveryWaitTheFifoAndBothBindingsAsGdbSeesThem) {
     std::string joined;
     for (size_t i = 0; i < elements.size(); ++i) joined += (i ? " " : "") + elements[i];
     EXPECT_EQ(all, joined) << "the FIFO's own watch: its values, oldest first";
-    EXPECT_EQ(at55.labels["top.fifo.element[2]"], "element[2]=0x21");
+    // The row in its natural radix: the value as gdb prints it.
+    EXPECT_EQ(at55.labels["top.fifo.element[2]"], "element[2]=" + elements[2]);
+    EXPECT_EQ(elements[2], "33");
 
     const std::string left = value(), right = value();
     EXPECT_EQ(value(), left);

@@ -327,6 +327,42 @@ TEST_F(DesignRowFoldersTest, ALongVectorListsItsElementsInGroups) {
     EXPECT_EQ(shape(document), expected + "}}}");
 }
 
+// The thread a simple target socket spawns in its module when the
+// simulation starts (SystemC names it b2nb_thread_N) stands behind the
+// socket: a module holding such a socket lists its own processes only, and
+// one holding nothing but the socket's threads has no "Processes". A
+// process of that name beside no such socket is a process like any.
+const char kSocketThreads[] =
+    "design D separator .\n"
+    "module top top\n"
+    "module top.mem mem parent top\n"
+    "tsocket top.mem.s s parent top.mem"
+    " type N9tlm_utils20simple_target_socketI3MemLj32EN3tlm23tlm_base_protocol_typesEEE\n"
+    "process top.mem.b2nb_thread_0 b2nb_thread_0 parent top.mem ptype 3\n"
+    "process top.mem.fec_0 fec_0 parent top.mem ptype 0\n"
+    "process top.mem.b2nb_thread_1 b2nb_thread_1 parent top.mem ptype 3\n"
+    "module top.tagged tagged parent top\n"
+    "tsocket top.tagged.s s parent top.tagged"
+    " type N9tlm_utils27simple_target_socket_taggedI3MemLj32EN3tlm23tlm_base_protocol_typesEEE\n"
+    "process top.tagged.b2nb_thread_0 b2nb_thread_0 parent top.tagged ptype 3\n"
+    "module top.own own parent top\n"
+    "tsocket top.own.s s parent top.own type N3tlm19tlm_target_socketILj32EEE\n"
+    "process top.own.b2nb_thread_0 b2nb_thread_0 parent top.own ptype 3\n"
+    "process top.own.b2nb_thread_x b2nb_thread_x parent top.own ptype 3\n";
+
+TEST_F(DesignRowFoldersTest, ASocketsThreadsStandBehindTheSocket) {
+    load(kSocketThreads);
+    Document* document = makeTree(node("top"));
+    open(document, "Modules");
+    for (const char* module : {"Modules/top.mem", "Modules/top.tagged", "Modules/top.own"})
+        open(document, module);
+    for (const char* folder : {"Modules/top.mem/Processes", "Modules/top.own/Processes"})
+        open(document, folder);
+    EXPECT_EQ(shape(document),
+              "[Modules]{mem{[Sockets] [Processes]{fec_0}} tagged{[Sockets]} "
+              "own{[Sockets] [Processes]{b2nb_thread_0 b2nb_thread_x}}}");
+}
+
 // A folder whose acceptor takes none of the children shows as openable and
 // opens empty.
 TEST_F(DesignRowFoldersTest, AFolderThatAcceptsNothingOpensEmpty) {

@@ -512,9 +512,9 @@ TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
     EXPECT_EQ(column(row, "Type"), "short");
 }
 
-// A channel, a port and a vector show their type as the debugger spells
-// it; a vector is labelled by its indexes and pictured as its elements; a
-// tracer says what it stands between.
+// A channel, a port, a vector and an object of no other kind show their
+// type as the debugger spells it; a vector is labelled by its indexes and
+// pictured as its elements; a tracer says what it stands between.
 TEST_F(RowPresentationTest, TypesOfDesignObjectsAndWhatTracersStandBetween) {
     Document* document = simulation(
         "design D separator .\n"
@@ -537,7 +537,10 @@ TEST_F(RowPresentationTest, TypesOfDesignObjectsAndWhatTracersStandBetween) {
         "pair P initiator top.cpu.s target top.tr.target_socket\n"
         "pair Q initiator top.tr.initiator_socket target top.mem.s\n"
         "module top.lone lone parent top sub 2 hchannel hl\n"
-        "hchannel hl lone iface 0x2000 module top.lone\n");
+        "hchannel hl lone iface 0x2000 module top.lone\n"
+        "unknown top.peq peq parent top"
+        " type N9tlm_utils21peq_with_cb_and_phaseI5AtMemN3tlm23tlm_base_protocol_typesEEE\n"
+        "unknown top.bare bare parent top\n");
     ASSERT_NE(introspection, nullptr);
     struct Case {
         const char* path;
@@ -557,6 +560,11 @@ TEST_F(RowPresentationTest, TypesOfDesignObjectsAndWhatTracersStandBetween) {
         {"top.tr",   "tr",     "hchannel",  "tlm_tracer", "<null>",
          "TLM tracer between top.cpu.s and top.mem.s"},
         {"top.lone", "lone",   "hchannel",  "tlm_tracer", "<null>", "TLM tracer"},
+        // An object of a class with no kind of its own: its type as gdb's
+        // whatis names it, never its path; nothing without a type.
+        {"top.peq",  "peq",    "unknown",   "object",
+         "tlm_utils::peq_with_cb_and_phase<AtMem, tlm::tlm_base_protocol_types>", "<null>"},
+        {"top.bare", "bare",   "unknown",   "object",     "<null>", "<null>"},
     };
     // clang-format on
     std::vector<const Handle*> handles;
