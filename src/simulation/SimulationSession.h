@@ -60,7 +60,10 @@
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
 // and `puts` exposed, a copy of ::env, and the script library's
-// tcl/v2/simulation/public/init.tcl sourced. PROBLEM: it is no sandbox:
+// tcl/v2/simulation/public/init.tcl sourced; the commands it has before
+// that script (Tcl's language) are kept as its language's words, which a
+// console line may begin with (isLanguageWord, SessionCallbacks.h's
+// consoleLineIsPublic). PROBLEM: it is no sandbox:
 // `exec`, `open` and `socket` give a user's script the process's rights, by
 // design (users' scripts drive their own runs).
 //
@@ -95,6 +98,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis_interface/AnalysisInterface.h"
@@ -316,6 +320,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Replaces the control (the same one again changes nothing).
     void useExternalSimulationControl(ExternalSimulationControl* control);
     _jyx_telva_tcl::utl::Interpreter* getPublicInterpreter() const { return publicInterpreter; }
+    // Whether `word` names a command of Tcl's language in the public
+    // interpreter: one it had as it was made, before init.tcl and any
+    // user's script (a user's procedure never is one).
+    bool isLanguageWord(const std::string& word) const {
+        return languageWords.count(word) != 0;
+    }
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
@@ -497,6 +507,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     _jyx_telva_object::ObjRef<systemc::MarkingTraceManager> traceManager;
     _jyx_telva_object::ObjRef<ExternalSimulationControl> externalControl;
     _jyx_telva_object::ObjRef<_jyx_telva_tcl::utl::Interpreter> publicInterpreter;
+    // The public interpreter's commands as it was made (isLanguageWord).
+    std::unordered_set<std::string> languageWords;
     String uniqueIdentifier;
     bool isElaborated;
     bool isAtExit;
