@@ -831,7 +831,8 @@ bool resumesInGdb(GdbSession* gdb, const std::vector<std::string>& words) {
 }
 
 // eval WORD...: one command of the session's public interpreter (a command
-// it does not know goes to gdb), its result printed on a line of its own.
+// the session's words do not begin goes to gdb), its result printed on a
+// line of its own.
 // A line that sets the program going in gdb answers with what gdb says of
 // the stop, which gdb's console has printed already on the same output:
 // the stop is printed as the run control prints it instead.
@@ -1022,14 +1023,23 @@ const size_t kVerbCount = sizeof kVerbs / sizeof kVerbs[0];
 
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
+    DebuggerWatch watch(session->getGdbSession());
     for (const Command& command : commands) {
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
         nextCommand();
         // The verb is one of the table's (readCommands checked it).
         Then then = Then::GoOn;
-        for (size_t i = 0; i < kVerbCount; ++i)
-            if (command.words[0] == kVerbs[i].verb) then = kVerbs[i].run(session, command.words);
+        try {
+            for (size_t i = 0; i < kVerbCount; ++i)
+                if (command.words[0] == kVerbs[i].verb)
+                    then = kVerbs[i].run(session, command.words);
+        } catch (Exception*) {
+            // A debugger the watch ended fails the command for that reason.
+            if (!debuggerSilence().empty()) Exception::throwException(String(debuggerSilence().c_str()));
+            throw;
+        }
+        if (!debuggerSilence().empty()) Exception::throwException(String(debuggerSilence().c_str()));
         std::cout.flush();
         if (then == Then::End) break;
     }
