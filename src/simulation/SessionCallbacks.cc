@@ -233,7 +233,7 @@ std::string publicAliasName(const SimulationSession::CallbackRow& row) {
 
 // ---- Where a console line goes -----------------------------------------------------
 //
-// By its first word, in this order (consoleLineIsPublic):
+// By its first word, in this order (SimulationSession::isPublicConsoleWord):
 //
 //   first word                                            the line goes to
 //   a public command of the session: a row's alias (its    the public interpreter
@@ -282,13 +282,13 @@ const std::set<std::string>& sessionWords() {
 
 }  // namespace
 
-bool consoleLineIsPublic(const SimulationSession* session, const std::string& word) {
+bool SimulationSession::isPublicConsoleWord(const std::string& word) const {
     if (word.empty()) return false;
     if (sessionWords().count(word) != 0) return true;
     for (const char* debuggers : kDebuggerWords)
         if (word == debuggers) return false;
     if (word.compare(0, 2, "::") == 0) return true;
-    return session != nullptr && session->isLanguageWord(word);
+    return isLanguageWord(word);
 }
 
 std::string describeCallbacks() {

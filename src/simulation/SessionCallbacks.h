@@ -18,13 +18,6 @@ namespace simulation {
 std::string callbackCommand(const SimulationSession::CallbackRow& row);
 // The row's alias in the public interpreter; empty for none.
 std::string publicAliasName(const SimulationSession::CallbackRow& row);
-// Whether a console line (jyx_telva_eval_on_simulation: the window's
-// debugger line, v2_simulate's eval) whose first word is `word` is the
-// public interpreter's; else it is the debugger's, a command line. Decided
-// from the session's own words (its public commands, the table above, and
-// its interpreter's language as made), never by evaluating the line: the
-// rule's table is in SessionCallbacks.cc.
-bool consoleLineIsPublic(const SimulationSession* session, const std::string& word);
 // The table as the documentation's Markdown table: one line per callback
 // (name, sender, alias), in the order of registration.
 std::string describeCallbacks();

@@ -9,7 +9,6 @@
 #include "gdb/GdbSession.h"
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
-#include "simulation/SessionCallbacks.h"
 #include "simulation/SessionScripts.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
@@ -149,7 +148,7 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     std::string answer;
     const std::string line = lineOf(words);
     if (setsArguments(session, line, answer)) return TclObject(answer.c_str());
-    if (consoleLineIsPublic(session, firstWord(line))) {
+    if (session->isPublicConsoleWord(firstWord(line))) {
         // A console's line is one word, the script it is; several words are
         // one command of them.
         TclObject call = emptyList();

@@ -23,8 +23,8 @@
 // clang-format off
 //   command                                     result
 //   jyx_telva_eval_on_simulation ID WORD...     a console's line (the words joined by blanks):
-//                                               by its first word (consoleLineIsPublic,
-//                                               SessionCallbacks.h: the session's public
+//                                               by its first word (SimulationSession::
+//                                               isPublicConsoleWord: the session's public
 //                                               commands and its interpreter's language but
 //                                               gdb's words), the result in the session's public
 //                                               interpreter of the script (one word) or of the
