@@ -117,8 +117,7 @@ void DebuggerWatch::onTick(void* data) {
 }
 
 void DebuggerWatch::look() {
-    const String name =
-        gdb != nullptr && gdb->isAlive() ? gdb->getTclConnectionName() : String();
+    const String name = gdb != nullptr && gdb->isAlive() ? gdb->getTclConnectionName() : String();
     if (!silence.empty() || name.isNull()) {
         ping.clear();
         return;

@@ -1036,10 +1036,12 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
                     then = kVerbs[i].run(session, command.words);
         } catch (Exception*) {
             // A debugger the watch ended fails the command for that reason.
-            if (!debuggerSilence().empty()) Exception::throwException(String(debuggerSilence().c_str()));
+            if (!debuggerSilence().empty())
+                Exception::throwException(String(debuggerSilence().c_str()));
             throw;
         }
-        if (!debuggerSilence().empty()) Exception::throwException(String(debuggerSilence().c_str()));
+        if (!debuggerSilence().empty())
+            Exception::throwException(String(debuggerSilence().c_str()));
         std::cout.flush();
         if (then == Then::End) break;
     }

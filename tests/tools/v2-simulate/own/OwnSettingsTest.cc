@@ -89,8 +89,9 @@ TEST_F(OwnSettingsTest, SettingsTypedAtTheConsoleLeaveTheRunControlAlone) {
                     "}\nrun-for 20 ns\n" + kGdbTime + "break-time " +
                     std::to_string(begin / 1000 + 50) + " ns\ncontinue\n" + kGdbTime +
                     "eval {print 20}\n" + kDefaults;
-        plain += std::string(c.setting) + "\nprint 20\nset language auto\nset input-radix 10.\n"
-                                          "set output-radix 10.\n";
+        plain += std::string(c.setting) +
+                 "\nprint 20\nset language auto\nset input-radix 10.\n"
+                 "set output-radix 10.\n";
         begin += 50000;
     }
     commands += "eval concat case end\nquit\n";
@@ -128,7 +129,7 @@ TEST_F(OwnSettingsTest, GdbsOwnCommandsHooksAndAUsersProcedures) {
     const int tick = lineOf("on tick", V2_ATM_SOURCE);
     ASSERT_GT(tick, 0);
     const std::string file = "atm.cc:" + std::to_string(tick);
-    const std::string commands =
+    std::string commands =
         // The start's breakpoint is out of the program at the elaboration
         // stop.
         "eval concat case start\neval {info breakpoints}\n"
@@ -145,8 +146,9 @@ TEST_F(OwnSettingsTest, GdbsOwnCommandsHooksAndAUsersProcedures) {
         // of its lines.
         "eval concat case procedures\n"
         "eval proc break {args} {return taken}\n"
-        "eval proc user_defined_break {args} {return taken}\n"
-        "eval break " + file + "\n"
+        "eval proc user_defined_break {args} {return taken}\n";
+    commands += "eval break " + file + "\n";
+    commands +=
         "eval user_defined_break @45.0 ns@::v2::gdb::user_defined::time_breakpoint@45000\n"
         "continue\neval expr {6 * 7}\n"
         "eval concat case end\nquit\n";
@@ -209,8 +211,8 @@ TEST_F(OwnSettingsTest, GdbsOwnCommandsHooksAndAUsersProcedures) {
 // the command fails saying so, and nothing of the run is left.
 TEST_F(OwnSettingsTest, AStoppedDebuggerEndsTheToolAfterItsBound) {
     const std::string file = dir.path("commands.txt");
-    ASSERT_TRUE(testsupport::writeFile(file,
-                                       "eval {tcl exec kill -STOP [pid]}\nrun-for 20 ns\nquit\n"));
+    ASSERT_TRUE(
+        testsupport::writeFile(file, "eval {tcl exec kill -STOP [pid]}\nrun-for 20 ns\nquit\n"));
     ::mkdir(dir.path("tmp").c_str(), 0700);
     const ProgramRun tool = runProgram(
         "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE V2_SIMULATE_DEBUGGER_BOUND=3000 TMPDIR=" +
