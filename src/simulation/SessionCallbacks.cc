@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,66 @@ std::string publicAliasName(const SimulationSession::CallbackRow& row) {
             return command.substr(0, last + 2) + "impl::" + tail;
     }
     return std::string();
+}
+
+// ---- Where a console line goes -----------------------------------------------------
+//
+// By its first word, in this order (SimulationSession::isPublicConsoleWord):
+//
+//   first word                                            the line goes to
+//   a public command of the session: a row's alias (its    the public interpreter
+//   last word for a global one; for one under impl::,
+//   that name and init.tcl's plain command of its last
+//   word)
+//   a word of gdb's command line that Tcl's language also  the debugger
+//   has (kDebuggerWords)
+//   a word of Tcl's language (the public interpreter's     the public interpreter
+//   commands as it was made: expr, puts, proc, exec, ...)
+//   or a name that begins with "::"
+//   any other: gdb's commands, the debugger side's         the debugger
+//   user_defined_break and telva, a user's own procedure
+//   (which `telva eval NAME` reaches)
+//
+// Nothing is evaluated to decide: a user's procedure named like a
+// debugger's word takes no line, and a line for the debugger costs no
+// evaluation in the public interpreter.
+
+namespace {
+
+// clang-format off
+// The words of gdb's command line (gdb 13) that Tcl's language (8.6, as the public
+// interpreter has it) also has: at a debugger's console they are gdb's.
+const char* const kDebuggerWords[] = {
+    "append", "break", "catch", "continue", "eval", "file", "if", "info", "list", "load",
+    "pwd", "return", "set", "source", "unset", "update", "while",
+};
+// clang-format on
+
+// The session's public commands, from the callback table.
+const std::set<std::string>& sessionWords() {
+    static const std::set<std::string> words = [] {
+        std::set<std::string> made;
+        for (const SimulationSession::CallbackRow& row : SimulationSession::callbackTable()) {
+            const std::string alias = publicAliasName(row);
+            if (alias.empty()) continue;
+            made.insert(alias);
+            const std::string::size_type last = alias.rfind("::");
+            if (last != std::string::npos) made.insert(alias.substr(last + 2));
+        }
+        return made;
+    }();
+    return words;
+}
+
+}  // namespace
+
+bool SimulationSession::isPublicConsoleWord(const std::string& word) const {
+    if (word.empty()) return false;
+    if (sessionWords().count(word) != 0) return true;
+    for (const char* debuggers : kDebuggerWords)
+        if (word == debuggers) return false;
+    if (word.compare(0, 2, "::") == 0) return true;
+    return isLanguageWord(word);
 }
 
 std::string describeCallbacks() {

@@ -101,6 +101,14 @@ std::string lineOf(const TclObject& words) {
     return join.eval_ex().getString("");
 }
 
+// The first word of a console line: up to its first blank; empty for a
+// blank line.
+std::string firstWord(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t\n\r");
+    if (first == std::string::npos) return std::string();
+    return line.substr(first, line.find_first_of(" \t\n\r", first) - first);
+}
+
 // gdb's "set args TEXT" typed at a console: TEXT (the rest of the line, as
 // gdb takes it; none clears them) becomes the run's arguments,
 // CommandLineArgs, from the program's next restart; true then, with the
@@ -138,17 +146,17 @@ TclObject evalOnSimulation(const TclObject& arguments) {
         Exception::throwException(String(message));
     }
     std::string answer;
-    if (setsArguments(session, lineOf(words), answer)) return TclObject(answer.c_str());
-    String failure;
-    try {
+    const std::string line = lineOf(words);
+    if (setsArguments(session, line, answer)) return TclObject(answer.c_str());
+    if (session->isPublicConsoleWord(firstWord(line))) {
+        // A console's line is one word, the script it is; several words are
+        // one command of them.
         TclObject call = emptyList();
-        call << words;
+        call << (words.getElementCount() == 1 ? words.getElement(0) : words);
         auto scripts = keptModel<SessionScripts>(session);
         return scripts != nullptr ? scripts->publicEval(call) : TclObject();
-    } catch (Exception* e) {
-        failure = messageOf(e);
     }
-    if (std::strncmp(failure.c_str(), "TRYGDB", 6) != 0) Exception::throwException(failure);
+    if (firstWord(line).empty()) return TclObject();
     _jyx_telva_gdb::GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr) {
         StringBuffer message(64, true);
@@ -157,7 +165,7 @@ TclObject evalOnSimulation(const TclObject& arguments) {
     }
     // Waited for as gdb's console waits: a line that sets the program going
     // (step, next, finish, ...) answers once the program stopped again.
-    return gdb->weak_gdb_cmd_ex(String(lineOf(words).c_str()), true);
+    return gdb->weak_gdb_cmd_ex(String(line.c_str()), true);
 }
 
 TclObject breakpointText(const TclObject& arguments) {

@@ -22,16 +22,20 @@
 //
 // clang-format off
 //   command                                     result
-//   jyx_telva_eval_on_simulation ID WORD...     the command's result in the session's public
-//                                               interpreter; an error that begins "TRYGDB" sends
-//                                               the words, joined by blanks, to the session's
-//                                               debugger as a command line (waited for: one that
-//                                               sets the program going answers at its stop) and
-//                                               answers its reply; a line "set args TEXT"
-//                                               (gdb's) makes TEXT, the rest of the line, the
-//                                               run's arguments from the program's next restart
-//                                               (CommandLineArgs) and answers "The program's
-//                                               arguments from its next restart: TEXT"
+//   jyx_telva_eval_on_simulation ID WORD...     a console's line (the words joined by blanks):
+//                                               by its first word (SimulationSession::
+//                                               isPublicConsoleWord: the session's public
+//                                               commands and its interpreter's language but
+//                                               gdb's words), the result in the session's public
+//                                               interpreter of the script (one word) or of the
+//                                               command of the words (several), else the line
+//                                               sent to the session's debugger as a command line
+//                                               (waited for: one that sets the program going
+//                                               answers at its stop) and its reply; a line "set
+//                                               args TEXT" (gdb's) makes TEXT, the rest of the
+//                                               line, the run's arguments from the program's
+//                                               next restart (CommandLineArgs) and answers "The
+//                                               program's arguments from its next restart: TEXT"
 //   jyx_telva_get_active_simulations            the identifiers of the registered sessions
 //   jyx_telva_get_simulation_parameters ID      the session's canonical option list
 //   jyx_telva_add_simulation_listener WORD...   adds the listener (a command prefix) unless an
@@ -47,8 +51,8 @@
 // refuses words longer than kDebuggerCommandLimit in all (their bytes and
 // the blanks that join them) before anything runs: "the debugger command
 // is longer than 1 MiB (N bytes)". A session without a debugger answers
-// the TRYGDB fallback with "Simulation(ID) has no debugger" and sends
-// nothing. jyx_telva_eval_on_simulation runs whatever it is given: the
+// a debugger's line with "Simulation(ID) has no debugger" and sends
+// nothing; a blank line answers nothing. jyx_telva_eval_on_simulation runs whatever it is given: the
 // public interpreter is no sandbox (SimulationSession.h).
 //
 // Delivery: each listener in turn, in the order of the list as it was when

@@ -79,6 +79,9 @@ SimulationSession::SimulationSession(Document* owner)
       isAtExit(false) {
     publicInterpreter = new Interpreter(Interpreter::SAFE);
     for (const char* command : kExposedCommands) publicInterpreter->expose(command, nullptr);
+    TclObject language = publicInterpreter->eval(TclObject::listOf({"info", "commands"}));
+    for (int i = 0; i < language.getElementCount(); ++i)
+        languageWords.insert(language.getElement(i).getString(""));
     // The errors of the three steps below are ignored: the interpreter stays
     // usable without the environment or the init script.
     TclObject get;

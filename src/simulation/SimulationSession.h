@@ -60,7 +60,9 @@
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
 // and `puts` exposed, a copy of ::env, and the script library's
-// tcl/v2/simulation/public/init.tcl sourced. PROBLEM: it is no sandbox:
+// tcl/v2/simulation/public/init.tcl sourced; the commands it has before
+// that script (Tcl's language) are kept as its language's words, which a
+// console line may begin with (isLanguageWord, isPublicConsoleWord). PROBLEM: it is no sandbox:
 // `exec`, `open` and `socket` give a user's script the process's rights, by
 // design (users' scripts drive their own runs).
 //
@@ -95,6 +97,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis_interface/AnalysisInterface.h"
@@ -316,6 +319,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Replaces the control (the same one again changes nothing).
     void useExternalSimulationControl(ExternalSimulationControl* control);
     _jyx_telva_tcl::utl::Interpreter* getPublicInterpreter() const { return publicInterpreter; }
+    // Whether `word` names a command of Tcl's language in the public
+    // interpreter: one it had as it was made, before init.tcl and any
+    // user's script (a user's procedure never is one).
+    bool isLanguageWord(const std::string& word) const { return languageWords.count(word) != 0; }
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
@@ -351,6 +358,13 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // the functions that read it: SessionCallbacks.h).
     static const std::vector<CallbackRow>& callbackTable();
     // The public aliases of the rows: createAliases (SessionCallbacks.h).
+    // Whether a console's line (jyx_telva_eval_on_simulation: the window's
+    // debugger line, v2_simulate's eval) whose first word is `word` is the
+    // public interpreter's; else it is the debugger's, a command line.
+    // Decided from the session's own words (the aliases of the rows above,
+    // the language its interpreter was made with, less gdb's words), never
+    // by evaluating the line: the rule's table is in SessionCallbacks.cc.
+    bool isPublicConsoleWord(const std::string& word) const;
 
     // The session hears `gdb` from now on: its aliases follow the debugger's
     // connection (SessionListeners.h).
@@ -497,6 +511,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     _jyx_telva_object::ObjRef<systemc::MarkingTraceManager> traceManager;
     _jyx_telva_object::ObjRef<ExternalSimulationControl> externalControl;
     _jyx_telva_object::ObjRef<_jyx_telva_tcl::utl::Interpreter> publicInterpreter;
+    // The public interpreter's commands as it was made (isLanguageWord).
+    std::unordered_set<std::string> languageWords;
     String uniqueIdentifier;
     bool isElaborated;
     bool isAtExit;

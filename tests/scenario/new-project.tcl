@@ -8,9 +8,12 @@
 #   3. the program set looping at its time (its spinner, through the
 #      debugger line): the window's Stop stops it there, and the status
 #      line shows the time and delta gdb reads; Run For 5 ns, the loop
-#      ended, runs 5 ns; a handle line that would take the run control's
-#      signals, also one through Python, is refused on the console and
-#      changes nothing;
+#      ended, runs 5 ns, also after `set input-radix 16` and `set language
+#      pascal` typed in the debugger line (the user's print 10 reads 16); a
+#      handle line that would take the run control's signals, also one
+#      through Python, is refused on the console and changes nothing; a
+#      user's procedures named break, info and user_defined_break take none
+#      of the debugger line's lines;
 #   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
 #      one without a word about functions; one whose file name holds a
 #      quote and a command runs nothing, and the run goes on;
@@ -154,16 +157,53 @@ proc scenario {} {
             error "the handle line through Python was not refused: [console]"
         }
         $view console_command {print spin = 0}
+        # gdb's own settings typed in the debugger line are the user's: the
+        # user's print reads 10 in radix 16 as gdb does, while the Run For
+        # below, the run control's own request, still runs 5 ns.
+        $view console_command {set input-radix 16}
+        $view console_command {set language pascal}
+        $view console_command {print 10}
+        set printed [string range [console] [string last "> print 10" [console]] end]
+        if {![regexp {\n\$[0-9]+ = 16\n} $printed]} {
+            error "the user's print 10 in radix 16: $printed"
+        }
         set tools [$view component tools]
         $tools.runfor delete 0 end
         $tools.runfor insert 0 5
         $tools.unit set ns
         runAndWait RunForCommand
+        $view console_command {set language auto}
+        $view console_command {set input-radix 10.}
         check "gdb's time after Run For 5 ns" [gdbNumber m_curr_time.m_value] \
             [expr {$ticks + 5000}]
         set shown [format %.3f [expr {($ticks + 5000) / 1000.0}]]
         if {![string match "*Time: $shown ns*" [$view status]]} {
             error "the status line after Run For 5 ns: [$view status]"
+        }
+    }
+
+    step "a user's procedures named like the debugger's words take none of its lines" {
+        # Made in the run's public interpreter from the debugger line (proc
+        # is a word of Tcl's): break, info and user_defined_break stay gdb's.
+        $view console_command {proc break {args} {return "taken by the user"}}
+        $view console_command {proc info {args} {return "taken by the user"}}
+        $view console_command {proc user_defined_break {args} {return "taken by the user"}}
+        $view console_command {info frame}
+        $view console_command "break top.cpp:[markedLine count]"
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
+            error "no breakpoint from the debugger line: [v $::sim BreakpointList]"
+        }
+        # gdb's answers come with its output, after the line's own answer.
+        set ::answered "*Stack level *Breakpoint * at 0x*: file *top.cpp, line\
+            [markedLine count].*"
+        if {![waitFor {[string match $::answered [console]]} 30] ||
+            [regexp {\ntaken by the user\n} [console]]} {
+            error "the lines did not reach gdb: [string range [console] end-1500 end]"
+        }
+        set number [lindex [lindex [v $::sim BreakpointList] 0] 0]
+        $view console_command "delete $number"
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
+            error "the breakpoint is still there: [v $::sim BreakpointList]"
         }
     }
 

@@ -1,6 +1,6 @@
 // The registry of open simulations and its Tcl interface: registration and
 // its announcements, the look-ups, the six commands, the delivery to the
-// listener scripts, and the debugger's fallback of the evaluation.
+// listener scripts, and where a console's line goes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,10 +114,9 @@ TEST_F(SimulationMapTest, TheCommands) {
     EXPECT_EQ(run(("jyx_telva_get_simulation_parameters " + id).c_str()),
               text(session->getSimulationParameters().getAsTclObject()));
     EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " expr {1 + 2}").c_str()), "3");
-    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " set x 4").c_str()), "4");
-    // The words are one command: a braced word is a command's name, unknown
-    // to the public interpreter, so a debugger command; this session's
-    // debugger is not running, and the weak call sends nothing.
+    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " incr x 4").c_str()), "4");
+    // gdb's set: a debugger command; this session's debugger is not
+    // running, and the weak call sends nothing.
     EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " {set x 5}"), "");
     run(("jyx_telva_set_breakpoints_to_restore " + id + " {{1 a} {2 b}}").c_str());
     EXPECT_EQ(var(document, SimInterfaces::OverrideRestBreakpointList), "{1 a} {2 b}");
@@ -146,26 +145,73 @@ TEST_F(SimulationMapTest, TheCommands) {
         << "nothing evaluated";
     // initTclAPI again changes nothing.
     _jyx_telva_v2::simulation::initTclAPI();
-    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " set x").c_str()), "4");
+    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " incr x 0").c_str()), "4");
 }
 
-TEST_F(SimulationMapTest, OnlyAnErrorBeginningWithTrygdbGoesToTheDebugger) {
+// Where a console's line goes is decided by its first word, from the
+// session's own words, once: its public commands and its interpreter's
+// language go to the public interpreter, but the words of gdb's command
+// line, which a user's procedure of the same name never takes; every other
+// line goes to the debugger without an evaluation in the public
+// interpreter. A console's line is one word (the window's), v2_simulate's
+// eval gives the words.
+TEST_F(SimulationMapTest, ALineGoesWhereItsFirstWordSays) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
-    std::string id = std::to_string(session->getSessionNumber());
-    SessionScripts::of(session)->publicEval(listOf({"proc inside {} {error {it said TRYGDB}}"}));
+    const std::string id = std::to_string(session->getSessionNumber());
+    // A user's procedures named like debugger words, one of their own, and
+    // an unknown that counts what the public interpreter did not know.
+    SessionScripts::of(session)->publicEval(
+        listOf({"proc break {args} {return mine}\n"
+                "proc user_defined_break {args} {return mine}\n"
+                "proc mine {} {return mine}\n"
+                "proc unknown {args} {incr ::unknowns; return mine}"}));
     newRequests();
-    EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " inside"), "error: it said TRYGDB\n");
-    EXPECT_TRUE(newRequests().empty());
-    // The public interpreter does not know the command: its words, joined by
-    // blanks, are a command line of the debugger, waited for as a console
-    // waits (a line that sets the program going answers at its stop).
-    EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " info_gdb {shared library}"),
-              "4321 {} 7777");
-    std::vector<std::string> requests = newRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], "::v2::gdb::gui_tcl_call {::gdb_immediate {info_gdb shared library}} 1");
-    // A session without a debugger refuses and sends nothing.
+    const std::string gdbAnswers = "4321 {} 7777";
+    // clang-format off
+    const struct {
+        std::string words;
+        std::string answer;
+        std::string sent;  // the line sent to the debugger; empty: none
+    } cases[] = {
+        {"break atm.cc:172",          gdbAnswers,        "break atm.cc:172"},
+        {"{break atm.cc:172}",        gdbAnswers,        "break atm.cc:172"},
+        {"user_defined_break @a@b@c", gdbAnswers,        "user_defined_break @a@b@c"},
+        {"mine",                      gdbAnswers,        "mine"},
+        {"{info frame}",              gdbAnswers,        "info frame"},
+        {"info frame",                gdbAnswers,        "info frame"},
+        {"{set x 5}",                 gdbAnswers,        "set x 5"},
+        {"{continue}",                gdbAnswers,        "continue"},
+        {"{print $pc}",               gdbAnswers,        "print $pc"},
+        {"no_such_command 1",         gdbAnswers,        "no_such_command 1"},
+        {"expr {1 + 2}",              "3",               ""},
+        {"{expr {1 + 2}}",            "3",               ""},
+        {"{  expr {2 + 2}  }",        "4",               ""},
+        {"{llength [list a b]}",      "2",               ""},
+        {"new_wave_name",             "wave1",           ""},
+        {"::v2::simulation::public::impl::current_wave", "", ""},
+        {"error {it said TRYGDB}",    "error: it said TRYGDB\n", ""},
+        {"{}",                        "",                ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " " + c.words), c.answer);
+        const std::vector<std::string> requests = newRequests();
+        if (c.sent.empty()) {
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0], "::v2::gdb::gui_tcl_call " +
+                                       text(listOf({listOf({"::gdb_immediate", c.sent.c_str()})})) +
+                                       " 1");
+        }
+    }
+    EXPECT_EQ(text(SessionScripts::of(session)->publicEval(listOf({"info exists ::unknowns"}))),
+              "0")
+        << "no line for the debugger was evaluated in the public interpreter";
+    // A session without a debugger refuses a debugger's line and sends
+    // nothing.
     Document* alone = makeSimulation(dir.path("alone"));
     alone->removeModel(GdbSession::ID);
     std::string other = std::to_string(sessionOf(alone)->getSessionNumber());

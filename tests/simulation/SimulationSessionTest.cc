@@ -135,13 +135,21 @@ TEST_F(SimulationSessionTest, ThePublicInterpreterIsSafeWithItsCommandsGivenBack
     }
     EXPECT_EQ(inPublic(session, "set ::env(SIMULATION_TEST_MARKER)"), "a value");
     EXPECT_EQ(inPublic(session, "exec echo run"), "run") << "no sandbox: exec runs programs";
-    // The init script: its variable, procedures, and the debugger's fallback.
+    // The init script: its variable and procedures; a command nobody
+    // defined is Tcl's error (no debugger hears of it).
     EXPECT_EQ(inPublic(session, "set ::v2::simulation::public::impl::dontWriteTranscript"), "0");
     EXPECT_EQ(inPublic(session, "info commands ::v2::simulation::public::impl::hidden_trace"), "");
     inPublic(session, "::v2::simulation::public::impl::set_current_wave w1");
     EXPECT_EQ(inPublic(session, "::v2::simulation::public::impl::current_wave"), "w1");
     EXPECT_EQ(inPublic(session, "no_such_command a b"),
-              "error: TRYGDB: invalid command name \"no_such_command\"\n");
+              "error: invalid command name \"no_such_command\"\n");
+    // Its language's words are those it was made with: Tcl's and the ones
+    // given back, not init.tcl's procedures nor a user's.
+    inPublic(session, "proc users_own {} {}");
+    for (const char* word : {"expr", "puts", "exec", "break", "set"})
+        EXPECT_TRUE(session->isLanguageWord(word)) << word;
+    for (const char* word : {"schedule", "users_own", "cd", "print", ""})
+        EXPECT_FALSE(session->isLanguageWord(word)) << word;
     // The eighteen aliases, beside those every safe interpreter has.
     run("set plain [interp create -safe]\n"
         "set ::tclOwn [interp aliases $plain]\n"

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -75,6 +76,74 @@ void loadRunDesign(simulation::SimulationSession* session) {
     }
     Exception::throwException(
         String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
+}
+
+// ---- The debugger's answers -----------------------------------------------------------------
+
+namespace {
+
+std::string silence;
+
+// How often the watch looks.
+const int kWatchTickMilliseconds = 1000;
+
+}  // namespace
+
+int debuggerBound() {
+    const char* text = std::getenv("V2_SIMULATE_DEBUGGER_BOUND");
+    char* end = nullptr;
+    const long bound = text != nullptr ? std::strtol(text, &end, 10) : 0;
+    return text != nullptr && end != text && *end == '\0' && bound > 0 && bound <= INT_MAX
+               ? int(bound)
+               : kStartMilliseconds;
+}
+
+const std::string& debuggerSilence() { return silence; }
+
+DebuggerWatch::DebuggerWatch(GdbSession* gdb) : gdb(gdb) {
+    timer = Tcl_CreateTimerHandler(kWatchTickMilliseconds, onTick, this);
+}
+
+DebuggerWatch::~DebuggerWatch() { Tcl_DeleteTimerHandler(static_cast<Tcl_TimerToken>(timer)); }
+
+void DebuggerWatch::onTick(void* data) {
+    auto* watch = static_cast<DebuggerWatch*>(data);
+    // The interpreter's result belongs to whatever the tool is waiting in.
+    Tcl_Interp* interp = _jyx_telva_tcl::utl::currentInterp;
+    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+    watch->look();
+    Tcl_RestoreInterpState(interp, state);
+    watch->timer = Tcl_CreateTimerHandler(kWatchTickMilliseconds, onTick, watch);
+}
+
+void DebuggerWatch::look() {
+    const String name = gdb != nullptr && gdb->isAlive() ? gdb->getTclConnectionName() : String();
+    if (!silence.empty() || name.isNull()) {
+        ping.clear();
+        return;
+    }
+    const std::string connection = name.c_str();
+    if (!ping.empty() && connection == pingConnection) {
+        if (!listOf({connection.c_str(), "getAnswer", ping.c_str()}).eval().isNull()) {
+            ping.clear();
+        } else if (std::string(Tcl_GetStringResult(_jyx_telva_tcl::utl::currentInterp))
+                       .find("has not arrived") == std::string::npos) {
+            ping.clear();  // its connection closed meanwhile
+        } else {
+            const int bound = debuggerBound();
+            if (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(bound)) return;
+            silence = "the debugger did not answer for " + std::to_string(bound / 1000) +
+                      " s (stopped, or stuck): it was ended";
+            if (gdb->getGdbPid() > 0) ::kill(pid_t(gdb->getGdbPid()), SIGKILL);
+            return;
+        }
+    }
+    ping.clear();
+    TclObject id = listOf({connection.c_str(), "acall", listOf({"list"})}).eval();
+    if (id.isNull()) return;
+    ping = id.getString("");
+    pingConnection = connection;
+    sent = std::chrono::steady_clock::now();
 }
 
 // ---- Ctrl-C ----------------------------------------------------------------------------------

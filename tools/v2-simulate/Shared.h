@@ -41,6 +41,7 @@
 #ifndef V2_SIMULATE_SHARED_H
 #define V2_SIMULATE_SHARED_H
 
+#include <chrono>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -175,6 +176,49 @@ class WaitingForStop {
   private:
     ProgramWait wait;
 };
+
+// ---- The debugger's answers -------------------------------------------------------------
+//
+// While the commands run the debugger is watched: every second a request
+// that waits for nothing (the connection's acall of {list}) goes to it and
+// its answer is looked for. gdb answers while the program runs too (its
+// host serves the connection from gdb's event loop), so a request left
+// unanswered past the bound, debuggerBound() milliseconds, means a stopped
+// debugger (SIGSTOP) or a stuck one: it is killed (SIGKILL, its program and
+// qemu go with it), which ends the call the tool waits in, and the command
+// fails with "the debugger did not answer for N s (stopped, or stuck): it
+// was ended" (debuggerSilence). The watch runs in the event loop (a Tcl
+// timer), so it sees the tool's every wait, its calls to the debugger
+// included.
+
+// The bound: V2_SIMULATE_DEBUGGER_BOUND (milliseconds) when it is a
+// positive number, else kStartMilliseconds.
+int debuggerBound();
+
+// Watches `gdb`'s answers while it lives (see above).
+class DebuggerWatch {
+  public:
+    explicit DebuggerWatch(GdbSession* gdb);
+    ~DebuggerWatch();
+    DebuggerWatch(const DebuggerWatch&) = delete;
+    DebuggerWatch& operator=(const DebuggerWatch&) = delete;
+
+  private:
+    static void onTick(void* data);
+    void look();
+
+    GdbSession* gdb;
+    void* timer = nullptr;
+    // The request awaiting its answer (its id and connection; empty when
+    // none) and when it was sent.
+    std::string ping;
+    std::string pingConnection;
+    std::chrono::steady_clock::time_point sent;
+};
+
+// What the watch found: empty while the debugger answers, else the
+// failure's text.
+const std::string& debuggerSilence();
 
 // Runs the event loop until `done` holds or `milliseconds` have passed.
 // Looks at the SIGINTs taken meanwhile (lookAtInterrupts): throws when one

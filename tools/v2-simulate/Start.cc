@@ -202,6 +202,7 @@ int simulate(Run& run) {
         // comes only once the program runs on from sc_main: the stop there
         // ends it first, so that the breakpoint commands are enabled.
         simulation::LifeCycleModel::finishResimulateTransaction(session->getDocument());
+        placeStartBreakpoint(session, false);
         if (parameters.stopAfterElaboration) runControl(session, "ContinueCommand", {});
         if (!parameters.breakTime.isEmpty())
             runControl(

@@ -14,6 +14,7 @@
 #include "afs/Handle.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
 #include "object/Object.h"
@@ -353,20 +354,25 @@ void forgetRecording() {
     theState.convertedPosition = 0;
 }
 
+void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject& listed);
+
 // The debugger side resets the run: a new program in the same debugger,
-// stopped in sc_main again (gdb keeps the breakpoint there), also once the
-// program ended, as gdb's run starts one.
+// stopped in sc_main again (gdb keeps the breakpoint there, put back into
+// the program for it), also once the program ended, as gdb's run starts
+// one.
 void resetRun(simulation::SimulationSession* session) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
     if (document == nullptr || gdb == nullptr || !gdb->isAlive())
         Exception::throwException(String("there is no run to reset"));
     forgetRecording();
+    placeStartBreakpoint(session, true);
     gdb->call_ex(listOf({"::v2::gdb::reset_simulation"}), true);
     std::cout << "reset\n";
     if (!waitProgramStopped(gdb) || !gdb->isTargetAlive())
         Exception::throwException(String("the program did not stop in sc_main again"));
     printStop(document, gdb);
+    placeStartBreakpoint(session, false);
 }
 
 // The document's ResimulateCommand, as the window's Restart runs it: a new
@@ -388,6 +394,7 @@ void restartRun(simulation::SimulationSession* session, const Words& words) {
         simulation::LifeCycleModel::of(session)->setCommandLineArgs(arguments);
     }
     forgetRecording();
+    placeStartBreakpoint(session, true);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, "ResimulateCommand", {});
     std::cout << "restart\n";
@@ -395,6 +402,7 @@ void restartRun(simulation::SimulationSession* session, const Words& words) {
         Exception::throwException(String("the program did not stop after its restart"));
     simulation::LifeCycleModel::finishResimulateTransaction(document);
     printStop(document, gdb);
+    placeStartBreakpoint(session, false);
 }
 
 // Waits until the session heard of the debugger's breakpoint list
@@ -417,6 +425,29 @@ void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject&
                    kStartMilliseconds))
         Exception::throwException(String("the debugger did not answer"));
 }
+
+}  // namespace
+
+void placeStartBreakpoint(simulation::SimulationSession* session, bool inProgram) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isAlive()) return;
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    const TclObject records = listOf({"::gdb::breakpoints::records"});
+    const TclObject before = gdb->call_ex(records, true);
+    const int number = _jyx_telva_gdb::GdbBreakpoint(
+                           _jyx_telva_gdb::GdbBreakpoint::findGdbBreakpointByFunctionName(
+                               before, String("sc_main")))
+                           .getId();
+    if (number < 0) return;
+    gdb->gdb_cmd_ex(String(((inProgram ? "enable " : "disable ") + std::to_string(number)).c_str()),
+                    true);
+    const TclObject after = gdb->call_ex(records, true);
+    if (after.getString("") != std::string(before.getString("")))
+        awaitBreakpointsHeard(document, gdb, after);
+}
+
+namespace {
 
 // The document's LoadBreakpointsCommand on `file`; prints how many
 // breakpoints the run has then (the debugger side's list, once it changed
@@ -800,7 +831,8 @@ bool resumesInGdb(GdbSession* gdb, const std::vector<std::string>& words) {
 }
 
 // eval WORD...: one command of the session's public interpreter (a command
-// it does not know goes to gdb), its result printed on a line of its own.
+// the session's words do not begin goes to gdb), its result printed on a
+// line of its own.
 // A line that sets the program going in gdb answers with what gdb says of
 // the stop, which gdb's console has printed already on the same output:
 // the stop is printed as the run control prints it instead.
@@ -991,14 +1023,25 @@ const size_t kVerbCount = sizeof kVerbs / sizeof kVerbs[0];
 
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
+    DebuggerWatch watch(session->getGdbSession());
     for (const Command& command : commands) {
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
         nextCommand();
         // The verb is one of the table's (readCommands checked it).
         Then then = Then::GoOn;
-        for (size_t i = 0; i < kVerbCount; ++i)
-            if (command.words[0] == kVerbs[i].verb) then = kVerbs[i].run(session, command.words);
+        try {
+            for (size_t i = 0; i < kVerbCount; ++i)
+                if (command.words[0] == kVerbs[i].verb)
+                    then = kVerbs[i].run(session, command.words);
+        } catch (Exception*) {
+            // A debugger the watch ended fails the command for that reason.
+            if (!debuggerSilence().empty())
+                Exception::throwException(String(debuggerSilence().c_str()));
+            throw;
+        }
+        if (!debuggerSilence().empty())
+            Exception::throwException(String(debuggerSilence().c_str()));
         std::cout.flush();
         if (then == Then::End) break;
     }

@@ -107,6 +107,20 @@ void endConversions();
 // and the document has heard of it.
 bool waitProgramStopped(GdbSession* gdb);
 
+// The start's breakpoint on sc_main (Start.cc restores it into each new
+// program: the first breakpoint set on the function sc_main) taken out of
+// the program or put back (disabled or enabled, as gdb's disable and
+// enable do; nothing when the run has none), the session told before this
+// returns. qemu-i386 runs the code of a page that holds a breakpoint one
+// instruction at a time: the start's breakpoint, which the program cannot
+// reach again once it passed sc_main's start, would slow every function
+// that shares sc_main's page for the rest of the run (the SystemC inlines
+// compiled into the program among them: their run half as long again in
+// the tests' pipeline and atm programs). It is out from the start's stop
+// there on, and in again for a reset or restart, whose new program stops
+// there.
+void placeStartBreakpoint(simulation::SimulationSession* session, bool inProgram);
+
 // The words of the "end" line and the fault of the program's end, read
 // from the session's at-exit report (the debugger side's {exited STATUS}
 // or {signalled SIGNAL}): "status 3" and "the program exited with status

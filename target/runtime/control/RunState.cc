@@ -98,6 +98,14 @@ struct EventSlot {
     uint64_t pendingTime = 0;
 };
 
+// The slot of a process found last at its place in Registry::recent, by
+// the bits of its address above the 16 a process object is aligned to.
+struct RecentSlot {
+    const void* process = nullptr;
+    size_t index = 0;
+};
+constexpr size_t kRecentSlots = 1024;  // a power of two
+
 struct Registry {
     std::deque<ProcessSlot> processes;  // a deque: the slots never move
     std::deque<EventSlot> events;
@@ -105,6 +113,14 @@ struct Registry {
     std::map<const void*, size_t> eventIndex;
     // Slots of processes nobody was told of, deleted since: used again.
     std::vector<size_t> freeProcesses;
+    // The slots found last (slotOf): every wait of every process looks its
+    // slot up, and the map's search cost a tenth of a program's run under
+    // the debugger. An entry names a process that has a slot, or none.
+    RecentSlot recent[kRecentSlots];
+
+    RecentSlot& recentOf(const void* process) {
+        return recent[(reinterpret_cast<uintptr_t>(process) >> 4) & (kRecentSlots - 1)];
+    }
 };
 
 Registry& registry() {
@@ -137,6 +153,8 @@ bool staticEventTriggered(const sc_core::sc_process_b* process) {
 void letGo(Registry& r, size_t index) {
     ProcessSlot& slot = r.processes[index];
     r.processIndex.erase(slot.process);
+    RecentSlot& recent = r.recentOf(slot.process);
+    if (recent.process == slot.process) recent = RecentSlot();
     slot.process = nullptr;
     slot.scheduled = 1;
     slot.terminated = 1;
@@ -170,8 +188,13 @@ void refreshProcess(Registry& r, size_t index, const sc_core::sc_process_b* curr
 // The slot of `process`, made (or taken from the free ones) when it has
 // none; its record is not handed out.
 size_t slotOf(Registry& r, sc_core::sc_process_b* process) {
+    RecentSlot& recent = r.recentOf(process);
+    if (recent.process == process) return recent.index;
     auto found = r.processIndex.find(process);
-    if (found != r.processIndex.end()) return found->second;
+    if (found != r.processIndex.end()) {
+        recent = {process, found->second};
+        return found->second;
+    }
     size_t index;
     if (!r.freeProcesses.empty()) {
         index = r.freeProcesses.back();
@@ -183,6 +206,7 @@ size_t slotOf(Registry& r, sc_core::sc_process_b* process) {
         index = r.processes.size() - 1;
     }
     r.processIndex[process] = index;
+    recent = {process, index};
     ProcessSlot& slot = r.processes[index];
     slot.process = process;
     sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();

@@ -92,7 +92,7 @@ TEST_F(RealDebuggerTest, Scenario) {
             << "the script ran";
     }
     {
-        SCOPED_TRACE("the Tcl interface: Tcl in the public interpreter, the rest to gdb");
+        SCOPED_TRACE("the Tcl interface: Tcl in the public interpreter, gdb's words to gdb");
         _jyx_telva_v2::simulation::initTclAPI();
         std::string id = std::to_string(session->getSessionNumber());
         EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " expr {6 * 7}").c_str()), "42");
@@ -100,11 +100,9 @@ TEST_F(RealDebuggerTest, Scenario) {
         ASSERT_NE(expected.find("Line "), std::string::npos) << expected;
         EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " {info line step}").c_str()),
                   expected);
-        std::string script = "jyx_telva_eval_on_simulation " + id + " info line step";
-        ASSERT_EQ(Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL), TCL_ERROR);
-        EXPECT_EQ(std::string(Tcl_GetStringResult(interp)).find("unknown or ambiguous subcommand"),
-                  0u)
-            << "Tcl's own info fails as Tcl says: " << Tcl_GetStringResult(interp);
+        // info is gdb's at a console, as one word or as several.
+        EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " info line step").c_str()),
+                  expected);
     }
     {
         SCOPED_TRACE("closed: the aliases name the session again, nothing is left");

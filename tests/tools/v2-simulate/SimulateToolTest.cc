@@ -243,7 +243,7 @@ TEST_F(SimulateToolTest, ASessionOnTheFixtureStoppedAtScMain) {
         "eval expr {6 * 7}\n"
         "eval {info sharedlibrary}\n"
         "eval ::v2::simulation::public::impl::remote_puts {printed by the debugger side}\n"
-        "eval set done yes\n"
+        "eval concat yes\n"
         "eval error {failed on purpose}\n"
         "eval set never reached\n");
     ProgramRun run = tool("run " + quote(fixture) + " " + quote(file));

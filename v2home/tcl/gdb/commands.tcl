@@ -13,9 +13,15 @@
 #       next, finish, until or advance runs, the deferred stops wait for
 #       its end. "run ARGUMENTS" starts the program again with these
 #       arguments (under qemu when it is an i386 one); "kill" kills the
-#       program; "user_defined_break", "enable", "disable" and "delete" go
-#       through the breakpoints of gdb:breakpoints; "set args" is refused
-#       (the program's arguments are the run's). The other lines run on
+#       program; "user_defined_break", and "enable", "disable" and
+#       "delete" of breakpoint numbers (none: all; also after the word
+#       "breakpoints"), go through the breakpoints of gdb:breakpoints,
+#       while their other subcommands (enable pretty-printer, disable
+#       frame-filter ...) are gdb's own lines; "set args" is refused
+#       (the program's arguments are the run's). The user's lines are
+#       read with the settings the user set (the language, the radixes),
+#       the debugger side's own expressions with gdb's defaults whatever
+#       the user set (telva_host/settings.py). The other lines run on
 #       the stack of the process the user looks at (gdb:control's
 #       switch_to_process); after each, gdb's own record of SIGTRAP and
 #       SIGINT (the run control's signals: gdb stops and prints at them and
@@ -89,7 +95,17 @@ proc ::gdb_immediate {line} {
             return [::gdb::breakpoints::user_defined_break $rest]
         }
         enable - disable - delete - d {
-            return [::gdb::breakpoints::modify $word $rest]
+            # Breakpoint numbers (gdb's and the user-defined ones), also
+            # after gdb's word "breakpoints"; any other word is one of gdb's
+            # own subcommands (enable pretty-printer, disable frame-filter,
+            # delete display ...): the line is gdb's, below.
+            lassign [::gdb::commands::SplitLine $rest] subcommand numbers
+            if {$subcommand eq "breakpoints"} {
+                return [::gdb::breakpoints::modify $word $numbers]
+            }
+            if {![regexp {^[[:alpha:]]} $rest]} {
+                return [::gdb::breakpoints::modify $word $rest]
+            }
         }
         set {
             ::gdb::commands::CheckSet $rest
@@ -161,7 +177,7 @@ proc ::gdb::commands::Resume {line} {
     if {$stepping} {
         ::gdb::control::step_begins [string trimright [string range $line 0 end-1]]
     }
-    set output [gdb_execute $line]
+    set output [gdb_execute -user $line]
     if {$stepping} {
         ::gdb::session::stepping_started
     }

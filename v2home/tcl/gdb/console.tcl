@@ -161,7 +161,7 @@ proc ::gdb::console::telva {text} {
 # {FILE LINE} of gdb's location LOCATION (a function, FILE:LINE, *ADDRESS);
 # an error when gdb knows no source line there.
 proc ::gdb::console::Line {location} {
-    if {[catch {gdb_execute "with filename-display absolute -- info line $location"} said]} {
+    if {[catch {gdb_execute -user "with filename-display absolute -- info line $location"} said]} {
         return -code error "telva: $said"
     }
     if {![regexp {Line ([0-9]+) of "([^"]*)"} $said -> line file]} {

@@ -19,7 +19,7 @@ namespace {
 using namespace own_program;
 
 // The stops of each way in the tool's output: its "stop ..." lines after
-// the line "way NAME" (printed by an eval of "list way NAME") up to the next
+// the line "way NAME" (printed by an eval of "concat way NAME") up to the next
 // such line, those of its reset or restart and of the elaboration after it
 // left out.
 std::map<std::string, std::vector<std::string>> stopsByWay(const std::string& out) {
@@ -64,35 +64,35 @@ TEST_F(OwnProgramTest, EveryWayABreakpointComesStopsWhereARowsStops) {
     const std::string all = "100001 100002 100003 100004";
     std::string commands =
         // Rows: the reference; the four saved into a file.
-        "eval list way row\n"
+        "eval concat way row\n"
         "break-process top.mon.react\nbreak top.ctrl.ping\nbreak top.flag\n"
         "break-time 20 ns\n"
         "eval telva save_breakpoints {" +
         file + "}\n" + continues(kStops) +
         // The same records restored into the program a reset makes.
-        "eval list way reset\nreset\ncontinue\n" + continues(kStops) +
+        "eval concat way reset\nreset\ncontinue\n" + continues(kStops) +
         // Disabled: a time breakpoint at 13 ns is the first stop; enabled
         // again, they stop as before from there.
-        "eval list way disabled\nreset\ncontinue\neval disable " + all +
+        "eval concat way disabled\nreset\ncontinue\neval disable " + all +
         "\nbreak-time 13 ns\ncontinue\neval delete 100005\n"
-        "eval list way enabled\neval enable " +
+        "eval concat way enabled\neval enable " +
         all + "\n" + continues(3) +
         // Typed at the debugger's console, by their SystemC names.
-        "eval list way console\ndelete-breakpoints\nreset\n"
+        "eval concat way console\ndelete-breakpoints\nreset\n"
         "eval user_defined_break @top.mon.react@" +
         kProcessKind + "@\neval user_defined_break @top.ctrl.ping@" + kEventKind +
         "@\neval user_defined_break @top.flag@" + kChannelKind +
         "@\neval user_defined_break {@20 ns@" + kTimeKind + "@20000}\n" + continues(kStops) +
         // From the file.
-        "eval list way file\ndelete-breakpoints\nreset\nload-breakpoints " + "{" + file + "}" +
+        "eval concat way file\ndelete-breakpoints\nreset\nload-breakpoints " + "{" + file + "}" +
         "\n" + continues(kStops) +
         // After the program's end: a reset, then a restart, each restoring
         // the file's records (with the breakpoint on sc_main).
-        "eval list way ended\neval disable\ncontinue\n"
-        "eval list way reset-after-end\neval enable\nreset\ncontinue\n" +
+        "eval concat way ended\neval disable\ncontinue\n"
+        "eval concat way reset-after-end\neval enable\nreset\ncontinue\n" +
         continues(kStops) +
-        "eval list way ended-again\neval disable\ncontinue\n"
-        "eval list way restart-after-end\neval enable\nrestart\ncontinue\n" +
+        "eval concat way ended-again\neval disable\ncontinue\n"
+        "eval concat way restart-after-end\neval enable\nrestart\ncontinue\n" +
         continues(kStops);
     const ProgramRun run = simulate(commands);
     ASSERT_EQ(run.status, 0) << run.out << run.err;

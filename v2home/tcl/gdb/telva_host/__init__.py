@@ -11,7 +11,8 @@
 # program, native or under qemu), varobjs, state (stack and breakpoints),
 # process (the SystemC process running), view (the stack of the process
 # the user looks at), dispatch (process breakpoints),
-# spawned (the spawned processes' table), wholevalue (a whole value's
+# spawned (the spawned processes' table), settings (gdb's settings of
+# the user's and of the debugger side's own), wholevalue (a whole value's
 # print within its bound), events (gdb's events to Tcl), pump, cli (the gdb
 # commands) and lifetime (ending gdb). It loads the
 # installation's
@@ -67,8 +68,13 @@
 #                                  the address the location description
 #                                  BYTES yields in the innermost frame of
 #                                  the function whose code is [START, END)
-#   gdb_execute LINE               runs the gdb command LINE; its output
-#                                  (gdb's error is the Tcl error)
+#   gdb_execute ?-user? LINE       runs the gdb command LINE; its output
+#                                  (gdb's error is the Tcl error). LINE is
+#                                  read with the debugger side's settings
+#                                  (the language, the radixes: settings.py),
+#                                  as every expression of the host's
+#                                  commands is; with -user, a line of the
+#                                  user's, with the user's
 #   gdb_stack ?-entry?             {TID LEVEL FRAMES}: the selected thread,
 #                                  the selected frame's level and the frames
 #                                  innermost first, each {TID ADDRESS
@@ -154,9 +160,10 @@
 #                                  runs): gdb_stack and the lines run with
 #                                  execute show its stack (view.py); answers
 #                                  its SystemC name ("" when unreadable)
-#   gdb_process_view execute LINE  gdb's command LINE (one that does not set
-#                                  the program going) on that process's
-#                                  stack; its output
+#   gdb_process_view execute LINE  the user's gdb command LINE (one that
+#                                  does not set the program going) on that
+#                                  process's stack, with the user's
+#                                  settings; its output
 #   gdb_process_entry break        a temporary breakpoint where the process
 #                                  about to run enters its own code, for
 #                                  that process (view.py); its location,

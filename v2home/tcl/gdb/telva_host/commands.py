@@ -9,6 +9,7 @@ from .elf import C_STRING_LIMIT, one_line, read_c_string
 from .interp import Interpreter
 from .linkmap import LINK_MAP
 from .process import current_process
+from .settings import SETTINGS
 from .state import SHOWN, breakpoint_records, select_shown, stack
 from .target import TARGET, Target
 from .varobjs import VAROBJS
@@ -131,9 +132,13 @@ class TclHost(Interpreter):
         return self.tcl.Tcl_NewWideIntObj(DwarfMachine(frame).run_location(location))
 
     def execute(self, words):
-        if len(words) != 2:
-            raise ValueError('wrong # args: should be "gdb_execute line"')
-        line = one_line(self.string(words[1]), "A debugger command")
+        user = len(words) == 3 and self.string(words[1]) == "-user"
+        if len(words) != 2 and not user:
+            raise ValueError('wrong # args: should be "gdb_execute ?-user? line"')
+        line = one_line(self.string(words[-1]), "A debugger command")
+        if user:
+            with SETTINGS.users():
+                return self.obj(gdb.execute(line, to_string=True))
         return self.obj(gdb.execute(line, to_string=True))
 
     def program(self, words):

@@ -5,6 +5,7 @@ import ctypes
 import gdb
 
 from . import lifetime
+from .settings import SETTINGS
 
 TCL_OK = 0
 TCL_ERROR = 1
@@ -76,7 +77,10 @@ class Interpreter:
             # Nothing may escape into ctypes, which would answer TCL_OK.
             try:
                 words = [objv[i] for i in range(objc)]
-                result = method(words)
+                # gdb reads the debugger side's expressions as it wrote
+                # them, whatever the user set (settings.py).
+                with SETTINGS.own():
+                    result = method(words)
                 self.tcl.Tcl_SetObjResult(interp, result)
                 return TCL_OK
             except Exception as e:  # gdb's errors and our own

@@ -41,8 +41,11 @@ def without_confirmation(line):
 # SIGTRAP (the run control's stops) and SIGINT (the window's Stop) are the
 # session's own: gdb stops and prints at them and keeps them from the
 # program. A user's line may change that in many ways (a handle line,
-# reversed ranges, "with", a sourced file, Python); keep_signals reads gdb's
-# own record back and sets it as it must be.
+# reversed ranges, "with", a sourced file, Python, a hook on gdb's
+# resumption event that runs as the program is set going); keep_signals
+# reads gdb's own record back and sets it as it must be: after each console
+# line, before each resumption, and as gdb resumes the program, after every
+# other handler of its resumption event (Target.keep_signals_last).
 RUN_CONTROL_SIGNALS = ("SIGINT", "SIGTRAP")
 RUN_CONTROL_HANDLING = ("stop", "print", "nopass")
 
@@ -118,6 +121,9 @@ class Target:
         self.attaching = False
         # An interrupt sent (interrupt) whose SIGINT stop has not come yet.
         self.interrupting = False
+        # Whether signals_at_resumption is connected to gdb's resumption
+        # event (keep_signals_last).
+        self.resumption_check = False
         # Whether a stale interrupt is swallowed (swallow_stale_interrupt).
         self.swallowing = False
         # The depth of the run control's calls into the program (call).
@@ -398,12 +404,16 @@ class Target:
     def handle_sigint(self):
         without_confirmation("handle SIGINT " + " ".join(self.signal_wanted("SIGINT")))
 
-    def keep_signals(self):
+    def keep_signals(self, last=True):
         """Sets gdb's handling of each of the run control's signals back to
         what it must be (signal_wanted) where gdb's own record says
         otherwise. The refusal of the change ("SIGINT and SIGTRAP cannot be
         changed to nostop noprint: ..."), naming the signals and what they
-        were changed to; "" when nothing was."""
+        were changed to; "" when nothing was. With `last`, the check at the
+        resumption comes after every handler connected so far
+        (keep_signals_last)."""
+        if last:
+            self.keep_signals_last()
         names = []
         words = set()
         for name in RUN_CONTROL_SIGNALS:
@@ -431,6 +441,27 @@ class Target:
         line ends) is set back before the program runs, and said on gdb's
         standard error."""
         refusal = self.keep_signals()
+        if refusal:
+            gdb.write("telva_gdb: %s\n" % refusal, gdb.STDERR)
+
+    def keep_signals_last(self):
+        """Connects the check of the run control's signals at gdb's
+        resumption event again, after the handlers connected since: a
+        user's hook there (python gdb.events.cont.connect(...)) runs after
+        the check made before the run, and may change the handling as the
+        program is set going; this check comes after it, before the program
+        can stop. Done after each console line and before each run."""
+        # gdb 13's disconnect of a handler it does not hold fails oddly
+        # (a SystemError): only a connected one is disconnected.
+        if self.resumption_check:
+            gdb.events.cont.disconnect(self.signals_at_resumption)
+        gdb.events.cont.connect(self.signals_at_resumption)
+        self.resumption_check = True
+
+    def signals_at_resumption(self, event):
+        """keep_signals_for_run as gdb resumes the program (its resumption
+        event, after the other handlers)."""
+        refusal = self.keep_signals(last=False)
         if refusal:
             gdb.write("telva_gdb: %s\n" % refusal, gdb.STDERR)
 

@@ -42,6 +42,7 @@ import gdb
 
 from .elf import read_word
 from . import process as process_module
+from .settings import SETTINGS
 
 # The kinds of sc_curr_proc_kind.
 METHOD_KIND = 1
@@ -154,15 +155,20 @@ def viewed(function, default):
 
 
 def execute(line):
-    """The gdb command line `line` (one that does not set the program going)
-    in the view; a backtrace of a process without a stack says why."""
+    """The user's gdb command line `line` (one that does not set the program
+    going) in the view, with the user's settings (settings.py); a backtrace
+    of a process without a stack says why."""
+
+    def users_line():
+        with SETTINGS.users():
+            return gdb.execute(line, to_string=True)
 
     def refused(kind):
         if BACKTRACE.match(line):
             return VIEW.no_stack_text(kind) + "\n"
-        return gdb.execute(line, to_string=True)
+        return users_line()
 
-    return viewed(lambda: gdb.execute(line, to_string=True), refused)
+    return viewed(users_line, refused)
 
 
 # The namespaces of code that is not the program's own even where its

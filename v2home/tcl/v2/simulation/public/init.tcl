@@ -11,7 +11,11 @@
 #
 # The interpreter is Tcl's safe interpreter with source, file, socket, open,
 # pwd, glob, exec, encoding, load, fconfigure and puts given back: it is no
-# sandbox, a user's script has the program's rights.
+# sandbox, a user's script has the program's rights. A console's line comes
+# here only when its first word is one of the session's (its public
+# commands, Tcl's language but gdb's words: src/simulation/
+# SessionCallbacks.cc); a command this interpreter does not know is Tcl's
+# error, and goes to no debugger.
 #
 # Public procedures and variables:
 #   ::v2::simulation::public::impl::dontWriteTranscript
@@ -23,12 +27,6 @@
 #       mean; returns nothing
 #   ::v2::simulation::public::impl::current_wave
 #       the wave recorded last ("" before any)
-#   unknown NAME ARGS...
-#       a command this interpreter does not know is the debugger's: the
-#       error "TRYGDB: invalid command name \"NAME\"", upon which
-#       jyx_telva_eval_on_simulation sends the words to the simulation's
-#       debugger as one command line
-#
 #   schedule TIME ?UNIT? SCRIPT
 #       SCRIPT runs in this interpreter when the simulation reaches TIME
 #       (a typed time, "10ns", "1,000 ns", "5k", or a number and its unit
@@ -74,10 +72,6 @@ proc ::v2::simulation::public::impl::set_current_wave {name} {
 proc ::v2::simulation::public::impl::current_wave {} {
     variable currentWave
     return $currentWave
-}
-
-proc ::unknown {name args} {
-    return -code error "TRYGDB: invalid command name \"$name\""
 }
 
 proc ::schedule {args} {
