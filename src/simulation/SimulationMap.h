@@ -52,8 +52,8 @@
 // the blanks that join them) before anything runs: "the debugger command
 // is longer than 1 MiB (N bytes)". A session without a debugger answers
 // a debugger's line with "Simulation(ID) has no debugger" and sends
-// nothing; a blank line answers nothing. jyx_telva_eval_on_simulation runs whatever it is given: the
-// public interpreter is no sandbox (SimulationSession.h).
+// nothing; a blank line answers nothing. jyx_telva_eval_on_simulation runs whatever it is given:
+// the public interpreter is no sandbox (SimulationSession.h).
 //
 // Delivery: each listener in turn, in the order of the list as it was when
 // the delivery began, is called with its own words, the session identifier,

@@ -59,7 +59,7 @@ bool parseRow(const std::string& line, Row& row) {
 }
 
 // The lines the tool printed after the marker line `marker` (printed by
-// "eval list MARKER"), up to the next marker ("@..."), blank ones left out.
+// "eval concat MARKER"), up to the next marker ("@..."), blank ones left out.
 std::vector<std::string> linesAfter(const std::string& out, const std::string& marker) {
     std::vector<std::string> found;
     bool in = false;
@@ -209,7 +209,7 @@ TEST_F(TreeRowsTest, TheFirstProjectsTopListsWhatScMainHolds) {
         {"prod.sent", 'd', "print $prod->sent"},
         {"prod.sent", 'x', "print/x $prod->sent"},
     };
-    std::string commands = "eval list @top\ntree\nbreak-line " + source + " " +
+    std::string commands = "eval concat @top\ntree\nbreak-line " + source + " " +
                            std::to_string(sent) + "\ncontinue\ncontinue\ncontinue\n";
     std::string script = "break sc_main\ncontinue\n";
     for (const auto& c : cases)
@@ -217,7 +217,7 @@ TEST_F(TreeRowsTest, TheFirstProjectsTopListsWhatScMainHolds) {
     script += "set $count = &count\nset $prod = &prod\nbreak first.cc:" + std::to_string(sent) +
               "\ncontinue\ncontinue\ncontinue\n";
     for (size_t i = 0; i < std::size(values); ++i) {
-        commands += "eval list @value" + std::to_string(i) + "\nwatch " + values[i].path + " " +
+        commands += "eval concat @value" + std::to_string(i) + "\nwatch " + values[i].path + " " +
                     values[i].radix + "\n";
         script += std::string(values[i].gdb) + "\n";
     }
@@ -309,13 +309,13 @@ TEST_F(TreeRowsTest, TheModelsRowsAndValuesAsGdbReadsThem) {
     // The tool: the trees at the elaboration stop and the first two ticks,
     // then the values at the third and fourth responses.
     std::string commands =
-        "eval list @elaborated\ntree top.sys.cpu.cmd_in\n"
-        "eval list @mem\ntree top.sys.sub.wrap.bank.mem\n"
-        "eval list @b2nb\nwatch top.sys.sub.wrap.bank.mem.b2nb_thread_0 u\n"
+        "eval concat @elaborated\ntree top.sys.cpu.cmd_in\n"
+        "eval concat @mem\ntree top.sys.sub.wrap.bank.mem\n"
+        "eval concat @b2nb\nwatch top.sys.sub.wrap.bank.mem.b2nb_thread_0 u\n"
         "break-line " +
         source + " " + std::to_string(tick) + "\n";
     for (const char* stop : {"@tick1", "@tick2"})
-        commands += "continue\neval list " + std::string(stop) + "\ntree top.sys.cpu.cmd_in\n";
+        commands += "continue\neval concat " + std::string(stop) + "\ntree top.sys.cpu.cmd_in\n";
     commands += "delete-breakpoints\nbreak-line " + source + " " + std::to_string(response) +
                 "\ncontinue\ncontinue\ncontinue\n";
     // Plain gdb: the fill at the first activation of the FIFO's writer
@@ -329,7 +329,7 @@ TEST_F(TreeRowsTest, TheModelsRowsAndValuesAsGdbReadsThem) {
         "\ncontinue\ncontinue\ncontinue\n";
     for (const char* stop : {"@response3", "@response4"}) {
         for (size_t i = 0; i < std::size(values); ++i) {
-            commands += "eval list " + std::string(stop) + "." + std::to_string(i) + "\nwatch " +
+            commands += "eval concat " + std::string(stop) + "." + std::to_string(i) + "\nwatch " +
                         values[i].path + " " + values[i].radix + "\n";
             script += *values[i].gdb != 0
                           ? std::string(values[i].gdb) + "\n"
@@ -423,7 +423,7 @@ TEST_F(TreeRowsTest, APortListsTheValuesItsFifoHolds) {
         "break sc_main\ncontinue\nset $top = &top\nbreak pipeline.cc:" + std::to_string(read) +
         "\n";
     for (int i = 0; i < stops; ++i) {
-        commands += "continue\neval list @read" + std::to_string(i) + "\ntree top.sink.in\n";
+        commands += "continue\neval concat @read" + std::to_string(i) + "\ntree top.sink.in\n";
         script += "continue\nprint $top->f2.m_num_readable - $top->f2.m_num_read\n";
     }
     commands += "quit\n";
