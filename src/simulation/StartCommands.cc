@@ -226,12 +226,15 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
         document, directory, getBooleanFromModel(document, IsLittleEndian),
         getBooleanFromModel(document, RemoveLeadingZeroes));
     if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
-    String history = getHistoryFileName(session);
-    if (somethingAt(history)) {
-        unlink(history.c_str());
-        if (somethingAt(history)) {
+    // The run records anew: what an earlier run recorded, and the databases
+    // made of it, would otherwise be read as this run's when it records
+    // nothing.
+    for (const String& recorded : getRecordingFileNames(session->getSimulationDirectory())) {
+        if (!somethingAt(recorded)) continue;
+        unlink(recorded.c_str());
+        if (somethingAt(recorded)) {
             StringBuffer message(256, true);
-            message << "Cannot proceed: could not remove " << history;
+            message << "Cannot proceed: could not remove " << recorded;
             Exception::throwException(String(message));
         }
     }
