@@ -1,8 +1,10 @@
 // The approximately-timed program of a user's own (programs/atm.cc) under
 // v2_simulate, run after run in one kept simulation directory: the last
 // run's traces traced again in the next, nothing of an earlier run's
-// recording read as a later run's; each against the program's own record
-// of its status writes ("status T BITS") and its transactions.
+// recording read as a later run's, and what a breakpoint set at a stop
+// cannot do said; each against the program's own record of its status
+// writes ("status T BITS"), its transactions and its processes' ends
+// ("ended T NAME").
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -25,6 +27,17 @@ std::vector<std::string> statusWritten(const std::string& out) {
             written.push_back(line.substr(7, blank - 7) + " logic " + line.substr(blank + 1));
     }
     return written;
+}
+
+// The time (ps) of the program's record "ended T NAME" of `name`; -1 when
+// it has none.
+long long endedAt(const std::string& out, const std::string& name) {
+    for (const std::string& line : linesWith(out, "ended ")) {
+        const size_t blank = line.find(' ', 6);
+        if (blank != std::string::npos && line.substr(blank + 1) == name)
+            return std::atoll(line.c_str() + 6);
+    }
+    return -1;
 }
 
 // The program's count of its transactions ("transactions DONE SEEN").
@@ -157,6 +170,80 @@ TEST_F(AtmRunsTest, AnEarlierRunsRecordingIsNeverReadAsALaterRunsOwn) {
             for (const std::string& file : recording) EXPECT_FALSE(holds(file)) << file;
         }
     }
+}
+
+// At a stop at 305 ns, each breakpoint set says what it cannot do: a time
+// the run has passed, a process that has ended (a thread of the design, and
+// a spawned one the run saw alive at 301 ns; the program records both
+// ended), a process the program has not made yet (it stops at its first
+// run); a live process and a later time say nothing. The run then stops
+// only where a breakpoint can stop, and ends as it does alone.
+TEST_F(AtmRunsTest, WhatABreakpointCannotStopAtIsSaid) {
+    const std::string ended = " has ended: its breakpoint cannot stop in this run";
+    // clang-format off
+    const struct {
+        std::string command;
+        std::string note;  // what the tool says after the breakpoint; "" for nothing
+    } cases[] = {
+        {"break-time 100 ns",                 "The breakpoint at 100.000 ns is not later than the "
+                                              "run's time (305.000 ns): it cannot stop in this run"},
+        {"break-time 400 ns",                 ""},
+        {"break top.reset",                   "top.reset" + ended},
+        {"break-process top.pool.boot.t_20",  "top.pool.boot.t_20" + ended},
+        {"break top.sys.cpu.run",             ""},
+        {"break-process top.pool.boot.t_30",  "top.pool.boot.t_30 names no process of the run yet: "
+                                              "it stops at the first run of a process the program "
+                                              "makes under that name"},
+    };
+    // clang-format on
+    const ProgramRun alone = this->alone();
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    // The program's record: the two ended before 305 ns (t_20 after 301
+    // ns), the others not.
+    EXPECT_EQ(endedAt(alone.out, "top.reset"), 25000);
+    EXPECT_EQ(endedAt(alone.out, "top.pool.boot.t_20"), 302000);
+    EXPECT_GT(endedAt(alone.out, "top.pool.boot.t_30"), 400000);
+    EXPECT_EQ(endedAt(alone.out, "top.sys.cpu.run"), -1);
+    std::string commands = "break-time 301 ns\ncontinue\nbreak-time 305 ns\ncontinue\n";
+    for (const auto& c : cases) commands += c.command + "\n";
+    // Through 400 ns: cpu.run's three stops per transaction (at 330, 360
+    // and 390 ns), then the time's and t_30's.
+    for (int i = 0; i < 11; ++i) commands += "continue\n";
+    commands += "delete-breakpoints\ncontinue\n";
+    const ProgramRun simulated = simulate(commands);
+    ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
+    // The notes, in the order of their breakpoints, and no other.
+    std::vector<std::string> notes, expectedNotes;
+    for (const std::string& line : testsupport::lines(simulated.out))
+        if (line.find("cannot stop in this run") != std::string::npos ||
+            line.find(" names no process of the run yet") != std::string::npos)
+            notes.push_back(line);
+    for (const auto& c : cases)
+        if (!c.note.empty()) expectedNotes.push_back(c.note);
+    EXPECT_EQ(notes, expectedNotes) << simulated.out;
+    // The stops after 305 ns: cpu.run's, and at 400 ns the time's and
+    // t_30's first run; never a stop of what cannot stop.
+    std::vector<std::string> stops = linesWith(simulated.out, "stop ");
+    ASSERT_EQ(stops.size(), 14u) << simulated.out;
+    stops.erase(stops.begin(), stops.begin() + 3);
+    int cpu = 0;
+    bool atTime = false, atThread = false;
+    for (const std::string& stop : stops) {
+        if (stop.rfind("stop process time ", 0) == 0 &&
+            stop.find(" process top.sys.cpu.run") != std::string::npos)
+            ++cpu;
+        else if (stop.rfind("stop time time 400000 ", 0) == 0)
+            atTime = true;
+        else if (stop.rfind("stop process time 400000 ", 0) == 0 &&
+                 stop.find(" process top.pool.boot.t_30") != std::string::npos)
+            atThread = true;
+        else
+            ADD_FAILURE() << "a stop no breakpoint asks for: " << stop;
+    }
+    EXPECT_EQ(cpu, 9) << simulated.out;
+    EXPECT_TRUE(atTime) << simulated.out;
+    EXPECT_TRUE(atThread) << simulated.out;
+    EXPECT_EQ(linesWith(simulated.out, "END "), linesWith(alone.out, "END "));
 }
 
 }  // namespace

@@ -835,6 +835,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         # Said where the user looks: the status line and the console.
         set note "Saved the run in [set [WorkVar SimulationDirectory]]"
         $workWindow accept_console_output "$note\n"
+    } elseif {$name eq "AddBreakOnTimeCommand"} {
+        # What the breakpoint cannot do (a time the run has passed).
+        set note [set [SimVar LastCommandResult]]
+        if {$note ne ""} {
+            $workWindow accept_console_output "$note\n"
+        }
     }
     _statusChanged
     return 1
