@@ -18,6 +18,7 @@
 #include "tcl/Utilities.h"
 #include "types/TypesDataLoader.h"
 #include "utl/Exception.h"
+#include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -89,6 +90,14 @@ String relativeToPwd(const String& file) {
     base.chainPathElement(Shell::pwd());
     base.chainPathElement("dummy");
     return _jyx_telva_tcl::utl::Utilities::get_relative_path(String(base), file);
+}
+
+// The absolute path of the existing project file `file`, its folders'
+// links resolved (its own name kept); `file` itself when that cannot be
+// made.
+String canonicalProjectFile(const String& file) {
+    const String absolute = _jyx_telva_utl::ShellUtilities::file_abs_path(file);
+    return absolute.isEmpty() ? file : absolute;
 }
 
 builder::DesignTopFactory& designTopFactory() {
@@ -408,16 +417,19 @@ void LoadProjectCommand::run(Document* document) {
     // read again only when its file reads whole.
     _jyx_telva_object::ObjRef<Document> fresh(ProjectBuilder::buildProjectDocument(document));
     if (static_cast<Document*>(fresh) == nullptr) return;
-    // The resolved file is a path of the file system, taken as it is: it is
-    // not a text for make.
+    // The resolved file is a path of the file system, not a text for make.
+    // The project's own path is the file's absolute one, its folders' links
+    // resolved: however it was spelled (relative, with "..", "//" or a link),
+    // the project's folder is the one its build and the debugger name.
+    const String absolute = canonicalProjectFile(resolved);
     setStringToModel(fresh, FormalDocumentFile, relativeToPwd(resolved));
-    setStringToModel(fresh, DocumentFile, resolved);
+    setStringToModel(fresh, DocumentFile, absolute);
     readProjectFile(fresh, resolved);
     if (!existing) {
         target = static_cast<Document*>(fresh);
     } else {
         setStringToModel(target, FormalDocumentFile, relativeToPwd(resolved));
-        setStringToModel(target, DocumentFile, resolved);
+        setStringToModel(target, DocumentFile, absolute);
         readProjectFile(target, resolved);
     }
     finish(target, existing);
