@@ -1,6 +1,7 @@
 // The project document, its loading and creation (see ProjectBuilder.h).
 #include "project/ProjectBuilder.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,6 @@
 #include "tcl/Utilities.h"
 #include "types/TypesDataLoader.h"
 #include "utl/Exception.h"
-#include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -92,12 +92,21 @@ String relativeToPwd(const String& file) {
     return _jyx_telva_tcl::utl::Utilities::get_relative_path(String(base), file);
 }
 
-// The absolute path of the existing project file `file`, its folders'
-// links resolved (its own name kept); `file` itself when that cannot be
-// made.
+// The absolute path of the existing project file `file`, its folder's path
+// as the file system resolves it (links, "..", "//"), its own name kept as
+// written (every other character too: a name make cannot hold is refused
+// later as it is); `file` itself when the folder cannot be resolved.
 String canonicalProjectFile(const String& file) {
-    const String absolute = _jyx_telva_utl::ShellUtilities::file_abs_path(file);
-    return absolute.isEmpty() ? file : absolute;
+    const std::string text = file.isNull() ? "" : file.c_str();
+    const std::string::size_type slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : text.substr(0, slash + 1);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return file;
+    std::string absolute = resolved;
+    std::free(resolved);
+    if (absolute.empty() || absolute.back() != '/') absolute += '/';
+    absolute += slash == std::string::npos ? text : text.substr(slash + 1);
+    return String(absolute.c_str());
 }
 
 builder::DesignTopFactory& designTopFactory() {
