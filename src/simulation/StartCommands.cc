@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbRunner.h"
@@ -229,6 +230,7 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     // The run records anew: what an earlier run recorded, and the databases
     // made of it, would otherwise be read as this run's when it records
     // nothing.
+    bool removed = false;
     for (const String& recorded : getRecordingFileNames(session->getSimulationDirectory())) {
         if (!somethingAt(recorded)) continue;
         unlink(recorded.c_str());
@@ -237,7 +239,12 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
             message << "Cannot proceed: could not remove " << recorded;
             Exception::throwException(String(message));
         }
+        removed = true;
     }
+    // The analysis windows on the directory drop what they showed of it.
+    if (removed)
+        analysis_interface::AnalysisInterface::singleton()->refreshAnalysisData(
+            session->getSimulationDirectory());
 
     // 13, 14, 15.
     if (mode != StartMode::Reset) listSimulationDirectory(document);

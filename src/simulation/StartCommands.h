@@ -62,7 +62,8 @@
 //      databases made of it (getRecordingFileNames, SessionFiles.h), each
 //      "Cannot proceed: could not remove PATH" when it survives; only a file
 //      or a link is removed, a directory there is left whole and stops the
-//      start
+//      start; when one was removed, the analysis windows on the directory
+//      are told its data changed (AnalysisInterface::refreshAnalysisData)
 //  13  not reset: the directory registered with the simulating project,
 //      else in the main document's ExternalSimulations (once)
 //  14  the current-process model reset

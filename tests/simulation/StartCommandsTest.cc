@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "gdb/GdbRunner.h"
 #include "simulation/SessionEnvironment.h"
@@ -326,6 +327,16 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
     EXPECT_EQ(text(startRequests().at(0).getElement(2)), "/bin/true");
 }
 
+// The directories whose analysis data changed, in order.
+class DataChangedDirectories : public _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener {
+  public:
+    void fire(const _jyx_telva_v2::analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.c_str());
+    }
+    using _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener::fire;
+    std::vector<std::string> directories;
+};
+
 // A start removes the last run's whole recording, the databases made of it
 // included, and nothing else of the directory: a file of the run's own
 // that is no recording, and a file of the user's, stay.
@@ -350,9 +361,16 @@ TEST_F(StartCommandsTest, AStartRemovesTheLastRunsRecordingAndNothingElse) {
     };
     // clang-format on
     for (const auto& f : files) std::ofstream(directory + "/" + f.name) << "an earlier run's";
+    ObjRef<DataChangedDirectories> windows(new DataChangedDirectories);
+    _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(windows);
     ASSERT_EQ(resimulate(document), "");
     for (const auto& f : files)
         EXPECT_EQ(std::ifstream(directory + "/" + f.name).good(), !f.removed) << f.name;
+    // The windows on the directory are told, once; a start with nothing
+    // to remove tells them nothing.
+    EXPECT_EQ(windows->directories, std::vector<std::string>{directory});
+    ASSERT_EQ(resimulate(document), "");
+    EXPECT_EQ(windows->directories, std::vector<std::string>{directory});
     // A link of that name goes, not what it names.
     const std::string target = dir.path("elsewhere");
     std::ofstream(target) << "not ours";
