@@ -1,6 +1,7 @@
 // The project document, its loading and creation (see ProjectBuilder.h).
 #include "project/ProjectBuilder.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -89,6 +90,23 @@ String relativeToPwd(const String& file) {
     base.chainPathElement(Shell::pwd());
     base.chainPathElement("dummy");
     return _jyx_telva_tcl::utl::Utilities::get_relative_path(String(base), file);
+}
+
+// The absolute path of the existing project file `file`, its folder's path
+// as the file system resolves it (links, "..", "//"), its own name kept as
+// written (every other character too: a name make cannot hold is refused
+// later as it is); `file` itself when the folder cannot be resolved.
+String canonicalProjectFile(const String& file) {
+    const std::string text = file.isNull() ? "" : file.c_str();
+    const std::string::size_type slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : text.substr(0, slash + 1);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return file;
+    std::string absolute = resolved;
+    std::free(resolved);
+    if (absolute.empty() || absolute.back() != '/') absolute += '/';
+    absolute += slash == std::string::npos ? text : text.substr(slash + 1);
+    return String(absolute.c_str());
 }
 
 builder::DesignTopFactory& designTopFactory() {
@@ -408,16 +426,19 @@ void LoadProjectCommand::run(Document* document) {
     // read again only when its file reads whole.
     _jyx_telva_object::ObjRef<Document> fresh(ProjectBuilder::buildProjectDocument(document));
     if (static_cast<Document*>(fresh) == nullptr) return;
-    // The resolved file is a path of the file system, taken as it is: it is
-    // not a text for make.
+    // The resolved file is a path of the file system, not a text for make.
+    // The project's own path is the file's absolute one, its folders' links
+    // resolved: however it was spelled (relative, with "..", "//" or a link),
+    // the project's folder is the one its build and the debugger name.
+    const String absolute = canonicalProjectFile(resolved);
     setStringToModel(fresh, FormalDocumentFile, relativeToPwd(resolved));
-    setStringToModel(fresh, DocumentFile, resolved);
+    setStringToModel(fresh, DocumentFile, absolute);
     readProjectFile(fresh, resolved);
     if (!existing) {
         target = static_cast<Document*>(fresh);
     } else {
         setStringToModel(target, FormalDocumentFile, relativeToPwd(resolved));
-        setStringToModel(target, DocumentFile, resolved);
+        setStringToModel(target, DocumentFile, absolute);
         readProjectFile(target, resolved);
     }
     finish(target, existing);

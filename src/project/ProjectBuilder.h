@@ -113,14 +113,18 @@ class LoadProjectCommand : public _jyx_telva_document::CommandClass<LoadProjectC
     // Opens ProjectFile (a file, the file without ".v2p", or a loaded
     // project's name) into a project document of the workspace, or reloads
     // a loaded one; with an empty ProjectFile the user chooses the file.
-    // DocumentFile is the file found, taken as it is (never expanded by
-    // make). Throws "Invalid project name or project file: " ProjectFile;
-    // "Cannot read project file FILE: line N: WHAT" for a file that is
-    // damaged or holds a value its variable refuses (the file is read into
-    // a new document first: nothing is kept, written or built, and a loaded
-    // project keeps what it had); and the make file's refusal of a name
-    // (Project.h), the project then not kept. The dialog shows the same
-    // texts through ::UI::Message::errorMessage.
+    // DocumentFile is the file found as an absolute path, its folders'
+    // links resolved (never expanded by make): a project opened by a
+    // relative path, or one with "..", "//" or a link, is the project
+    // opened by its absolute path; FormalDocumentFile keeps the path as
+    // given, relative to the working directory. Throws "Invalid project
+    // name or project file: " ProjectFile; "Cannot read project file FILE:
+    // line N: WHAT" for a file that is damaged or holds a value its
+    // variable refuses (the file is read into a new document first: nothing
+    // is kept, written or built, and a loaded project keeps what it had);
+    // and the make file's refusal of a name (Project.h), the project then
+    // not kept. The dialog shows the same texts through
+    // ::UI::Message::errorMessage.
     void run(Document* document) override;
 
   private:

@@ -83,6 +83,20 @@ Workspace::Document* Workspace::getProjectDocumentByProjectPath(const String& pa
     ProjectMapModel* projects = getProjectMapModel();
     if (projects == nullptr) return nullptr;
     if (Document* exact = projects->getProjectDocument(path)) return exact;
+    // A project's own file (its DocumentFile, the absolute path it was
+    // opened as), compared as text: nothing in it is substituted.
+    struct FindProjectFileIterator : _jyx_telva_utl::OutIterator<Document*> {
+        explicit FindProjectFileIterator(const String& path) : path(path) {}
+        void push(Document* candidate) override {
+            if (found == nullptr && candidate != nullptr &&
+                Interfaces::getStringFromModel(candidate, Interfaces::DocumentFile) == path)
+                found = candidate;
+        }
+        String path;
+        Document* found = nullptr;
+    } byFile(path);
+    projects->getAllProjectDocuments(byFile);
+    if (byFile.found != nullptr) return byFile.found;
     struct FindProjectPathIterator : _jyx_telva_utl::OutIterator<String> {
         explicit FindProjectPathIterator(const String& path) : path(path) {}
         void push(String candidate) override {

@@ -64,8 +64,9 @@ class Workspace : public MakeBasedObject {
     ProjectDataManager* getProjectDataManager() const;
     // The project map's document of exactly this path, or null.
     Document* getProjectDocument(const String& path) const;
-    // The exact path, else the first project path (map order) naming the
-    // same file (ShellUtilities::areFilesSame); null when none.
+    // The exact path, else the project whose file (DocumentFile) is this
+    // text, else the first project path (map order) naming the same file
+    // (ShellUtilities::areFilesSame); null when none.
     Document* getProjectDocumentByProjectPath(const String& path) const;
     String getIniFile() const;
     String getWorkspaceWorkingDirectory() const;

@@ -81,6 +81,7 @@ bool AddBreakOnTimeCommand::isEnabled(SimulationSession* session) {
 void AddBreakOnTimeCommand::run(SimulationSession* session) {
     Document* document = SimulationSession::getDocument(session);
     if (document == nullptr) return;
+    Interfaces::setStringToModel(document, Interfaces::LastCommandResult, "");
     const String unitText = TimeUnit.get();
     const bool hasUnit =
         !unitText.isNull() && unitText.c_str()[0] != '\0' && std::string(unitText.c_str()) != "0";
@@ -124,6 +125,19 @@ void AddBreakOnTimeCommand::run(SimulationSession* session) {
     }
     if (GdbSession* gdb = session->getGdbSession())
         gdb->setUserDefinedBreakpoint(name, String(kTimeProcedure), String(data.c_str()));
+    // A time the run has reached: set all the same (a program made again
+    // reaches it), and said; the run stops at no time it is at already.
+    const unsigned long long now = currentTimeOf(session).getTicks();
+    if (ticks <= now) {
+        _jyx_telva_utl::StringBuffer note(80, true);
+        note << "The breakpoint at ";
+        time.print(note, params);
+        note << " is not later than the run's time (";
+        _jyx_telva_sctime::SimTime(now).print(note, params);
+        note << "): it cannot stop in this run";
+        Interfaces::setStringToModel(document, Interfaces::LastCommandResult,
+                                     String(note.makeString()));
+    }
 }
 
 // ---- AddGdbBreakpointCommand -----------------------------------------------------------

@@ -55,7 +55,11 @@
 // gives 0; IsRelative adds the current time (its delta count ignored). A
 // time whose ticks a record of TimeBreakpointList already carries throws
 // "Breakpoint on time already exists: NAME, breakpoint N." (N -1 when the
-// record's number is unreadable).
+// record's number is unreadable). A time not later than the run's current
+// time (the run stops at no time it has reached) is set all the same (a
+// program made again reaches it) and said in the document's
+// LastCommandResult: "The breakpoint at TIME is not later than the run's
+// time (NOW): it cannot stop in this run" (empty otherwise).
 //
 // Descriptors, one at a time and in order (an error ends the command; the
 // requests of the descriptors before it stay made): a descriptor that names

@@ -1,6 +1,7 @@
 // Breakpoints on objects of the design (see HandleBreakpoints.h).
 #include "simulation/HandleBreakpoints.h"
 
+#include "access/ProcessWatchText.h"
 #include "design/DesignElementPointer.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "gdb/GdbSession.h"
@@ -122,6 +123,21 @@ void setHandleBreakpoint(_jyx_telva_gdb::GdbSession* debugger,
     if (named) return;
     setBreakpointMark(kind->mark(handle), handle, 1);
     preserveBreakpointHandle(introspection, *kind, handle, true);
+}
+
+std::string unmadeProcessNote(const systemc::Handle* process, const std::string& path) {
+    if (dynamic_cast<const systemc::ProcessHandle*>(process) == nullptr ||
+        actualAddress(process) != 0)
+        return "";
+    return path +
+           " names no process of the run yet: it stops at the first run of a process the "
+           "program makes under that name";
+}
+
+std::string endedProcessNote(const std::string& path, const char* watch) {
+    bool hasRun = false, terminated = false, ranThisDelta = false, runnable = false;
+    access::watch::decodeProcessStatus(watch, hasRun, terminated, ranThisDelta, runnable);
+    return terminated ? path + " has ended: its breakpoint cannot stop in this run" : "";
 }
 
 }  // namespace simulation

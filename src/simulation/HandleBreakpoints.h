@@ -104,6 +104,22 @@ void setHandleBreakpoint(_jyx_telva_gdb::GdbSession* debugger,
                          const _jyx_telva_tcl::utl::TclObject& descriptor,
                          const _jyx_telva_utl::String& shown);
 
+// What a breakpoint on the process `process` (shown as `path`) does when
+// the run has not seen the program make it (a name a saved breakpoint or a
+// typed path gave, made in advance: no address in the program): "PATH
+// names no process of the run yet: it stops at the first run of a process
+// the program makes under that name"; "" for a process the program made
+// and for any other handle.
+std::string unmadeProcessNote(const systemc::Handle* process, const std::string& path);
+
+// What a breakpoint on the process at `path` cannot do, told once the
+// process's watch text `watch` (access/ProcessWatchText.h) is known: "PATH
+// has ended: its breakpoint cannot stop in this run" when the process has
+// terminated, "" otherwise (a null or short text, a live process). The
+// breakpoint stays: a program made again (a reset, a restart) runs the
+// process anew.
+std::string endedProcessNote(const std::string& path, const char* watch);
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

@@ -107,6 +107,14 @@ String getTLMHistoryFileName(const SimulationSession* session) {
     return getTLMHistoryFileName(session->getSimulationDirectory());
 }
 
+std::vector<String> getRecordingFileNames(const String& directory) {
+    std::vector<String> names;
+    for (const char* name : {"history.data", "history.data.direct", "history.data.wave_db",
+                             "history.data.analysis.analog", "LastSummaryTime", "summary.tcl"})
+        names.push_back(storedFileIn(directory, name));
+    return names;
+}
+
 String get_transcript_file_name(const String& directory) {
     return storedFileIn(directory, "transcript.tcl");
 }

@@ -10,6 +10,13 @@
 //
 //   getHistoryFileName                  JYX_TELVA_SIM_history.data
 //   getTLMHistoryFileName               JYX_TELVA_SIM_history.data.direct
+//   getRecordingFileNames               the two above, then what the
+//                                       converter makes of the recording
+//                                       (tools/v2-converter/Conversion.h):
+//                                       ...history.data.wave_db,
+//                                       ...history.data.analysis.analog,
+//                                       JYX_TELVA_SIM_LastSummaryTime,
+//                                       JYX_TELVA_SIM_summary.tcl
 //   get_transcript_file_name            JYX_TELVA_SIM_transcript.tcl
 //   getStoragePath_SimulatingProjectName  JYX_TELVA_SIM_SimulatingProjectName
 //   getStoragePath_SimulatingScMain     JYX_TELVA_SIM_SimulatingScMain
@@ -23,6 +30,8 @@
 // evaluate Tcl in the current interpreter. Main thread only.
 #ifndef SIMULATION_SESSIONFILES_H
 #define SIMULATION_SESSIONFILES_H
+
+#include <vector>
 
 #include "tcl/TclObject.h"
 #include "utl/String.h"
@@ -43,6 +52,10 @@ _jyx_telva_utl::String getHistoryFileName(const _jyx_telva_utl::String& director
 _jyx_telva_utl::String getHistoryFileName(const SimulationSession* session);
 _jyx_telva_utl::String getTLMHistoryFileName(const _jyx_telva_utl::String& directory);
 _jyx_telva_utl::String getTLMHistoryFileName(const SimulationSession* session);
+// The files of one run's recording in D, the recording first (see the
+// table above): a new run removes them at its start, so that nothing of an
+// earlier run is read as its own (StartCommands.h, step 12).
+std::vector<_jyx_telva_utl::String> getRecordingFileNames(const _jyx_telva_utl::String& directory);
 _jyx_telva_utl::String get_transcript_file_name(const _jyx_telva_utl::String& directory);
 _jyx_telva_utl::String get_transcript_file_name(const SimulationSession* session);
 _jyx_telva_utl::String getStoragePath_SimulatingProjectName(

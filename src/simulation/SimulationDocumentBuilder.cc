@@ -151,6 +151,11 @@ Document* SimulationDocumentBuilder::create(SimulationParameters parameters, Gdb
     }
     if (document == nullptr) return nullptr;
     parameters.storeToDocument(document);
+    // The traces of the directory's last run, read before this document's
+    // save writes its own sets: post-elaboration traces them again.
+    if (parameters.restoreLastTracing)
+        for (const char* name : {"TraceList", "TraceBindingsList"})
+            document->loadNamedObject(String(name));
     SimulationSession* session = SimulationSession::getSimulationSession(document);
     if (session != nullptr) session->save();
     updateSimulationLists(document);

@@ -35,11 +35,15 @@
 //      completion error, "Error: Invalid project name ..." or "Could not
 //      find design ...", passes out: the document is built but neither
 //      saved, listed nor registered)
-//   4. the session saved (every named object into the directory)
-//   5. updateSimulationLists
-//   6. the session registered (SimulationMap.h: "simulation_opened")
+//   4. with RestoreLastTracing, the directory's stored TraceList and
+//      TraceBindingsList read (the last run's traces, which post-elaboration
+//      traces again: PostElaborationModel.h); none there, or none readable,
+//      leaves them empty
+//   5. the session saved (every named object into the directory)
+//   6. updateSimulationLists
+//   7. the session registered (SimulationMap.h: "simulation_opened")
 // load (directory, runner, first, postSimulation): the same with the given
-// arguments, and instead of 3 and 4 the session loads what the directory
+// arguments, and instead of 3 to 5 the session loads what the directory
 // holds (loadSimulationDirectory, SessionLoading.h).
 //
 // updateSimulationLists (document): the document's SimulationDirectory goes

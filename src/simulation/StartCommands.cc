@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "companions/wave/WaveInterface.h"
 #include "document/Document.h"
 #include "gdb/GdbRunner.h"
@@ -226,15 +227,24 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
         document, directory, getBooleanFromModel(document, IsLittleEndian),
         getBooleanFromModel(document, RemoveLeadingZeroes));
     if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
-    String history = getHistoryFileName(session);
-    if (somethingAt(history)) {
-        unlink(history.c_str());
-        if (somethingAt(history)) {
+    // The run records anew: what an earlier run recorded, and the databases
+    // made of it, would otherwise be read as this run's when it records
+    // nothing.
+    bool removed = false;
+    for (const String& recorded : getRecordingFileNames(session->getSimulationDirectory())) {
+        if (!somethingAt(recorded)) continue;
+        unlink(recorded.c_str());
+        if (somethingAt(recorded)) {
             StringBuffer message(256, true);
-            message << "Cannot proceed: could not remove " << history;
+            message << "Cannot proceed: could not remove " << recorded;
             Exception::throwException(String(message));
         }
+        removed = true;
     }
+    // The analysis windows on the directory drop what they showed of it.
+    if (removed)
+        analysis_interface::AnalysisInterface::singleton()->refreshAnalysisData(
+            session->getSimulationDirectory());
 
     // 13, 14, 15.
     if (mode != StartMode::Reset) listSimulationDirectory(document);

@@ -58,9 +58,12 @@
 //  10  the waveform viewer prepares the directory
 //      (IsLittleEndian, RemoveLeadingZeroes)
 //  11  the converter client cancelled
-//  12  the history file removed ("Cannot proceed: could not remove PATH"
-//      when it survives; only a file or a link is removed, a directory
-//      there is left whole and stops the start)
+//  12  the last run's recording removed: the history file and the
+//      databases made of it (getRecordingFileNames, SessionFiles.h), each
+//      "Cannot proceed: could not remove PATH" when it survives; only a file
+//      or a link is removed, a directory there is left whole and stops the
+//      start; when one was removed, the analysis windows on the directory
+//      are told its data changed (AnalysisInterface::refreshAnalysisData)
 //  13  not reset: the directory registered with the simulating project,
 //      else in the main document's ExternalSimulations (once)
 //  14  the current-process model reset

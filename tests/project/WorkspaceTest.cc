@@ -256,6 +256,16 @@ TEST_F(WorkspaceTest, FullPathsAndProjectsByPath) {
     EXPECT_EQ(workspace->getProjectDocument(String(dir.path("link.v2p").c_str())), nullptr);
     EXPECT_EQ(workspace->getProjectDocumentByProjectPath(String(dir.path("b.v2p").c_str())),
               nullptr);
+
+    // A project listed under the path it was typed as is found by its own
+    // file's text, whatever that holds (nothing in it is substituted).
+    const std::string own = dir.path("p$(x)`y`/c.v2p");
+    Document* typed = makeDocument(document_test::typeB(), "Project");
+    typed->addModel(AppInterfaces::DocumentFile,
+                    new _jyx_telva_document::tcl::StringVariableModel(
+                        String("::test_typed_document_file"), own.c_str()));
+    workspace->getProjectMapModel()->addProjectDocument(String("p$(x)`y`/c.v2p"), typed);
+    EXPECT_EQ(workspace->getProjectDocumentByProjectPath(String(own.c_str())), typed);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/bin/sh
 # A scenario on a project made the tool's own way: `v2_project create` (on
 # PATH), one SystemC source listed in its Files and no design yet, opened
-# by telva and driven by tests/scenario/new-project.tcl under the display
-# given (a virtual one in the suite).
+# by telva through a relative path with "..", "//" and a link, and driven
+# by tests/scenario/new-project.tcl under the display given (a virtual one
+# in the suite).
 #   new-project.sh OUTDIR
 # OUTDIR (made anew) holds the project (OUTDIR/fresh/fresh.v2p, given to the
 # script as V2_NEW_PROJECT), the program's TMPDIR and its output. The script
@@ -57,10 +58,16 @@ int sc_main(int, char*[]) {
 SOURCE
 sed -i 's|^Files {}$|Files {Sources {{$PRJDIR/top.cpp}}}|' "$project"
 grep -q '^Files {Sources' "$project" || { echo "new-project: no Files record in $project" >&2; exit 1; }
+# The project is opened as a user may type it, from OUTDIR: a relative
+# path with "..", "//" and a link to its folder (the same project as its
+# absolute path: its sources show at a stop).
+ln -s fresh "$out/alias"
+telva=$(cd -- "$(dirname "$0")/../.." && pwd)/v2home/bin/telva
+script=$(cd -- "$(dirname "$script")" && pwd)/$(basename -- "$script")
 status=0
-TMPDIR=$out/tmp TELVA_WORKSPACE_DIRECTORY=$out/workspace V2_NEW_PROJECT=$project \
-    V2_TCL_STARTUP_FILE=$script V2_RUN_PROCESSES=$out/run-processes \
-    "$(dirname "$0")/../../v2home/bin/telva" "$project" >"$out/output.txt" 2>&1 || status=$?
+(cd -- "$out" && TMPDIR=$out/tmp TELVA_WORKSPACE_DIRECTORY=$out/workspace \
+    V2_NEW_PROJECT=$project V2_TCL_STARTUP_FILE=$script V2_RUN_PROCESSES=$out/run-processes \
+    exec "$telva" fresh/../alias//fresh.v2p) >"$out/output.txt" 2>&1 || status=$?
 cat -- "$out/output.txt"
 # Every step passed, and telva was then killed (SIGKILL) while its last
 # run's program ran.

@@ -14,9 +14,12 @@
 #      through Python, is refused on the console and changes nothing; a
 #      user's procedures named break, info and user_defined_break take none
 #      of the debugger line's lines;
-#   4. "Break at" FILE:LINE stops at that line, Until Line reaches another
-#      one without a word about functions; one whose file name holds a
-#      quote and a command runs nothing, and the run goes on;
+#   4. "Break at" FILE:LINE stops at that line, its source shown in a tab
+#      (the project was opened by a relative path with "..", "//" and a
+#      link: its own sources are those of its folder all the same), Until
+#      Line reaches another one without a word about functions; one whose
+#      file name holds a quote and a command runs nothing, and the run goes
+#      on;
 #   5. source windows on a FIFO, /dev/zero and a file of 5 MiB say why
 #      they show nothing; one on a SystemC header shows it;
 #   6. a message of the run leaves the main window's status line with the
@@ -44,7 +47,9 @@ source [file join [file dirname [info script]] .. support top-level.tcl]
 source [file join [file dirname [info script]] steps.tcl]
 endOnFailure 480
 
-set projectFile $::env(V2_NEW_PROJECT)
+# As the file system names it: the window opened it by another path
+# (new-project.sh), and names it so.
+set projectFile [file normalize $::env(V2_NEW_PROJECT)]
 set source [file join [file dirname $projectFile] top.cpp]
 
 # The line of the source marked "// line:NAME".
@@ -207,7 +212,8 @@ proc scenario {} {
         }
     }
 
-    step "Break at FILE:LINE stops at that line; Until Line reaches another" {
+    step "Break at FILE:LINE stops at that line, its source shown; Until Line reaches another" {
+        check "the project's file" [v [project] DocumentFile] $::projectFile
         set line [markedLine count]
         $view configure -breakLocation "top.cpp:$line"
         $view _menuEntry AddGdbBreakpointCommand

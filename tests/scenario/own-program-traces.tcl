@@ -18,7 +18,20 @@
 #   4. after the program's end, Simulation > Analysis and the run's row in
 #      the projects tree open the analysis window on the run, which says
 #      that the run put nothing into its analysis database (signals only),
-#      with the way on (a picture: own-run-no-analysis-data.png).
+#      with the way on (a picture: own-run-no-analysis-data.png);
+#   5. the tab closed, a new Simulate of the design traces both signals
+#      again from its elaboration on: each track is the program's whole
+#      record; Trace on the FIFO's row says "traced top.f2" on the console,
+#      a time breakpoint set at 50 ns at a stop at 100 ns and a breakpoint
+#      on the spawned helper, which has ended, are set and said not to stop,
+#      and do not; the FIFO's fill is the run's analysis data, over its
+#      200 ns;
+#   6. the next Simulate says which breakpoints it restored, as the
+#      Breakpoints tab listed them; Untrace on three traced rows and one
+#      untraced row says what it did; the breakpoints are deleted;
+#   7. the next Simulate, whose last run ended with nothing traced, records
+#      nothing: the analysis window says so, and nothing of the earlier
+#      runs' recordings is left in the directory.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -187,6 +200,122 @@ proc scenario {} {
         check "the run's row: its directory" [file normalize [v $fromRow A_SimPath]] \
             [file normalize [v $::sim SimulationDirectory]]
         check "the run's row" [v $fromRow A_SimMessage] $nothing
+    }
+
+    step "a new Simulate traces the last run's traces again; what a row and a breakpoint do is said" {
+        closeRun
+        simulateDesign {own: pipeline}
+        awaitElaboration
+        # The last run ended without breakpoints: none restored.
+        if {[string first "Restored from the last run" [console]] >= 0} {
+            error "the console: [console]"
+        }
+        # The FIFO traced from its row: its fill goes to the analysis
+        # database too.
+        $::view row_action [rowOfPath top.f2] trace
+        if {![waitFor {[string first "traced top.f2\n" [console]] >= 0} 30]} {
+            error "the trace is not said: [console]"
+        }
+        # A stop while the spawned helper runs (it ends at 30 ns), then one
+        # at 100 ns.
+        foreach time {15 100} {
+            $::view configure -breakTime $time -breakTimeUnit ns -breakRelative 0
+            $::view _menuEntry AddBreakOnTimeCommand
+        }
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
+            error "the breakpoints: [v $::sim BreakpointList]"
+        }
+        runAndWait ContinueCommand
+        check "the first stop" [ticks] 15000
+        set helper [rowOfPath top.ctrl.run.helper]
+        runAndWait ContinueCommand
+        check "the second stop" [ticks] 100000
+        # A time the run has passed and a process that has ended: set, and
+        # said; neither stops the run.
+        $::view configure -breakTime 50 -breakTimeUnit ns -breakRelative 0
+        $::view _menuEntry AddBreakOnTimeCommand
+        $::view row_action [rowOfPath top.ctrl.run.helper] break
+        foreach said {
+            "The breakpoint at 50.000 ns is not later than the run's time (100.000 ns): it cannot stop in this run"
+            "top.ctrl.run.helper has ended: its breakpoint cannot stop in this run"
+        } {
+            if {![waitFor {[string first $said [console]] >= 0} 30]} {
+                error "not said: $said; the console: [console]"
+            }
+        }
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 4} 30]} {
+            error "the breakpoints: [v $::sim BreakpointList]"
+        }
+        # What the Breakpoints tab lists ("NUMBER on  WHAT").
+        set ::kept [lmap line [$::view breakpoints] {
+            regsub {^\S+ (?:on |off) } $line ""
+        }]
+        continueToEnd "END time 200 ns" top.mon.level
+        # Traced again from the start: each track is the program's whole
+        # record, after the signals' first value (SystemC's 0, which the
+        # program records no change to).
+        foreach {what track} {flag top.flag level top.mon.level} {
+            set expected [waveFrom [concat {0 0} [recordOf $what]] 0]
+            if {[llength $expected] < 3} {
+                error "the program's record of $what: [recordOf $what]"
+            }
+            check "the track $track" [waveFrom [trackOf $track] 0] $expected
+        }
+        # The FIFO's fill is this run's analysis data, over its 200 ns.
+        set analysis [openAnalysis]
+        if {![waitFor {[string match "200*ns" [v $analysis TotalRuntimeStr]]} 30]} {
+            error "the analysis window's run time: [v $analysis TotalRuntimeStr];\
+                it says [v $analysis A_SimMessage]"
+        }
+        check "the analysis window's message" [v $analysis A_SimMessage] ""
+    }
+
+    step "the next Simulate says what it restored; Untrace from a row says what it did" {
+        closeRun
+        simulateDesign {own: pipeline}
+        awaitElaboration
+        set restored "Restored from the last run: 4 breakpoints ([join $::kept {; }])"
+        if {![waitFor {[string first $restored [console]] >= 0} 30]} {
+            error "not said: $restored; the console: [console]"
+        }
+        foreach {path said} {
+            top.flag        "untraced top.flag"
+            top.mon.level   "untraced top.mon.level"
+            top.f2          "untraced top.f2"
+            top.f1          "top.f1 was not traced"
+        } {
+            $::view row_action [rowOfPath $path] untrace
+            if {![waitFor {[string first "$said\n" [console]] >= 0} 30]} {
+                error "not said: $said; the console: [console]"
+            }
+        }
+        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
+            error "the breakpoints left: [v $::sim BreakpointList]"
+        }
+    }
+
+    step "a run that records nothing shows none of an earlier run's recording" {
+        # The last run ended with nothing traced: this one traces nothing.
+        closeRun
+        simulateDesign {own: pipeline}
+        awaitElaboration
+        runAndWait ContinueCommand 300
+        if {![waitFor {[string first "END time 200 ns" [console]] >= 0} 120]} {
+            error "the program did not end: [console]"
+        }
+        set nothing "This run recorded no transactions or analysable values: trace a TLM\
+            socket bound through a tracer, or Acquire to Analysis"
+        set analysis [openAnalysis]
+        if {![waitFor {[v $analysis A_SimMessage] ne ""} 30]} {
+            error "the analysis window says nothing"
+        }
+        check "Simulation > Analysis" [v $analysis A_SimMessage] $nothing
+        set directory [v $::sim SimulationDirectory]
+        foreach file {JYX_TELVA_SIM_history.data JYX_TELVA_SIM_history.data.wave_db
+                      JYX_TELVA_SIM_history.data.analysis.analog JYX_TELVA_SIM_summary.tcl} {
+            check "the earlier run's $file" [file exists [file join $directory $file]] 0
+        }
     }
 
     puts "failures $::failures"

@@ -188,6 +188,37 @@ TEST_F(BreakpointCommandsTest, TimeBreakpointsNameTheAbsoluteTimeInTheUnitPassed
     }
 }
 
+// A time the run has reached (passed, or the time it is at: it stops at no
+// time it is at already) is set all the same (a program made again reaches
+// it) and said in LastCommandResult; a later one says nothing, and each
+// command says anew.
+TEST_F(BreakpointCommandsTest, ATimeTheRunHasReachedIsSetAndSaid) {
+    Document* document = stopped();
+    set(document, SimInterfaces::CurrentTime, "5000 0");
+    const std::string cannot =
+        " is not later than the run's time (5.000 ns): it cannot stop in this run";
+    // clang-format off
+    const struct {
+        const char* arguments;
+        std::string note;
+    } cases[] = {
+        {"Magnitude 4 TimeUnit ns",               "The breakpoint at 4.000 ns" + cannot},
+        {"Magnitude 5001 TimeUnit ps",            ""},
+        {"Magnitude 4999 TimeUnit ps",            "The breakpoint at 4.999 ns" + cannot},
+        {"Magnitude 6 TimeUnit ns",               ""},
+        {"Magnitude 5 TimeUnit ns",               "The breakpoint at 5.000 ns" + cannot},
+        {"Magnitude -7 TimeUnit ns",              "The breakpoint at 0" + cannot},
+        {"Magnitude 1 TimeUnit ps IsRelative 1",  ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", c.arguments), "");
+        EXPECT_EQ(newRequests().size(), 1u);
+        EXPECT_EQ(var(document, SimInterfaces::LastCommandResult), c.note);
+    }
+}
+
 // A time past the end of what the simulation can reach (2^63 - 1 ticks)
 // is refused saying so; it was taken as time 0 before.
 TEST_F(BreakpointCommandsTest, ATimeBeyondTheSimulationsRangeIsRefused) {

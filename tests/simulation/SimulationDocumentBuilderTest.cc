@@ -12,6 +12,7 @@
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StorableModels.h"
 #include "gdb/GdbRunner.h"
 #include "project/Project.h"
 #include "simulation/SessionCallbacks.h"
@@ -293,6 +294,45 @@ TEST_F(SimulationDocumentBuilderTest, CreateSavesListsAndRegisters) {
         gdbOf(document)->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
     });
     EXPECT_NE(thrown.find("within 0 ms"), std::string::npos) << thrown;
+}
+
+// A new simulation in the directory of an earlier one starts with that
+// run's traces (its stored TraceList and TraceBindingsList), which
+// post-elaboration traces again; the earlier run's history of traces and
+// its other variables are not taken. Without RestoreLastTracing, none.
+TEST_F(SimulationDocumentBuilderTest, CreateTakesTheLastRunsTracesOfItsDirectory) {
+    const std::string absolute = dir.path("projects") + "/again";
+    ::mkdir(absolute.c_str(), 0755);
+    // clang-format off
+    const struct {
+        const char* file;
+        const char* text;
+        const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>* set;
+        bool taken;
+    } kept[] = {
+        {"TraceList",                 "{{a Design} {a top} {a sig}}", &SimInterfaces::TraceList,        true},
+        {"TraceBindingsList",         "{{a Design} {a top} {a port}}", &SimInterfaces::TraceBindingsList, true},
+        {"HistoricTraceList",         "{{a Design} {a top} {a old}}", &SimInterfaces::HistoricTraceList, false},
+        {"CommandLineArgs",           "-n 9",                          nullptr,                          false},
+    };
+    // clang-format on
+    for (bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restored" : "not restored");
+        for (const auto& k : kept) std::ofstream(absolute + "/JYX_TELVA_SIM_" + k.file) << k.text;
+        SimulationParameters parameters = parametersFor("again");
+        parameters.restoreLastTracing = restore;
+        Document* document = keep(SimulationDocumentBuilder::create(parameters, nullptr));
+        ASSERT_NE(document, nullptr);
+        for (const auto& k : kept) {
+            SCOPED_TRACE(k.file);
+            const std::string stored = gdb_test::readFile(absolute + "/JYX_TELVA_SIM_" + k.file);
+            EXPECT_EQ(stored == k.text, restore && k.taken) << stored;
+            if (k.set != nullptr) {
+                EXPECT_EQ(document->getModel(*k.set)->serialize().getString(""),
+                          std::string(restore && k.taken ? k.text : ""));
+            }
+        }
+    }
 }
 
 TEST_F(SimulationDocumentBuilderTest, AProjectTakesTheDirectoryInsteadOfTheMainDocument) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis_interface/AnalysisInterface.h"
 #include "document/DocumentManager.h"
 #include "gdb/GdbRunner.h"
 #include "simulation/SessionEnvironment.h"
@@ -324,6 +325,66 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
     ASSERT_EQ(resimulate(document), "");
     EXPECT_EQ(control->resimulateCalls, calls);
     EXPECT_EQ(text(startRequests().at(0).getElement(2)), "/bin/true");
+}
+
+// The directories whose analysis data changed, in order.
+class DataChangedDirectories : public _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener {
+  public:
+    void fire(const _jyx_telva_v2::analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.c_str());
+    }
+    using _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener::fire;
+    std::vector<std::string> directories;
+};
+
+// A start removes the last run's whole recording, the databases made of it
+// included, and nothing else of the directory: a file of the run's own
+// that is no recording, and a file of the user's, stay.
+TEST_F(StartCommandsTest, AStartRemovesTheLastRunsRecordingAndNothingElse) {
+    Document* document = simulation();
+    const std::string directory = sessionOf(document)->getSimulationDirectory().c_str();
+    ::mkdir(directory.c_str(), 0755);
+    // clang-format off
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"JYX_TELVA_SIM_history.data",                 true},
+        {"JYX_TELVA_SIM_history.data.direct",          true},
+        {"JYX_TELVA_SIM_history.data.wave_db",         true},
+        {"JYX_TELVA_SIM_history.data.analysis.analog", true},
+        {"JYX_TELVA_SIM_LastSummaryTime",              true},
+        {"JYX_TELVA_SIM_summary.tcl",                  true},
+        {"JYX_TELVA_SIM_transcript.tcl",               false},
+        {"JYX_TELVA_SIM_history.data.mine",            false},
+        {"notes.txt",                                  false},
+    };
+    // clang-format on
+    for (const auto& f : files) std::ofstream(directory + "/" + f.name) << "an earlier run's";
+    ObjRef<DataChangedDirectories> windows(new DataChangedDirectories);
+    _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(windows);
+    ASSERT_EQ(resimulate(document), "");
+    for (const auto& f : files)
+        EXPECT_EQ(std::ifstream(directory + "/" + f.name).good(), !f.removed) << f.name;
+    // The windows on the directory are told, once; a start with nothing
+    // to remove tells them nothing.
+    EXPECT_EQ(windows->directories, std::vector<std::string>{directory});
+    ASSERT_EQ(resimulate(document), "");
+    EXPECT_EQ(windows->directories, std::vector<std::string>{directory});
+    // A link of that name goes, not what it names.
+    const std::string target = dir.path("elsewhere");
+    std::ofstream(target) << "not ours";
+    ASSERT_EQ(::symlink(target.c_str(), (directory + "/JYX_TELVA_SIM_summary.tcl").c_str()), 0);
+    ASSERT_EQ(resimulate(document), "");
+    struct stat status;
+    EXPECT_NE(::lstat((directory + "/JYX_TELVA_SIM_summary.tcl").c_str(), &status), 0);
+    EXPECT_TRUE(std::ifstream(target).good());
+    // A directory there stops the start, whole.
+    const std::string wave = directory + "/JYX_TELVA_SIM_history.data.wave_db";
+    ASSERT_EQ(::mkdir(wave.c_str(), 0755), 0);
+    std::ofstream(wave + "/kept") << "not ours";
+    EXPECT_EQ(resimulate(document), "error: Cannot proceed: could not remove " + wave);
+    EXPECT_TRUE(std::ifstream(wave + "/kept").good());
 }
 
 TEST_F(StartCommandsTest, AHistoryThatCannotBeRemovedStopsTheStart) {

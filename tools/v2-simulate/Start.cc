@@ -243,6 +243,9 @@ int simulate(Run& run) {
     // Every command went well, but the program did not.
     if (status == tools::kExitSuccess && !theState.programFault.empty())
         status = tools::reportFailure(kTool, theState.programFault);
+    // Saved as the window saves a run it closes: the next run in a kept
+    // directory restores its traces.
+    session->save();
     // A killed gdb answers nothing: its connection is only closed.
     if (gdb->isAlive()) gdb->close(gdbKilled ? GdbSession::KeepGdb : GdbSession::KillGdb);
     endShell(document);

@@ -9,7 +9,9 @@
 // is ended and reaped, and the simulation directory is removed when the
 // commands are done or one fails, unless V2_SIMULATE_DIRECTORY names the
 // directory the run is to use: it is made when missing and kept (the
-// recording and the databases stay there for the viewers). The program's
+// recording and the databases stay there for the viewers; the run is saved
+// at its end, as the window saves a run it closes, so that the next run
+// there starts with its traces restored). The program's
 // types database, imported at its first run's elaboration stop, is kept
 // for its later runs in V2_TYPES_CACHE (the user's
 // $XDG_CACHE_HOME/telva/types, else $HOME/.cache/telva/types, unless set;

@@ -515,17 +515,40 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
     std::cout << "breakpoints " << after.getElementCount() << "\n";
 }
 
+std::vector<String> watchTexts(simulation::SimulationSession* session,
+                               const std::vector<TclObject>& descriptors, char letter);
+
+// After a breakpoint on the process `handle` (shown as `path`) was set:
+// a process the program has not made yet, or one that has ended (its watch
+// read), said as the window says it (simulation::unmadeProcessNote,
+// endedProcessNote); nothing for any other object.
+void sayWhatCannotStop(simulation::SimulationSession* session,
+                       const _jyx_telva_v2::systemc::Handle* handle, const std::string& path) {
+    if (dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(handle) == nullptr) return;
+    const std::string unmade = simulation::unmadeProcessNote(handle, path);
+    if (!unmade.empty()) {
+        std::cout << unmade << "\n";
+        return;
+    }
+    const String watch = watchTexts(session, {handle->getDescriptor()}, 'd').front();
+    const std::string note =
+        simulation::endedProcessNote(path, watch.isNull() ? nullptr : watch.c_str());
+    if (!note.empty()) std::cout << note << "\n";
+}
+
 // A breakpoint on the design object at `path` (a process, a method, an
 // event or a primitive channel) as the windows set one on a selected row:
 // the document's AddProcessMethodEventBreakpointsCommand with its
 // descriptor.
 void breakOnObject(simulation::SimulationSession* session, const std::string& path) {
     loadRunDesign(session);
-    const _jyx_telva_v2::systemc::Handle* handle =
-        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    // Held across the commands, which run Tcl's collector.
+    const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str())));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
     changeBreakpoints(session, "AddProcessMethodEventBreakpointsCommand",
                       {"Descriptors", listOf({handle->getDescriptor()}).getString("")});
+    sayWhatCannotStop(session, handle, path);
 }
 
 // The document's QuitCommand; waits until the debugger is gone.
@@ -563,10 +586,11 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
         Exception::throwException(
             String(("Set breakpoint failed: " + std::string(e->toOneLine().c_str())).c_str()));
     }
-    const _jyx_telva_v2::systemc::Handle* handle =
-        session->getIntrospection()->getHandle(nullptr, descriptors.getElement(0));
+    // Held across the requests, which run Tcl's collector.
+    const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
+        session->getIntrospection()->getHandle(nullptr, descriptors.getElement(0)));
     if (handle != nullptr &&
-        dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(handle) == nullptr)
+        dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(&*handle) == nullptr)
         Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
                                           handle->getHandleAFSKind().c_str() + ")")
                                              .c_str()));
@@ -577,6 +601,7 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
                   kStartMilliseconds);
     if (!settled) Exception::throwException(String("the debugger did not answer"));
     std::cout << "breakpoint process " << path << "\n";
+    sayWhatCannotStop(session, handle, path);
 }
 
 // A breakpoint at the simulated time `magnitude` `unit` (the document's
@@ -606,6 +631,10 @@ void breakOnTime(simulation::SimulationSession* session, const std::string& magn
     const size_t end = specification.find('@', 1);
     std::cout << "breakpoint time "
               << specification.substr(1, end == std::string::npos ? end : end - 1) << "\n";
+    // What it cannot do (a time the run has passed), as the window says it.
+    const String note = simulation::Interfaces::getStringFromModel(
+        document, simulation::Interfaces::LastCommandResult);
+    if (!note.isEmpty()) std::cout << note.c_str() << "\n";
 }
 
 // The document's SaveSimulationCommand.

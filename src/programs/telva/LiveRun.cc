@@ -22,12 +22,14 @@
 #include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/VariableModels.h"
 #include "dynamic_tree/NodeObject.h"
+#include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "programs/telva/MainWindow.h"
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "sctime/SimTime.h"
 #include "simulation/AcquisitionModel.h"
+#include "simulation/HandleBreakpoints.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
@@ -41,6 +43,7 @@
 #include "simulation/WatcherModel.h"
 #include "simulation/WaveModel.h"
 #include "systemc/Introspection.h"
+#include "systemc/ProcessHandle.h"
 #include "tcl/EventWait.h"
 #include "tcl/TclObject.h"
 #include "ui/design/DesignBrowser.h"
@@ -532,10 +535,25 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             fail(work, "the run of " + designName(design) + " did not start");
             return;
         }
+        tellRestored(work, restored);
         Interfaces::setStringToModel(work, RunState, "running");
     }
 
   private:
+    // The last run's breakpoints a new Simulate restored, said on the
+    // console as the Breakpoints tab shows them.
+    static void tellRestored(Document* work, const TclObject& restored) {
+        const int count = restored.isNull() ? 0 : restored.getElementCount();
+        if (count == 0) return;
+        std::string text = "Restored from the last run: " + std::to_string(count) +
+                           (count == 1 ? " breakpoint (" : " breakpoints (");
+        for (int i = 0; i < count; ++i) {
+            const String shown =
+                _jyx_telva_gdb::GdbBreakpoint(restored.getElement(i)).getShownText();
+            text += (i > 0 ? "; " : "") + str(shown);
+        }
+        toConsole(work, text + ")\n", false);
+    }
     // A program refused before the work window held its simulation: one
     // message, the simulation's shell ended.
     static void refuse(Document* work, Document* simulationDocument, const std::string& text) {
@@ -616,6 +634,42 @@ class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCom
 };
 LocalVariable<String> RunProblemCommand::Text{String()};
 
+// After a breakpoint on a process from a row: the process's watch asked
+// once, and a process that has ended said on the run's console
+// (simulation::endedProcessNote). Held by the work window until it is
+// answered; nothing once the work window is gone.
+class EndedProcessCheck : public simulation::WatchRequest {
+  public:
+    static void ask(Document* simulationDocument, Document* work, const TclObject& descriptor,
+                    const std::string& path) {
+        auto* watches = dynamic_cast<simulation::WatcherModel*>(
+            simulationDocument->getModel(simulation::WatcherModel::ID));
+        if (watches == nullptr) return;
+        ObjRef<EndedProcessCheck> check(new EndedProcessCheck(work, path));
+        work->addOwnedObject(check);
+        watches->addRequest(descriptor.getString(""), check);
+    }
+    void valueReady() override {
+        Document* window = work;
+        if (window == nullptr || told) return;
+        told = true;
+        const std::string note =
+            simulation::endedProcessNote(path, result.isNull() ? nullptr : result.c_str());
+        if (!note.empty()) toConsole(window, note + "\n", false);
+    }
+    // Once told, the watch model lets it go (it would ask it again at
+    // every stop).
+    bool isWatchRequestRelevant() override { return !told && static_cast<Document*>(work); }
+
+  private:
+    EndedProcessCheck(Document* work, const std::string& path) : work(work), path(path) {
+        radix = 'd';
+    }
+    WeakObjRef<Document> work;
+    std::string path;
+    bool told = false;
+};
+
 // A row's action (LiveRun.h, "Row actions").
 class SimulationRowCommand : public _jyx_telva_document::CommandClass<SimulationRowCommand> {
   public:
@@ -645,15 +699,28 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
         if (action == "break") {
             runDocumentCommand(simulationDocument, "AddProcessMethodEventBreakpointsCommand",
                                {"Descriptors", one.getString()});
+            // A process the program has not made yet is said now, one that
+            // has ended once its watch answers.
+            const std::string unmade = simulation::unmadeProcessNote(handle, path);
+            if (!unmade.empty())
+                Interfaces::setStringToModel(work, Interfaces::LastCommandResult, unmade.c_str());
+            else if (dynamic_cast<const systemc::ProcessHandle*>(handle) != nullptr)
+                EndedProcessCheck::ask(simulationDocument, work, descriptor, path);
         } else if (action == "trace" || action == "untrace") {
             if (action == "trace") {
                 const String unrecorded = simulation::TraceModel::unrecordedReason(handle);
                 if (!unrecorded.isNull()) throwText(str(unrecorded));
             }
+            const bool wasTraced = handle->isTraced();
             runDocumentCommand(simulationDocument,
                                action == "trace" ? "AddTraceCommand" : "DeleteTraceCommand",
                                {"HandleList", one.getString()});
             if (action == "trace") toAnalysisWhenAccelerated(simulationDocument, one);
+            // What took effect, on the console (the words v2_simulate prints).
+            const std::string report = action == "trace" ? "traced " + path
+                                       : wasTraced       ? "untraced " + path
+                                                         : path + " was not traced";
+            Interfaces::setStringToModel(work, Interfaces::LastCommandResult, report.c_str());
         } else if (action == "tlm-trace" || action == "tlm-untrace") {
             if (action == "tlm-trace") {
                 const String unrecorded =
@@ -665,6 +732,12 @@ class SimulationRowCommand : public _jyx_telva_document::CommandClass<Simulation
                 action == "tlm-trace" ? "AddTlmTraceCommand" : "DeleteTlmTraceCommand",
                 {"PortList", one.getString()});
             if (action == "tlm-trace") toAnalysisWhenAccelerated(simulationDocument, one);
+            Interfaces::setStringToModel(
+                work, Interfaces::LastCommandResult,
+                ((action == "tlm-trace" ? "traced the transactions of "
+                                        : "untraced the transactions of ") +
+                 path)
+                    .c_str());
         } else if (action == "tlm-rule") {
             // Whether Trace Transactions takes the row's object: a port or
             // an export (a socket is one of them), as trace_transactions

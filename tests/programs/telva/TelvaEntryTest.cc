@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -305,6 +306,77 @@ atTopLevel {
         << run.out;
     EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
         << run.out;
+}
+
+// A project opened by any path a user may type is the project opened by
+// its absolute path: its file is that path (its folders' links resolved),
+// and a stop's file in its folder, named either way, is one of its own
+// sources (the run's source tab opens for it); a file beside the folder,
+// one in a folder whose name begins with the project's, is not.
+TEST(TelvaEntryTest, AProjectOpenedByAnyPathIsTheOneOfItsAbsolutePath) {
+    TempDir work;
+    char* real = ::realpath(work.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder = real;
+    std::free(real);
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string typed;  // relative to the folder telva starts in
+    } cases[] = {
+        {"relative",  "relative/relative.v2p"},
+        {"dotdot",    "./other/../dotdot//dotdot.v2p"},
+        {"linked",    "link/linked.v2p"},
+        {"absolute",  folder + "/absolute/absolute.v2p"},
+        {"noext",     "noext/noext"},
+    };
+    // clang-format on
+    ASSERT_EQ(::mkdir(work.path("other").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(work.path("relativex").c_str(), 0755), 0);
+    std::string arguments, probe;
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        ASSERT_EQ(::mkdir(work.path(name).c_str(), 0755), 0);
+        ASSERT_TRUE(testsupport::writeFile(work.path(name + "/" + name + ".v2p"),
+                                           "# telva project file\nProjectName " + name + "\n"));
+        arguments += shellWord(c.typed) + " ";
+        probe += "lappend typed " + name + " {" + c.typed + "}\n";
+    }
+    ASSERT_EQ(::symlink("linked", work.path("link").c_str()), 0);
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + probe + R"(
+pelmar_package_require v2:ui:mainwindow:SimulationWindow
+atTopLevel {
+    update
+    foreach id [lsort -integer [::Document::getDocumentIDs]] {
+        if {[::Document::getDocumentType $id] ne "DocumentTypeProject"} {
+            continue
+        }
+        set name [set [::Document::getModelVariableName $id ProjectName]]
+        set file [set [::Document::getModelVariableName $id DocumentFile]]
+        set source [file join [pwd] $name src.cc]
+        set in ::v2::ui::mainwindow::in_project_folder
+        puts [list project $name $file [$in $file $source] \
+                  [$in [dict get $typed $name] $source] \
+                  [$in $file [file join [pwd] $name sub//../src.cc]] \
+                  [$in $file [file join [pwd] ${name}x src.cc]] \
+                  [$in $file [file join [pwd] src.cc]]]
+    }
+    exit 0
+}
+)",
+                                arguments + "2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(linesStarting(run.out, "telva: "), std::vector<std::string>{}) << run.out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        // Its file, and the stop's file in its folder however named: its
+        // own; beside the folder: not.
+        const std::string line =
+            "project " + name + " " + folder + "/" + name + "/" + name + ".v2p 1 1 1 0 0";
+        EXPECT_EQ(linesStarting(run.out, "project " + name + " "), std::vector<std::string>{line})
+            << run.out;
+    }
 }
 
 // No other client of the display runs Tcl in the main window's program

@@ -8,6 +8,7 @@
 // balanced by one unregistration, when the side's directory changes, when
 // the side is switched off, or at destroy().
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -187,6 +188,13 @@ bool holdsRunFiles(const std::string& directory) {
     return found;
 }
 
+// Whether something is at `path` (a file that is there but cannot be
+// read counts: that is damage).
+bool fileExists(const String& path) {
+    struct stat status;
+    return !path.isEmpty() && ::stat(path.c_str(), &status) == 0;
+}
+
 }  // namespace
 
 void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
@@ -197,23 +205,28 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
         std::string directory =
             wrapper->specification.isNull() ? "" : wrapper->specification.c_str();
         const String& file = wrapper->fileName;
-        if (wrapper->database == nullptr) {
-            // A directory with files of a run and no database: a run of this
-            // process still going on has converted nothing for analysis yet
-            // (before its first traced values; the database is read again
-            // when the run says it grew, reloadActiveDatabase, and the run
-            // tells its end the same way); any other run put nothing there,
-            // and the way on is said.
-            if (wrapper->fileMissing && holdsRunFiles(directory) &&
+        // A directory with files of a run and no database: a run of this
+        // process still going on has converted nothing for analysis yet
+        // (before its first traced values; the database is read again when
+        // the run says it grew, reloadActiveDatabase, and the run tells its
+        // end the same way); any other run put nothing there, and the way on
+        // is said.
+        auto noteMissing = [&]() {
+            if (holdsRunFiles(directory) &&
                 AnalysisInterface::singleton()->isRunGoingOn(String(directory.c_str()))) {
                 note(directory, std::string("no analysis data yet: the run has written no \"") +
                                     DescriptorDetails::kDatabaseFileName + "\" so far");
-            } else if (wrapper->fileMissing && holdsRunFiles(directory)) {
+            } else if (holdsRunFiles(directory)) {
                 note(directory, kNothingRecorded);
-            } else if (wrapper->fileMissing) {
+            } else {
                 note(directory, std::string("not a simulation run: no \"") +
                                     DescriptorDetails::kDatabaseFileName + "\" in \"" + directory +
                                     "\"");
+            }
+        };
+        if (wrapper->database == nullptr) {
+            if (wrapper->fileMissing) {
+                noteMissing();
             } else {
                 const char* why = wrapper->openError.isNull() ? "it cannot be opened"
                                                               : wrapper->openError.c_str();
@@ -221,8 +234,14 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
             }
             continue;
         }
-        // A database that no longer loads (read again after its file was
-        // cut or overwritten): why.
+        // A database whose file is gone (a new run's start removes the last
+        // run's recording: it has recorded none of its own yet, or nothing)
+        // is missing, not damaged; one that no longer loads (read again
+        // after its file was cut or overwritten): why.
+        if (!wrapper->database->isValid() && !fileExists(file)) {
+            noteMissing();
+            continue;
+        }
         if (!wrapper->database->isValid()) {
             String why = wrapper->database->getOpenError();
             note(directory, std::string("damaged database: ") +

@@ -188,8 +188,8 @@ TclList AnalysisWindow::computeSummaryData() {
     // Each directory once, under the first side that shows it (side A's
     // first); its entries carry that side's index (0 for A, 1 for B), so
     // that a row shows a run's values only on its own letter's line. A
-    // side whose database did not open contributes nothing: its summary
-    // would describe objects the tables cannot show.
+    // side whose database did not open, or no longer loads, contributes
+    // nothing: its summary would describe objects the tables cannot show.
     std::vector<std::string> read;
     summaryGaps.makeEmptyList();
     TclList sides = getListOfDatabasePathsAndLetters();
@@ -200,7 +200,7 @@ TclList AnalysisWindow::computeSummaryData() {
         if (std::find(read.begin(), read.end(), name) != read.end()) continue;
         read.push_back(name);
         analog_db::AnalogDatabase* database = databaseSet->getDatabase(directory);
-        if (database == nullptr) continue;
+        if (database == nullptr || !database->isValid()) continue;
         std::string timeProblem;
         getLastSummaryTime(directory, &timeProblem);
         if (!timeProblem.empty()) addRunProblem(name, timeProblem);

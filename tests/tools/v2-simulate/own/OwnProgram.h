@@ -111,12 +111,15 @@ class OwnProgramTest : public ::testing::Test {
     // files in the test's folder.
     ProgramRun simulate(const std::string& text) { return simulateWith(text, ""); }
 
-    // The same, with the run's directory kept in the test's folder (run()).
-    ProgramRun simulateKept(const std::string& text) {
-        return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()));
+    // The same, with the run's directory kept in the test's folder (run()),
+    // and the start options `options` (words for the shell) after the
+    // commands file.
+    ProgramRun simulateKept(const std::string& text, const std::string& options = "") {
+        return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()), options);
     }
 
-    std::string run() { return dir.path("run"); }
+    // The kept run's directory: the folder `runName` of the test's folder.
+    std::string run() { return dir.path(runName); }
 
     // The events of the track named `name` (its SystemC path) in the wave
     // database of the kept run, in the order the tool prints them; the
@@ -173,17 +176,20 @@ class OwnProgramTest : public ::testing::Test {
     }
 
     std::string binary = program();
+    std::string runName = "run";
     testsupport::TempDir dir;
 
   private:
     // The run with the variables `environment` (" NAME=VALUE"...) added.
-    ProgramRun simulateWith(const std::string& text, const std::string& environment) {
+    ProgramRun simulateWith(const std::string& text, const std::string& environment,
+                            const std::string& options = "") {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
-                          quote(dir.path("tmp")) + environment + " timeout -k 10 600 " +
-                          V2_SIMULATE + " run " + quote(binary) + " " + quote(file));
+        return runProgram(
+            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
+            environment + " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(binary) + " " +
+            quote(file) + (options.empty() ? "" : " " + options));
     }
 };
 

@@ -121,6 +121,9 @@ TEST_F(OwnTracesTest, ATraceStartedAtAnyStopRecordsWhatTheProgramRecords) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        // A directory of its own: a run in the last one's would start with
+        // its traces restored.
+        runName = std::string("run-") + c.kind;
         const ProgramRun simulated = simulateKept(std::string(c.toStop) +
                                                   "trace top.flag\n"
                                                   "trace top.mon.level\n"

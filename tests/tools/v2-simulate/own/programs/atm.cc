@@ -45,6 +45,14 @@
 //
 //   atm [NS]                runs NS nanoseconds (1000 unless given)
 //
+// While it runs it prints its own record of what a trace of it records
+// and of the processes that end:
+//
+//   status T BITS           top.sys.sub.wrap.bank.status written at T ps
+//                           (its bits, the most significant first)
+//   ended T NAME            the process NAME ended at T ps (top.reset, and
+//                           each short-lived thread top.pool.boot.t_N)
+//
 // At its end it prints a line each:
 //
 //   transactions N          what the initiator ran (and the target saw)
@@ -79,6 +87,13 @@ struct Packet {
 
 inline std::ostream& operator<<(std::ostream& out, const Packet& packet) {
     return out << "{" << packet.id << " " << packet.addr << "}";
+}
+
+// The record of a process that ends: "ended T NAME" (see the top).
+void printEnded() {
+    std::printf("ended %llu %s\n",
+                static_cast<unsigned long long>(sc_core::sc_time_stamp().value()),
+                sc_core::sc_get_current_process_handle().name());
 }
 
 // The program's own globals.
@@ -199,6 +214,9 @@ struct AtMem : sc_core::sc_module {
             sc_dt::sc_lv<8> status(static_cast<unsigned>(requests) & 0x7f);
             if (requests % 4 == 0) status[7] = sc_dt::SC_LOGIC_Z;
             status_out.write(status);
+            std::printf("status %llu %s\n",
+                        static_cast<unsigned long long>(sc_core::sc_time_stamp().value()),
+                        status.to_string().c_str());
             tlm::tlm_phase next = tlm::END_REQ;
             sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
             socket->nb_transport_bw(trans, next, delay);
@@ -444,6 +462,7 @@ struct Pool : sc_core::sc_module {
     static void shortLived() {
         ++threadsRan;  // line-mark: pool thread
         sc_core::wait(2, sc_core::SC_NS);
+        printEnded();
     }
 
     void boot() {
@@ -494,6 +513,7 @@ struct Top : sc_core::sc_module {
         rst.write(true);
         wait(25, sc_core::SC_NS);
         rst.write(false);
+        printEnded();
     }
 };
 

@@ -11,6 +11,10 @@
 #     run): made in the work window's content the first time, which starts
 #     the build (below); answers the view's path.
 #
+# ::v2::ui::mainwindow::in_project_folder PROJECT FILE
+#     1 when the file FILE lies in the folder of the project file PROJECT,
+#     however either is spelled; else 0.
+#
 # ::v2::ui::mainwindow::SimulationView PATH -workwindow WORKWINDOW
 #     The view. Its methods:
 #       design_pane           the path where the program makes the design
@@ -229,6 +233,19 @@ proc ::v2::ui::mainwindow::fill_simulate_menu {menu window} {
 # design.
 proc ::v2::ui::mainwindow::no_design_text {file} {
     return "no design: add the source file that holds sc_main to Designs in [file tail $file]"
+}
+
+# Whether FILE lies in the folder of the project file PROJECT (below it, at
+# any depth). Both are compared as the file system names them (absolute,
+# the folders' links resolved): the project's folder however its file was
+# spelled (relative, with "..", "//" or a link), the file however the build
+# or the debugger named it.
+proc ::v2::ui::mainwindow::in_project_folder {project file} {
+    if {$project eq "" || $file eq ""} {
+        return 0
+    }
+    set folder [file dirname [file normalize $project]]
+    return [expr {[string first $folder/ [file normalize $file]] == 0}]
 }
 
 proc ::v2::ui::mainwindow::simulation_view {workWindow} {
@@ -835,6 +852,12 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         # Said where the user looks: the status line and the console.
         set note "Saved the run in [set [WorkVar SimulationDirectory]]"
         $workWindow accept_console_output "$note\n"
+    } elseif {$name eq "AddBreakOnTimeCommand"} {
+        # What the breakpoint cannot do (a time the run has passed).
+        set note [set [SimVar LastCommandResult]]
+        if {$note ne ""} {
+            $workWindow accept_console_output "$note\n"
+        }
     }
     _statusChanged
     return 1
@@ -1180,8 +1203,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
         return
     }
     lassign $where file line
-    set project [file dirname [set [WorkVar RunProject]]]
-    if {[string first $project/ $file] != 0} {
+    if {![::v2::ui::mainwindow::in_project_folder [set [WorkVar RunProject]] $file]} {
         return
     }
     ShowSource $file $line

@@ -32,6 +32,11 @@ Graphs
   of the same object in run A.
   With the pointer over a graph, the legend shows each line's value in the
   segment under the pointer, and the header the time there.
+  A throughput line's value at a point is a rate per microsecond over the
+  point's interval, except at a point that holds a single transaction: that
+  point is valued over the transaction's own duration. 4 bytes every 10 ns
+  in transactions of 5 ns read 800 bytes/us at an interval of 10 ns, and
+  400 bytes/us at 20 ns and wider (the report tables give 400).
 
 Mouse
   drag over a graph           zoom to the dragged time range
