@@ -74,10 +74,21 @@ bool readCommandsText(const std::string& file, std::string& text, std::string& e
 
 namespace {
 
+// Why `word` cannot be one of the program's arguments ("a NUL character",
+// "a line end"), "" when it can: the debugger side's split of it, quoted.
+std::string programArgumentProblem(const std::string& word) {
+    std::string quoted;
+    simulation::SimulationParameters::appendArgument(
+        String(word.c_str()), simulation::SimulationParameters::ShellQuoted, quoted);
+    return simulation::SimulationParameters::argumentsProblem(quoted);
+}
+
 bool wordIs(const std::string& word, WordIs check) {
     switch (check) {
         case WordIs::Anything:
             return true;
+        case WordIs::ProgramArgument:
+            return programArgumentProblem(word).empty();
         case WordIs::NonNegativeNumber:
             return TclObject(word.c_str()).getLDouble(-1) >= 0;
         case WordIs::NonNegativeInteger:
@@ -99,9 +110,16 @@ void checkVerb(const std::vector<std::string>& words, const std::string& where) 
         const VerbRule& rule = kVerbs[i];
         if (verb != rule.verb) continue;
         bool fits = rule.words < 0 ? count >= -rule.words : count == rule.words;
-        fits = fits && wordIs(words[rule.checked], rule.check) &&
+        fits = fits && (rule.checked < 0 || wordIs(words[rule.checked], rule.check)) &&
                (!rule.browseOnly || theState.run.browse);
         if (!fits) Exception::throwException(String((where + verb + " " + rule.refusal).c_str()));
+        // Every word after the verb: the first that breaks the rule named.
+        for (size_t w = 1; rule.checked < 0 && w < words.size(); ++w)
+            if (!wordIs(words[w], rule.check))
+                Exception::throwException(
+                    String((where + verb + " " + rule.refusal + ": its word " + std::to_string(w) +
+                            " holds " + programArgumentProblem(words[w]))
+                               .c_str()));
         return;
     }
     std::string known;
@@ -371,21 +389,23 @@ void resetRun(simulation::SimulationSession* session) {
 
 // The document's ResimulateCommand, as the window's Restart runs it: a new
 // debugger and program, also once the program ended; with arguments they
-// are the program's from now on (the session's restart callback,
-// LifeCycleModel::setCommandLineArgs), else the last start's are. Prints
-// "restart" and the new program's first stop (in sc_main while the run
-// keeps its breakpoint there), at which the start's restoring ends, as at
-// the tool's own start.
+// are the program's words from now on, each as given (an empty one
+// included: each quoted for the debugger side's split, the run's
+// CommandLineArgs), else the last start's are. Prints "restart" and the new
+// program's first stop (in sc_main while the run keeps its breakpoint
+// there), at which the start's restoring ends, as at the tool's own start.
 void restartRun(simulation::SimulationSession* session, const Words& words) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
     if (document == nullptr || gdb == nullptr)
         Exception::throwException(String("there is no run to restart"));
     if (words.size() > 1) {
-        TclObject arguments;
-        arguments.makeEmptyList();
-        for (size_t i = 1; i < words.size(); ++i) arguments << words[i].c_str();
-        simulation::LifeCycleModel::of(session)->setCommandLineArgs(arguments);
+        std::string line;
+        for (size_t i = 1; i < words.size(); ++i)
+            simulation::SimulationParameters::appendArgument(
+                String(words[i].c_str()), simulation::SimulationParameters::ShellQuoted, line);
+        simulation::Interfaces::setStringToModel(document, simulation::Interfaces::CommandLineArgs,
+                                                 line.c_str());
     }
     forgetRecording();
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
@@ -976,7 +996,8 @@ const VerbRule kVerbs[] = {
          resetRun(s);
          return Then::GoOn;
      }},
-    {"restart", -1, 0, WordIs::Anything, false, "",
+    {"restart", -1, -1, WordIs::ProgramArgument, false,
+     "takes the program's arguments, which a program receives as given",
      [](simulation::SimulationSession* s, const Words& w) {
          restartRun(s, w);
          return Then::GoOn;

@@ -593,6 +593,27 @@ class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressC
     }
 };
 
+// "RunArgumentsCommand" (LiveRun.h): the program's arguments from the next
+// start, checked before anything is kept or stopped.
+class RunArgumentsCommand : public _jyx_telva_document::CommandClass<RunArgumentsCommand> {
+  public:
+    static LocalVariable<String> Text;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Text", Text}};
+    void run(Document* work) override {
+        Document* simulationDocument = heldSimulation(work);
+        if (simulationDocument == nullptr)
+            Exception::throwException(String("the run has no simulation"));
+        const std::string line = str(Text.get());
+        const std::string refusal = simulation::SimulationParameters::argumentsRefusal(line);
+        if (!refusal.empty())
+            Exception::throwException(
+                String((refusal + "; the run goes on with its arguments unchanged").c_str()));
+        Interfaces::setStringToModel(simulationDocument, SimulationInterfaces::CommandLineArgs,
+                                     line.c_str());
+    }
+};
+LocalVariable<String> RunArgumentsCommand::Text{String()};
+
 class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
   public:
     static LocalVariable<String> Text;
@@ -778,6 +799,8 @@ struct RunContents : MainWindow::WorkWindowContents {
                               "RunProblemCommand");
         builder.addTclCommand(RunProgressCommand::singleton(), RunProgressCommand::ID,
                               "RunProgressCommand");
+        builder.addTclCommand(RunArgumentsCommand::singleton(), RunArgumentsCommand::ID,
+                              "RunArgumentsCommand");
         builder.addTclCommand(SimulationRowCommand::singleton(), SimulationRowCommand::ID,
                               "SimulationRowCommand");
     }

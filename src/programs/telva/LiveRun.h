@@ -64,7 +64,13 @@
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,
 //      NodeArgument of the design tree, Action: what a row's menu asks,
 //      below), "ResetRunCommand" (the debugger side resets the program:
-//      ::v2::gdb::reset_simulation; also once the program ended) and
+//      ::v2::gdb::reset_simulation; also once the program ended),
+//      "RunArgumentsCommand" (Text: the program's arguments, one line,
+//      into the simulation's CommandLineArgs, from its next start; a line
+//      the debugger side could not split into words,
+//      SimulationParameters::argumentsRefusal, is an error of the command
+//      and nothing changes: Restart with Arguments checks its line so before
+//      the running program is ended) and
 //      "RunProblemCommand" (Text: one message, reportProblem and the
 //      console);
 //   4. closing the work window (or quitting the program) runs its

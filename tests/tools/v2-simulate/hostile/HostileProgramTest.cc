@@ -494,4 +494,43 @@ TEST_F(HostileProgramTest, PathsTclCannotCarryAreRefusedBeforeAnythingIsMade) {
     }
 }
 
+// restart's words are the program's, each as given: one with blanks, an
+// empty one, quotes, a dollar, a backslash, an apostrophe; a restart
+// without words keeps them. A word no program can receive (a NUL, a line
+// end) is refused with its number before anything starts.
+TEST_F(HostileProgramTest, RestartGivesTheProgramTheWordsGiven) {
+    const std::string words = "[arguments] [a b] [c] [\"d e\"] [$HOME] [] [it's] [\\] [x]";
+    ProgramRun run = simulate("",
+                              "restart arguments {a b} c {\"d e\"} {$HOME} {} {it's} \\\\ x\n"
+                              "run-for 5 ns\nrestart\nrun-for 5 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> said;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.rfind("hostile: arguments", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>(2, "hostile: arguments " + words)) << run.out;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // clang-format off
+    const struct {
+        const char* line;
+        const char* said;
+    } refused[] = {
+        {"restart arguments \"a\\0b\"", ":2: restart takes the program's arguments, which a program "
+                                       "receives as given: its word 2 holds a NUL character"},
+        {"restart x \"\\n\"",          ":2: restart takes the program's arguments, which a program "
+                                       "receives as given: its word 2 holds a line end"},
+    };
+    // clang-format on
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        run = simulate("", "run-for 5 ns\n" + std::string(c.line) + "\nquit\n");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "v2_simulate: " + dir.path("commands.txt") + c.said + "\n");
+        EXPECT_EQ(run.out, "") << "refused before the debugger starts";
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+}
+
 }  // namespace
