@@ -287,6 +287,36 @@ int FileUtilities::openRegularFile(const char* path, int flags, bool* notRegular
     return opened;
 }
 
+const char* FileUtilities::notRegularKind(const char* path) {
+    struct stat info;
+    if (path == nullptr || path[0] == '\0' || ::lstat(path, &info) != 0) return nullptr;
+    if (S_ISREG(info.st_mode)) return nullptr;
+    if (S_ISLNK(info.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "not a regular file";
+}
+
+int FileUtilities::openOwnFile(const char* path, int flags, const char** refused) {
+    if (refused != nullptr) *refused = nullptr;
+    // Looked at first: what is no regular file is never opened (a device's
+    // open may act).
+    const char* kind = notRegularKind(path);
+    bool notRegular = false;
+    const int opened =
+        kind != nullptr ? -1 : openRegularFile(path, flags | O_NOFOLLOW, &notRegular);
+    // Made something else in between: refused as what it is now.
+    if (opened < 0 && kind == nullptr && (notRegular || errno == ELOOP || errno == ENXIO))
+        kind = notRegularKind(path);
+    if (opened < 0 && kind != nullptr) {
+        if (refused != nullptr) *refused = kind;
+        errno = EINVAL;
+    }
+    return opened;
+}
+
 FILE* FileUtilities::fopenRegularFile(const char* path, bool* notRegular) {
     int fd = openRegularFile(path, O_RDONLY, notRegular);
     if (fd < 0) return nullptr;

@@ -111,6 +111,19 @@ class FileUtilities {
     // null with errno and `*notRegular` set as there.
     static FILE* fopenRegularFile(const char* path, bool* notRegular = nullptr);
 
+    // What stands at `path` when it is not a regular file, its last
+    // component not followed: "a symbolic link", "a FIFO", "a folder", "a
+    // device", "a socket"; null for a regular file and for nothing there
+    // (or nothing that can be looked at).
+    static const char* notRegularKind(const char* path);
+    // Opens `path`, a file a program keeps in a folder of its own (a run's
+    // directory), as openRegularFile does, its last component never
+    // followed: a symbolic link standing there is refused as one, so that
+    // nothing is written through it to where it points. Returns the
+    // descriptor; or -1 with `*refused` (when not null) the notRegularKind
+    // of what stands there, else null with errno from open.
+    static int openOwnFile(const char* path, int flags, const char** refused);
+
     // Ends the writing of a FILE: flushes it, then closes it, checking the
     // stream's error flag, the flush and the close (buffered bytes reach the
     // file only there, where a full disk or a file-size limit shows). The

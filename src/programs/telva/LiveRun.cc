@@ -91,6 +91,7 @@ _jyx_telva_object::InterfaceID RunDelta;
 _jyx_telva_object::InterfaceID RunSession;
 _jyx_telva_object::InterfaceID RunMarker;
 _jyx_telva_object::InterfaceID RunLastProblem;
+_jyx_telva_object::InterfaceID RunProgressProblem;
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
@@ -579,9 +580,16 @@ class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressC
                                             SimulationInterfaces::InResimulateTransaction))
             return;
         simulation::RunProgress progress;
-        if (!simulation::readRunProgress(str(Interfaces::getStringFromModel(work, RunDirectory)),
-                                         progress))
-            return;
+        std::string refusal;
+        const bool read = simulation::readRunProgress(
+            str(Interfaces::getStringFromModel(work, RunDirectory)), progress, &refusal);
+        // A file that is not the run-time's (a FIFO, a link): said once.
+        if (!refusal.empty() &&
+            str(Interfaces::getStringFromModel(work, RunProgressProblem)) != refusal) {
+            Interfaces::setStringToModel(work, RunProgressProblem, refusal.c_str());
+            problem(work, "the run's progress is not shown while the program runs: " + refusal);
+        }
+        if (!read) return;
         const TclObject stop =
             Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::CurrentTime);
         const unsigned long long ticks =
@@ -789,6 +797,7 @@ struct RunContents : MainWindow::WorkWindowContents {
         builder.addTclIntegerVariable(RunSession, "SimulationNumber", -1);
         builder.addTclStringVariable(RunMarker, "RunMarker", "");
         builder.addTclStringVariable(RunLastProblem, "RunLastProblem", "");
+        builder.addTclStringVariable(RunProgressProblem, "RunProgressProblem", "");
     }
     void addCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
         builder.addTclCommand(StartRunCommand::singleton(), StartRunCommand::ID, "StartRunCommand");

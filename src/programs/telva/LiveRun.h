@@ -38,6 +38,10 @@
 //                          refused or failed start): closing the work window
 //                          takes it off the main window's status line when
 //                          it is still there
+//        RunProgressProblem  why the run's progress file was last not read
+//                          (simulation/RuntimeControl.h's readRunProgress:
+//                          "PATH is a FIFO, not a regular file"), said once
+//                          as a message of the run; "" none
 //      and the view ::v2::ui::mainwindow::SimulationView fills it; the view
 //      runs the build line (sh -c, its output on the work window's console:
 //      make builds what is out of date, nothing when all is up to date);

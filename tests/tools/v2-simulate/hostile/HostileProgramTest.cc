@@ -27,6 +27,7 @@
 // what the tool leaves behind, and waits for it to end) and nothing in its
 // TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
 // generously (a hang fails the test instead of stalling it).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -492,6 +493,124 @@ TEST_F(HostileProgramTest, PathsTclCannotCarryAreRefusedBeforeAnythingIsMade) {
         EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
         EXPECT_TRUE(leftBehind().empty());
     }
+}
+
+// A run writes only files of its own directory (V2_SIMULATE_DIRECTORY):
+// every name a first run made there stands, in a second directory, as a
+// symbolic link to a file of the test's, or as a FIFO, a folder, a file of
+// 1 GiB; the second run goes through without waiting on any of them,
+// writes nothing through a link, names what it refused, and the test's
+// files are as they were. The debugger's log given as a link or a FIFO is
+// refused at the start, naming it.
+TEST_F(HostileProgramTest, ARunWritesOnlyFilesOfItsOwnDirectory) {
+    const std::string commands =
+        "run-for 5 ns\ntrace top.fifo\nbreak-time 25 ns\ncontinue\n"
+        "continue\nsave\nquit\n";
+    auto runIn = [&](const std::string& directory, const std::string& options) {
+        return runProgram("cd " + quote(dir.path()) +
+                          " && env -u DISPLAY LC_ALL=C.UTF-8 SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(tmp()) + " V2_SIMULATE_DIRECTORY=" + quote(directory) +
+                          " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(kProgram) + " " +
+                          quote(this->commands(commands)) + " values" + options);
+    };
+    ProgramRun first = runIn(dir.path("first"), "");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    std::vector<std::string> made = testsupport::namesIn(dir.path("first"));
+    for (const char* name : {"JYX_TELVA_SIM_progress", "JYX_TELVA_SIM_transcript.tcl",
+                             ".telva_view_options", "JYX_TELVA_SIM_history.data.wave_db"})
+        EXPECT_NE(std::find(made.begin(), made.end(), name), made.end()) << name;
+    EXPECT_TRUE(leftBehind().empty());
+
+    // Every name a link to a file of the test's, older than the program
+    // (so that the databases are made anew, not taken as up to date).
+    ::mkdir(dir.path("victims").c_str(), 0755);
+    ::mkdir(dir.path("links").c_str(), 0755);
+    for (const std::string& name : made) {
+        const std::string victim = dir.path("victims/" + name);
+        ASSERT_TRUE(testsupport::writeFile(victim, "precious " + name));
+        const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+        ::utimensat(AT_FDCWD, victim.c_str(), old, 0);
+        ASSERT_EQ(::symlink(victim.c_str(), dir.path("links/" + name).c_str()), 0);
+    }
+    ProgramRun run = runIn(dir.path("links"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    for (const std::string& name : made)
+        EXPECT_EQ(testsupport::readFile(dir.path("victims/" + name)), "precious " + name)
+            << "written through the link " << name;
+    const std::string links = dir.path("links/");
+    EXPECT_TRUE(has(run.err, "telva: the run's progress file " + links +
+                                 "JYX_TELVA_SIM_progress is a symbolic link, not a regular file: "
+                                 "the run's progress is not written\n"))
+        << run.err;
+    EXPECT_TRUE(has(run.err, "telva: the transcript " + links +
+                                 "JYX_TELVA_SIM_transcript.tcl is a symbolic link, not a regular "
+                                 "file: not written\n"))
+        << run.err;
+    EXPECT_TRUE(
+        has(run.err, "Cannot write to file " + links +
+                         ".telva_view_options : it is a symbolic link, not a regular file."))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // FIFOs (whose open would wait for a writer or a reader), a folder and
+    // a file of 1 GiB (sparse) at the run's own names: nothing waits, each
+    // is named, the big file is made empty as the run's own.
+    const std::string odd = dir.path("odd/");
+    ::mkdir(odd.c_str(), 0755);
+    for (const char* name : {"JYX_TELVA_SIM_transcript.tcl", ".telva_view_options",
+                             "JYX_TELVA_SIM_history.data.wave_db"})
+        ASSERT_EQ(::mkfifo((odd + name).c_str(), 0644), 0);
+    ASSERT_TRUE(testsupport::writeFile(odd + "JYX_TELVA_SIM_progress", ""));
+    ASSERT_EQ(::truncate((odd + "JYX_TELVA_SIM_progress").c_str(), off_t(1) << 30), 0);
+    run = runIn(dir.path("odd"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_LE(testsupport::fileSize(odd + "JYX_TELVA_SIM_progress"), 42);
+    EXPECT_TRUE(has(run.err, "telva: the transcript " + odd +
+                                 "JYX_TELVA_SIM_transcript.tcl is a FIFO, not a regular file: not "
+                                 "written\n"))
+        << run.err;
+    EXPECT_TRUE(
+        has(run.err, "Cannot read file " + odd + ".telva_view_options : not a regular file."))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    ASSERT_EQ(::unlink((odd + "JYX_TELVA_SIM_progress").c_str()), 0);
+    ASSERT_EQ(::mkfifo((odd + "JYX_TELVA_SIM_progress").c_str(), 0644), 0);
+    run = runIn(dir.path("odd"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, "telva: the run's progress file " + odd +
+                                 "JYX_TELVA_SIM_progress is a FIFO, not a regular file: the run's "
+                                 "progress is not written\n"))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+
+    // The debugger's log.
+    // clang-format off
+    const struct {
+        std::string log;
+        const char* kind;
+    } logs[] = {
+        {dir.path("links/gdb.log"), "a symbolic link"},
+        {odd + "JYX_TELVA_SIM_transcript.tcl", "a FIFO"},
+        {odd + "gdb.log", "a folder"},
+    };
+    // clang-format on
+    ASSERT_EQ(::symlink(dir.path("victims/gdb.log").c_str(), logs[0].log.c_str()), 0);
+    ASSERT_EQ(::mkdir(logs[2].log.c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::writeFile(dir.path("victims/gdb.log"), "precious gdb.log"));
+    for (const auto& c : logs) {
+        SCOPED_TRACE(c.log);
+        run = runIn(dir.path("links"), " -gdb-logfile " + quote(c.log));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(
+            has(run.err, "The debugger's log " + c.log + " is " + c.kind + ", not a regular file."))
+            << run.err;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+    EXPECT_EQ(testsupport::readFile(dir.path("victims/gdb.log")), "precious gdb.log");
 }
 
 // restart's words are the program's, each as given: one with blanks, an
