@@ -180,6 +180,15 @@ std::pair<std::string, std::string> programEnd(const simulation::SimulationSessi
 
 namespace {
 
+// The refusal of a command that needs the program, which is not there: the
+// debugger ended (killed, crashed: nothing of the run answers any more),
+// else the program is not running.
+[[noreturn]] void refuseNotRunning(GdbSession* gdb) {
+    Exception::throwException(String(
+        gdb != nullptr && !gdb->isAlive() ? "the debugger ended" : "the program is not running"));
+    std::abort();
+}
+
 // Prints a stop the program did not receive a signal at (see Verbs.h): the
 // control's (`stop`, the debugger side's reported stop), or gdb's own with
 // the simulation's time where it stands.
@@ -209,6 +218,11 @@ void printTimedStop(Document* document, GdbSession* gdb, TclObject stop) {
 // at the stop ("" after the end), asked for in the same exchange as the
 // stop's signal and reason.
 std::string printStop(Document* document, GdbSession* gdb) {
+    // The debugger gone without the program's end reported: no end of the
+    // program's, the run's failure (the program goes with its debugger).
+    const simulation::SimulationSession* ended =
+        simulation::SimulationSession::getSimulationSession(document);
+    if (!gdb->isAlive() && (ended == nullptr || !ended->getIsAtExit())) refuseNotRunning(gdb);
     if (!gdb->isTargetAlive()) {
         const simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
@@ -333,8 +347,7 @@ void runControl(simulation::SimulationSession* session, const char* name,
                 const std::vector<std::string>& arguments, long interruptAfter) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
@@ -427,11 +440,13 @@ void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject&
     if (!waitUntil(
             [&] {
                 _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-                return I::getListFromModel(document, I::BreakpointList).getString("") ==
-                       std::string(listed.getString(""));
+                return !gdb->isAlive() ||
+                       I::getListFromModel(document, I::BreakpointList).getString("") ==
+                           std::string(listed.getString(""));
             },
             kStartMilliseconds))
         Exception::throwException(String("the session did not hear of the breakpoints"));
+    if (!gdb->isAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     if (!waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                    kStartMilliseconds))
@@ -445,8 +460,7 @@ void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject&
 void loadBreakpoints(simulation::SimulationSession* session, const std::string& file) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const std::string before = gdb->call_ex(records, true).getString("");
@@ -469,8 +483,7 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
                        const std::vector<std::string>& arguments) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const TclObject listed = gdb->call_ex(records, true);
@@ -540,8 +553,7 @@ void quitRun(simulation::SimulationSession* session) {
 // names nothing yet stands for a process made later.
 void breakOnProcess(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     TclObject descriptors;
     try {
@@ -574,8 +586,7 @@ void breakOnTime(simulation::SimulationSession* session, const std::string& magn
                  const std::string& unit) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const int before = gdb->call_ex(records, true).getElementCount();
@@ -694,7 +705,7 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     GdbSession* gdb = session->getGdbSession();
     const bool ended = session->hasProgramEnded();
     if (document == nullptr || gdb == nullptr || (!gdb->isTargetAlive() && !ended))
-        Exception::throwException(String("the program is not running"));
+        refuseNotRunning(gdb);
     loadRunDesign(session);
     // Held: a read goes through the debugger, where Tcl runs the collector
     // that frees the handles nothing refers to.
@@ -726,6 +737,8 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
                            .c_str()));
     }
     const String value = watchTexts(session, {handle->getDescriptor()}, letter).front();
+    // No answer because the debugger ended meanwhile is said as such.
+    if (value.isNull() && !gdb->isAlive()) refuseNotRunning(gdb);
     if (value.isNull()) Exception::throwException(String(("no value for " + path).c_str()));
     std::cout << value.c_str() << "\n";
 }
@@ -735,8 +748,7 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
 // (TraceModel::unrecordedReason).
 void traceObject(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     // Held across the trace, which may run Tcl's collector.
     const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
@@ -775,8 +787,7 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
 void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
                      const std::string& wave) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     simulation::WaveModel* waves = simulation::WaveModel::of(session);
     if (waves == nullptr) Exception::throwException(String("the simulation has no waves"));
@@ -1018,8 +1029,22 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         nextCommand();
         // The verb is one of the table's (readCommands checked it).
         Then then = Then::GoOn;
-        for (size_t i = 0; i < kVerbCount; ++i)
-            if (command.words[0] == kVerbs[i].verb) then = kVerbs[i].run(session, command.words);
+        GdbSession* gdb = session->getGdbSession();
+        const bool debuggerAlive = gdb != nullptr && gdb->isAlive();
+        try {
+            for (size_t i = 0; i < kVerbCount; ++i)
+                if (command.words[0] == kVerbs[i].verb)
+                    then = kVerbs[i].run(session, command.words);
+        } catch (Exception*) {
+            // A command that failed because the debugger ended meanwhile
+            // (killed, crashed) says so, whichever call noticed it first
+            // (the debugger's own end at quit, and restart's new one, are
+            // their commands' own).
+            const std::string& verb = command.words[0];
+            if (debuggerAlive && verb != "quit" && verb != "restart" && !gdb->isAlive())
+                refuseNotRunning(gdb);
+            throw;
+        }
         std::cout.flush();
         if (then == Then::End) break;
     }

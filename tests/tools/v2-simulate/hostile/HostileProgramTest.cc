@@ -613,6 +613,113 @@ TEST_F(HostileProgramTest, ARunWritesOnlyFilesOfItsOwnDirectory) {
     EXPECT_EQ(testsupport::readFile(dir.path("victims/gdb.log")), "precious gdb.log");
 }
 
+// Once the debugger side is damaged, each command says what happened, at
+// once: gdb's symbols dropped at the console (its breakpoints move without
+// a breakpoint event) are heard as a new list, and gdb killed at a stop or
+// while the program runs ends the run with "the debugger ended", never
+// "no value", a program's "end" or success.
+TEST_F(HostileProgramTest, ADamagedDebuggerIsSaidAtOnce) {
+    ProgramRun run = simulate("", "run-for 5 ns\neval symbol-file\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_TRUE(leftBehind().empty());
+
+    run = simulate("values",
+                   "run-for 15 ns\neval {tcl exec kill -9 [pid] &}\nwatch top.fifo d\n"
+                   "quit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    // The kill lands while the eval is answered or at the watch after it.
+    const std::string file = dir.path("commands.txt");
+    EXPECT_TRUE(has(run.err, "v2_simulate: " + file + ":2: the debugger ended\n") ||
+                has(run.err, "v2_simulate: " + file + ":3: the debugger ended\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.err, "no value")) << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // While the program loops for ever in a continue.
+    const std::string out = dir.path("out.txt"), err = dir.path("err.txt");
+    const std::string temporary = tmp();
+    const pid_t tool = start(commands("continue\nquit\n"), "spin", temporary, out, err);
+    ASSERT_GE(tool, 0);
+    EXPECT_TRUE(waitFor([&] { return has(testsupport::readFile(out), "hostile: spinning"); }, 300));
+    const pid_t gdb = processNamed(tool, "gdb");
+    ASSERT_NE(gdb, 0);
+    ::kill(gdb, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(
+        has(testsupport::readFile(err), "v2_simulate: " + file + ":1: the debugger ended\n"))
+        << testsupport::readFile(err);
+    EXPECT_FALSE(has(testsupport::readFile(out), "\nend")) << testsupport::readFile(out);
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+}
+
+// A breakpoint file's records are checked as the same breakpoints typed
+// would be, each refused one named and nothing of the file loaded; a file
+// of 10,000 records loads (its time printed: about 10 ms a record before,
+// 109 s for these), one past the bounds is refused before it is read.
+TEST_F(HostileProgramTest, BreakpointFilesAreCheckedAsTypedAndBounded) {
+    auto recordOf = [](const std::string& type, const std::string& specification) {
+        return "{-1 {} {} 0 {} {" + type + "} 1 0 {} 0 0 -1 0 {" + specification + "} {} -1}";
+    };
+    const std::string time = "::v2::gdb::user_defined::time_breakpoint";
+    std::string many = "{gdb {\n";
+    for (int i = 0; i < 9990; ++i)
+        many += recordOf("user defined", "@" + std::to_string(100 + i) + " ns@" + time + "@" +
+                                             std::to_string((100 + i) * 1000)) +
+                "\n";
+    for (int i = 0; i < 10; ++i) many += recordOf("breakpoint", "sc_main") + "\n";
+    ASSERT_TRUE(testsupport::writeFile(dir.path("many.bp"), many + "}}\n"));
+    const std::string refused =
+        "{gdb {" + recordOf("user defined", "@-5000@" + time + "@-5000") + " " +
+        recordOf("user defined", "@h@" + time + "@99999999999999999999999") + " " +
+        recordOf("user defined", "@x@y") + " " + recordOf("catchpoint", "exception throw") + "}}";
+    ASSERT_TRUE(testsupport::writeFile(dir.path("refused.bp"), refused));
+    const std::string clock = "eval {tcl clock milliseconds}\n";
+    ProgramRun run =
+        simulate("", "run-for 5 ns\n" + clock + "load-breakpoints " + dir.path("many.bp") + "\n" +
+                         clock + "load-breakpoints " + dir.path("refused.bp") + "\nquit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nbreakpoints 10001\n")) << run.out.substr(0, 2000);
+    std::vector<long long> clocks;
+    const std::vector<std::string> lines = testsupport::lines(run.out);
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].find_first_not_of("0123456789") == std::string::npos && lines[i].size() > 9)
+            clocks.push_back(std::atoll(lines[i].c_str()));
+    if (clocks.size() == 2)
+        std::printf("10000 breakpoints loaded in %lld ms\n", clocks[1] - clocks[0]);
+    const std::string file = dir.path("refused.bp");
+    EXPECT_TRUE(has(run.err, "Breakpoint file " + file + ": record 1 (@-5000@" + time +
+                                 "@-5000): the time -5000 is no number of ticks at or after 0; "
+                                 "record 2 (@h@" +
+                                 time +
+                                 "@9999999999999...): the time "
+                                 "99999999999999999999999 ticks is beyond the simulation's range "
+                                 "(9223372.036854775807 s); record 3 (@x@y): not a breakpoint of "
+                                 "the program's own (@SHOWN@PROCEDURE@DATA); record 4 (exception "
+                                 "throw): a catchpoint cannot be set again; nothing was loaded.\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.out, "\nquit\n")) << "the failure ends the run";
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // Past the bound of bytes (sparse: the test writes nothing of it).
+    const std::string huge = dir.path("huge.bp");
+    ASSERT_TRUE(testsupport::writeFile(huge, "{gdb {"));
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(1) << 30), 0);
+    run = simulate("", "run-for 5 ns\nload-breakpoints " + huge + "\nquit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, "Breakpoint file " + huge +
+                                 " holds 1073741824 bytes, more than a breakpoint file may (16 "
+                                 "MiB): nothing was read.\n"))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+}
+
 // restart's words are the program's, each as given: one with blanks, an
 // empty one, quotes, a dollar, a backslash, an apostrophe; a restart
 // without words keeps them. A word no program can receive (a NUL, a line
