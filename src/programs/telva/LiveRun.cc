@@ -31,6 +31,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
+#include "simulation/RunDirectoryLock.h"
 #include "simulation/RuntimeControl.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -92,6 +93,7 @@ _jyx_telva_object::InterfaceID RunSession;
 _jyx_telva_object::InterfaceID RunMarker;
 _jyx_telva_object::InterfaceID RunLastProblem;
 _jyx_telva_object::InterfaceID RunProgressProblem;
+_jyx_telva_object::InterfaceID RunDirectoryHeld;
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
@@ -404,6 +406,44 @@ class TimeMarker : public tlm_client::TlmClient {
     WeakObjRef<Document> work;
 };
 
+// ---- The run's directory ---------------------------------------------------------------
+
+// The lock on a run's directory (simulation/RunDirectoryLock.h), the model
+// RunDirectoryHeld of the work window that holds it: taken at the start,
+// let go when the start fails or the run quits (the work window closed),
+// and with the work window however it goes.
+class HeldRunDirectory : public _jyx_telva_object::DefaultObject {
+  public:
+    explicit HeldRunDirectory(int fd) : fd(fd) {}
+    ~HeldRunDirectory() override { release(); }
+    void release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+  private:
+    int fd;
+};
+
+// Takes the lock on the work window's run directory unless it holds it; ""
+// or the refusal.
+std::string holdRunDirectory(Document* work, const std::string& directory) {
+    if (work->getModel(RunDirectoryHeld) != nullptr) return "";
+    std::string refusal;
+    const int fd = simulation::lockRunDirectory(directory, refusal);
+    if (fd < 0) return refusal;
+    work->addModel(RunDirectoryHeld, new HeldRunDirectory(fd));
+    return "";
+}
+
+// Lets go of the work window's lock on its run's directory.
+void releaseRunDirectory(Document* work) {
+    if (work == nullptr) return;
+    if (auto* held = dynamic_cast<HeldRunDirectory*>(work->getModel(RunDirectoryHeld)))
+        held->release();
+    work->removeModel(RunDirectoryHeld);
+}
+
 // ---- The work window of a run ----------------------------------------------------------
 
 // The simulation document a work window holds.
@@ -424,6 +464,13 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
         Interfaces::setStringToModel(work, RunState, "starting");
         if (!makeDirectories(directory)) {
             fail(work, "cannot make the simulation directory " + directory);
+            return;
+        }
+        // One run at a time in the directory (another window's, v2_simulate's):
+        // refused before anything of it is read or made there.
+        const std::string refusal = holdRunDirectory(work, directory);
+        if (!refusal.empty()) {
+            fail(work, "the run of " + designName(design) + " did not start: " + refusal);
             return;
         }
         ObjRef<Document> simulationDocument;
@@ -530,13 +577,16 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
         problem(work, text);
         quitRun(simulationDocument);
         endShell(simulationDocument);
+        releaseRunDirectory(work);
         Interfaces::setStringToModel(work, RunState, "failed");
     }
-    // A start that failed: one message, nothing left running.
+    // A start that failed: one message, nothing left running, the run's
+    // directory let go.
     static void fail(Document* work, const std::string& text) {
         problem(work, text);
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        releaseRunDirectory(work);
         Interfaces::setStringToModel(work, RunState, "failed");
     }
 };
@@ -547,6 +597,7 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
     void run(Document* work) override {
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        releaseRunDirectory(work);
         forgetProblem(work);
         if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
     }

@@ -46,7 +46,13 @@
 //      runs the build line (sh -c, its output on the work window's console:
 //      make builds what is out of date, nothing when all is up to date);
 //   2. when the build succeeded, the view runs the work window's
-//      "StartRunCommand": the simulation document made by the
+//      "StartRunCommand": the run's directory locked for this run
+//      (simulation/RunDirectoryLock.h: a directory another run holds, of
+//      another window or this one, or of v2_simulate, refuses the start
+//      with "the run of DESIGN did not start: the simulation directory
+//      DIR is in use by another run", RunState "failed", before anything
+//      of the directory is read; the lock is let go when a start fails
+//      and when the run quits), the simulation document made by the
 //      installation's creator ::v2::main::Net::create_simulation with the
 //      project, the design, the directory (made when missing), the
 //      debugger's log file "gdb.log" in it (the view shows what the
