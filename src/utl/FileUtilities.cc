@@ -446,7 +446,11 @@ String temporaryPathFor(const char* path) {
     struct stat st;
     if (path == nullptr || path[0] == '\0') return String("");
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
-    return String(path) + WholeFileOutputStream::kTemporarySuffix;
+    const String temporary = String(path) + WholeFileOutputStream::kTemporarySuffix;
+    // The program's own file: what stands at its name and is no regular
+    // file is not opened.
+    if (FileUtilities::notRegularKind(temporary.c_str()) != nullptr) return String("");
+    return temporary;
 }
 
 }  // namespace
@@ -456,7 +460,11 @@ WholeFileOutputStream::WholeFileOutputStream(const char* path)
     : FileOutputStream(impl::temporaryPathFor(path).c_str(), WRITE_BINARY),
       target(path == nullptr ? "" : path),
       prepared(false),
-      committed(false) {
+      committed(false),
+      inTheWay(path == nullptr || path[0] == '\0'
+                   ? nullptr
+                   : FileUtilities::notRegularKind(
+                         (String(path) + WholeFileOutputStream::kTemporarySuffix).c_str())) {
     if (file == nullptr && getTemporaryPath().isEmpty()) openError = EINVAL;
 }
 
@@ -498,6 +506,9 @@ void WholeFileOutputStream::throwWriteError() const {
 }
 
 void WholeFileOutputStream::throwFailure(int error) const {
+    if (inTheWay != nullptr && getTemporaryPath().isEmpty())
+        Exception::throwExceptionFormat("Cannot write \"%s\": %s%s is %s, not a regular file",
+                                        target.c_str(), target.c_str(), kTemporarySuffix, inTheWay);
     Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
                                     error == EINVAL && getTemporaryPath().isEmpty()
                                         ? "not a regular file"

@@ -263,7 +263,10 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
 // truncated); `commit` ends the writing with the checks of close_ex and then
 // renames the temporary file onto `path`. A path that names something other
 // than a regular file (a device, a FIFO, a directory) is never replaced:
-// nothing is opened and the commit fails ("not a regular file"). When the commit fails, or the
+// nothing is opened and the commit fails ("not a regular file"); nor is
+// anything written through a symbolic link, or into a FIFO, standing at the
+// temporary file's name ("PATH.partial is a symbolic link, not a regular
+// file"). When the commit fails, or the
 // stream dies without one, the temporary file is removed and `path` is left
 // as it was. Every writer of a file the program promises complete goes
 // through it.
@@ -325,6 +328,9 @@ class WholeFileOutputStream : public FileOutputStream {
     String target;
     bool prepared;
     bool committed;
+    // What stands at the temporary file's name when it is no regular file
+    // (a symbolic link: the bytes would go where it points); null else.
+    const char* inTheWay;
 };
 
 // Reads from a C FILE.

@@ -688,6 +688,16 @@ TEST(WholeFileOutputStream, TheFileIsWholeOrAsItWas) {
               }));
     WholeFileOutputStream::writeWhole(path.c_str(), fill("second"));
     EXPECT_EQ("second", readFile(path));
+    // A link (or a FIFO) standing at the temporary file's name: nothing is
+    // written through it, it stays, and the file stays as it was.
+    ASSERT_TRUE(writeFile(dir.path("target"), "kept"));
+    ASSERT_EQ(0, symlink(dir.path("target").c_str(), (path + ".partial").c_str()));
+    EXPECT_EQ("Cannot write \"" + path + "\": " + path +
+                  ".partial is a symbolic link, not a regular file\n",
+              thrownText([&] { WholeFileOutputStream::writeWhole(path.c_str(), fill("third")); }));
+    EXPECT_EQ("kept", readFile(dir.path("target")));
+    EXPECT_EQ("second", readFile(path));
+    EXPECT_TRUE(FileUtilities::fileIsSymbolicLink((path + ".partial").c_str()));
 }
 
 // The tools' error line names the file once.

@@ -554,6 +554,27 @@ TEST_F(HostileProgramTest, ARunWritesOnlyFilesOfItsOwnDirectory) {
     EXPECT_TRUE(leftBehind().empty());
     EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
 
+    // Links at the names the stored variables are written to first (then
+    // renamed onto theirs): the run cannot keep its variables and refuses
+    // to start, naming one; nothing is written through them.
+    ::mkdir(dir.path("partial").c_str(), 0755);
+    std::vector<std::string> partial;
+    for (const std::string& name : made)
+        if (name.rfind("JYX_TELVA_SIM_", 0) == 0) partial.push_back(name + ".partial");
+    for (const std::string& name : partial) {
+        ASSERT_TRUE(testsupport::writeFile(dir.path("victims/" + name), "precious " + name));
+        ASSERT_EQ(
+            ::symlink(dir.path("victims/" + name).c_str(), dir.path("partial/" + name).c_str()), 0);
+    }
+    run = runIn(dir.path("partial"), "");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, ".partial is a symbolic link, not a regular file\n")) << run.err;
+    for (const std::string& name : partial)
+        EXPECT_EQ(testsupport::readFile(dir.path("victims/" + name)), "precious " + name)
+            << "written through the link " << name;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
     // FIFOs (whose open would wait for a writer or a reader), a folder and
     // a file of 1 GiB (sparse) at the run's own names: nothing waits, each
     // is named, the big file is made empty as the run's own.
