@@ -49,15 +49,9 @@ proc ::gdb::build_types::take {executable types} {
     if {$database eq ""} {
         return 0
     }
-    # A new file of this call's own: whatever stands at its name (a link
-    # would take the copy to where it points) is left alone, and nothing is
-    # taken.
     set temporary $types.tmp.[pid]
-    if {[catch {open $temporary {WRONLY CREAT EXCL BINARY}} out]} {
-        return 0
-    }
     if {[catch {
-        CopyContent $database $out
+        CopyContent $database $temporary
         file rename -force -- $temporary $types
     }]} {
         catch {file delete -- $temporary}
@@ -85,17 +79,17 @@ proc ::gdb::build_types::ReadRecord {record} {
     return [lindex [split $text \n] 0]
 }
 
-# Writes the bytes of `from` (a link followed) into the channel `out`, which
-# is closed.
-proc ::gdb::build_types::CopyContent {from out} {
+# Writes the bytes of `from` (a link followed) into a new file `to`.
+proc ::gdb::build_types::CopyContent {from to} {
+    set in [open $from rb]
     try {
-        set in [open $from rb]
+        set out [open $to {WRONLY CREAT TRUNC BINARY}]
         try {
             fcopy $in $out
         } finally {
-            close $in
+            close $out
         }
     } finally {
-        close $out
+        close $in
     }
 }
