@@ -22,7 +22,13 @@
 //   after it;
 // - a TMPDIR, simulation directory or program whose path Tcl cannot carry
 //   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
-//   refused at once, nothing made.
+//   refused at once, nothing made;
+// - a kept simulation directory whose files are links, FIFOs, a folder or
+//   a file of 1 GiB: nothing written through a link, nothing waited on,
+//   each refusal named;
+// - gdb's symbols dropped and gdb killed: said at once;
+// - breakpoint files checked as typed and bounded, 10,000 records loaded;
+// - restart's words reach the program as given (mode "arguments").
 // Each run ends with nothing left: no process of its own (this test adopts
 // what the tool leaves behind, and waits for it to end) and nothing in its
 // TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
