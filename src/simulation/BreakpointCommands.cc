@@ -1,7 +1,12 @@
 // The breakpoint commands (see BreakpointCommands.h).
 #include "simulation/BreakpointCommands.h"
 
+#include <sys/stat.h>
+#include <tcl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -369,10 +374,104 @@ std::string linesText(const std::vector<int>& lines) {
 
 }  // namespace
 
+namespace {
+
+// The gdb records restore sets again (v2home/tcl/gdb/breakpoints.tcl's
+// setCommands), and the user-defined ones.
+bool settableType(const std::string& type) {
+    for (const char* known : {"breakpoint", "hw breakpoint", "watchpoint", "hw watchpoint",
+                              "read watchpoint", "acc watchpoint", "user defined"})
+        if (type == known) return true;
+    return false;
+}
+
+// Position `i` of a record's elements, "" when missing.
+std::string positionOf(Tcl_Obj** fields, int count, int i) {
+    return i < count ? std::string(Tcl_GetString(fields[i])) : std::string();
+}
+
+// Why the record `record` would not be set as the same breakpoint typed
+// would be, "" when it would: a record that is no list, of a type the
+// debugger side does not set again (a catchpoint), a gdb record naming no
+// location, a user-defined one that is not @SHOWN@PROCEDURE@DATA or of no
+// kind the program has, a time one whose ticks are no time of the
+// simulation (break-time refuses a negative time, and one beyond the
+// simulation's range).
+std::string recordProblem(SimulationSession* session, Tcl_Obj* record) {
+    int count = 0;
+    Tcl_Obj** fields = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, record, &count, &fields) != TCL_OK)
+        return "not a breakpoint record (no list)";
+    const std::string type = positionOf(fields, count, 5);
+    const std::string specification = positionOf(fields, count, 13);
+    if (!settableType(type))
+        return "a " + (type.empty() ? std::string("record without a type") : type) +
+               " cannot be set again";
+    if (type != "user defined") {
+        const std::string line = positionOf(fields, count, 3);
+        const bool located = !specification.empty() || !positionOf(fields, count, 4).empty() ||
+                             (!positionOf(fields, count, 1).empty() &&
+                              line.find_first_not_of("0123456789") == std::string::npos &&
+                              line.find_first_not_of('0') != std::string::npos);
+        return located ? "" : "it names no location";
+    }
+    const GdbBreakpoint breakpoint{TclObject(record)};
+    const String data = breakpoint.getUserDefinedBreakpointData();
+    if (specification.empty() || specification[0] != '@' || data.isNull())
+        return "not a breakpoint of the program's own (@SHOWN@PROCEDURE@DATA)";
+    if (breakpoint.getUserDefinedBreakpointType() == _jyx_telva_gdb::OtherBreakpoint)
+        return "no kind of breakpoint the program has (" +
+               std::string(breakpoint.getUserSpecificationList().getElement(2).getString("")) + ")";
+    if (breakpoint.getUserDefinedBreakpointType() != _jyx_telva_gdb::TimeBreakpoint) return "";
+    const std::string ticks = data.c_str();
+    bool within = !ticks.empty() && ticks.size() <= 20 &&
+                  ticks.find_first_not_of("0123456789") == std::string::npos;
+    if (within) {
+        errno = 0;
+        const unsigned long long value = std::strtoull(ticks.c_str(), nullptr, 10);
+        within = errno == 0 && value <= _jyx_telva_sctime::SimTime::MAXIMUM;
+    }
+    if (within) return "";
+    if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos)
+        return "the time " + ticks + " is no number of ticks at or after 0";
+    _jyx_telva_utl::StringBuffer end(40, true);
+    _jyx_telva_sctime::SimTime(_jyx_telva_sctime::SimTime::MAXIMUM)
+        .print(end, TimeParamsHolder::timeParamsOf(session));
+    return "the time " + ticks + " ticks is beyond the simulation's range (" + end.makeString() +
+           ")";
+}
+
+// "record 3 (@x@y)": a record named by its place among the file's gdb
+// records and its user specification (or type), cut to 60 characters.
+std::string recordName(int number, Tcl_Obj* record) {
+    int count = 0;
+    Tcl_Obj** fields = nullptr;
+    std::string shown;
+    if (Tcl_ListObjGetElements(nullptr, record, &count, &fields) == TCL_OK) {
+        shown = positionOf(fields, count, 13);
+        if (shown.empty()) shown = positionOf(fields, count, 5);
+    } else {
+        shown = Tcl_GetString(record);
+    }
+    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+    return "record " + std::to_string(number) + " (" + shown + ")";
+}
+
+}  // namespace
+
 void LoadBreakpointsCommand::run(SimulationSession* session) {
     const String file = File.get();
     if (file.isNull() || file.c_str()[0] == '\0') return;
     const std::string name = file.c_str();
+    // Looked at before it is read whole.
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size > kMostBreakpointFileBytes)
+        Exception::throwException(
+            String(("Breakpoint file " + name + " holds " + std::to_string(status.st_size) +
+                    " bytes, more than a breakpoint file may (" +
+                    std::to_string(kMostBreakpointFileBytes >> 20) + " MiB): nothing was read.")
+                       .c_str()));
     TclObject content;
     content.readFile_ex(name.c_str());
     int count = 0;
@@ -419,6 +518,35 @@ void LoadBreakpointsCommand::run(SimulationSession* session) {
     if (loaded.empty())
         Exception::throwException(String(
             ("Breakpoint file " + name + " holds no gdb section: nothing was loaded.").c_str()));
+    // Every record checked as the same breakpoint typed would be; each
+    // refused one named (the first ten, then how many more).
+    int number = 0;
+    std::vector<std::string> refused;
+    for (const TclObject& records : loaded) {
+        int count = 0;
+        Tcl_Obj** each = nullptr;
+        Tcl_ListObjGetElements(nullptr, records.getTclObj(), &count, &each);
+        if (number + count > kMostBreakpointRecords)
+            Exception::throwException(
+                String(("Breakpoint file " + name + " holds more than " +
+                        std::to_string(kMostBreakpointRecords) +
+                        " breakpoints, more than a breakpoint file may: nothing was loaded.")
+                           .c_str()));
+        for (int i = 0; i < count; ++i) {
+            ++number;
+            const std::string problem = recordProblem(session, each[i]);
+            if (!problem.empty()) refused.push_back(recordName(number, each[i]) + ": " + problem);
+        }
+    }
+    if (!refused.empty()) {
+        std::string text;
+        constexpr size_t kShown = 10;
+        for (size_t i = 0; i < refused.size() && i < kShown; ++i) text += refused[i] + "; ";
+        if (refused.size() > kShown)
+            text += "and " + std::to_string(refused.size() - kShown) + " more; ";
+        Exception::throwException(
+            String(("Breakpoint file " + name + ": " + text + "nothing was loaded.").c_str()));
+    }
     for (const TclObject& records : loaded) _restoreGdbBreakpoints(session, records);
 }
 

@@ -82,11 +82,19 @@
 // fails); loading hands the contents of every section named exactly "gdb",
 // in file order, to the debugger (GdbSession::setBreakpoints), ignoring
 // other sections. The file is checked whole before anything is loaded, and
-// refused with a message naming it: one that is not a regular file (a FIFO,
+// refused with a message naming it: one larger than kMostBreakpointFileBytes
+// (looked at before it is read), one that is not a regular file (a FIFO,
 // a device: TclObject::readFile), a text that is not a Tcl list, elements
 // that are no section {NAME CONTENTS} or gdb sections whose contents are no
-// list (the message gives the lines they start on), and a file without a
-// gdb section. An unset or empty File does nothing.
+// list (the message gives the lines they start on), a file without a
+// gdb section, one of more than kMostBreakpointRecords records, and records
+// that would not be set as the same breakpoint typed would be, each named
+// by its place among the file's records and its specification ("record 3
+// (@x@y): not a breakpoint of the program's own (@SHOWN@PROCEDURE@DATA)";
+// a catchpoint, which the debugger does not set again; a gdb record that
+// names no location; a program's breakpoint of no kind the program has; a
+// time one whose ticks are negative, no number, or beyond the simulation's
+// range, which break-time refuses). An unset or empty File does nothing.
 //
 // Main thread only.
 #ifndef SIMULATION_BREAKPOINTCOMMANDS_H
@@ -107,6 +115,10 @@ namespace _jyx_telva_v2 {
 namespace simulation {
 
 using _jyx_telva_document::CommandClass;
+
+// The most a breakpoint file may hold: its bytes, and its records.
+constexpr long long kMostBreakpointFileBytes = 16LL << 20;
+constexpr int kMostBreakpointRecords = 10000;
 
 class AddBreakOnTimeCommand
     : public CommandClass<AddBreakOnTimeCommand, SimulationCommand::EnabledWhenTargetAlive> {

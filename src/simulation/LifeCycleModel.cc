@@ -19,6 +19,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionFiles.h"
+#include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "simulation/SystemCCompatibility.h"
@@ -141,9 +142,12 @@ void LifeCycleModel::setCommandLineArgs(const TclObject& list) {
         for (const char* p = word; *p != '\0' && blank; ++p)
             blank = std::isspace(static_cast<unsigned char>(*p)) != 0;
     }
-    if (!blank)
-        Interfaces::setStringToModel(SimulationSession::getDocument(session),
-                                     Interfaces::CommandLineArgs, String(joined).c_str());
+    if (blank) return;
+    const String text(joined);
+    const std::string refusal = SimulationParameters::argumentsRefusal(text.c_str());
+    if (!refusal.empty()) Exception::throwException(String(refusal.c_str()));
+    Interfaces::setStringToModel(SimulationSession::getDocument(session),
+                                 Interfaces::CommandLineArgs, text.c_str());
 }
 
 void LifeCycleModel::finishResimulateTransaction(Document* owner) {

@@ -77,7 +77,9 @@ class LifeCycleModel : public _jyx_telva_object::DefaultObject {
     TclObject externalSimulationControlDetached(const TclObject& arguments);
 
     // Each element followed by one blank, into CommandLineArgs; unchanged
-    // when that text is blank.
+    // when that text is blank, and when the debugger side could not split
+    // it into the program's words (SimulationParameters::argumentsRefusal,
+    // thrown).
     void setCommandLineArgs(const TclObject& list);
 
     // RestBreakpointList := {}, InResimulateTransaction := 0 (nothing for a

@@ -1,9 +1,15 @@
 #include "simulation/RuntimeControl.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "utl/FileUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -117,14 +123,27 @@ std::string missingRuntimeMessage(const std::string& executable, const std::stri
            "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)";
 }
 
-bool readRunProgress(const std::string& directory, RunProgress& progress) {
+bool readRunProgress(const std::string& directory, RunProgress& progress, std::string* refusal) {
     // One line of 42 bytes: "%020llu %020llu\n" (the run-time's writer).
     static const size_t kLine = 42;
-    std::ifstream in(directory + "/JYX_TELVA_SIM_progress", std::ios::binary);
-    if (!in) return false;
+    if (refusal != nullptr) refusal->clear();
+    const std::string path = directory + "/" + kRunProgressFile;
+    const char* kind = nullptr;
+    const int fd = _jyx_telva_utl::FileUtilities::openOwnFile(path.c_str(), O_RDONLY, &kind);
+    if (fd < 0) {
+        if (kind != nullptr && refusal != nullptr)
+            *refusal = path + " is " + kind + ", not a regular file";
+        return false;
+    }
+    struct stat info;
     char line[kLine + 1] = {};
-    in.read(line, kLine + 1);
-    if (size_t(in.gcount()) != kLine || line[20] != ' ' || line[41] != '\n') return false;
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && info.st_size <= off_t(kLine)) got = ::read(fd, line, kLine + 1);
+    ::close(fd);
+    if (got < 0 && info.st_size > off_t(kLine) && refusal != nullptr)
+        *refusal = path + " holds " + std::to_string(info.st_size) +
+                   " bytes, not the run-time's line of " + std::to_string(kLine);
+    if (size_t(got) != kLine || line[20] != ' ' || line[41] != '\n') return false;
     unsigned long long numbers[2] = {0, 0};
     for (int part = 0; part < 2; ++part) {
         for (size_t i = 0; i < 20; ++i) {

@@ -44,10 +44,18 @@ struct RunProgress {
     unsigned long long ticks = 0;
     unsigned long long delta = 0;
 };
+// The progress file's name in the run's directory.
+constexpr char kRunProgressFile[] = "JYX_TELVA_SIM_progress";
 // The progress file of the run whose directory is `directory`, read once:
 // false when there is none, when it is empty (nothing written yet this
-// run) or when it is not one line of the written form.
-bool readRunProgress(const std::string& directory, RunProgress& progress);
+// run) or when it is not one line of the written form. Nothing waits and
+// no link is followed: what stands at the file's name and is not a regular
+// file (a FIFO, a folder, a device, a symbolic link), or a file longer
+// than the line, is not read and `*refusal` (when not null; "" otherwise)
+// names it: "PATH is a FIFO, not a regular file", "PATH holds 1073741824
+// bytes, not the run-time's line of 42".
+bool readRunProgress(const std::string& directory, RunProgress& progress,
+                     std::string* refusal = nullptr);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

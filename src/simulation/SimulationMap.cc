@@ -125,6 +125,12 @@ bool setsArguments(SimulationSession* session, const std::string& line, std::str
     const size_t rest = line.find_first_not_of(" \t", at);
     std::string text = rest == std::string::npos ? std::string() : line.substr(rest);
     text.erase(text.find_last_not_of(" \t") + 1);
+    // A line the debugger side cannot split is not kept: the next start
+    // would fail with it.
+    const std::string refusal = SimulationParameters::argumentsRefusal(text);
+    if (!refusal.empty())
+        Exception::throwException(
+            String((refusal + "; the program's arguments are unchanged").c_str()));
     Interfaces::setStringToModel(SimulationSession::getDocument(session),
                                  Interfaces::CommandLineArgs, text.c_str());
     answer = text.empty() ? "The program has no arguments from its next restart."

@@ -35,7 +35,10 @@
 //                                               args TEXT" (gdb's) makes TEXT, the rest of the
 //                                               line, the run's arguments from the program's
 //                                               next restart (CommandLineArgs) and answers "The
-//                                               program's arguments from its next restart: TEXT"
+//                                               program's arguments from its next restart: TEXT";
+//                                               a TEXT the debugger side cannot split is an
+//                                               error (SimulationParameters::argumentsRefusal,
+//                                               then "; the program's arguments are unchanged")
 //   jyx_telva_get_active_simulations            the identifiers of the registered sessions
 //   jyx_telva_get_simulation_parameters ID      the session's canonical option list
 //   jyx_telva_add_simulation_listener WORD...   adds the listener (a command prefix) unless an

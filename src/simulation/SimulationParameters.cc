@@ -407,5 +407,39 @@ void SimulationParameters::appendArgument(const String& text, HowToAppendArgumen
     buffer += '\'';
 }
 
+std::string SimulationParameters::argumentsProblem(const std::string& line) {
+    if (line.find_first_of("\n\r") != std::string::npos) return "a line end";
+    if (line.find('\0') != std::string::npos || line.find("\xC0\x80") != std::string::npos)
+        return "a NUL character";
+    const size_t n = line.size();
+    for (size_t i = 0; i < n;) {
+        const char c = line[i];
+        if (c == '\\') {
+            if (i + 1 >= n) return "No escaped character";
+            i += 2;
+        } else if (c == '\'') {
+            const size_t end = line.find('\'', i + 1);
+            if (end == std::string::npos) return "No closing quotation";
+            i = end + 1;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i >= n) return "No closing quotation";
+                if (line[i] == '"') break;
+                if (line[i] == '\\' && ++i >= n) return "No escaped character";
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return "";
+}
+
+std::string SimulationParameters::argumentsRefusal(const std::string& line) {
+    const std::string problem = argumentsProblem(line);
+    if (problem.empty()) return "";
+    return "The program's arguments cannot be read (" + problem + "): " + line;
+}
+
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

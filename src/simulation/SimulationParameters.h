@@ -219,6 +219,27 @@ class SimulationParameters {
     // empty; nothing for an absent text.
     static void appendArgument(const String& text, HowToAppendArgument how, std::string& buffer);
 
+    // The program's arguments are one line (CommandLineArgs, "-arguments")
+    // that the debugger side splits into the program's words by a shell's
+    // word rules (v2home/tcl/gdb/telva_host/target.py: Python's
+    // shlex.split, POSIX mode): a backslash outside quotes takes the next
+    // character as it is, apostrophes quote everything up to the next one,
+    // double quotes everything up to the next unescaped one (in them a
+    // backslash escapes a double quote or a backslash, and stays before any
+    // other character). appendArgument's ShellQuoted mode writes a word that
+    // splits back as itself.
+    //
+    // Why `line` cannot be the program's arguments, "" when it can: the
+    // splitter's own refusals "No closing quotation" (a quote without its
+    // end) and "No escaped character" (a backslash that ends the line), "a
+    // line end" (the debugger takes one line: gdb runs each line as a
+    // command of its own) and "a NUL character" (which no program receives
+    // in an argument; Tcl writes it as the bytes C0 80).
+    static std::string argumentsProblem(const std::string& line);
+    // argumentsProblem's refusal said whole: "The program's arguments
+    // cannot be read (REASON): LINE"; "" for a line that can be split.
+    static std::string argumentsRefusal(const std::string& line);
+
     String simulationDirectory;
     String systemCVersion;
     bool simulateExternalExecutable;

@@ -199,6 +199,11 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
             Exception::throwException(String(message));
         }
         if (mode == StartMode::Start) checkParametersFile(document);
+        // A line the debugger side cannot split would end the running
+        // program first and fail after.
+        const std::string refusal =
+            SimulationParameters::argumentsRefusal(arguments.isNull() ? "" : arguments.c_str());
+        if (!refusal.empty()) Exception::throwException(String(refusal.c_str()));
     }
 
     // 7, 8, 9: what the new run restores, which a listener may change.

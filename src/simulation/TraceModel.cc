@@ -35,6 +35,11 @@
 // holds the session weakly or re-reads what it needs.
 #include "simulation/TraceModel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +71,7 @@
 #include "tcl/Utilities.h"
 #include "types/LambdaAndType.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
 #include "utl/LocalVariable.h"
 #include "utl/StringBuffer.h"
 
@@ -173,14 +179,35 @@ class HeldChildren : public _jyx_telva_utl::Collector<const systemc::Handle*> {
     std::vector<_jyx_telva_object::ConstObjRef<systemc::Handle>> children;
 };
 
-// The last byte of the file at `path`; -1 for an empty or unreadable file.
-int transcriptLastByte(const String& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return -1;
-    int last = -1;
-    if (std::fseek(file, -1, SEEK_END) == 0) last = std::fgetc(file);
-    std::fclose(file);
-    return last == EOF ? -1 : last;
+// Appends `line` and a line end to the transcript at `path`, a line end
+// first when its last line has none. The run's own file: what stands at
+// its name and is no regular file (a link, a FIFO) is left as it is and
+// said on standard error.
+void appendToTranscript(const String& path, const std::string& line) {
+    const char* refused = nullptr;
+    const int fd = _jyx_telva_utl::FileUtilities::openOwnFile(
+        path.c_str(), O_RDWR | O_APPEND | O_CREAT, &refused);
+    if (fd < 0) {
+        if (refused != nullptr)
+            std::fprintf(stderr,
+                         "telva: the transcript %s is %s, not a regular file: not written\n",
+                         path.c_str(), refused);
+        return;
+    }
+    std::string text;
+    struct stat info;
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        text += '\n';
+    text += line + "\n";
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -681,13 +708,7 @@ void TraceModel::recordTraceCommand(const String& command, const TclObject& argu
     line << TclObject(command);
     for (int i = 0; i < arguments.getElementCount(); ++i) line << arguments.getElement(i);
 
-    int last = transcriptLastByte(path);
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return;
-    if (last != -1 && last != '\n') std::fputc('\n', file);
-    std::fputs(line.getString(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    appendToTranscript(path, line.getString(""));
 }
 
 // ---- Additional traces of TLM sockets ---------------------------------------------

@@ -101,7 +101,9 @@ class TraceModel : public _jyx_telva_object::DefaultObject {
     void untraceAllHandles();
     // Bindings methods first, then handles.
     void untraceAll();
-    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS...
+    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS..., appended
+    // to the run's transcript, never through a link standing at its name
+    // nor into a FIFO (refused, said on standard error).
     void recordTraceCommand(const String& command, const TclObject& arguments);
     // The extra traces a socket (or an attribute of one) needs; the
     // descriptors traced. With a visitor the handles trace themselves with it.

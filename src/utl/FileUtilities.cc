@@ -287,6 +287,36 @@ int FileUtilities::openRegularFile(const char* path, int flags, bool* notRegular
     return opened;
 }
 
+const char* FileUtilities::notRegularKind(const char* path) {
+    struct stat info;
+    if (path == nullptr || path[0] == '\0' || ::lstat(path, &info) != 0) return nullptr;
+    if (S_ISREG(info.st_mode)) return nullptr;
+    if (S_ISLNK(info.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "not a regular file";
+}
+
+int FileUtilities::openOwnFile(const char* path, int flags, const char** refused) {
+    if (refused != nullptr) *refused = nullptr;
+    // Looked at first: what is no regular file is never opened (a device's
+    // open may act).
+    const char* kind = notRegularKind(path);
+    bool notRegular = false;
+    const int opened =
+        kind != nullptr ? -1 : openRegularFile(path, flags | O_NOFOLLOW, &notRegular);
+    // Made something else in between: refused as what it is now.
+    if (opened < 0 && kind == nullptr && (notRegular || errno == ELOOP || errno == ENXIO))
+        kind = notRegularKind(path);
+    if (opened < 0 && kind != nullptr) {
+        if (refused != nullptr) *refused = kind;
+        errno = EINVAL;
+    }
+    return opened;
+}
+
 FILE* FileUtilities::fopenRegularFile(const char* path, bool* notRegular) {
     int fd = openRegularFile(path, O_RDONLY, notRegular);
     if (fd < 0) return nullptr;
@@ -416,7 +446,11 @@ String temporaryPathFor(const char* path) {
     struct stat st;
     if (path == nullptr || path[0] == '\0') return String("");
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
-    return String(path) + WholeFileOutputStream::kTemporarySuffix;
+    const String temporary = String(path) + WholeFileOutputStream::kTemporarySuffix;
+    // The program's own file: what stands at its name and is no regular
+    // file is not opened.
+    if (FileUtilities::notRegularKind(temporary.c_str()) != nullptr) return String("");
+    return temporary;
 }
 
 }  // namespace
@@ -426,7 +460,11 @@ WholeFileOutputStream::WholeFileOutputStream(const char* path)
     : FileOutputStream(impl::temporaryPathFor(path).c_str(), WRITE_BINARY),
       target(path == nullptr ? "" : path),
       prepared(false),
-      committed(false) {
+      committed(false),
+      inTheWay(path == nullptr || path[0] == '\0'
+                   ? nullptr
+                   : FileUtilities::notRegularKind(
+                         (String(path) + WholeFileOutputStream::kTemporarySuffix).c_str())) {
     if (file == nullptr && getTemporaryPath().isEmpty()) openError = EINVAL;
 }
 
@@ -468,6 +506,9 @@ void WholeFileOutputStream::throwWriteError() const {
 }
 
 void WholeFileOutputStream::throwFailure(int error) const {
+    if (inTheWay != nullptr && getTemporaryPath().isEmpty())
+        Exception::throwExceptionFormat("Cannot write \"%s\": %s%s is %s, not a regular file",
+                                        target.c_str(), target.c_str(), kTemporarySuffix, inTheWay);
     Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
                                     error == EINVAL && getTemporaryPath().isEmpty()
                                         ? "not a regular file"

@@ -111,6 +111,19 @@ class FileUtilities {
     // null with errno and `*notRegular` set as there.
     static FILE* fopenRegularFile(const char* path, bool* notRegular = nullptr);
 
+    // What stands at `path` when it is not a regular file, its last
+    // component not followed: "a symbolic link", "a FIFO", "a folder", "a
+    // device", "a socket"; null for a regular file and for nothing there
+    // (or nothing that can be looked at).
+    static const char* notRegularKind(const char* path);
+    // Opens `path`, a file a program keeps in a folder of its own (a run's
+    // directory), as openRegularFile does, its last component never
+    // followed: a symbolic link standing there is refused as one, so that
+    // nothing is written through it to where it points. Returns the
+    // descriptor; or -1 with `*refused` (when not null) the notRegularKind
+    // of what stands there, else null with errno from open.
+    static int openOwnFile(const char* path, int flags, const char** refused);
+
     // Ends the writing of a FILE: flushes it, then closes it, checking the
     // stream's error flag, the flush and the close (buffered bytes reach the
     // file only there, where a full disk or a file-size limit shows). The
@@ -250,7 +263,10 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
 // truncated); `commit` ends the writing with the checks of close_ex and then
 // renames the temporary file onto `path`. A path that names something other
 // than a regular file (a device, a FIFO, a directory) is never replaced:
-// nothing is opened and the commit fails ("not a regular file"). When the commit fails, or the
+// nothing is opened and the commit fails ("not a regular file"); nor is
+// anything written through a symbolic link, or into a FIFO, standing at the
+// temporary file's name ("PATH.partial is a symbolic link, not a regular
+// file"). When the commit fails, or the
 // stream dies without one, the temporary file is removed and `path` is left
 // as it was. Every writer of a file the program promises complete goes
 // through it.
@@ -312,6 +328,9 @@ class WholeFileOutputStream : public FileOutputStream {
     String target;
     bool prepared;
     bool committed;
+    // What stands at the temporary file's name when it is no regular file
+    // (a symbolic link: the bytes would go where it points); null else.
+    const char* inTheWay;
 };
 
 // Reads from a C FILE.

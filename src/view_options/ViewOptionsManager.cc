@@ -1,6 +1,8 @@
 #include "view_options/ViewOptionsManager.h"
 
+#include <fcntl.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "shell/Shell.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
+#include "utl/FileUtilities.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringUtilities.h"
 
@@ -274,12 +277,12 @@ void ViewOptionsManager::loadSimulationOptions(const char* simulationDirectory) 
 void ViewOptionsManager::storeSimulationOptions(const char* simulationDirectory) const {
     if (simulationDirectory == nullptr) return;
     writeOptionsFile(getSimulationOptionsFileName(simulationDirectory).c_str(),
-                     simulationOptionsStart);
+                     simulationOptionsStart, true);
 }
 
 void ViewOptionsManager::storeToSimulationOptionsFile(const char* simulationDirectory) const {
     if (simulationDirectory == nullptr) return;
-    writeOptionsFile(getSimulationOptionsFileName(simulationDirectory).c_str(), 0);
+    writeOptionsFile(getSimulationOptionsFileName(simulationDirectory).c_str(), 0, true);
 }
 
 void ViewOptionsManager::storeToUserOptionsFile() const {
@@ -352,13 +355,16 @@ ViewOptionInfo* ViewOptionsManager::parseOptionFileLine(const char* line) {
 void ViewOptionsManager::readOptionsFile(const char* fileName) {
     errors.clear();
     if (isEmptyText(fileName)) return;
-    FILE* file = std::fopen(fileName, "r");
+    // Nothing waits: a FIFO or a device at the file's name is refused.
+    bool notRegular = false;
+    FILE* file = _jyx_telva_utl::FileUtilities::fopenRegularFile(fileName, &notRegular);
     if (file == nullptr) {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) return;  // missing: skipped
+        if (!notRegular && (error == ENOENT || error == ENOTDIR)) return;  // missing: skipped
         TclObject message;
         message << "::UI::Message::errorMessage"
-                << "Cannot read file " << fileName << failureReason(error);
+                << "Cannot read file " << fileName
+                << (notRegular ? String(" : not a regular file.") : failureReason(error));
         sendMessage(message);
         return;
     }
@@ -406,14 +412,27 @@ void ViewOptionsManager::readOptionsFile(const char* fileName) {
     }
 }
 
-void ViewOptionsManager::writeOptionsFile(const char* fileName, size_t skip) const {
+void ViewOptionsManager::writeOptionsFile(const char* fileName, size_t skip, bool ownFile) const {
     if (isEmptyText(fileName)) return;
-    FILE* file = std::fopen(fileName, "w");
+    const char* refused = nullptr;
+    FILE* file = nullptr;
+    if (ownFile) {
+        const int fd = _jyx_telva_utl::FileUtilities::openOwnFile(
+            fileName, O_WRONLY | O_CREAT | O_TRUNC, &refused);
+        file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && file == nullptr) ::close(fd);
+    } else {
+        file = std::fopen(fileName, "w");
+    }
     if (file == nullptr) {
         int error = errno;
         TclObject message;
-        message << "::UI::Message::errorMessage"
-                << "Cannot write to file " << fileName << failureReason(error);
+        message
+            << "::UI::Message::errorMessage"
+            << "Cannot write to file " << fileName
+            << (refused != nullptr
+                    ? String((std::string(" : it is ") + refused + ", not a regular file.").c_str())
+                    : failureReason(error));
         sendMessage(message);
         return;
     }

@@ -258,8 +258,13 @@ class ViewOptionsManager : public systemc::HandleRangeAdviser,
     bool matchTypeNamePattern(const char* typePattern, const char* typeName) const;
     // One option of a file line, or null (errors appended to `errors`).
     ViewOptionInfo* parseOptionFileLine(const char* line);
+    // A file that is not a regular file (a FIFO, a device, a folder) is
+    // refused with a message, without waiting on it.
     void readOptionsFile(const char* fileName);
-    void writeOptionsFile(const char* fileName, size_t skip) const;
+    // `ownFile`: a file of a run's directory, which is never written through
+    // a link standing at its name nor into anything but a regular file
+    // (refused with a message naming what stands there).
+    void writeOptionsFile(const char* fileName, size_t skip, bool ownFile = false) const;
 
   private:
     struct CacheKey {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 #include "utl/Exception.h"
@@ -64,7 +65,12 @@ const char* checkHeader(const DbDatabaseHeader* header, bool deltaMode, bool cou
 // for writing grows the file) before it is accepted. A missing file is left
 // to the mapping, which creates it or says why it cannot.
 void checkExistingFile(const String& path, bool deltaMode, bool counterMode) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Nothing waits on it (a FIFO without a writer) and no link is followed
+    // (the file is written next).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP)
+        Exception::throwExceptionFormat(
+            "Cannot append to \"%s\": a symbolic link, not a regular file", path.c_str());
     if (fd < 0) return;
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

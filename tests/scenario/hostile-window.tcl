@@ -25,7 +25,15 @@
 #   5. a command of 1 MB typed at "Debugger command:": echoed and answered
 #      on the console, cut likewise; one of 2 MiB refused at once, saying
 #      so;
-#   6. the tab closed: every process of the run gone.
+#   6. a second Run > Simulate of the same design refused while the run
+#      holds its directory ("... is in use by another run"), and
+#      v2_simulate on that directory alike; the run untouched;
+#   7. Restart with Arguments `it's` refused at once, the program going on
+#      and its arguments kept as they were;
+#   8. a FIFO at the run's progress file: the restarted program says so
+#      and does not wait on it, and while it spins the window says so once
+#      and its event loop goes on turning; Stop stops it;
+#   9. the tab closed: every process of the run gone.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -133,6 +141,10 @@ proc cutCount {line} {
     return ""
 }
 # The number of the console line that begins with `head`; "" when none.
+# Whether the console holds `text` anywhere.
+proc consoleHas {text} {
+    return [expr {[[console] search -exact -- $text 1.0 end] ne ""}]
+}
 proc lineOf {head} {
     set found [[console] search -backwards -exact -- $head end 1.0]
     if {$found eq "" || [lindex [split $found .] 1] ne "0"} {
@@ -294,6 +306,88 @@ proc scenario {} {
         if {![waitFor "\[lineOf [list $refusal]\] ne {}" 30]} {
             error "no refusal: [consoleLine [lastLine]]"
         }
+    }
+
+    step "a second Simulate of the design is refused while the run holds its directory" {
+        set first [list $::tab $::work $::view $::sim]
+        set gdb [gdbPid]
+        set directory [v $::work SimulationDirectory]
+        simulateDesign {hostile: top}
+        set second $::tab
+        set secondWork $::work
+        lassign $first ::tab ::work ::view ::sim
+        if {![waitFor {[v $secondWork RunState] eq "failed"} 300]} {
+            error "the second run: [v $secondWork RunState]"
+        }
+        set refusal "the run of top did not start: the simulation directory $directory is in use\
+            by another run"
+        if {[string first $refusal [[$second console] get 1.0 end]] < 0} {
+            error "the second console: [[$second console] get 1.0 end]"
+        }
+        $::window run_component_command notebook close $second
+        # v2_simulate refuses it alike.
+        if {![catch {exec env V2_SIMULATE_DIRECTORY=$directory v2_simulate run /bin/true \
+                         /dev/null 2>@1} said]} {
+            error "v2_simulate ran in the window's directory: $said"
+        }
+        check "v2_simulate" [lindex [split $said \n] 0] \
+            "v2_simulate: the simulation directory $directory is in use by another run"
+        # The first run as it was: its debugger, stopped.
+        check "the debugger" [gdbPid] $gdb
+        if {![isStopped]} {
+            error "the first run: flags [flags]"
+        }
+    }
+
+    step "Restart with Arguments that cannot be split is refused before anything stops" {
+        set gdb [gdbPid]
+        set before [v $::sim CommandLineArgs]
+        set kept [file join [v $::work SimulationDirectory] JYX_TELVA_SIM_CommandLineArgs]
+        set keptBefore [expr {[file exists $kept] ? [file size $kept] : -1}]
+        check "the restart" [$::view restart_with_arguments "it's"] 0
+        set said "The program's arguments cannot be read (No closing quotation): it's; the run\
+            goes on with its arguments unchanged"
+        if {![waitFor "\[consoleHas [list $said]\]" 30]} {
+            error "no refusal: [consoleLine [lastLine]]"
+        }
+        ::Document::dischargeFlipFlop
+        check "the arguments" [v $::sim CommandLineArgs] $before
+        check "the kept arguments" [expr {[file exists $kept] ? [file size $kept] : -1}] $keptBefore
+        check "the debugger" [gdbPid] $gdb
+        if {![isStopped]} {
+            error "the run: flags [flags]"
+        }
+    }
+
+    step "a FIFO at the run's progress file: neither the program nor the window waits on it" {
+        set progress [file join [v $::work SimulationDirectory] JYX_TELVA_SIM_progress]
+        file delete -- $progress
+        exec mkfifo $progress
+        # The program spins from 10 ns on: the window reads the progress
+        # file while it runs.
+        check "the restart" [$::view restart_with_arguments spin] 1
+        set said "telva: the run's progress file $progress is a FIFO, not a regular file: the\
+            run's progress is not written"
+        if {![waitFor "\[consoleHas [list $said]\]" 300]} {
+            error "the run-time said nothing: [consoleLine [lastLine]]"
+        }
+        if {![waitFor {[set ::sim [simulationOf $::work]] ne "" && [isStopped] &&
+                       [llength [v $::sim CurrentStack]] > 0} 300]} {
+            error "no stop after the restart: flags [flags]: [consoleLine [lastLine]]"
+        }
+        turnsFrom
+        $::view _menuEntry ContinueCommand
+        if {![waitFor {[consoleHas "hostile: spinning"]} 120]} {
+            error "the program does not spin: [consoleLine [lastLine]]"
+        }
+        set refused "the run's progress is not shown while the program runs: $progress is a FIFO,\
+            not a regular file"
+        if {![waitFor "\[consoleHas [list $refused]\]" 60]} {
+            error "the window said nothing: [consoleLine [lastLine]]"
+        }
+        turnsChecked "a FIFO at the progress file"
+        runAndWait SendSIGINTCommand
+        file delete -- $progress
     }
 
     step "the run closed promptly: nothing of it stays" {

@@ -5,6 +5,7 @@
 // back, and the enable rules during a restart.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -439,10 +440,13 @@ TEST_F(BreakpointCommandsTest, FilesWrittenAndReadBack) {
     // Two gdb sections in file order; other names (GDB too) and elements
     // after the second ignored.
     const std::string two = dir.path("two.bp");
-    write(two, "{GDB {{1 x}}} {gdb {{4 a} {5 b}} extra} {other {{6 c}}} {gdb {{7 d}}}");
+    const TclObject a = record(4, kTimeKind, "4.0 ns", "4000");
+    const TclObject b = record(5, kProcessKind, "top.p", "");
+    const TclObject d = record(7, kTimeKind, "7.0 ns", "7000");
+    write(two, "{GDB {{1 x}}} {gdb {{" + text(a) + "} {" + text(b) +
+                   "}} extra} {other {{6 c}}} {gdb {{" + text(d) + "}}}");
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + two), "");
-    EXPECT_EQ(newRequests(), (Lines{restore(listOf({listOf({4, "a"}), listOf({5, "b"})})),
-                                    restore(listOf({listOf({7, "d"})}))}));
+    EXPECT_EQ(newRequests(), (Lines{restore(listOf({a, b})), restore(listOf({d}))}));
     // No file named: nothing.
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand"), "");
     EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand"), "");
@@ -521,6 +525,63 @@ TEST_F(BreakpointCommandsTest, FilesThatAreNoBreakpointFilesAreRefused) {
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + dir.path("many.bp")),
               "error: Breakpoint file " + dir.path("many.bp") +
                   ": lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 4 more were" + notRead);
+}
+
+// Each record of a file is checked as the same breakpoint typed would be,
+// and each refused one named: nothing of such a file reaches the debugger.
+// A file past the bounds is refused, one too large before it is read.
+TEST_F(BreakpointCommandsTest, RecordsAreCheckedAsTypedAndTheFileIsBounded) {
+    Document* document = stopped();
+    const std::string file = dir.path("records.bp");
+    const TclObject sound = record(1, kTimeKind, "1.0 ns", "1000");
+    // clang-format off
+    const struct {
+        TclObject record;
+        std::string said;  // after "record 2 "
+    } cases[] = {
+        {record(2, kTimeKind, "-5000", "-5000"),
+         "(@-5000@" + std::string(kTimeKind) + "@-5000): the time -5000 is no number of ticks at or after 0"},
+        {record(2, kTimeKind, "huge", "99999999999999999999999"),
+         "(@huge@" + std::string(kTimeKind) + "@9999999999...): the time "
+         "99999999999999999999999 ticks is beyond the simulation's range (9223372.036854775807 s)"},
+        {record(2, kTimeKind, "past", "9223372036854775808"),
+         "(@past@" + std::string(kTimeKind) + "@9223372036...): the time "
+         "9223372036854775808 ticks is beyond the simulation's range (9223372.036854775807 s)"},
+        {listOf({2, "", "", 0, "", "user defined", 1, "", "", "", "", "", "", "@x@y", "", -1}),
+         "(@x@y): not a breakpoint of the program's own (@SHOWN@PROCEDURE@DATA)"},
+        {record(2, "::elsewhere::odd", "a", "b"),
+         "(@a@::elsewhere::odd@b): no kind of breakpoint the program has (::elsewhere::odd)"},
+        {listOf({2, "", "", 0, "", "catchpoint", 1, "", "", "", "", "", "", "exception throw", "", -1}),
+         "(exception throw): a catchpoint cannot be set again"},
+        {listOf({2, "", "", 0, "", "breakpoint", 1, "", "", "", "", "", "", "", "", -1}),
+         "(breakpoint): it names no location"},
+        {listOf({2, "a"}),
+         "(): a record without a type cannot be set again"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        write(file, text(listOf({listOf({"gdb", listOf({sound, c.record})})})));
+        EXPECT_EQ(
+            runCommand(document, "LoadBreakpointsCommand", "File " + file),
+            "error: Breakpoint file " + file + ": record 2 " + c.said + "; nothing was loaded.");
+        EXPECT_TRUE(newRequests().empty());
+    }
+    // The bounds: records, then bytes (a sparse file: never read).
+    std::string many = "{gdb {";
+    for (int i = 0; i <= _jyx_telva_v2::simulation::kMostBreakpointRecords; ++i)
+        many += text(sound) + "\n";
+    write(file, many + "}}");
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + file),
+              "error: Breakpoint file " + file +
+                  " holds more than 10000 breakpoints, more than a breakpoint file may: nothing "
+                  "was loaded.");
+    ASSERT_EQ(::truncate(file.c_str(), (16LL << 20) + 1), 0);
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + file),
+              "error: Breakpoint file " + file +
+                  " holds 16777217 bytes, more than a breakpoint file may (16 MiB): nothing was "
+                  "read.");
+    EXPECT_TRUE(newRequests().empty());
 }
 
 TEST_F(BreakpointCommandsTest, ARestartHoldsTimeBreakpointsAndFiles) {

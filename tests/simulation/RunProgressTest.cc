@@ -3,6 +3,8 @@
 // not that form (nothing written yet, a line cut short or torn, numbers
 // beyond 64 bits) read as no progress.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -53,6 +55,51 @@ TEST(RunProgressTest, TheWrittenLineIsReadAndAnythingElseIsNone) {
         EXPECT_EQ(progress.ticks, c.read ? c.ticks : 7u);
         EXPECT_EQ(progress.delta, c.read ? c.delta : 7u);
     }
+}
+
+// What stands at the file's name and is not the run-time's file is not
+// read, nothing waits on it, and the refusal names it; a regular file too
+// long for the line (1 GiB, sparse) is not read whole.
+TEST(RunProgressTest, AFileThatIsNotTheRunTimesIsRefusedAtOnce) {
+    testsupport::TempDir dir;
+    // The reader's own spelling: the directory, a slash, the name.
+    const std::string file = dir.path("") + "/JYX_TELVA_SIM_progress";
+    std::ofstream(dir.path("target"), std::ios::binary)
+        << "00000000000001250000 00000000000000000417\n";
+    // clang-format off
+    const struct {
+        const char* name;
+        void (*make)(const std::string& file, const std::string& target);
+        std::string said;
+    } cases[] = {
+        {"a FIFO",   [](const std::string& f, const std::string&) { ::mkfifo(f.c_str(), 0600); },
+                     " is a FIFO, not a regular file"},
+        {"a link",   [](const std::string& f, const std::string& t) { (void)!::symlink(t.c_str(), f.c_str()); },
+                     " is a symbolic link, not a regular file"},
+        {"a folder", [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700); },
+                     " is a folder, not a regular file"},
+        {"1 GiB",    [](const std::string& f, const std::string&) {
+                         std::ofstream(f, std::ios::binary) << "x";
+                         (void)!::truncate(f.c_str(), off_t(1) << 30);
+                     },
+                     " holds 1073741824 bytes, not the run-time's line of 42"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(file, dir.path("target"));
+        RunProgress progress;
+        std::string refusal = "unset";
+        EXPECT_FALSE(readRunProgress(dir.path(""), progress, &refusal));
+        EXPECT_EQ(refusal, file + c.said);
+        EXPECT_EQ(progress.ticks, 0u);
+        ::unlink(file.c_str());
+        ::rmdir(file.c_str());
+    }
+    std::string refusal = "unset";
+    RunProgress progress;
+    EXPECT_FALSE(readRunProgress(dir.path(""), progress, &refusal));
+    EXPECT_EQ(refusal, "") << "no file is no refusal";
 }
 
 }  // namespace

@@ -105,6 +105,23 @@ TEST_F(SessionLifeCycleTest, ResimulateAndRestartStoreTheCommandLine) {
     std::vector<TclObject> sent = startRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(text(sent[0].getElement(3)), "a b ");
+
+    // A line the debugger side cannot split: refused, kept as it was, and
+    // the running program left alone; likewise a start with such a line.
+    pid = gdbOf(document)->getGdbPid();
+    name = gdbOf(document)->getTclConnectionName().c_str();
+    EXPECT_EQ(call("restart", "{it's}"),
+              "error: The program's arguments cannot be read (No closing quotation): it's \n");
+    EXPECT_EQ(call("resimulate", "{'x}"),
+              "error: The program's arguments cannot be read (No closing quotation): 'x \n");
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b ");
+    discharge();
+    set(document, SimInterfaces::CommandLineArgs, "a\\");
+    EXPECT_EQ(runCommand(document, "ResimulateCommand"),
+              "error: The program's arguments cannot be read (No escaped character): a\\");
+    EXPECT_EQ(companion->runs, 2);
+    EXPECT_EQ(gdbOf(document)->getGdbPid(), pid);
+    EXPECT_TRUE(gdbOf(document)->isAlive());
 }
 
 TEST_F(SessionLifeCycleTest, AResetKeepsTheDebuggerAndTellsTheListeners) {

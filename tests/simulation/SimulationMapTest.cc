@@ -242,6 +242,8 @@ TEST_F(SimulationMapTest, SetArgsAtAConsoleSetsTheRunsArguments) {
                                   "a 'b c' d"},
         {"{  set\targs   x y  }", "The program's arguments from its next restart: x y", "x y"},
         {"{set args}",            "The program has no arguments from its next restart.", ""},
+        {"{set args it's}",       "error: The program's arguments cannot be read (No closing "
+                                  "quotation): it's; the program's arguments are unchanged\n", "kept"},
         {"{set argsx 5}",         gdbAnswers,                                            "kept"},
         {"{set arguments 7}",     gdbAnswers,                                            "kept"},
         {"{setargs 7}",           gdbAnswers,                                            "kept"},

@@ -3,9 +3,14 @@
 // with their refusals and the redirections.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "project/DesignTop.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationTestSupport.h"
+#include "support/Files.h"
+#include "support/Programs.h"
 #include "support/ScopedEnv.h"
 
 namespace simulation_test {
@@ -217,6 +222,72 @@ TEST_F(SimulationParametersTest, AppendArgument) {
     SimulationParameters::appendArgument(String("it's"), SimulationParameters::ShellQuoted, buffer);
     SimulationParameters::appendArgument(String(""), SimulationParameters::ShellQuoted, buffer);
     EXPECT_EQ(buffer, "a b 'it'\"'\"'s' ''");
+}
+
+// The program's arguments, one line that the debugger side splits with
+// Python's shlex.split: the line's check refuses exactly the lines that
+// split refuses, with its reason, and a word quoted by appendArgument splits
+// back as itself. python3 splits the same lines in the test.
+TEST_F(SimulationParametersTest, ArgumentLinesAreCheckedAsTheDebuggerSideSplitsThem) {
+    // clang-format off
+    const std::vector<std::string> lines = {
+        "a b", "'a b' c", "it's", "'x", "\"x", "a\\", "\"a\\\"\"", "\"a\\\"",
+        "\"a\\", "'a\\'", "a\\ b", "\"\"", "''", "$HOME {x}", "\"d e\"", "a'b c'd",
+        "\"a\\$b\"", "'", "\"", "\\", "x \\\\", "h\xc3\xa9 'w\xc3\xb6rld'", "\t a ",
+        "a\"b'c\"d", "'a\"b", "--x=\"1 2\" 'y'\\''z'",
+    };
+    const std::vector<std::string> words = {
+        "a b", "", "it's", "\"d e\"", "$HOME", "\\", "'", "\\\"", "a'b\"c", "\xc3\xa9", " ",
+        "*", "`x`", "\t",
+    };
+    // clang-format on
+    std::string quoted;
+    for (const std::string& word : words)
+        SimulationParameters::appendArgument(String(word.c_str()),
+                                             SimulationParameters::ShellQuoted, quoted);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    input += quoted + "\n";
+    ASSERT_TRUE(testsupport::writeFile(dir.path("lines.txt"), input));
+    // Each line's split: "E:" and shlex's refusal, or "W:" and each word as
+    // its length, a colon and its bytes.
+    const char* script =
+        "import shlex, sys\n"
+        "for line in open(sys.argv[1], 'rb').read().decode('utf-8').split('\\n')[:-1]:\n"
+        "    try:\n"
+        "        out = 'W:' + ''.join('%d:%s' % (len(w.encode()), w) for w in shlex.split(line))\n"
+        "    except ValueError as e:\n"
+        "        out = 'E:%s' % e\n"
+        "    sys.stdout.buffer.write(out.encode() + b'\\n')\n";
+    const testsupport::ProgramRun split =
+        testsupport::runProgram("python3 -c " + testsupport::quote(script) + " " +
+                                testsupport::quote(dir.path("lines.txt")));
+    ASSERT_EQ(split.status, 0) << split.err;
+    const std::vector<std::string> answers = testsupport::lines(split.out);
+    ASSERT_EQ(answers.size(), lines.size() + 1) << split.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::string problem = SimulationParameters::argumentsProblem(lines[i]);
+        if (problem.empty()) {
+            EXPECT_EQ(answers[i].substr(0, 2), "W:");
+            EXPECT_EQ(SimulationParameters::argumentsRefusal(lines[i]), "");
+        } else {
+            EXPECT_EQ("E:" + problem, answers[i]);
+            EXPECT_EQ(SimulationParameters::argumentsRefusal(lines[i]),
+                      "The program's arguments cannot be read (" + problem + "): " + lines[i]);
+        }
+    }
+    EXPECT_EQ(SimulationParameters::argumentsProblem(quoted), "");
+    std::string expected = "W:";
+    for (const std::string& word : words) expected += std::to_string(word.size()) + ":" + word;
+    EXPECT_EQ(answers.back(), expected);
+    // What the debugger side takes no line with, nor a program as an
+    // argument.
+    for (const char* line : {"a\nb", "a\rb", "'a\nb'"})
+        EXPECT_EQ(SimulationParameters::argumentsProblem(line), "a line end") << line;
+    EXPECT_EQ(SimulationParameters::argumentsProblem("'a\xc0\x80"
+                                                     "b'"),
+              "a NUL character");
 }
 
 }  // namespace

@@ -586,6 +586,51 @@ TEST(FileUtilities, OpenRegularFileRefusesAnythingElseAtOnce) {
     }
 }
 
+// A file a program keeps in a folder of its own: what stands at its name
+// and is no regular file is refused as what it is, never opened (a device's
+// open may act, a FIFO's waits) nor written through (a link's target stays
+// as it was); a regular file or a new one opens.
+TEST(FileUtilities, OpenOwnFileNeverFollowsALinkNorWaits) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.path("target"), "kept"));
+    ASSERT_TRUE(writeFile(dir.path("file"), "old"));
+    ASSERT_EQ(0, symlink(dir.path("target").c_str(), dir.path("link").c_str()));
+    ASSERT_EQ(0, symlink(dir.path("nowhere").c_str(), dir.path("dangling").c_str()));
+    ASSERT_EQ(0, mkfifo(dir.path("fifo").c_str(), 0600));
+    ASSERT_EQ(0, mkdir(dir.path("folder").c_str(), 0700));
+    struct Case {
+        std::string path;
+        const char* refused;  // null: opens
+    };
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+    const Case cases[] = {
+        {dir.path("file"), nullptr},
+        {dir.path("new"), nullptr},
+        {dir.path("link"), "a symbolic link"},
+        {dir.path("dangling"), "a symbolic link"},
+        {dir.path("fifo"), "a FIFO"},
+        {dir.path("folder"), "a folder"},
+        {"/dev/null", "a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const char* refused = "unset";
+        const int fd = FileUtilities::openOwnFile(c.path.c_str(), flags, &refused);
+        EXPECT_EQ(fd >= 0, c.refused == nullptr);
+        EXPECT_STREQ(refused, c.refused);
+        EXPECT_STREQ(FileUtilities::notRegularKind(c.path.c_str()), c.refused);
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ("kept", readFile(dir.path("target")));
+    EXPECT_FALSE(FileUtilities::fileExists(dir.path("nowhere").c_str()));
+    EXPECT_EQ("", readFile(dir.path("file")));
+    // A path that cannot be opened is no refusal: errno tells why.
+    const char* refused = "unset";
+    EXPECT_EQ(-1, FileUtilities::openOwnFile(dir.path("missing/x").c_str(), flags, &refused));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(nullptr, refused);
+}
+
 // A whole file appears complete or not at all: what is written goes to
 // "<path>.partial", renamed onto the path by the commit. A failed write
 // (here past the file-size limit, SIGXFSZ ignored), a fill that
@@ -643,6 +688,16 @@ TEST(WholeFileOutputStream, TheFileIsWholeOrAsItWas) {
               }));
     WholeFileOutputStream::writeWhole(path.c_str(), fill("second"));
     EXPECT_EQ("second", readFile(path));
+    // A link (or a FIFO) standing at the temporary file's name: nothing is
+    // written through it, it stays, and the file stays as it was.
+    ASSERT_TRUE(writeFile(dir.path("target"), "kept"));
+    ASSERT_EQ(0, symlink(dir.path("target").c_str(), (path + ".partial").c_str()));
+    EXPECT_EQ("Cannot write \"" + path + "\": " + path +
+                  ".partial is a symbolic link, not a regular file\n",
+              thrownText([&] { WholeFileOutputStream::writeWhole(path.c_str(), fill("third")); }));
+    EXPECT_EQ("kept", readFile(dir.path("target")));
+    EXPECT_EQ("second", readFile(path));
+    EXPECT_TRUE(FileUtilities::fileIsSymbolicLink((path + ".partial").c_str()));
 }
 
 // The tools' error line names the file once.

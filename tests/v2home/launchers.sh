@@ -14,7 +14,10 @@
 #  - a program variable naming no program, a V2_HOME without the script
 #    library, the viewer without a display: one line saying what to set;
 #  - a program found that is no ELF program (an empty file in a package's
-#    libexec/, a text a variable names) is refused, never run.
+#    libexec/, a text a variable names) is refused, never run;
+#  - every launcher checks its program with the same lines, as the packager
+#    does: a FIFO, a folder, a device, a file that is not executable or an
+#    ELF file that is no program is refused at once, never waited on.
 # Each failing check is one line "FAILED: ..."; the status is the number of
 # them (0: all passed).
 set -u
@@ -171,11 +174,11 @@ while read -r launcher program variable; do
         cp -p -- "$work/empty" "$work/package/linux64/libexec/$program"
         clean "$system" "$work/package/linux64/bin/$launcher" --help
         check "$launcher with an empty libexec/$program" 1 \
-            "*: $work/package/linux64/libexec/$program is not a program: not an ELF executable"
+            "*: $work/package/linux64/libexec/$program is not a program: an empty file, not a program"
     fi
     clean "$system" env "$variable=$work/text" "$bin/$launcher" --help
     check "$launcher with $variable naming a text" 1 \
-        "*: $work/text is not a program: not an ELF executable"
+        "*: $work/text is not a program: not an ELF program"
 done <<'EOF'
 telva telva TELVA_PROGRAM
 analysis_viewer telva_analysis TELVA_ANALYSIS_PROGRAM
@@ -187,6 +190,57 @@ if [ -e "$work/PWN" ]; then
     echo "FAILED: a launcher ran a text as a script"
     failures=$((failures + 1))
 fi
+
+# Every launcher checks its program as the packager does, with the same
+# lines: what is no program is refused at once with one line naming it and
+# status 1, never waited on (a FIFO's read would hold the launcher for
+# good: status 124 here) nor run. The packaged simulation's launcher
+# (telva_run) too.
+reference=$(sed -n '/^# ---- The program check/,/^# ---- end of the program check/p' "$bin/telva")
+[ -n "$reference" ] || { echo "FAILED: telva has no program check"; failures=$((failures + 1)); }
+for launcher in analysis_viewer telva_dump_events telva_summary_report v2_converter \
+    ../linux64/bin/invoke.exe; do
+    if [ "$(sed -n '/^# ---- The program check/,/^# ---- end of the program check/p' \
+        "$bin/$launcher")" != "$reference" ]; then
+        echo "FAILED: $launcher's program check is not telva's"
+        failures=$((failures + 1))
+    fi
+done
+mkfifo "$work/fifo"
+mkdir "$work/folder"
+printf 'x' >"$work/plain"
+# An ELF file that is no program: e_type 1 (relocatable), little endian.
+printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000\001\000\003\000' >"$work/object"
+chmod +x "$work/object"
+# file | the packager's word for it
+while IFS='|' read -r file why; do
+    [ -z "$file" ] && continue
+    while read -r launcher variable; do
+        [ -z "$launcher" ] && continue
+        clean "$system" env "$variable=$file" "$bin/$launcher" --help
+        case $launcher:$why in
+            # These say "names no program" of what is no regular,
+            # executable file.
+            telva:[!a]* | analysis_viewer:[!a]* | telva:a\ folder* | analysis_viewer:a\ folder*)
+                check "$launcher with $variable naming $file" 1 "*$variable names no program: $file*" ;;
+            *) check "$launcher with $variable naming $file" 1 "*: $file is not a program: $why" ;;
+        esac
+    done <<'LAUNCHERS'
+telva TELVA_PROGRAM
+analysis_viewer TELVA_ANALYSIS_PROGRAM
+telva_dump_events TELVA_DUMP_EVENTS_PROGRAM
+telva_summary_report TELVA_SUMMARY_REPORT_PROGRAM
+v2_converter V2_CONVERTER_PROGRAM
+LAUNCHERS
+    clean "$system" "$bin/telva_run" -- "$file"
+    check "telva_run with $file" 1 "telva_run: $file is not a program: $why"
+done <<FILES
+$work/fifo|not a regular file
+$work/folder|a folder, not a program
+/dev/null|not a regular file
+$work/plain|not executable
+$work/object|an ELF file, but not a program
+FILES
 
 echo "$failures failed"
 exit "$failures"

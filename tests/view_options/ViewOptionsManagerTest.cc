@@ -511,11 +511,30 @@ TEST_F(ViewOptionsTest, FilesThatCannotBeReadOrWritten) {
     ObjRef<ViewOptionsManager> m = manager();
     m->loadOptions(nullptr, simulationDirectory().c_str());
     EXPECT_EQ(messages(),
-              (Calls{{"error", "Cannot read file ", simulationFile(), " : Is a directory."}}));
+              (Calls{{"error", "Cannot read file ", simulationFile(), " : not a regular file."}}));
     EXPECT_EQ(m->getOptionsCount(), 1u);
     m->storeSimulationOptions(simulationDirectory().c_str());
+    EXPECT_EQ(messages(), (Calls{{"error", "Cannot write to file ", simulationFile(),
+                                  " : it is a folder, not a regular file."}}));
+    // A FIFO there: neither the read nor the write waits for the other
+    // side. A symbolic link there: the run's file is not written through
+    // it (its target stays as it was).
+    ::rmdir(simulationFile().c_str());
+    ASSERT_EQ(::mkfifo(simulationFile().c_str(), 0600), 0);
+    m->loadOptions(nullptr, simulationDirectory().c_str());
+    m->storeSimulationOptions(simulationDirectory().c_str());
     EXPECT_EQ(messages(),
-              (Calls{{"error", "Cannot write to file ", simulationFile(), " : Is a directory."}}));
+              (Calls{{"error", "Cannot read file ", simulationFile(), " : not a regular file."},
+                     {"error", "Cannot write to file ", simulationFile(),
+                      " : it is a FIFO, not a regular file."}}));
+    ::unlink(simulationFile().c_str());
+    writeFile(home.path("target"), "top.x radix b\n");
+    ASSERT_EQ(::symlink(home.path("target").c_str(), simulationFile().c_str()), 0);
+    m->storeSimulationOptions(simulationDirectory().c_str());
+    EXPECT_EQ(messages(), (Calls{{"error", "Cannot write to file ", simulationFile(),
+                                  " : it is a symbolic link, not a regular file."}}));
+    EXPECT_EQ(readFile(home.path("target")), "top.x radix b\n");
+    ::unlink(simulationFile().c_str());
 
     // A missing directory: nothing to read, and a file that cannot be
     // created is reported with the system's reason.

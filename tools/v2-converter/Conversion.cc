@@ -1,8 +1,10 @@
 // The conversion of a binary script into a wave database (see the header).
 #include "v2-converter/Conversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -17,6 +19,7 @@
 #include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "utl/BitSet.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
 #include "utl/SystemIO.h"
 #include "wave_db/DbOutDatabase.h"
 
@@ -173,10 +176,16 @@ bool attributeKind(uint32_t kind) {
 }
 
 // Writes `text` to `path` through a file beside it renamed into place, so
-// that a reader never sees half of it. False when it cannot be written.
+// that a reader never sees half of it. False when it cannot be written (and
+// when what stands at the file beside it is no regular file: nothing is
+// written through a link there).
 bool replaceFile(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".new";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
+    const int fd = _jyx_telva_utl::FileUtilities::openOwnFile(
+        temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, nullptr);
+    if (fd < 0) return false;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
     bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && std::fclose(file) != 0) ok = false;
     if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -185,6 +194,12 @@ bool replaceFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+void Conversion::emptyEarlierFile(const std::string& path) {
+    const int fd =
+        _jyx_telva_utl::FileUtilities::openOwnFile(path.c_str(), O_WRONLY | O_TRUNC, nullptr);
+    if (fd >= 0) ::close(fd);
+}
 
 // One track of the analysis database, with what its summary needs.
 struct Conversion::Analysis {
@@ -589,9 +604,7 @@ int Conversion::analysisOf(const std::string& descriptor, const std::string& nam
     if (analysisDatabase == nullptr) {
         const std::string path = analysisDirectory + "/" + kAnalysisFileName;
         // An earlier run's database: emptied, made anew.
-        if (fileExists(path)) {
-            if (FILE* emptied = std::fopen(path.c_str(), "wb")) std::fclose(emptied);
-        }
+        emptyEarlierFile(path);
         analysisDatabase.reset(new analog_db::AnalogOutDatabase(String(path.c_str())));
         if (!analysisDatabase->isValid() || !analysisDatabase->getDatabaseHeader()) {
             const String why = analysisDatabase->getOpenError();

@@ -119,6 +119,12 @@ class Conversion {
     static constexpr const char* kScriptFileName = "JYX_TELVA_SIM_history.data";
     static constexpr const char* kWaveFileName = "JYX_TELVA_SIM_history.data.wave_db";
 
+    // A database an earlier run left at `path` in the run's directory,
+    // emptied to be made anew; what stands there and is no regular file (a
+    // symbolic link, a FIFO) is left as it is (the database's own open then
+    // refuses it, naming it).
+    static void emptyEarlierFile(const std::string& path);
+
     // A conversion of the binary script at `scriptPath` into the wave
     // database at `wavePath` (made, or reopened and appended to), whose
     // events carry times by `deltaMode` and `counterMode`.

@@ -68,6 +68,9 @@
 // not set, the script library does not load or the program cannot be
 // reached (one line "v2_converter: ..." on standard error); 2 for a wrong
 // command line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +84,7 @@
 #include "common/ToolMain.h"
 #include "tcl/StandaloneInterpreter.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
 #include "utl/SystemIO.h"
 #include "v2-converter/Conversion.h"
 
@@ -172,17 +176,14 @@ void startConversion(Converter& converter, Tcl_Interp* interp) {
     const std::string directory = environment("CONVERTER_SIMULATION_DIRECTORY");
     if (directory.empty()) return;
     const std::string script = directory + "/" + Conversion::kScriptFileName;
-    if (FILE* probe = std::fopen(script.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        return;
-    }
+    // Nothing waits on it: a FIFO there is no recording.
+    const int probe =
+        _jyx_telva_utl::FileUtilities::openRegularFile(script.c_str(), O_RDONLY, nullptr);
+    if (probe < 0) return;
+    ::close(probe);
     const std::string wave = directory + "/" + Conversion::kWaveFileName;
     // This converter's database of an earlier run: emptied, made anew.
-    if (FILE* old = std::fopen(wave.c_str(), "rb")) {
-        std::fclose(old);
-        if (FILE* emptied = std::fopen(wave.c_str(), "wb")) std::fclose(emptied);
-    }
+    Conversion::emptyEarlierFile(wave);
     try {
         converter.conversion.reset(new Conversion(script, wave,
                                                   flag(interp, "CONVERTER_HAS_DELTAS"),

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/LifeCycleModel.h"
+#include "simulation/RunDirectoryLock.h"
 #include "simulation/RuntimeControl.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
@@ -154,18 +154,13 @@ int simulate(Run& run) {
                                     "cannot make " + directory + ": " + std::strerror(errno));
     // One run at a time in a directory: the run holds a lock on the
     // directory itself until the tool ends (a kept directory may be given
-    // to two runs at once).
+    // to two runs at once, of this tool or of a window:
+    // simulation/RunDirectoryLock.h).
     if (keep) {
-        int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (held < 0)
-            return tools::reportFailure(kTool,
-                                        "cannot open " + directory + ": " + std::strerror(errno));
-        if (::flock(held, LOCK_EX | LOCK_NB) != 0)
-            return tools::reportFailure(
-                kTool, errno == EWOULDBLOCK
-                           ? "the simulation directory " + directory + " is in use by another run"
-                           : "cannot lock " + directory + ": " + std::strerror(errno));
+        std::string refusal;
         // Held open for the rest of the process.
+        if (simulation::lockRunDirectory(directory, refusal) < 0)
+            return tools::reportFailure(kTool, refusal);
     }
     // The document, by the script library's creator: the executable and the
     // directory, then the start options as given.

@@ -75,10 +75,21 @@ bool readCommandsText(const std::string& file, std::string& text, std::string& e
 
 namespace {
 
+// Why `word` cannot be one of the program's arguments ("a NUL character",
+// "a line end"), "" when it can: the debugger side's split of it, quoted.
+std::string programArgumentProblem(const std::string& word) {
+    std::string quoted;
+    simulation::SimulationParameters::appendArgument(
+        String(word.c_str()), simulation::SimulationParameters::ShellQuoted, quoted);
+    return simulation::SimulationParameters::argumentsProblem(quoted);
+}
+
 bool wordIs(const std::string& word, WordIs check) {
     switch (check) {
         case WordIs::Anything:
             return true;
+        case WordIs::ProgramArgument:
+            return programArgumentProblem(word).empty();
         case WordIs::NonNegativeNumber:
             return TclObject(word.c_str()).getLDouble(-1) >= 0;
         case WordIs::NonNegativeInteger:
@@ -100,9 +111,16 @@ void checkVerb(const std::vector<std::string>& words, const std::string& where) 
         const VerbRule& rule = kVerbs[i];
         if (verb != rule.verb) continue;
         bool fits = rule.words < 0 ? count >= -rule.words : count == rule.words;
-        fits = fits && wordIs(words[rule.checked], rule.check) &&
+        fits = fits && (rule.checked < 0 || wordIs(words[rule.checked], rule.check)) &&
                (!rule.browseOnly || theState.run.browse);
         if (!fits) Exception::throwException(String((where + verb + " " + rule.refusal).c_str()));
+        // Every word after the verb: the first that breaks the rule named.
+        for (size_t w = 1; rule.checked < 0 && w < words.size(); ++w)
+            if (!wordIs(words[w], rule.check))
+                Exception::throwException(
+                    String((where + verb + " " + rule.refusal + ": its word " + std::to_string(w) +
+                            " holds " + programArgumentProblem(words[w]))
+                               .c_str()));
         return;
     }
     std::string known;
@@ -163,6 +181,15 @@ std::pair<std::string, std::string> programEnd(const simulation::SimulationSessi
 
 namespace {
 
+// The refusal of a command that needs the program, which is not there: the
+// debugger ended (killed, crashed: nothing of the run answers any more),
+// else the program is not running.
+[[noreturn]] void refuseNotRunning(GdbSession* gdb) {
+    Exception::throwException(String(
+        gdb != nullptr && !gdb->isAlive() ? "the debugger ended" : "the program is not running"));
+    std::abort();
+}
+
 // Prints a stop the program did not receive a signal at (see Verbs.h): the
 // control's (`stop`, the debugger side's reported stop), or gdb's own with
 // the simulation's time where it stands.
@@ -192,6 +219,11 @@ void printTimedStop(Document* document, GdbSession* gdb, TclObject stop) {
 // at the stop ("" after the end), asked for in the same exchange as the
 // stop's signal and reason.
 std::string printStop(Document* document, GdbSession* gdb) {
+    // The debugger gone without the program's end reported: no end of the
+    // program's, the run's failure (the program goes with its debugger).
+    const simulation::SimulationSession* ended =
+        simulation::SimulationSession::getSimulationSession(document);
+    if (!gdb->isAlive() && (ended == nullptr || !ended->getIsAtExit())) refuseNotRunning(gdb);
     if (!gdb->isTargetAlive()) {
         const simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
@@ -316,8 +348,7 @@ void runControl(simulation::SimulationSession* session, const char* name,
                 const std::vector<std::string>& arguments, long interruptAfter) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     // The enable flags follow the debugger at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     runDocumentCommand(document, name, arguments);
@@ -377,21 +408,23 @@ void resetRun(simulation::SimulationSession* session) {
 
 // The document's ResimulateCommand, as the window's Restart runs it: a new
 // debugger and program, also once the program ended; with arguments they
-// are the program's from now on (the session's restart callback,
-// LifeCycleModel::setCommandLineArgs), else the last start's are. Prints
-// "restart" and the new program's first stop (in sc_main while the run
-// keeps its breakpoint there), at which the start's restoring ends, as at
-// the tool's own start.
+// are the program's words from now on, each as given (an empty one
+// included: each quoted for the debugger side's split, the run's
+// CommandLineArgs), else the last start's are. Prints "restart" and the new
+// program's first stop (in sc_main while the run keeps its breakpoint
+// there), at which the start's restoring ends, as at the tool's own start.
 void restartRun(simulation::SimulationSession* session, const Words& words) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
     if (document == nullptr || gdb == nullptr)
         Exception::throwException(String("there is no run to restart"));
     if (words.size() > 1) {
-        TclObject arguments;
-        arguments.makeEmptyList();
-        for (size_t i = 1; i < words.size(); ++i) arguments << words[i].c_str();
-        simulation::LifeCycleModel::of(session)->setCommandLineArgs(arguments);
+        std::string line;
+        for (size_t i = 1; i < words.size(); ++i)
+            simulation::SimulationParameters::appendArgument(
+                String(words[i].c_str()), simulation::SimulationParameters::ShellQuoted, line);
+        simulation::Interfaces::setStringToModel(document, simulation::Interfaces::CommandLineArgs,
+                                                 line.c_str());
     }
     forgetRecording();
     placeStartBreakpoint(session, true);
@@ -415,11 +448,13 @@ void awaitBreakpointsHeard(Document* document, GdbSession* gdb, const TclObject&
     if (!waitUntil(
             [&] {
                 _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-                return I::getListFromModel(document, I::BreakpointList).getString("") ==
-                       std::string(listed.getString(""));
+                return !gdb->isAlive() ||
+                       I::getListFromModel(document, I::BreakpointList).getString("") ==
+                           std::string(listed.getString(""));
             },
             kStartMilliseconds))
         Exception::throwException(String("the session did not hear of the breakpoints"));
+    if (!gdb->isAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     if (!waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                    kStartMilliseconds))
@@ -456,8 +491,7 @@ namespace {
 void loadBreakpoints(simulation::SimulationSession* session, const std::string& file) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const std::string before = gdb->call_ex(records, true).getString("");
@@ -480,8 +514,7 @@ void changeBreakpoints(simulation::SimulationSession* session, const char* name,
                        const std::vector<std::string>& arguments) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const TclObject listed = gdb->call_ex(records, true);
@@ -574,8 +607,7 @@ void quitRun(simulation::SimulationSession* session) {
 // names nothing yet stands for a process made later.
 void breakOnProcess(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     TclObject descriptors;
     try {
@@ -610,8 +642,7 @@ void breakOnTime(simulation::SimulationSession* session, const std::string& magn
                  const std::string& unit) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     TclObject records = listOf({"::gdb::breakpoints::records"});
     const int before = gdb->call_ex(records, true).getElementCount();
@@ -734,7 +765,7 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     GdbSession* gdb = session->getGdbSession();
     const bool ended = session->hasProgramEnded();
     if (document == nullptr || gdb == nullptr || (!gdb->isTargetAlive() && !ended))
-        Exception::throwException(String("the program is not running"));
+        refuseNotRunning(gdb);
     loadRunDesign(session);
     // Held: a read goes through the debugger, where Tcl runs the collector
     // that frees the handles nothing refers to.
@@ -766,6 +797,8 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
                            .c_str()));
     }
     const String value = watchTexts(session, {handle->getDescriptor()}, letter).front();
+    // No answer because the debugger ended meanwhile is said as such.
+    if (value.isNull() && !gdb->isAlive()) refuseNotRunning(gdb);
     if (value.isNull()) Exception::throwException(String(("no value for " + path).c_str()));
     std::cout << value.c_str() << "\n";
 }
@@ -775,8 +808,7 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
 // (TraceModel::unrecordedReason).
 void traceObject(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     // Held across the trace, which may run Tcl's collector.
     const _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> handle(
@@ -815,8 +847,7 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
 void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
                      const std::string& wave) {
     GdbSession* gdb = session->getGdbSession();
-    if (gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
+    if (gdb == nullptr || !gdb->isTargetAlive()) refuseNotRunning(gdb);
     loadRunDesign(session);
     simulation::WaveModel* waves = simulation::WaveModel::of(session);
     if (waves == nullptr) Exception::throwException(String("the simulation has no waves"));
@@ -1037,7 +1068,8 @@ const VerbRule kVerbs[] = {
          resetRun(s);
          return Then::GoOn;
      }},
-    {"restart", -1, 0, WordIs::Anything, false, "",
+    {"restart", -1, -1, WordIs::ProgramArgument, false,
+     "takes the program's arguments, which a program receives as given",
      [](simulation::SimulationSession* s, const Words& w) {
          restartRun(s, w);
          return Then::GoOn;
@@ -1059,6 +1091,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         nextCommand();
         // The verb is one of the table's (readCommands checked it).
         Then then = Then::GoOn;
+        GdbSession* gdb = session->getGdbSession();
+        const bool debuggerAlive = gdb != nullptr && gdb->isAlive();
         try {
             for (size_t i = 0; i < kVerbCount; ++i)
                 if (command.words[0] == kVerbs[i].verb)
@@ -1067,6 +1101,13 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             // A debugger the watch ended fails the command for that reason.
             if (!debuggerSilence().empty())
                 Exception::throwException(String(debuggerSilence().c_str()));
+            // A command that failed because the debugger ended meanwhile
+            // (killed, crashed) says so, whichever call noticed it first
+            // (the debugger's own end at quit, and restart's new one, are
+            // their commands' own).
+            const std::string& verb = command.words[0];
+            if (debuggerAlive && verb != "quit" && verb != "restart" && !gdb->isAlive())
+                refuseNotRunning(gdb);
             throw;
         }
         if (!debuggerSilence().empty())

@@ -53,8 +53,17 @@
 namespace _jyx_telva_v2 {
 namespace simulate {
 
-// What one word of a command must be.
-enum class WordIs { Anything, NonNegativeNumber, NonNegativeInteger, PositiveInteger, OneLetter };
+// What one word of a command must be. ProgramArgument: a word the
+// program can receive as one of its arguments (no NUL character, no line
+// end).
+enum class WordIs {
+    Anything,
+    NonNegativeNumber,
+    NonNegativeInteger,
+    PositiveInteger,
+    OneLetter,
+    ProgramArgument
+};
 
 // What a command does next: the commands go on, or they end (quit).
 enum class Then { GoOn, End };
@@ -63,7 +72,8 @@ typedef std::vector<std::string> Words;
 
 // The commands of a commands file, one row each: the verb, its number of
 // words (the verb included; a negative number: at least that many), the
-// word that is checked and how, whether only browse takes it, the refusal
+// word that is checked (-1: every word after the verb, the first that
+// breaks the rule named with why) and how, whether only browse takes it, the refusal
 // of a line that breaks the rule (after the verb), and what runs it (the
 // words whole, the verb first). The order is the one the refusal of an
 // unknown verb lists them in; the rows are at the commands' runs

@@ -33,6 +33,7 @@
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/KeptModel.h"
+#include "simulation/RunDirectoryLock.h"
 #include "simulation/RuntimeControl.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -94,6 +95,8 @@ _jyx_telva_object::InterfaceID RunDelta;
 _jyx_telva_object::InterfaceID RunSession;
 _jyx_telva_object::InterfaceID RunMarker;
 _jyx_telva_object::InterfaceID RunLastProblem;
+_jyx_telva_object::InterfaceID RunProgressProblem;
+_jyx_telva_object::InterfaceID RunDirectoryHeld;
 
 std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
@@ -419,6 +422,44 @@ class TimeMarker : public tlm_client::TlmClient {
     WeakObjRef<Document> work;
 };
 
+// ---- The run's directory ---------------------------------------------------------------
+
+// The lock on a run's directory (simulation/RunDirectoryLock.h), the model
+// RunDirectoryHeld of the work window that holds it: taken at the start,
+// let go when the start fails or the run quits (the work window closed),
+// and with the work window however it goes.
+class HeldRunDirectory : public _jyx_telva_object::DefaultObject {
+  public:
+    explicit HeldRunDirectory(int fd) : fd(fd) {}
+    ~HeldRunDirectory() override { release(); }
+    void release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+  private:
+    int fd;
+};
+
+// Takes the lock on the work window's run directory unless it holds it; ""
+// or the refusal.
+std::string holdRunDirectory(Document* work, const std::string& directory) {
+    if (work->getModel(RunDirectoryHeld) != nullptr) return "";
+    std::string refusal;
+    const int fd = simulation::lockRunDirectory(directory, refusal);
+    if (fd < 0) return refusal;
+    work->addModel(RunDirectoryHeld, new HeldRunDirectory(fd));
+    return "";
+}
+
+// Lets go of the work window's lock on its run's directory.
+void releaseRunDirectory(Document* work) {
+    if (work == nullptr) return;
+    if (auto* held = dynamic_cast<HeldRunDirectory*>(work->getModel(RunDirectoryHeld)))
+        held->release();
+    work->removeModel(RunDirectoryHeld);
+}
+
 // ---- The work window of a run ----------------------------------------------------------
 
 // The simulation document a work window holds.
@@ -439,6 +480,13 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
         Interfaces::setStringToModel(work, RunState, "starting");
         if (!makeDirectories(directory)) {
             fail(work, "cannot make the simulation directory " + directory);
+            return;
+        }
+        // One run at a time in the directory (another window's, v2_simulate's):
+        // refused before anything of it is read or made there.
+        const std::string refusal = holdRunDirectory(work, directory);
+        if (!refusal.empty()) {
+            fail(work, "the run of " + designName(design) + " did not start: " + refusal);
             return;
         }
         ObjRef<Document> simulationDocument;
@@ -560,13 +608,16 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
         problem(work, text);
         quitRun(simulationDocument);
         endShell(simulationDocument);
+        releaseRunDirectory(work);
         Interfaces::setStringToModel(work, RunState, "failed");
     }
-    // A start that failed: one message, nothing left running.
+    // A start that failed: one message, nothing left running, the run's
+    // directory let go.
     static void fail(Document* work, const std::string& text) {
         problem(work, text);
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        releaseRunDirectory(work);
         Interfaces::setStringToModel(work, RunState, "failed");
     }
 };
@@ -577,6 +628,7 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
     void run(Document* work) override {
         quitRun(heldSimulation(work));
         endShell(heldSimulation(work));
+        releaseRunDirectory(work);
         forgetProblem(work);
         if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
     }
@@ -610,9 +662,16 @@ class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressC
                                             SimulationInterfaces::InResimulateTransaction))
             return;
         simulation::RunProgress progress;
-        if (!simulation::readRunProgress(str(Interfaces::getStringFromModel(work, RunDirectory)),
-                                         progress))
-            return;
+        std::string refusal;
+        const bool read = simulation::readRunProgress(
+            str(Interfaces::getStringFromModel(work, RunDirectory)), progress, &refusal);
+        // A file that is not the run-time's (a FIFO, a link): said once.
+        if (!refusal.empty() &&
+            str(Interfaces::getStringFromModel(work, RunProgressProblem)) != refusal) {
+            Interfaces::setStringToModel(work, RunProgressProblem, refusal.c_str());
+            problem(work, "the run's progress is not shown while the program runs: " + refusal);
+        }
+        if (!read) return;
         const TclObject stop =
             Interfaces::getListFromModel(simulationDocument, SimulationInterfaces::CurrentTime);
         const unsigned long long ticks =
@@ -623,6 +682,27 @@ class RunProgressCommand : public _jyx_telva_document::CommandClass<RunProgressC
         showRunTime(work, session, progress.ticks, progress.delta);
     }
 };
+
+// "RunArgumentsCommand" (LiveRun.h): the program's arguments from the next
+// start, checked before anything is kept or stopped.
+class RunArgumentsCommand : public _jyx_telva_document::CommandClass<RunArgumentsCommand> {
+  public:
+    static LocalVariable<String> Text;
+    static inline const _jyx_telva_document::CommandArgument kArguments[] = {{"Text", Text}};
+    void run(Document* work) override {
+        Document* simulationDocument = heldSimulation(work);
+        if (simulationDocument == nullptr)
+            Exception::throwException(String("the run has no simulation"));
+        const std::string line = str(Text.get());
+        const std::string refusal = simulation::SimulationParameters::argumentsRefusal(line);
+        if (!refusal.empty())
+            Exception::throwException(
+                String((refusal + "; the run goes on with its arguments unchanged").c_str()));
+        Interfaces::setStringToModel(simulationDocument, SimulationInterfaces::CommandLineArgs,
+                                     line.c_str());
+    }
+};
+LocalVariable<String> RunArgumentsCommand::Text{String()};
 
 class RunProblemCommand : public _jyx_telva_document::CommandClass<RunProblemCommand> {
   public:
@@ -854,6 +934,7 @@ struct RunContents : MainWindow::WorkWindowContents {
         builder.addTclIntegerVariable(RunSession, "SimulationNumber", -1);
         builder.addTclStringVariable(RunMarker, "RunMarker", "");
         builder.addTclStringVariable(RunLastProblem, "RunLastProblem", "");
+        builder.addTclStringVariable(RunProgressProblem, "RunProgressProblem", "");
     }
     void addCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
         builder.addTclCommand(StartRunCommand::singleton(), StartRunCommand::ID, "StartRunCommand");
@@ -864,6 +945,8 @@ struct RunContents : MainWindow::WorkWindowContents {
                               "RunProblemCommand");
         builder.addTclCommand(RunProgressCommand::singleton(), RunProgressCommand::ID,
                               "RunProgressCommand");
+        builder.addTclCommand(RunArgumentsCommand::singleton(), RunArgumentsCommand::ID,
+                              "RunArgumentsCommand");
         builder.addTclCommand(SimulationRowCommand::singleton(), SimulationRowCommand::ID,
                               "SimulationRowCommand");
     }

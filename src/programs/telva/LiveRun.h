@@ -43,11 +43,21 @@
 //                          refused or failed start): closing the work window
 //                          takes it off the main window's status line when
 //                          it is still there
+//        RunProgressProblem  why the run's progress file was last not read
+//                          (simulation/RuntimeControl.h's readRunProgress:
+//                          "PATH is a FIFO, not a regular file"), said once
+//                          as a message of the run; "" none
 //      and the view ::v2::ui::mainwindow::SimulationView fills it; the view
 //      runs the build line (sh -c, its output on the work window's console:
 //      make builds what is out of date, nothing when all is up to date);
 //   2. when the build succeeded, the view runs the work window's
-//      "StartRunCommand": the simulation document made by the
+//      "StartRunCommand": the run's directory locked for this run
+//      (simulation/RunDirectoryLock.h: a directory another run holds, of
+//      another window or this one, or of v2_simulate, refuses the start
+//      with "the run of DESIGN did not start: the simulation directory
+//      DIR is in use by another run", RunState "failed", before anything
+//      of the directory is read; the lock is let go when a start fails
+//      and when the run quits), the simulation document made by the
 //      installation's creator ::v2::main::Net::create_simulation with the
 //      project, the design, the directory (made when missing), the
 //      debugger's log file "gdb.log" in it (the view shows what the
@@ -69,7 +79,13 @@
 //      variables; the work window adds "SimulationRowCommand" (TreeDocument,
 //      NodeArgument of the design tree, Action: what a row's menu asks,
 //      below), "ResetRunCommand" (the debugger side resets the program:
-//      ::v2::gdb::reset_simulation; also once the program ended) and
+//      ::v2::gdb::reset_simulation; also once the program ended),
+//      "RunArgumentsCommand" (Text: the program's arguments, one line,
+//      into the simulation's CommandLineArgs, from its next start; a line
+//      the debugger side could not split into words,
+//      SimulationParameters::argumentsRefusal, is an error of the command
+//      and nothing changes: Restart with Arguments checks its line so before
+//      the running program is ended) and
 //      "RunProblemCommand" (Text: one message, reportProblem and the
 //      console);
 //   4. closing the work window (or quitting the program) runs its

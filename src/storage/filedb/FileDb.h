@@ -48,17 +48,15 @@
 //
 // ACCESS MODES. Both modes refuse a path that is not a regular file (a FIFO,
 // a directory, a device: "<path> is not a regular file") without waiting on
-// it. Read-write: the file is created when missing, pages are
-// mapped shared and mapping a page first reserves the page's disk space,
-// growing the file to the page's end (so a full file system fails the
-// mapping instead of faulting a later write into it); an
-// existing file of at least 456 bytes whose header does not carry the magic
-// in this machine's order is refused (the mapping stays invalid and the file
-// is left alone). Read-only: the file is untrusted input. Pages are mapped as
-// private copies only as far as the file reaches; reads are bounded by the
-// readable length of their page; permanent allocations are made in process
-// memory (and so are `alloc`s: the file's free lists are not used); the
-// header is checked when the file holds at least 448 bytes.
+// it; read-write refuses a symbolic link too (never written through). Read-write: the file is
+// created when missing, pages are mapped shared and mapping a page first reserves the page's disk
+// space, growing the file to the page's end (so a full file system fails the mapping instead of
+// faulting a later write into it); an existing file of at least 456 bytes whose header does not
+// carry the magic in this machine's order is refused (the mapping stays invalid and the file is
+// left alone). Read-only: the file is untrusted input. Pages are mapped as private copies only as
+// far as the file reaches; reads are bounded by the readable length of their page; permanent
+// allocations are made in process memory (and so are `alloc`s: the file's free lists are not used);
+// the header is checked when the file holds at least 448 bytes.
 //
 // INVARIANTS (checkInvariants; at quiescent points):
 //  1. currentPage < kPageCount; pages below it are full (used >= size) in a

@@ -36,11 +36,16 @@ int MappedFile::openWith(int flags) {
     // Anything but a regular file is refused without waiting on it (a FIFO
     // without a writer would block the open).
     int opened = FileUtilities::openRegularFile(path, flags | O_LARGEFILE, &notRegular);
+    // A symbolic link where a file is written (O_NOFOLLOW) is no regular
+    // file either.
+    if (opened < 0 && (flags & O_NOFOLLOW) != 0 && errno == ELOOP) notRegular = true;
     if (opened < 0) return fd = invalidHandle();
     return fd = opened;
 }
 
-int MappedFile::openWritableFile() { return openWith(O_RDWR | O_CREAT); }
+// Never written through a link standing at the file's name: the write
+// would land where the link points.
+int MappedFile::openWritableFile() { return openWith(O_RDWR | O_CREAT | O_NOFOLLOW); }
 
 int MappedFile::openReadOnlyFile() { return openWith(O_RDONLY); }
 

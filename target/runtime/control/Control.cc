@@ -3,9 +3,11 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -280,12 +282,50 @@ struct RunSettings {
     }
 
     // The progress file (Control.h): made empty now, written while the
-    // simulation runs.
+    // simulation runs. A file of the run's own: what stands at its name and
+    // is no regular file (a FIFO, whose open would wait for a reader, a
+    // folder, a device, a symbolic link, which would take the write to
+    // where it points) is left as it is, never opened, and said once on
+    // standard error.
     void openProgress() {
         const char* directory = telva_v2_control_state.simulation_directory;
         if (!runningUnderDebugger() || directory == nullptr || *directory == '\0') return;
         const std::string path = std::string(directory) + "/JYX_TELVA_SIM_progress";
-        progress = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        struct stat info;
+        const char* kind = ::lstat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : nullptr;
+        if (kind == nullptr) {
+            progress = ::open(path.c_str(),
+                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            // Made something else in between.
+            if (progress < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR))
+                kind = "not a regular file";
+            if (progress >= 0 && (::fstat(progress, &info) != 0 || !S_ISREG(info.st_mode))) {
+                kind = "not a regular file";
+                ::close(progress);
+                progress = -1;
+            }
+        }
+        if (kind != nullptr) {
+            std::fprintf(stderr,
+                         "telva: the run's progress file %s is %s, not a regular file: the "
+                         "run's progress is not written\n",
+                         path.c_str(), kind);
+            return;
+        }
+        if (progress >= 0 && ::ftruncate(progress, 0) != 0) {
+            ::close(progress);
+            progress = -1;
+        }
+    }
+    // What a file of mode `mode` is when it is not a regular file; null for
+    // one.
+    static const char* notRegular(mode_t mode) {
+        if (S_ISREG(mode)) return nullptr;
+        if (S_ISLNK(mode)) return "a symbolic link";
+        if (S_ISFIFO(mode)) return "a FIFO";
+        if (S_ISDIR(mode)) return "a folder";
+        if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+        return "not a regular file";
     }
     int progress = -1;
 };

@@ -330,7 +330,11 @@ void observeEventTriggers(const sc_core::sc_event* event,
 // The simulation's progress while it runs, for the debugger's front end,
 // which cannot read the program's memory then: under the debugger with
 // V2_SIMULATION_DIRECTORY set, the file "JYX_TELVA_SIM_progress" in that
-// directory is made empty as the program starts, and while the simulation
+// directory is made empty as the program starts (what stands at its name and
+// is no regular file, a FIFO, a folder, a device or a symbolic link, is left
+// as it is, never opened nor written through, and said on standard error:
+// "telva: the run's progress file PATH is a FIFO, not a regular file: the
+// run's progress is not written"), and while the simulation
 // runs it holds where it stands, rewritten in place at most every
 // kProgressMilliseconds: one line of 42 bytes, the time in ticks of the
 // time resolution and the delta count (sc_delta_count()), each as 20

@@ -8,7 +8,8 @@
 // Its start_of_simulation callback, which SystemC calls once elaboration is
 // over (binding complete, every end_of_elaboration callback run) and before
 // any process runs, walks the design without that module (DesignTable),
-// writes the description to FILE.tmp.PID and renames it to FILE, so a
+// writes the description to FILE.tmp.PID (a new file: whatever stands at
+// that name is left alone and the write fails) and renames it to FILE, so a
 // reader never sees half a file. Without the variable (or with an empty
 // one) nothing is written, and the module is made only for the debugger:
 // under it (V2_RUNNING_UNDER_GDB "1", control/Control.h) the module is made
@@ -24,13 +25,15 @@
 // on. What the walk could not read (a FIFO whose element type no reader
 // knows, a port bound more than once whose interface type no reader knows)
 // is told there too, one line each ("telva: ..."), once.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <systemc>
 
@@ -45,17 +48,59 @@ namespace {
 const char kVariable[] = "V2SimulationDesignDescription";
 const char kStopAfterElaboration[] = "V2_STOP_AFTER_ELABORATION";
 
-bool writeFile(const DesignTable& table, const std::string& file, std::string& reason) {
-    const std::string temporary = file + ".tmp." + std::to_string(long(getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            reason = std::strerror(errno);
-            return false;
+// An output buffer over a file descriptor; `failed` once a write failed.
+class DescriptorBuffer : public std::streambuf {
+  public:
+    explicit DescriptorBuffer(int fd) : fd(fd) { setp(buffer, buffer + sizeof buffer); }
+    bool failed = false;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
         }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+  private:
+    bool drain() {
+        for (char* at = pbase(); at < pptr();) {
+            const ssize_t n = ::write(fd, at, size_t(pptr() - at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = true;
+                return false;
+            }
+            at += n;
+        }
+        setp(buffer, buffer + sizeof buffer);
+        return true;
+    }
+    int fd;
+    char buffer[65536];
+};
+
+bool writeFile(const DesignTable& table, const std::string& file, std::string& reason) {
+    // A new file of the program's own: nothing standing at its name (a
+    // link would take the write to where it points) is opened.
+    const std::string temporary = file + ".tmp." + std::to_string(long(getpid()));
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        reason = errno == EEXIST || errno == ELOOP ? temporary + " is in the way"
+                                                   : std::string(std::strerror(errno));
+        return false;
+    }
+    {
+        DescriptorBuffer buffer(fd);
+        std::ostream out(&buffer);
         writeDescription(table, out);
         out.flush();
-        if (!out) {
+        const bool written = out && !buffer.failed;
+        if (::close(fd) != 0 || !written) {
             reason = "write failed";
             std::remove(temporary.c_str());
             return false;

@@ -78,6 +78,10 @@
 #       empty: every breakpoint)
 
 namespace eval ::gdb::breakpoints {
+    # 1 while restore sets records: the run control hears of the
+    # user-defined ones once, at the end (each hearing writes every break
+    # time into the program).
+    variable restoring 0
     # The user-defined breakpoints: number -> {specification enabled}.
     variable userDefined [dict create]
     variable lastUserDefined 100000
@@ -105,11 +109,21 @@ proc ::gdb::breakpoints::records {} {
 
 proc ::gdb::breakpoints::restore {records} {
     variable pending
+    variable restoring
     set failed {}
-    foreach record $records {
-        if {[catch {SetRecord $record}]} {
-            lappend failed $record
+    set outer $restoring
+    set restoring 1
+    try {
+        foreach record $records {
+            if {[catch {SetRecord $record}]} {
+                lappend failed $record
+            }
         }
+    } finally {
+        set restoring $outer
+    }
+    if {!$outer} {
+        ControlChanged
     }
     lappend pending {*}$failed
     return $failed
@@ -175,24 +189,21 @@ proc ::gdb::breakpoints::SetRecord {record} {
             return -code error "The record names no location."
         }
     }
-    set before [Numbers]
     # gdb may make the breakpoint and still fail to insert it now (a
     # program attached to, not yet relocated): the breakpoint is there and
-    # gdb inserts it later; only one not made counts as not set.
+    # gdb inserts it later; only one not made counts as not set. Each of
+    # these commands makes one breakpoint, numbered after the last one made
+    # (a look at the last number costs nothing, one at the whole list as
+    # much as the list: restoring thousands of records).
+    set before [LastNumber]
     set failed [catch {gdb_execute "$command $specification"} message]
-    set made {}
-    foreach number [Numbers] {
-        if {$number ni $before} {
-            lappend made $number
-        }
-    }
-    if {[llength $made] != 1} {
+    set number [LastNumber]
+    if {$number == $before} {
         if {$failed} {
             return -code error $message
         }
         return -code error "No breakpoint was made at $specification."
     }
-    set number [lindex $made 0]
     # A breakpoint whose condition cannot be set yet (a name of a library
     # not loaded) goes again: the record is kept whole, and a later try
     # makes one breakpoint, not a second.
@@ -216,9 +227,13 @@ proc ::gdb::breakpoints::SetRecord {record} {
     return $number
 }
 
-# The numbers of gdb's breakpoints.
-proc ::gdb::breakpoints::Numbers {} {
-    return [lmap record [gdb_breakpoint_records] {lindex $record 0}]
+# The number of the breakpoint or watchpoint gdb made last (its $bpnum); 0
+# before any.
+proc ::gdb::breakpoints::LastNumber {} {
+    if {[catch {gdb_eval_silent {$bpnum}} number] || ![string is integer -strict $number]} {
+        return 0
+    }
+    return $number
 }
 
 # A text as one argument of gdb's location parser: in double quotes,
@@ -245,9 +260,11 @@ proc gdb_set_bp_addr {address kind} {
     return
 }
 
-# The run control (gdb:control) acts on the user-defined breakpoints.
+# The run control (gdb:control) acts on the user-defined breakpoints (once
+# a restore is done, while it runs).
 proc ::gdb::breakpoints::ControlChanged {} {
-    if {[namespace which ::gdb::control::breakpoints_changed] ne ""} {
+    variable restoring
+    if {!$restoring && [namespace which ::gdb::control::breakpoints_changed] ne ""} {
         ::gdb::control::breakpoints_changed
     }
 }

@@ -177,6 +177,11 @@ proc ::gdb::intro::Database {configured variable programVariable environment} {
 # `args` are the tool's words with the placeholder @OUT@ for its output.
 proc ::gdb::intro::RunInto {target args} {
     set temporary $target.tmp.[pid]
+    # The tool's file is one of this run's own: what stands at its name is
+    # not the run's to write through or remove.
+    if {![catch {file type $temporary}]} {
+        return -code error "$temporary is in the way of the tool's output"
+    }
     set words {}
     foreach word $args {
         lappend words [expr {$word eq "@OUT@" ? $temporary : $word}]

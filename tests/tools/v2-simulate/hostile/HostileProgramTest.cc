@@ -22,11 +22,18 @@
 //   after it;
 // - a TMPDIR, simulation directory or program whose path Tcl cannot carry
 //   (bytes that are not UTF-8; a non-ASCII name under the C locale) is
-//   refused at once, nothing made.
+//   refused at once, nothing made;
+// - a kept simulation directory whose files are links, FIFOs, a folder or
+//   a file of 1 GiB: nothing written through a link, nothing waited on,
+//   each refusal named;
+// - gdb's symbols dropped and gdb killed: said at once;
+// - breakpoint files checked as typed and bounded, 10,000 records loaded;
+// - restart's words reach the program as given (mode "arguments").
 // Each run ends with nothing left: no process of its own (this test adopts
 // what the tool leaves behind, and waits for it to end) and nothing in its
 // TMPDIR. Nothing waits on a clock: each wait is for an event, bounded
 // generously (a hang fails the test instead of stalling it).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -491,6 +498,291 @@ TEST_F(HostileProgramTest, PathsTclCannotCarryAreRefusedBeforeAnythingIsMade) {
         EXPECT_TRUE(testsupport::namesIn(accented).empty());
         EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
         EXPECT_TRUE(leftBehind().empty());
+    }
+}
+
+// A run writes only files of its own directory (V2_SIMULATE_DIRECTORY):
+// every name a first run made there stands, in a second directory, as a
+// symbolic link to a file of the test's, or as a FIFO, a folder, a file of
+// 1 GiB; the second run goes through without waiting on any of them,
+// writes nothing through a link, names what it refused, and the test's
+// files are as they were. The debugger's log given as a link or a FIFO is
+// refused at the start, naming it.
+TEST_F(HostileProgramTest, ARunWritesOnlyFilesOfItsOwnDirectory) {
+    const std::string commands =
+        "run-for 5 ns\ntrace top.fifo\nbreak-time 25 ns\ncontinue\n"
+        "continue\nsave\nquit\n";
+    auto runIn = [&](const std::string& directory, const std::string& options) {
+        return runProgram("cd " + quote(dir.path()) +
+                          " && env -u DISPLAY LC_ALL=C.UTF-8 SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(tmp()) + " V2_SIMULATE_DIRECTORY=" + quote(directory) +
+                          " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(kProgram) + " " +
+                          quote(this->commands(commands)) + " values" + options);
+    };
+    ProgramRun first = runIn(dir.path("first"), "");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    std::vector<std::string> made = testsupport::namesIn(dir.path("first"));
+    for (const char* name : {"JYX_TELVA_SIM_progress", "JYX_TELVA_SIM_transcript.tcl",
+                             ".telva_view_options", "JYX_TELVA_SIM_history.data.wave_db"})
+        EXPECT_NE(std::find(made.begin(), made.end(), name), made.end()) << name;
+    EXPECT_TRUE(leftBehind().empty());
+
+    // Every name a link to a file of the test's, older than the program
+    // (so that the databases are made anew, not taken as up to date).
+    ::mkdir(dir.path("victims").c_str(), 0755);
+    ::mkdir(dir.path("links").c_str(), 0755);
+    for (const std::string& name : made) {
+        const std::string victim = dir.path("victims/" + name);
+        ASSERT_TRUE(testsupport::writeFile(victim, "precious " + name));
+        const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+        ::utimensat(AT_FDCWD, victim.c_str(), old, 0);
+        ASSERT_EQ(::symlink(victim.c_str(), dir.path("links/" + name).c_str()), 0);
+    }
+    ProgramRun run = runIn(dir.path("links"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    for (const std::string& name : made)
+        EXPECT_EQ(testsupport::readFile(dir.path("victims/" + name)), "precious " + name)
+            << "written through the link " << name;
+    const std::string links = dir.path("links/");
+    EXPECT_TRUE(has(run.err, "telva: the run's progress file " + links +
+                                 "JYX_TELVA_SIM_progress is a symbolic link, not a regular file: "
+                                 "the run's progress is not written\n"))
+        << run.err;
+    EXPECT_TRUE(has(run.err, "telva: the transcript " + links +
+                                 "JYX_TELVA_SIM_transcript.tcl is a symbolic link, not a regular "
+                                 "file: not written\n"))
+        << run.err;
+    EXPECT_TRUE(
+        has(run.err, "Cannot write to file " + links +
+                         ".telva_view_options : it is a symbolic link, not a regular file."))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // Links at the names the stored variables are written to first (then
+    // renamed onto theirs): the run cannot keep its variables and refuses
+    // to start, naming one; nothing is written through them.
+    ::mkdir(dir.path("partial").c_str(), 0755);
+    std::vector<std::string> partial;
+    for (const std::string& name : made)
+        if (name.rfind("JYX_TELVA_SIM_", 0) == 0) partial.push_back(name + ".partial");
+    for (const std::string& name : partial) {
+        ASSERT_TRUE(testsupport::writeFile(dir.path("victims/" + name), "precious " + name));
+        ASSERT_EQ(
+            ::symlink(dir.path("victims/" + name).c_str(), dir.path("partial/" + name).c_str()), 0);
+    }
+    run = runIn(dir.path("partial"), "");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, ".partial is a symbolic link, not a regular file\n")) << run.err;
+    for (const std::string& name : partial)
+        EXPECT_EQ(testsupport::readFile(dir.path("victims/" + name)), "precious " + name)
+            << "written through the link " << name;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // FIFOs (whose open would wait for a writer or a reader), a folder and
+    // a file of 1 GiB (sparse) at the run's own names: nothing waits, each
+    // is named, the big file is made empty as the run's own.
+    const std::string odd = dir.path("odd/");
+    ::mkdir(odd.c_str(), 0755);
+    for (const char* name : {"JYX_TELVA_SIM_transcript.tcl", ".telva_view_options",
+                             "JYX_TELVA_SIM_history.data.wave_db"})
+        ASSERT_EQ(::mkfifo((odd + name).c_str(), 0644), 0);
+    ASSERT_TRUE(testsupport::writeFile(odd + "JYX_TELVA_SIM_progress", ""));
+    ASSERT_EQ(::truncate((odd + "JYX_TELVA_SIM_progress").c_str(), off_t(1) << 30), 0);
+    run = runIn(dir.path("odd"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_LE(testsupport::fileSize(odd + "JYX_TELVA_SIM_progress"), 42);
+    EXPECT_TRUE(has(run.err, "telva: the transcript " + odd +
+                                 "JYX_TELVA_SIM_transcript.tcl is a FIFO, not a regular file: not "
+                                 "written\n"))
+        << run.err;
+    EXPECT_TRUE(
+        has(run.err, "Cannot read file " + odd + ".telva_view_options : not a regular file."))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    ASSERT_EQ(::unlink((odd + "JYX_TELVA_SIM_progress").c_str()), 0);
+    ASSERT_EQ(::mkfifo((odd + "JYX_TELVA_SIM_progress").c_str(), 0644), 0);
+    run = runIn(dir.path("odd"), "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, "telva: the run's progress file " + odd +
+                                 "JYX_TELVA_SIM_progress is a FIFO, not a regular file: the run's "
+                                 "progress is not written\n"))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+
+    // The debugger's log.
+    // clang-format off
+    const struct {
+        std::string log;
+        const char* kind;
+    } logs[] = {
+        {dir.path("links/gdb.log"), "a symbolic link"},
+        {odd + "JYX_TELVA_SIM_transcript.tcl", "a FIFO"},
+        {odd + "gdb.log", "a folder"},
+    };
+    // clang-format on
+    ASSERT_EQ(::symlink(dir.path("victims/gdb.log").c_str(), logs[0].log.c_str()), 0);
+    ASSERT_EQ(::mkdir(logs[2].log.c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::writeFile(dir.path("victims/gdb.log"), "precious gdb.log"));
+    for (const auto& c : logs) {
+        SCOPED_TRACE(c.log);
+        run = runIn(dir.path("links"), " -gdb-logfile " + quote(c.log));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(
+            has(run.err, "The debugger's log " + c.log + " is " + c.kind + ", not a regular file."))
+            << run.err;
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+    }
+    EXPECT_EQ(testsupport::readFile(dir.path("victims/gdb.log")), "precious gdb.log");
+}
+
+// Once the debugger side is damaged, each command says what happened, at
+// once: gdb's symbols dropped at the console (its breakpoints move without
+// a breakpoint event) are heard as a new list, and gdb killed at a stop or
+// while the program runs ends the run with "the debugger ended", never
+// "no value", a program's "end" or success.
+TEST_F(HostileProgramTest, ADamagedDebuggerIsSaidAtOnce) {
+    ProgramRun run = simulate("", "run-for 5 ns\neval symbol-file\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nquit\n")) << run.out;
+    EXPECT_TRUE(leftBehind().empty());
+
+    run = simulate("values",
+                   "run-for 15 ns\neval {tcl exec kill -9 [pid] &}\nwatch top.fifo d\n"
+                   "quit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    // The kill lands while the eval is answered or at the watch after it.
+    const std::string file = dir.path("commands.txt");
+    EXPECT_TRUE(has(run.err, "v2_simulate: " + file + ":2: the debugger ended\n") ||
+                has(run.err, "v2_simulate: " + file + ":3: the debugger ended\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.err, "no value")) << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // While the program loops for ever in a continue.
+    const std::string out = dir.path("out.txt"), err = dir.path("err.txt");
+    const std::string temporary = tmp();
+    const pid_t tool = start(commands("continue\nquit\n"), "spin", temporary, out, err);
+    ASSERT_GE(tool, 0);
+    EXPECT_TRUE(waitFor([&] { return has(testsupport::readFile(out), "hostile: spinning"); }, 300));
+    const pid_t gdb = processNamed(tool, "gdb");
+    ASSERT_NE(gdb, 0);
+    ::kill(gdb, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(
+        has(testsupport::readFile(err), "v2_simulate: " + file + ":1: the debugger ended\n"))
+        << testsupport::readFile(err);
+    EXPECT_FALSE(has(testsupport::readFile(out), "\nend")) << testsupport::readFile(out);
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(temporary).empty());
+}
+
+// A breakpoint file's records are checked as the same breakpoints typed
+// would be, each refused one named and nothing of the file loaded; a file
+// of 10,000 records loads (its time printed: about 10 ms a record before,
+// 109 s for these), one past the bounds is refused before it is read.
+TEST_F(HostileProgramTest, BreakpointFilesAreCheckedAsTypedAndBounded) {
+    auto recordOf = [](const std::string& type, const std::string& specification) {
+        return "{-1 {} {} 0 {} {" + type + "} 1 0 {} 0 0 -1 0 {" + specification + "} {} -1}";
+    };
+    const std::string time = "::v2::gdb::user_defined::time_breakpoint";
+    std::string many = "{gdb {\n";
+    for (int i = 0; i < 9990; ++i)
+        many += recordOf("user defined", "@" + std::to_string(100 + i) + " ns@" + time + "@" +
+                                             std::to_string((100 + i) * 1000)) +
+                "\n";
+    for (int i = 0; i < 10; ++i) many += recordOf("breakpoint", "sc_main") + "\n";
+    ASSERT_TRUE(testsupport::writeFile(dir.path("many.bp"), many + "}}\n"));
+    const std::string refused =
+        "{gdb {" + recordOf("user defined", "@-5000@" + time + "@-5000") + " " +
+        recordOf("user defined", "@h@" + time + "@99999999999999999999999") + " " +
+        recordOf("user defined", "@x@y") + " " + recordOf("catchpoint", "exception throw") + "}}";
+    ASSERT_TRUE(testsupport::writeFile(dir.path("refused.bp"), refused));
+    const std::string clock = "eval {tcl clock milliseconds}\n";
+    ProgramRun run =
+        simulate("", "run-for 5 ns\n" + clock + "load-breakpoints " + dir.path("many.bp") + "\n" +
+                         clock + "load-breakpoints " + dir.path("refused.bp") + "\nquit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "\nbreakpoints 10001\n")) << run.out.substr(0, 2000);
+    std::vector<long long> clocks;
+    const std::vector<std::string> lines = testsupport::lines(run.out);
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].find_first_not_of("0123456789") == std::string::npos && lines[i].size() > 9)
+            clocks.push_back(std::atoll(lines[i].c_str()));
+    if (clocks.size() == 2)
+        std::printf("10000 breakpoints loaded in %lld ms\n", clocks[1] - clocks[0]);
+    const std::string file = dir.path("refused.bp");
+    EXPECT_TRUE(has(run.err, "Breakpoint file " + file + ": record 1 (@-5000@" + time +
+                                 "@-5000): the time -5000 is no number of ticks at or after 0; "
+                                 "record 2 (@h@" +
+                                 time +
+                                 "@9999999999999...): the time "
+                                 "99999999999999999999999 ticks is beyond the simulation's range "
+                                 "(9223372.036854775807 s); record 3 (@x@y): not a breakpoint of "
+                                 "the program's own (@SHOWN@PROCEDURE@DATA); record 4 (exception "
+                                 "throw): a catchpoint cannot be set again; nothing was loaded.\n"))
+        << run.err;
+    EXPECT_FALSE(has(run.out, "\nquit\n")) << "the failure ends the run";
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // Past the bound of bytes (sparse: the test writes nothing of it).
+    const std::string huge = dir.path("huge.bp");
+    ASSERT_TRUE(testsupport::writeFile(huge, "{gdb {"));
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(1) << 30), 0);
+    run = simulate("", "run-for 5 ns\nload-breakpoints " + huge + "\nquit\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.err, "Breakpoint file " + huge +
+                                 " holds 1073741824 bytes, more than a breakpoint file may (16 "
+                                 "MiB): nothing was read.\n"))
+        << run.err;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+}
+
+// restart's words are the program's, each as given: one with blanks, an
+// empty one, quotes, a dollar, a backslash, an apostrophe; a restart
+// without words keeps them. A word no program can receive (a NUL, a line
+// end) is refused with its number before anything starts.
+TEST_F(HostileProgramTest, RestartGivesTheProgramTheWordsGiven) {
+    const std::string words = "[arguments] [a b] [c] [\"d e\"] [$HOME] [] [it's] [\\] [x]";
+    ProgramRun run = simulate("",
+                              "restart arguments {a b} c {\"d e\"} {$HOME} {} {it's} \\\\ x\n"
+                              "run-for 5 ns\nrestart\nrun-for 5 ns\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> said;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.rfind("hostile: arguments", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>(2, "hostile: arguments " + words)) << run.out;
+    EXPECT_TRUE(leftBehind().empty());
+    EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
+
+    // clang-format off
+    const struct {
+        const char* line;
+        const char* said;
+    } refused[] = {
+        {"restart arguments \"a\\0b\"", ":2: restart takes the program's arguments, which a program "
+                                       "receives as given: its word 2 holds a NUL character"},
+        {"restart x \"\\n\"",          ":2: restart takes the program's arguments, which a program "
+                                       "receives as given: its word 2 holds a line end"},
+    };
+    // clang-format on
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        run = simulate("", "run-for 5 ns\n" + std::string(c.line) + "\nquit\n");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "v2_simulate: " + dir.path("commands.txt") + c.said + "\n");
+        EXPECT_EQ(run.out, "") << "refused before the debugger starts";
+        EXPECT_TRUE(leftBehind().empty());
+        EXPECT_TRUE(testsupport::namesIn(tmp()).empty());
     }
 }
 

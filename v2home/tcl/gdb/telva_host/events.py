@@ -145,6 +145,13 @@ def on_breakpoints(breakpoint):
     HOST.notify("::gdb::session::breakpoints_changed")
 
 
+def on_symbols_cleared(event):
+    # The program's symbols gone (symbol-file or file without a name): gdb
+    # moves its breakpoints' locations without a breakpoint event, and the
+    # list reported is no longer the list gdb holds.
+    HOST.notify("::gdb::session::breakpoints_changed")
+
+
 class OwnBlocks:
     """Whether an address of the program lies in one of the run-time's
     blocks (a variable whose name begins with telva_v2_), which the debugger
@@ -210,6 +217,7 @@ def connect(host):
     gdb.events.breakpoint_created.connect(on_breakpoints)
     gdb.events.breakpoint_modified.connect(on_breakpoints)
     gdb.events.breakpoint_deleted.connect(on_breakpoints)
+    gdb.events.clear_objfiles.connect(on_symbols_cleared)
     gdb.events.new_objfile.connect(on_new_objfile)
     gdb.events.memory_changed.connect(on_memory_changed)
     gdb.events.register_changed.connect(on_register_changed)

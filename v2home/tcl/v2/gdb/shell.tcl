@@ -12,8 +12,9 @@
 #       name/value pairs of ENVIRONMENT added to the shell's environment and
 #       with the program's address and secret, so that the debugger
 #       connects back as "Gdb". With V2_GDB_LOGFILE not empty the
-#       debugger's output goes to that file (made anew), else to the
-#       shell's. Returns the debugger's process id. A word that Tcl's exec
+#       debugger's output goes to that file (made anew; refused when what
+#       stands at its name is no regular file: a link, a FIFO, a folder),
+#       else to the shell's. Returns the debugger's process id. A word that Tcl's exec
 #       would take for a redirection ("<...", ">...", "2>...", "|...", "&")
 #       is refused, as are a directory that does not exist and an
 #       environment that is no list of pairs. The attach form starts the
@@ -77,6 +78,15 @@ proc ::v2::gdb::shell::Start {executable arguments directory environment} {
     set bound [dict merge $master [dict create {*}[concat {*}$environment]]]
     if {[dict exists $bound V2_GDB_LOGFILE]} {
         set log [dict get $bound V2_GDB_LOGFILE]
+    }
+    # The log is made anew: what stands at its name and is no regular file
+    # is never opened (a FIFO would hold the start, a link would take the
+    # debugger's output to where it points).
+    if {$log ne "" && ![catch {file type $log} type] && $type ne "file"} {
+        set kinds {link "a symbolic link" fifo "a FIFO" directory "a folder"
+            characterSpecial "a device" blockSpecial "a device" socket "a socket"}
+        set kind [expr {[dict exists $kinds $type] ? [dict get $kinds $type] : $type}]
+        return -code error "The debugger's log $log is $kind, not a regular file."
     }
     set output [expr {$log eq "" ? [list >@stdout 2>@stderr] : [list > $log 2>@1]}]
     set saved {}

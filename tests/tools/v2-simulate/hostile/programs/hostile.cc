@@ -46,6 +46,10 @@
 //                             with HOSTILE_WINDOW defined and run without
 //                             an argument has this mode (a run from the
 //                             main window gives the program none)
+//   hostile arguments WORD... prints its arguments as it received them,
+//                             the mode first, each in brackets after a
+//                             blank, its bytes as they are: "hostile:
+//                             arguments [arguments] [a b] [] [$HOME]"
 //   hostile                   nothing is damaged
 //
 // top.victim waits 10 ns, damages the spawned table or the FIFO's fill,
@@ -205,6 +209,12 @@ struct Top : sc_core::sc_module {
 
 int sc_main(int argc, char* argv[]) {
     if (argc > 1) mode = argv[1];
+    if (modeIs("arguments")) {
+        std::printf("hostile: arguments");
+        for (int i = 1; i < argc; ++i) std::printf(" [%s]", argv[i]);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
     Top top("top");
     sc_core::sc_start(modeIs("window") ? 50 : 40, sc_core::SC_NS);
     if (helper.joinable()) {

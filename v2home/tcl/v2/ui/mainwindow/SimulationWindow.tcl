@@ -57,7 +57,10 @@
 #                             design's next Simulate start with them (the
 #                             run's CommandLineArgs, kept in its directory);
 #                             Simulation > Restart with Arguments... asks
-#                             for them, the last ones filled in
+#                             for them, the last ones filled in. A TEXT
+#                             that cannot be split (an unclosed quote) is
+#                             one message, the run goes on and keeps its
+#                             arguments; answers 0 then
 #       arguments             the arguments the view shows with the run
 #                             ("Arguments: TEXT", "Arguments: none")
 #
@@ -1038,8 +1041,14 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {$sim eq ""} {
         return 0
     }
-    # One line: the debugger starts the program with one.
-    set [SimVar CommandLineArgs] [string trim [string map {\n " " \r " "} $text]]
+    # One line: the debugger starts the program with one. A line it could
+    # not split is refused before the running program is ended, and not
+    # kept.
+    set line [string trim [string map {\n " " \r " "} $text]]
+    if {[catch {::Document::runCommand $work RunArgumentsCommand Text $line} message]} {
+        Problem $message
+        return 0
+    }
     return [command ResimulateCommand]
 }
 
