@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "afs/Handle.h"
@@ -60,20 +61,53 @@ bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
     return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
 }
 
-// Below the open row `node` of the browser document `browser`: opens the
-// rows on the way to the design object at SystemC path `target` (folders on
-// the way opened, folders this opened that do not lead there closed again)
-// and the object's own row, whose entry number goes to `found`. True when
-// found.
-bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
-                 Blt_TreeNode node, const std::string& target, int depth, long& found) {
-    using _jyx_telva_tcl::dynamic_tree::Node;
-    if (depth > 64) return false;
+// The rows directly below `node`, in order.
+std::vector<Blt_TreeNode> childrenOf(Blt_TreeNode node) {
     std::vector<Blt_TreeNode> children;
     for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
          child = Blt_TreeNextSibling(child))
         children.push_back(child);
-    for (Blt_TreeNode child : children) {
+    return children;
+}
+
+// Below the open row `node` of the browser document `browser`: opens the
+// rows on the way to the design object at SystemC path `target` (folders on
+// the way opened, folders this opened that do not lead there closed again)
+// and the object's own row, whose entry number goes to `found`. True when
+// found. The rows still to look into are kept here rather than on the stack:
+// a design may be thousands of levels deep. A row is looked into only when
+// its object's path leads to `target`, a level of rows at a time (a design
+// row and its folders), so the walk goes at most a few rows a character of
+// `target` deep; past that bound the rows are taken for a loop and left.
+bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
+                 Blt_TreeNode node, const std::string& target, long& found) {
+    using _jyx_telva_tcl::dynamic_tree::Node;
+    // A row looked into: its rows, the next one to look at, and the folder
+    // to close again when none leads to `target` (-1: none).
+    struct Level {
+        std::vector<Blt_TreeNode> rows;
+        size_t next;
+        long close;
+    };
+    const size_t deepest = 64 + 4 * target.size();
+    std::vector<Level> levels{{childrenOf(node), 0, -1}};
+    auto lookInto = [&](Blt_TreeNode row, long close) {
+        if (levels.size() < deepest) levels.push_back({childrenOf(row), 0, close});
+    };
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.rows.size()) {
+            // Nothing below leads there.
+            if (level.close >= 0) {
+                _jyx_telva_utl::Local<int> argument(
+                    _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(level.close));
+                _jyx_telva_document::DocumentManager::runCommand(
+                    browser, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+            }
+            levels.pop_back();
+            continue;
+        }
+        const Blt_TreeNode child = level.rows[level.next++];
         Node row(tree, child);
         auto* design =
             dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
@@ -86,7 +120,7 @@ bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tr
                 found = long(row.getSerial());
                 return true;
             }
-            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
+            lookInto(child, -1);
             continue;
         }
         // Rows that are neither design rows nor design folders (the stand-in
@@ -99,17 +133,12 @@ bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tr
         // stand in its place) is looked into as it is: opening it would
         // draw it.
         if (row.isHiddenNode()) {
-            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
+            lookInto(child, -1);
             continue;
         }
         const bool wasOpen = isOpen(tree, int(row.getSerial()));
         openRow(browser, int(row.getSerial()));
-        if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
-        if (wasOpen) continue;
-        _jyx_telva_utl::Local<int> argument(
-            _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
-        _jyx_telva_document::DocumentManager::runCommand(
-            browser, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+        lookInto(child, wasOpen ? -1 : long(row.getSerial()));
     }
     return false;
 }
@@ -157,7 +186,7 @@ long openInBrowser(simulation::SimulationSession* session, const std::string& pa
         return !target.isNull() &&
                openTowards(theState.browsing, tree,
                            _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
-                           0, found);
+                           found);
     };
     // A folder made from a value shows its rows once the value came (a
     // FIFO's elements follow its fill): the rows settled, once more.
@@ -184,20 +213,27 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
 
 namespace {
 
-void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-               int depth, const std::string& within);
+// A row to print (printRows): its node, its level, and the SystemC path of
+// the nearest design object's row above it (empty at the top), shared by the
+// rows below one row.
+struct RowToPrint {
+    Blt_TreeNode node;
+    size_t depth;
+    std::shared_ptr<const std::string> within;
+};
 
 // The row `node` of the browser document `browser` on a line of its own (see
-// Browser.h: printTree), `depth` levels in, then the rows below it, opened
-// first when they are the design's own below `within`, the SystemC path of
-// the nearest design object's row above (empty at the top). Nothing for a
-// row that is not shown (a folder not drawn, the stand-ins it keeps for the
-// rows shown in its place: those rows are listed where they show).
-void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-              int depth, const std::string& within) {
+// Browser.h: printTree), `depth` levels in; its rows, when they are to be
+// listed, go to `below`, opened first when they are the design's own below
+// `within`, the SystemC path of the nearest design object's row above
+// (empty at the top). Nothing for a row that is not shown (a folder not
+// drawn, the stand-ins it keeps for the rows shown in its place: those rows
+// are listed where they show).
+void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
+              const RowToPrint& at, std::vector<RowToPrint>& below) {
     using _jyx_telva_tcl::dynamic_tree::Node;
     using _jyx_telva_tcl::dynamic_tree::NodeObject;
-    Node row(tree, node);
+    Node row(tree, at.node);
     NodeObject* object = row.getNodeObject();
     if (object == nullptr || row.isHiddenNode() ||
         dynamic_cast<_jyx_telva_tcl::dynamic_tree::PlaceholderNodeObject*>(object) != nullptr)
@@ -205,7 +241,7 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
     const std::string kind = row.getColumnData("Kind").getString("");
     const std::string type = row.getColumnData("Type").getString("");
     const String name = object->getLabel();
-    std::cout << std::string(2 * size_t(depth), ' ') << oneLine(name.isNull() ? "" : name.c_str())
+    std::cout << std::string(2 * at.depth, ' ') << oneLine(name.isNull() ? "" : name.c_str())
               << " (" << oneLine(kind) << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
     // Opened: a design object's row below the one above (a module's part),
     // an element's row below its sc_vector's (the element is the vector's
@@ -221,6 +257,7 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
     if (handle == nullptr) return;
     const String systemcPath = handle->getSystemCPath();
     const std::string path = systemcPath.isNull() ? "" : systemcPath.c_str();
+    const std::string& within = *at.within;
     const bool folder =
         dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(object) != nullptr;
     const _jyx_telva_v2::systemc::ScVectorHandle* vector =
@@ -232,18 +269,25 @@ void printRow(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
                      (!within.empty() && !element && !isWithin(path, within)))
         return;
     openRow(browser, int(row.getSerial()));
-    printRows(browser, tree, node, depth + 1, path);
+    const std::vector<Blt_TreeNode> rows = childrenOf(at.node);
+    const auto shared = folder ? at.within : std::make_shared<const std::string>(path);
+    for (auto child = rows.rbegin(); child != rows.rend(); ++child)
+        below.push_back({*child, at.depth + 1, shared});
 }
 
-// The rows below the row `node`, in order (printRow).
-void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-               int depth, const std::string& within) {
-    if (depth > 64) return;
-    std::vector<Blt_TreeNode> children;
-    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
-         child = Blt_TreeNextSibling(child))
-        children.push_back(child);
-    for (Blt_TreeNode child : children) printRow(browser, tree, child, depth, within);
+// The rows of `top` and the rows below them, in order (printRow), each
+// before its own. The rows still to print are kept here rather than on the
+// stack: a design may be thousands of levels deep, and each level of the
+// listing is a level of the design (a row is opened only for a part of the
+// object above it).
+void printRows(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
+               std::vector<RowToPrint> top) {
+    std::vector<RowToPrint> pending(top.rbegin(), top.rend());
+    while (!pending.empty()) {
+        const RowToPrint next = pending.back();
+        pending.pop_back();
+        printRow(browser, tree, next, pending);
+    }
 }
 
 }  // namespace
@@ -276,15 +320,20 @@ void printTree(simulation::SimulationSession* session, const std::string& path) 
     std::cout << "tree" << (path.empty() ? "" : " " + oneLine(path)) << "\n";
     if (!target.isNull()) {
         long found = -1;
-        if (!openTowards(browser, tree, from, target.c_str(), 0, found))
+        if (!openTowards(browser, tree, from, target.c_str(), found))
             Exception::throwException(String(("the browser shows no row of " + path).c_str()));
         // Below the object's parent, as a row of the whole tree is.
         const std::string path = target.c_str();
         const size_t dot = path.rfind('.');
-        printRow(browser, tree, Blt_TreeGetNode(tree.token, found), 0,
-                 dot == std::string::npos ? std::string() : path.substr(0, dot));
+        printRows(browser, tree,
+                  {{Blt_TreeGetNode(tree.token, found), 0,
+                    std::make_shared<const std::string>(
+                        dot == std::string::npos ? std::string() : path.substr(0, dot))}});
     } else {
-        printRows(browser, tree, from, 0, std::string());
+        const auto top = std::make_shared<const std::string>();
+        std::vector<RowToPrint> rows;
+        for (Blt_TreeNode child : childrenOf(from)) rows.push_back({child, 0, top});
+        printRows(browser, tree, rows);
     }
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
 }

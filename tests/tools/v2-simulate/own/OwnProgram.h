@@ -116,6 +116,12 @@ class OwnProgramTest : public ::testing::Test {
         return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()));
     }
 
+    // v2_simulate run with the program's arguments `arguments` (words
+    // after the commands file that are no start options).
+    ProgramRun simulateArguments(const std::string& text, const std::string& arguments) {
+        return simulateWith(text, "", " " + arguments);
+    }
+
     std::string run() { return dir.path("run"); }
 
     // The events of the track named `name` (its SystemC path) in the wave
@@ -176,14 +182,16 @@ class OwnProgramTest : public ::testing::Test {
     testsupport::TempDir dir;
 
   private:
-    // The run with the variables `environment` (" NAME=VALUE"...) added.
-    ProgramRun simulateWith(const std::string& text, const std::string& environment) {
+    // The run with the variables `environment` (" NAME=VALUE"...) added and
+    // the words `after` (" WORD"...) after the commands file.
+    ProgramRun simulateWith(const std::string& text, const std::string& environment,
+                            const std::string& after = "") {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
         return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
                           quote(dir.path("tmp")) + environment + " timeout -k 10 600 " +
-                          V2_SIMULATE + " run " + quote(binary) + " " + quote(file));
+                          V2_SIMULATE + " run " + quote(binary) + " " + quote(file) + after);
     }
 };
 
