@@ -724,6 +724,15 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             watch->computeLambdasAndParameters(path);
             return watch;
         }
+        case 44:
+        case 45:
+        case 46: {
+            // SystemC's fixed-point types: as gdb prints them (their
+            // representation; a trace records their decimal value).
+            const std::string type = types::debuggerTypeName(path->getTypePointer());
+            if (type.empty()) return nullptr;
+            return new AggregateWatch(lambda, String(type.c_str()), radix);
+        }
         case 32:
         case 33:
         case 34: {
