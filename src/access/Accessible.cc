@@ -49,6 +49,10 @@ Accessible::AccessType Accessible::accessTypeOfTemplateName(const String& name) 
         {"6sc_int", 6},   {"7sc_uint", 7},    {"9sc_bigint", 8},
         {"10sc_biguint", 9}, {"9sc_signed", 10}, {"11sc_unsigned", 11},
         {"9sc_string", 12}, {"6ac_int", 40},  {"8ac_fixed", 41},
+        {"8sc_fixed", 44},  {"9sc_ufixed", 44}, {"6sc_fix", 44},  {"7sc_ufix", 44},
+        {"8sc_fxval", 46},
+        {"13sc_fixed_fast", 45}, {"14sc_ufixed_fast", 45}, {"11sc_fix_fast", 45},
+        {"12sc_ufix_fast", 45},  {"13sc_fxval_fast", 45},
     };
     // clang-format on
     static const _jyx_telva_utl::StringHashMap<AccessType>* codes = [] {

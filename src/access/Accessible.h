@@ -22,6 +22,11 @@
 //   38  vector<bool> element                  39  register object
 //   40* ac_int            41* ac_fixed        42  attribute with length
 //   43  cache ratio attribute
+//   44* SystemC's fixed-point numbers, their value behind a pointer:
+//       sc_fixed, sc_ufixed, sc_fix, sc_ufix (an sc_fxnum)
+//   45* their fast forms, a double in place: sc_fixed_fast,
+//       sc_ufixed_fast, sc_fix_fast, sc_ufix_fast, sc_fxval_fast
+//   46* sc_fxval, its value behind a pointer
 //
 // The class table (accessTypeOfTemplateName) maps bare template names, as
 // the types database gives them ("6sc_int" for every sc_int), to codes;

@@ -19,6 +19,7 @@
 //                                                     sc_biguint (30-bit digits)
 //   AcIntAccess                     BitSet            ac_int's member v
 //   AcFixedAccess                   String (decimal)  ac_fixed's member v
+//   ScFixedAccess                   String (decimal)  SystemC's fixed-point types
 //
 // Built-in stored types are the target's: target::Long and target::ULong
 // are 4 bytes, target::LongDouble 12 (Light.h). Every count read from the
@@ -29,6 +30,7 @@
 #ifndef ACCESS_ACCESSORS_H
 #define ACCESS_ACCESSORS_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,6 +38,7 @@
 #include "access/BigNumbers.h"
 #include "access/Light.h"
 #include "lambda/Lambda.h"
+#include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
 #include "utl/BitSet.h"
 #include "utl/HashMap.h"
@@ -455,6 +458,110 @@ class AcFixedAccess : public LambdaHolder {
     int32_t W, I;
     bool S;
     int32_t Q, O;
+};
+
+// Where a SystemC fixed-point value lies in its object (ScFixedAccess),
+// as the program's own SystemC build lays it out: found in the program's
+// types through the object's typed path.
+//   sc_fxnum, sc_fxval (sc_fixed, sc_ufixed, sc_fix, sc_ufix, sc_fxval):
+//     the member m_rep points to an scfx_rep, a magnitude of 32-bit words
+//     (its m_mant's m_array and m_size), the index of the units' word
+//     (m_wp), the sign (m_sign, 1 or -1) and the state (m_state, 0 for a
+//     number; infinity and not-a-number have no text)
+//   sc_fxnum_fast, sc_fxval_fast (the _fast forms): the double m_val
+struct ScFixedLayout {
+    bool fast = false;
+    int32_t valueShift = -1;  // m_rep's or m_val's offset; -1: not found
+    int32_t repSize = 0;
+    int32_t arrayShift = 0, sizeShift = 0, wpShift = 0, signShift = 0, stateShift = 0;
+
+    // The layout of the class of `path` (a null path or a class none of
+    // the four leaves valueShift -1). Reads nothing of the program.
+    static ScFixedLayout of(const types::LambdaAndType* path) {
+        ScFixedLayout layout;
+        if (path == nullptr) return layout;
+        // The members' offsets from a path at a made-up address: their
+        // expressions add offsets to it and read nothing.
+        const uint32_t base = 0x10000;
+        typedef _jyx_telva_object::ConstObjRef<types::LambdaAndType> Path;
+        auto shiftOf = [base](const types::LambdaAndType* member) -> int32_t {
+            const Path held(member);
+            if (member == nullptr || member->getLambda() == nullptr) return -1;
+            const uint32_t at = member->getLambda()->computeAndCheckCException(0);
+            return at < base || at - base > 4096 ? -1 : int32_t(at - base);
+        };
+        const Path object(new types::LambdaAndType(new lambda::FixedPointerLambda(base), *path));
+        for (const char* fast : {"13sc_fxnum_fast", "13sc_fxval_fast"}) {
+            const Path holder(object->accessClassInHierarchy(fast));
+            if (!holder) continue;
+            layout.fast = true;
+            layout.valueShift = shiftOf(holder->accessField("m_val"));
+            return layout;
+        }
+        for (const char* kind : {"8sc_fxnum", "8sc_fxval"}) {
+            const Path holder(object->accessClassInHierarchy(kind));
+            const Path member(holder ? holder->accessField("m_rep") : nullptr);
+            const Path addressed(member ? member->accessAddressed() : nullptr);
+            if (!addressed) continue;
+            const Path rep(new types::LambdaAndType(new lambda::FixedPointerLambda(base),
+                                                    addressed->getTypePointer()));
+            const Path mantissa(rep->accessField("m_mant"));
+            if (!mantissa) return layout;
+            layout.arrayShift = shiftOf(mantissa->accessField("m_array"));
+            layout.sizeShift = shiftOf(mantissa->accessField("m_size"));
+            layout.wpShift = shiftOf(rep->accessField("m_wp"));
+            layout.signShift = shiftOf(rep->accessField("m_sign"));
+            layout.stateShift = shiftOf(rep->accessField("m_state"));
+            rep->getTypePointer().update();
+            layout.repSize = int32_t(rep->getTypePointer().getTypeSize());
+            for (int32_t shift : {layout.arrayShift, layout.sizeShift, layout.wpShift,
+                                  layout.signShift, layout.stateShift})
+                if (shift < 0 || shift + 4 > layout.repSize) return layout;
+            if (layout.repSize > LightObject::maxSize) return layout;
+            layout.valueShift = shiftOf(member);
+            return layout;
+        }
+        return layout;
+    }
+};
+
+// A SystemC fixed-point value (ScFixedLayout) as its exact decimal text, as
+// the program's to_string() prints it (scFixedText). An unknown layout, a
+// mantissa of no words or more than maxAcWidth bits, a units' word beyond
+// that, a state other than a number or a fast form's value that is no
+// finite number is the bad-address report.
+template <class Policy>
+class ScFixedAccess : public LambdaHolder {
+  public:
+    explicit ScFixedAccess(const lambda::Lambda* object, const ScFixedLayout& layout = {})
+        : LambdaHolder(object), layout(layout) {}
+
+    _jyx_telva_utl::String read() const {
+        const ScFixedLayout& l = layout;
+        if (l.valueShift < 0) badAddress();
+        const uint32_t object = Policy::address(getLambda()) + uint32_t(l.valueShift);
+        if (l.fast) {
+            const double value = IdentityConverter<double>::convert<Policy>(object);
+            if (!std::isfinite(value)) badAddress();
+            return _jyx_telva_utl::String(scFixedText(value).c_str());
+        }
+        const uint32_t at = IdentityConverter<uint32_t>::convert<Policy>(object);
+        Policy::checkPointer(at);
+        const LightObject rep = LightObject::read<Policy>(at, l.repSize);
+        const int32_t count = rep.signedWord(l.sizeShift);
+        const int32_t wp = rep.signedWord(l.wpShift);
+        const int32_t most = maxAcWidth / 32;
+        if (rep.signedWord(l.stateShift) != 0 || count < 1 || count > most || wp < -most ||
+            wp > most || count - wp > most)
+            badAddress();
+        const TargetWords words =
+            TargetWords::read<Policy>(rep.word(l.arrayShift), uint32_t(count));
+        const bool negative = rep.signedWord(l.signShift) < 0;
+        return _jyx_telva_utl::String(
+            scFixedText(words.data(), uint32_t(count), wp, negative).c_str());
+    }
+
+    ScFixedLayout layout;
 };
 
 }  // namespace access

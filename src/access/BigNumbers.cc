@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -234,6 +235,38 @@ std::string acFixedText(const uint32_t* words, uint32_t count, int32_t W, int32_
     }
     if (text.empty()) return "0";
     return negative ? "-" + text : text;
+}
+
+namespace {
+
+// acFixedText's text of a magnitude, written as SystemC writes it.
+std::string asSystemCWrites(std::string digits, bool negative) {
+    if (digits == "0") return digits;
+    if (digits.compare(0, 2, "0.") == 0) digits.erase(0, 1);
+    return negative ? "-" + digits : digits;
+}
+
+}  // namespace
+
+std::string scFixedText(const uint32_t* mantissa, uint32_t count, int32_t wp, bool negative) {
+    // An unsigned ac_fixed of all the mantissa's bits, as many above the
+    // point as the words from wp up hold; one word more for its sign.
+    std::vector<uint32_t> words(mantissa, mantissa + count);
+    words.push_back(0);
+    const int32_t W = int32_t(32 * count);
+    const int32_t I = 32 * (int32_t(count) - wp);
+    return asSystemCWrites(acFixedText(words.data(), count + 1, W, I, false), negative);
+}
+
+std::string scFixedText(double value) {
+    if (value == 0) return "0";
+    // |value| = m 2^e with m in [0.5, 1): m 2^64 is a whole number of at
+    // most 53 bits, the value that number with e bits above the point.
+    int e = 0;
+    const double m = std::frexp(std::fabs(value), &e);
+    const uint64_t whole = uint64_t(std::ldexp(m, 64));
+    const uint32_t words[3] = {uint32_t(whole), uint32_t(whole >> 32), 0};
+    return asSystemCWrites(acFixedText(words, 3, 64, e, false), value < 0);
 }
 
 // ------------------------------------------------------------ type names

@@ -48,6 +48,19 @@ _jyx_telva_utl::BitSet acIntShortest(const uint32_t* words, uint32_t count, bool
 // most maxAcWidth (the caller checks).
 std::string acFixedText(const uint32_t* words, uint32_t count, int32_t W, int32_t I, bool S);
 
+// SystemC's fixed-point values (sc_fixed, sc_ufixed, sc_fix, sc_ufix,
+// sc_fxval and their fast forms) as the program's to_string() prints them
+// (decimal, fixed notation, exact): the digits of the magnitude, "-" before
+// a negative one, no "0" before the point of a value below one (".5",
+// "-.0625"), "0" for zero, whatever its sign.
+// The value of a representation: the magnitude `mantissa` (`count` words,
+// 1 to maxAcWidth / 32, least significant first; word i weighs
+// 2^(32 (i - wp)): the word at `wp` holds the units) and its sign.
+// |wp| and |count - wp| at most maxAcWidth / 32 (the caller checks).
+std::string scFixedText(const uint32_t* mantissa, uint32_t count, int32_t wp, bool negative);
+// The value of a fast form: a finite double.
+std::string scFixedText(double value);
+
 // The multiword helpers of acFixedText, over signed 32-bit words, least
 // significant first.
 // dst = src << shift; words above the last shifted source word get the sign

@@ -611,17 +611,12 @@ Watch* makeEnum(const types::LambdaAndType* path, char radix) {
 
 namespace {
 
-// The type as the debugger's expressions spell it (types/CppTypeName.h):
-// a class by its mangled name demangled ("std::vector<int,
-// std::allocator<int> >", where the types database's visible name is
-// "vector<int>"), an array as its element's spelling and its length
-// ("unsigned int [16]"); empty when it has none.
-std::string debuggerTypeName(const types::TypePointer& type) { return types::cppTypeName(type); }
-
-// Whether the type spelled `type` is one of SystemC's or TLM's own.
+// Whether the type spelled `type` (types::debuggerTypeName, perhaps quoted)
+// is one of SystemC's or TLM's own.
 bool librarysOwn(const std::string& type) {
+    const size_t start = type.compare(0, 1, "'") == 0 ? 1 : 0;
     for (const char* space : {"sc_core::", "sc_dt::", "tlm::", "tlm_utils::"})
-        if (type.compare(0, std::strlen(space), space) == 0) return true;
+        if (type.compare(start, std::strlen(space), space) == 0) return true;
     return false;
 }
 
@@ -733,6 +728,15 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
             watch->computeLambdasAndParameters(path);
             return watch;
         }
+        case 44:
+        case 45:
+        case 46: {
+            // SystemC's fixed-point types: as gdb prints them (their
+            // representation; a trace records their decimal value).
+            const std::string type = types::debuggerTypeName(path->getTypePointer());
+            if (type.empty()) return nullptr;
+            return new AggregateWatch(lambda, String(type.c_str()), radix);
+        }
         case 32:
         case 33:
         case 34: {
@@ -747,7 +751,12 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
                     path->accessClassInHierarchy("9sc_object"));
                 if (object) return nullptr;
             }
-            const std::string type = debuggerTypeName(path->getTypePointer());
+            // The type as the debugger's expressions spell it: a class by
+            // its mangled name demangled ("std::vector<int,
+            // std::allocator<int> >", where the types database's visible
+            // name is "vector<int>"), an array as its element's spelling and
+            // its length ("unsigned int [16]").
+            const std::string type = types::debuggerTypeName(path->getTypePointer());
             if (type.empty() || librarysOwn(type)) return nullptr;
             return new AggregateWatch(lambda, String(type.c_str()), radix);
         }

@@ -1,6 +1,8 @@
 // Names, descriptors and paths of handles (afs/Handle.h).
 #include "afs/Handle.h"
 
+#include <vector>
+
 #include "afs/SpecialTypes.h"
 #include "lambda/LambdaKinds.h"
 #include "types/LambdaAndType.h"
@@ -148,6 +150,19 @@ bool belowTop(const Handle* handle) {
     return handle != nullptr && handle->getParentHandle() != nullptr;
 }
 
+// The handles from the top-most one of `handle`'s chain down to `handle`,
+// those whose parent is no handle left out when `belowTopOnly` (the
+// paths' and visible names' walks). A loop, not a recursion: a design may be
+// deeper than the stack holds calls.
+std::vector<const Handle*> chainTo(const Handle* handle, bool belowTopOnly) {
+    std::vector<const Handle*> chain;
+    for (const Handle* at = handle; at != nullptr; at = at->getParentHandle()) {
+        if (belowTopOnly && at != handle && !belowTop(at)) break;
+        chain.push_back(at);
+    }
+    return std::vector<const Handle*>(chain.rbegin(), chain.rend());
+}
+
 }  // namespace
 
 String Handle::getHandleAFSCanonicalName() const { return getSimpleVisibleName(); }
@@ -169,16 +184,12 @@ TclObject Handle::getStandAloneHandleDescriptor(uint32_t address,
 }
 
 TclObject& Handle::pushDescriptorElements(TclObject& list) const {
-    const Handle* parent = getParentHandle();
-    if (parent != nullptr) parent->pushDescriptorElements(list);
-    list << getHandleDescriptor();
+    for (const Handle* handle : chainTo(this, false)) list << handle->getHandleDescriptor();
     return list;
 }
 
 TclObject& Handle::pushVisibleNameDescriptorElements(TclObject& list) const {
-    const Handle* parent = getParentHandle();
-    if (belowTop(parent)) parent->pushVisibleNameDescriptorElements(list);
-    list << getSimpleVisibleName();
+    for (const Handle* handle : chainTo(this, true)) list << handle->getSimpleVisibleName();
     return list;
 }
 
@@ -189,13 +200,9 @@ TclObject Handle::getHandleAFSDescriptor() const {
 }
 
 TclObject Handle::getHandleAFSPath() const {
-    const Handle* parent = getParentHandle();
     TclObject path;
-    if (belowTop(parent))
-        path = parent->getHandleAFSPath();
-    else
-        path.makeEmptyList();
-    path << getHandleAFSDescriptor();
+    path.makeEmptyList();
+    for (const Handle* handle : chainTo(this, true)) path << handle->getHandleAFSDescriptor();
     return path;
 }
 
@@ -216,12 +223,11 @@ String Handle::getHandleAFSPathString() const {
 }
 
 void Handle::printSystemCPath(OutputStream& out) const {
-    const Handle* parent = getParentHandle();
-    if (belowTop(parent)) {
-        parent->printSystemCPath(out);
-        out << getScPathSeparator();
+    const std::vector<const Handle*> chain = chainTo(this, true);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i > 0) out << chain[i]->getScPathSeparator();
+        out << chain[i]->getSimpleSystemCName();
     }
-    out << getSimpleSystemCName();
 }
 
 String Handle::getSystemCPath() const {

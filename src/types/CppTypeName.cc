@@ -27,8 +27,14 @@ bool hasWordFirst(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// What gdb's parser cannot read unquoted in a type's name.
+const char kAnonymousNamespace[] = "(anonymous namespace)";
+
 class CppNameVisitor : public TypeVisitor {
   public:
+    // `quoted`: the names of debuggerTypeName.
+    explicit CppNameVisitor(bool quoted) : quoted(quoted) {}
+
     void visitType(Type* type) override;
     void visitIllegalType(Type* type) override;
     void visitVoidType(Type* type) override;
@@ -50,17 +56,22 @@ class CppNameVisitor : public TypeVisitor {
   private:
     // The name a fresh visitor finds for the referenced type ("" when it
     // does not resolve), and whether it is an array's.
-    static std::string nameOf(const TypeReference& reference, bool* array = nullptr);
+    std::string nameOf(const TypeReference& reference, bool* array = nullptr) const;
     // A class's or enum's name: its stored name demangled, else `tag`.
     void named(const Type* type, const char* tag);
+    // `own` as the name of a class, enum or typedef: quoted when `quoted`
+    // and it holds an anonymous namespace.
+    std::string spelt(const std::string& own) const;
+
+    const bool quoted;
     // "const T", once; "T const" after a pointer.
     void qualified(ReferringType* type, const char* qualifier);
     // "T *", "T **", "T &".
     void declarator(ReferringType* type, const char* symbol);
 };
 
-std::string CppNameVisitor::nameOf(const TypeReference& reference, bool* array) {
-    CppNameVisitor fresh;
+std::string CppNameVisitor::nameOf(const TypeReference& reference, bool* array) const {
+    CppNameVisitor fresh(quoted);
     fresh.visitReferenced(reference);
     if (array != nullptr) *array = fresh.array;
     return fresh.name;
@@ -75,7 +86,7 @@ void CppNameVisitor::visitVoidType(Type*) { name = "void"; }
 void CppNameVisitor::visitTypedefType(ReferringType* type) {
     const char* own = TypedefSupport::getActualName(type->getName());
     if (own != nullptr && *own != 0) {
-        name = own;
+        name = spelt(own);
         return;
     }
     visitReferenced(type->target);
@@ -111,6 +122,12 @@ void CppNameVisitor::visitCompoundType(CompoundType* type) { named(type, type->g
 void CppNameVisitor::named(const Type* type, const char* tag) {
     name = demangledTypeName(type->getName());
     if (name.empty() && tag != nullptr) name = tag;
+    name = spelt(name);
+}
+
+std::string CppNameVisitor::spelt(const std::string& own) const {
+    if (!quoted || own.find(kAnonymousNamespace) == std::string::npos) return own;
+    return "'" + own + "'";
 }
 
 void CppNameVisitor::qualified(ReferringType* type, const char* qualifier) {
@@ -143,16 +160,24 @@ void CppNameVisitor::declarator(ReferringType* type, const char* symbol) {
 
 }  // namespace
 
-std::string cppTypeName(const TypePointer& type) {
+namespace {
+
+std::string nameOf(const TypePointer& type, bool quoted) {
     TypePointer::WithCorrectTypesData bind(type);
     Type* record = const_cast<Type*>(type.getRecord());
     if (!bind || record == nullptr) return "";
     impl::VisitScope scope;
-    CppNameVisitor visitor;
+    CppNameVisitor visitor(quoted);
     record->dispatch(visitor);
     if (scope.exhausted()) return "";
     return visitor.name;
 }
+
+}  // namespace
+
+std::string cppTypeName(const TypePointer& type) { return nameOf(type, false); }
+
+std::string debuggerTypeName(const TypePointer& type) { return nameOf(type, true); }
 
 }  // namespace types
 }  // namespace _jyx_telva_v2

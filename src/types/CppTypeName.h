@@ -33,6 +33,14 @@ namespace types {
 // target that does not resolve, a damaged database).
 std::string cppTypeName(const TypePointer& type);
 
+// The same name as gdb's expressions take it: gdb's parser reads
+// "(anonymous namespace)" as a call of a function "anonymous", so a class,
+// enum or typedef name that holds it is quoted whole, as gdb looks up a
+// quoted name: "'(anonymous namespace)::Thing' *",
+// "'std::vector<(anonymous namespace)::Thing, ...>'". Other names are
+// cppTypeName's.
+std::string debuggerTypeName(const TypePointer& type);
+
 }  // namespace types
 }  // namespace _jyx_telva_v2
 

@@ -1,8 +1,11 @@
 // The value accessors on both read policies (in place over the image, and
 // through the watch hooks, directly and through "gdb_read_mem"), and the
 // watch texts of every value kind in every radix letter.
+#include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AccessTestSupport.h"
@@ -211,6 +214,88 @@ TEST_F(DecoderTest, AcIntAndAcFixedValues) {
         p.S = r.S;
         EXPECT_EQ(r.text, show(AcFixedAccess<trace::Access>(at(v), p).read())) << r.W << "," << r.I;
         EXPECT_EQ(r.text, show(AcFixedAccess<watch::Access>(at(v), p).read())) << r.W << "," << r.I;
+    }
+}
+
+// SystemC's fixed-point values: a representation behind a pointer (words
+// of the magnitude, the units' word, the sign, the state) and the fast
+// forms' double, in the texts the program's to_string() gives them
+// (SystemC 2.3.4's, as a program printed them); what is no number is the
+// bad-address report.
+TEST_F(DecoderTest, SystemCFixedPointValues) {
+    // The representation's layout made here: its five words in order.
+    ScFixedLayout rep;
+    rep.valueShift = 4;
+    rep.repSize = 20;
+    rep.arrayShift = 0;
+    rep.sizeShift = 4;
+    rep.wpShift = 8;
+    rep.signShift = 12;
+    rep.stateShift = 16;
+    auto text = [&](uint32_t object, const ScFixedLayout& layout) {
+        auto one = [&](auto access) -> std::string {
+            try {
+                return show(access.read());
+            } catch (Exception* e) {
+                return "<" + std::string(e->front().c_str()) + ">";
+            }
+        };
+        const std::string traced = one(ScFixedAccess<trace::Access>(at(object), layout));
+        EXPECT_EQ(traced, one(ScFixedAccess<watch::Access>(at(object), layout)));
+        return traced;
+    };
+    // clang-format off
+    const struct {
+        std::initializer_list<uint32_t> mantissa;
+        int32_t wp, sign, state;
+        const char* text;
+    } values[] = {
+        {{0, 0x40000000, 3, 0},          2, -1, 0, "-3.25"},
+        {{0x02000000, 0, 0x20000000, 0}, 2,  1, 0, "536870912.000000000001818989403545856475830078125"},
+        {{0, 0x80000000, 0, 0},          2,  1, 0, ".5"},
+        {{0, 0x10000000, 0, 0},          2, -1, 0, "-.0625"},
+        {{0, 0, 0, 0},                   2, -1, 0, "0"},
+        {{0, 0, 1024, 0},                2,  1, 0, "1024"},
+        {{1},                            1,  1, 0, ".00000000023283064365386962890625"},
+        {{5},                           -1,  1, 0, "21474836480"},
+        {{0, 0, 1, 0},                   2,  1, 1, "<Unhandled C Exception>"},  // infinity
+        {{0, 0, 1, 0},                   2,  1, 2, "<Unhandled C Exception>"},  // not a number
+    };
+    // clang-format on
+    for (const auto& v : values) {
+        const uint32_t words = image.words(v.mantissa);
+        const uint32_t representation =
+            image.words({words, uint32_t(v.mantissa.size()), uint32_t(v.wp), uint32_t(v.sign),
+                         uint32_t(v.state)});
+        EXPECT_EQ(v.text, text(image.words({0, representation}), rep)) << v.text;
+    }
+    // A mantissa of no words, or of more than an AC width, and units far
+    // beyond it: damage.
+    for (uint32_t count : {0u, 0x10000u}) {
+        const uint32_t representation = image.words({image.words({1}), count, 1, 1, 0});
+        EXPECT_EQ("<Unhandled C Exception>", text(image.words({0, representation}), rep)) << count;
+    }
+    const uint32_t far = image.words({image.words({1}), 1, 0x7fffffff, 1, 0});
+    EXPECT_EQ("<Unhandled C Exception>", text(image.words({0, far}), rep));
+    // Not found in the program's types: no value.
+    EXPECT_EQ("<Unhandled C Exception>", text(image.words({0, far}), ScFixedLayout()));
+
+    ScFixedLayout fast;
+    fast.fast = true;
+    fast.valueShift = 8;
+    for (const auto& v : std::vector<std::pair<double, const char*>>{
+             {-1.23455810546875, "-1.23455810546875"},
+             {0.0, "0"},
+             {-0.0, "0"},
+             {0.5, ".5"},
+             {-0.09375, "-.09375"},
+             {1e20, "100000000000000000000"},
+             {0.1, ".1000000000000000055511151231257827021181583404541015625"},
+             {std::nan(""), "<Unhandled C Exception>"},
+         }) {
+        const uint32_t object = image.alloc(16);
+        std::memcpy(image.at(object + 8), &v.first, sizeof v.first);
+        EXPECT_EQ(v.second, text(object, fast)) << v.first;
     }
 }
 

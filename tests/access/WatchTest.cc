@@ -71,6 +71,10 @@ class WatchTest : public AccessTest {
                     "ac_fixed<8, 4, true, AC_RND, AC_SAT>", 4)
             .field("v", "A1_i", 0)
             .done();
+        b->compound(Type::kStruct, "8sc_fixedILi16ELi8EE", "sc_fixed<16, 8>", 40).done();
+        b->compound(Type::kStruct, "6sc_fix", "sc_fix", 40).done();
+        b->compound(Type::kStruct, "13sc_fixed_fastILi20ELi6EE", "sc_fixed_fast<20, 6>", 48).done();
+        b->compound(Type::kStruct, "8sc_fxval", "sc_fxval", 8).done();
     }
     void TearDown() override {
         b.reset();
@@ -98,6 +102,8 @@ TEST_F(WatchTest, ClassificationOfTypes) {
         {"6sc_intILi5EE", 6}, {"6sc_intILi64EE", 6}, {"12sc_signal_rvILi8EE", 4},
         {"9sc_signalIbE", 33}, {"4User", 33}, {"1U", 34}, {"6ac_intILi12ELb1EE", 40},
         {"8ac_fixedILi8ELi4ELb1EL9ac_q_mode1EL9ac_o_mode1EE", 41}, {"nosuchtype", 0},
+        {"8sc_fixedILi16ELi8EE", 44}, {"6sc_fix", 44}, {"13sc_fixed_fastILi20ELi6EE", 45},
+        {"8sc_fxval", 46},
     };
     // clang-format on
     for (const auto& r : rows) {
@@ -143,7 +149,7 @@ TEST_F(WatchTest, APathWhoseDatabaseIsGoneClassifiesAsNothing) {
 
 TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
     const LambdaAndType* p = path("i", image.words({1}));
-    for (int code : {0, 35, 37, 38, 39, 42, 44, 100, -1}) {
+    for (int code : {0, 35, 37, 38, 39, 42, 47, 100, -1}) {
         EXPECT_EQ(nullptr, watch::createWatch(p, code, 'x')) << code;
     }
     // Arrays, structures and unions: the debugger's print of the path's type.
@@ -152,6 +158,14 @@ TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
             dynamic_cast<watch::AggregateWatch*>(keep(watch::createWatch(p, code, 'x')));
         ASSERT_NE(nullptr, aggregate) << code;
         EXPECT_STREQ("int", aggregate->getType().c_str());
+    }
+    // SystemC's fixed-point types: the debugger's print too, though the
+    // library's other classes have no value text.
+    for (const char* fixed : {"8sc_fixedILi16ELi8EE", "13sc_fixed_fastILi20ELi6EE", "8sc_fxval"}) {
+        auto* aggregate = dynamic_cast<watch::AggregateWatch*>(
+            keep(watch::createWatch(path(fixed, image.alloc(48)), 'd')));
+        ASSERT_NE(nullptr, aggregate) << fixed;
+        EXPECT_STREQ(type(fixed).getTypeVisibleName().c_str(), aggregate->getType().c_str());
     }
     EXPECT_EQ(nullptr, watch::createWatch(nullptr, 26, 'x'));
     EXPECT_EQ(nullptr, watch::createWatch(keep(new LambdaAndType(nullptr, type("i"))), 26, 'x'));

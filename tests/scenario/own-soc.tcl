@@ -28,7 +28,11 @@
 #   8. the breakpoints of an event and a channel listed as "event
 #      top.mon.done" and "channel top.flag", and their stops named so on
 #      the console ("Event breakpoint top.mon.done, time 14 ns, delta N");
-#   9. the run closed: nothing of it stays.
+#   9. a member and a global array of a struct of an anonymous namespace
+#      (top.mon.seen, g_seen): the member's value whole in its row and the
+#      Watches tab, its fields' rows, the array's elements and their
+#      fields, each as gdb prints it;
+#  10. the run closed: nothing of it stays.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -95,6 +99,15 @@ proc label {entry} {
 proc nameOf {label} {
     regsub {\[[0-9]+:[0-9]+\]$} [lindex [split $label =] 0] "" name
     return $name
+}
+# The rows of a structure's fields: those of its Fields folder.
+proc fieldRows {entry} {
+    set below [rowsBelow $entry]
+    set folder [lsearch -exact [lmap row $below {label $row}] Fields]
+    if {$folder < 0} {
+        error "no Fields below [label $entry]: [lmap row $below {label $row}]"
+    }
+    return [rowsBelow [lindex $below $folder]]
 }
 # Waits until the rows below ENTRY (brought into view) show values; an
 # error naming the rows still without one.
@@ -189,7 +202,7 @@ proc scenario {} {
             } elseif {$inSource && [regexp {^[0-9]+:\s} $line]} {
                 # "35:	short g_table[4];": the declarator's name.
                 regsub {(\[[0-9]+\])*;$} [string trim $line] "" declaration
-                regsub {\(anonymous namespace\)::} $declaration "" declaration
+                regsub -all {\(anonymous namespace\)::} $declaration "" declaration
                 lappend expected [lindex $declaration end]
             }
         }
@@ -385,6 +398,40 @@ proc scenario {} {
             set text "$label, time [expr {$ticks / 1000}] ns, delta $delta"
             if {![waitFor "\[string first [list \n$text\n] \[console\]\] >= 0" 30]} {
                 error "the console does not say \"$text\": [string range [console] end-400 end]"
+            }
+        }
+    }
+
+    step "a member and a global of a type of an anonymous namespace read whole and by fields" {
+        # top.mon.seen (Seen, in an anonymous namespace): its row, its
+        # fields' rows and its line in the Watches tab.
+        set seen [openRow {top mon* Fields seen*}]
+        $::view row_action $seen watch
+        [tv] see $seen
+        checkRow "the member's row" $seen {$top->mon.seen}
+        set gdb [gdbValues {$top->mon.seen}]
+        if {![string match "{count = *, self = 0x*}" [lindex $gdb 0]]} {
+            error "gdb's top.mon.seen: $gdb"
+        }
+        if {![waitFor "\[watched top.mon.seen\] in [list $gdb]" 30]} {
+            error "the Watches tab: [watched top.mon.seen], gdb: $gdb"
+        }
+        set fields [fieldRows $seen]
+        check "the member's fields" [lmap row $fields {nameOf [label $row]}] {count self}
+        foreach row $fields {
+            checkRow "the member's field [label $row]" $row "\$top->mon.seen.[nameOf [label $row]]"
+        }
+        # g_seen, an array of Seen: its elements and their fields.
+        set elements [rowsBelow [openRow {{Global Variables} g_seen*}]]
+        check "g_seen's elements" [llength $elements] 2
+        foreach element $elements {
+            if {![regexp {\[([0-9]+)\]} [label $element] -> index]} {
+                error "an element's row: [label $element]"
+            }
+            checkRow "g_seen\[$index\]'s row" $element "g_seen\[$index\]"
+            foreach row [fieldRows $element] {
+                set name [nameOf [label $row]]
+                checkRow "g_seen\[$index\].$name's row" $row "g_seen\[$index\].$name"
             }
         }
     }

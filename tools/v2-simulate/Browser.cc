@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "afs/Handle.h"
@@ -61,20 +62,53 @@ bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
     return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
 }
 
-// Below the open row `node` of the browser document `browser`: opens the
-// rows on the way to the design object at SystemC path `target` (folders on
-// the way opened, folders this opened that do not lead there closed again)
-// and the object's own row, whose entry number goes to `found`. True when
-// found.
-bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
-                 Blt_TreeNode node, const std::string& target, int depth, long& found) {
-    using _jyx_telva_tcl::dynamic_tree::Node;
-    if (depth > 64) return false;
+// The rows directly below `node`, in order.
+std::vector<Blt_TreeNode> childrenOf(Blt_TreeNode node) {
     std::vector<Blt_TreeNode> children;
     for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
          child = Blt_TreeNextSibling(child))
         children.push_back(child);
-    for (Blt_TreeNode child : children) {
+    return children;
+}
+
+// Below the open row `node` of the browser document `browser`: opens the
+// rows on the way to the design object at SystemC path `target` (folders on
+// the way opened, folders this opened that do not lead there closed again)
+// and the object's own row, whose entry number goes to `found`. True when
+// found. The rows still to look into are kept here rather than on the stack:
+// a design may be thousands of levels deep. A row is looked into only when
+// its object's path leads to `target`, a level of rows at a time (a design
+// row and its folders), so the walk goes at most a few rows a character of
+// `target` deep; past that bound the rows are taken for a loop and left.
+bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tree,
+                 Blt_TreeNode node, const std::string& target, long& found) {
+    using _jyx_telva_tcl::dynamic_tree::Node;
+    // A row looked into: its rows, the next one to look at, and the folder
+    // to close again when none leads to `target` (-1: none).
+    struct Level {
+        std::vector<Blt_TreeNode> rows;
+        size_t next;
+        long close;
+    };
+    const size_t deepest = 64 + 4 * target.size();
+    std::vector<Level> levels{{childrenOf(node), 0, -1}};
+    auto lookInto = [&](Blt_TreeNode row, long close) {
+        if (levels.size() < deepest) levels.push_back({childrenOf(row), 0, close});
+    };
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.rows.size()) {
+            // Nothing below leads there.
+            if (level.close >= 0) {
+                _jyx_telva_utl::Local<int> argument(
+                    _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(level.close));
+                _jyx_telva_document::DocumentManager::runCommand(
+                    browser, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+            }
+            levels.pop_back();
+            continue;
+        }
+        const Blt_TreeNode child = level.rows[level.next++];
         Node row(tree, child);
         auto* design =
             dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
@@ -87,7 +121,7 @@ bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tr
                 found = long(row.getSerial());
                 return true;
             }
-            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
+            lookInto(child, -1);
             continue;
         }
         // Rows that are neither design rows nor design folders (the stand-in
@@ -100,17 +134,12 @@ bool openTowards(Document* browser, const _jyx_telva_tcl::dynamic_tree::Tree& tr
         // stand in its place) is looked into as it is: opening it would
         // draw it.
         if (row.isHiddenNode()) {
-            if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
+            lookInto(child, -1);
             continue;
         }
         const bool wasOpen = isOpen(tree, int(row.getSerial()));
         openRow(browser, int(row.getSerial()));
-        if (openTowards(browser, tree, child, target, depth + 1, found)) return true;
-        if (wasOpen) continue;
-        _jyx_telva_utl::Local<int> argument(
-            _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
-        _jyx_telva_document::DocumentManager::runCommand(
-            browser, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+        lookInto(child, wasOpen ? -1 : long(row.getSerial()));
     }
     return false;
 }
@@ -158,7 +187,7 @@ long openInBrowser(simulation::SimulationSession* session, const std::string& pa
         return !target.isNull() &&
                openTowards(theState.browsing, tree,
                            _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
-                           0, found);
+                           found);
     };
     // A folder made from a value shows its rows once the value came (a
     // FIFO's elements follow its fill): the rows settled, once more.
@@ -185,7 +214,7 @@ void printLabel(simulation::SimulationSession* session, const std::string& path)
 
 namespace {
 
-// One walk over the browser's rows (printRow): printing them, or only
+// One walk over the browser's rows (printRows): printing them, or only
 // opening them and asking for the values the rows below depend on.
 struct RowWalk {
     Document* browser;
@@ -195,18 +224,26 @@ struct RowWalk {
     bool asked = false;
 };
 
-void printRows(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within);
+// A row to print (printRows): its node, its level, and the SystemC path of
+// the nearest design object's row above it (empty at the top), shared by the
+// rows below one row.
+struct RowToPrint {
+    Blt_TreeNode node;
+    size_t depth;
+    std::shared_ptr<const std::string> within;
+};
 
 // The row `node` of the walk's browser on a line of its own (see
-// Browser.h: printTree), `depth` levels in, then the rows below it, opened
-// first when they are the design's own below `within`, the SystemC path of
-// the nearest design object's row above (empty at the top). Nothing for a
-// row that is not shown (a folder not drawn, the stand-ins it keeps for the
-// rows shown in its place: those rows are listed where they show).
-void printRow(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within) {
+// Browser.h: printTree), `depth` levels in; its rows, when they are to be
+// listed, go to `below`, opened first when they are the design's own below
+// `within`, the SystemC path of the nearest design object's row above
+// (empty at the top). Nothing for a row that is not shown (a folder not
+// drawn, the stand-ins it keeps for the rows shown in its place: those rows
+// are listed where they show).
+void printRow(RowWalk& walk, const RowToPrint& at, std::vector<RowToPrint>& below) {
     using _jyx_telva_tcl::dynamic_tree::Node;
     using _jyx_telva_tcl::dynamic_tree::NodeObject;
-    Node row(walk.tree, node);
+    Node row(walk.tree, at.node);
     NodeObject* object = row.getNodeObject();
     if (object == nullptr || row.isHiddenNode() ||
         dynamic_cast<_jyx_telva_tcl::dynamic_tree::PlaceholderNodeObject*>(object) != nullptr)
@@ -219,9 +256,8 @@ void printRow(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& wi
         // whether an answer came in yet or not.
         auto* design = dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(object);
         const String name = design != nullptr ? design->getLabelWithoutValue() : object->getLabel();
-        std::cout << std::string(2 * size_t(depth), ' ')
-                  << oneLine(name.isNull() ? "" : name.c_str()) << " (" << oneLine(kind)
-                  << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
+        std::cout << std::string(2 * at.depth, ' ') << oneLine(name.isNull() ? "" : name.c_str())
+                  << " (" << oneLine(kind) << (type.empty() ? "" : ", " + oneLine(type)) << ")\n";
     } else if (withHandle != nullptr &&
                dynamic_cast<const _jyx_telva_v2::systemc::FifoAvailableHandle*>(
                    withHandle->getHandle()) != nullptr) {
@@ -248,6 +284,7 @@ void printRow(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& wi
             ? String()
             : handle->getSystemCPath();
     const std::string path = systemcPath.isNull() ? "" : systemcPath.c_str();
+    const std::string& within = *at.within;
     const bool folder =
         dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(object) != nullptr;
     const _jyx_telva_v2::systemc::ScVectorHandle* vector =
@@ -259,17 +296,24 @@ void printRow(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& wi
                      (!within.empty() && !element && !isWithin(path, within)))
         return;
     openRow(walk.browser, int(row.getSerial()));
-    printRows(walk, node, depth + 1, path);
+    const std::vector<Blt_TreeNode> rows = childrenOf(at.node);
+    const auto shared = folder ? at.within : std::make_shared<const std::string>(path);
+    for (auto child = rows.rbegin(); child != rows.rend(); ++child)
+        below.push_back({*child, at.depth + 1, shared});
 }
 
-// The rows below the row `node`, in order (printRow).
-void printRows(RowWalk& walk, Blt_TreeNode node, int depth, const std::string& within) {
-    if (depth > 64) return;
-    std::vector<Blt_TreeNode> children;
-    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
-         child = Blt_TreeNextSibling(child))
-        children.push_back(child);
-    for (Blt_TreeNode child : children) printRow(walk, child, depth, within);
+// The rows of `top` and the rows below them, in order (printRow), each
+// before its own. The rows still to print are kept here rather than on the
+// stack: a design may be thousands of levels deep, and each level of the
+// listing is a level of the design (a row is opened only for a part of the
+// object above it).
+void printRows(RowWalk& walk, std::vector<RowToPrint> top) {
+    std::vector<RowToPrint> pending(top.rbegin(), top.rend());
+    while (!pending.empty()) {
+        const RowToPrint next = pending.back();
+        pending.pop_back();
+        printRow(walk, next, pending);
+    }
 }
 
 }  // namespace
@@ -313,14 +357,17 @@ void printTree(simulation::SimulationSession* session, const std::string& path) 
     for (const bool print : {false, true}) {
         Blt_TreeNode from = _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token);
         long found = -1;
-        if (!target.isNull() && !openTowards(browser, tree, from, target.c_str(), 0, found))
+        if (!target.isNull() && !openTowards(browser, tree, from, target.c_str(), found))
             Exception::throwException(String(("the browser shows no row of " + path).c_str()));
         RowWalk walk{browser, tree, print};
         if (print) std::cout << "tree" << (path.empty() ? "" : " " + oneLine(path)) << "\n";
+        const auto shared = std::make_shared<const std::string>(within);
+        std::vector<RowToPrint> rows;
         if (!target.isNull())
-            printRow(walk, Blt_TreeGetNode(tree.token, found), 0, within);
+            rows.push_back({Blt_TreeGetNode(tree.token, found), 0, shared});
         else
-            printRows(walk, from, 0, within);
+            for (Blt_TreeNode child : childrenOf(from)) rows.push_back({child, 0, shared});
+        printRows(walk, rows);
         if (walk.asked) settleRows(session);
     }
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();

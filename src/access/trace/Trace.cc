@@ -106,6 +106,16 @@ AcFixedTrace::AcFixedTrace(const Traceable& traceable)
 
 AcFixedTrace::~AcFixedTrace() {}
 
+ScFixedTrace::ScFixedTrace(const Traceable& traceable)
+    : TraceAccess(int32_t(traceable.getTlmKind()), nullptr) {
+    const types::LambdaAndType* path = traceable.getAccessPath();
+    if (path == nullptr) return;
+    lambda = path->getLambda();
+    layout = ScFixedLayout::of(path);
+}
+
+ScFixedTrace::~ScFixedTrace() {}
+
 // ------------------------------------------------------------ dispatch
 
 namespace {
@@ -192,6 +202,10 @@ Trace* Traceable::createTrace() const {
             return new AcIntTrace(*this);
         case 41:
             return new AcFixedTrace(*this);
+        case 44:
+        case 45:
+        case 46:
+            return new ScFixedTrace(*this);
         default:
             return nullptr;
     }

@@ -19,6 +19,7 @@
 //                             its creator, access/AccessCreator.h): declares
 //                             no track
 //   AcIntTrace, AcFixedTrace  ac_int (40) and ac_fixed (41)
+//   ScFixedTrace              SystemC's fixed-point types (44 to 46)
 //
 // VALUE KINDS (by V):
 //   number   int, int32_t (the target's long), long long, double, long double:
@@ -389,6 +390,14 @@ class AcFixedTrace : public TraceAccess<_jyx_telva_utl::String, AcFixedAccess<Ac
   public:
     explicit AcFixedTrace(const Traceable& traceable);
     ~AcFixedTrace() override;
+};
+
+// SystemC's fixed-point types (44 to 46): the value's exact decimal text,
+// found through the layout of the traceable's class (ScFixedLayout).
+class ScFixedTrace : public TraceAccess<_jyx_telva_utl::String, ScFixedAccess<Access>, long long> {
+  public:
+    explicit ScFixedTrace(const Traceable& traceable);
+    ~ScFixedTrace() override;
 };
 
 }  // namespace trace

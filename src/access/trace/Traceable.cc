@@ -123,6 +123,9 @@ uint32_t Traceable::cscValueKindOf(AccessType code, const types::LambdaAndType* 
         case 30:
         case 31:
         case 41:
+        case 44:
+        case 45:
+        case 46:
             return 13;
         case 32:
             return 15;
@@ -155,7 +158,7 @@ uint32_t Traceable::cscValueKindOf(AccessType code, const types::LambdaAndType* 
             return registerFieldKind(path);
         case 40:
             return !typeName.isNull() && std::strstr(typeName.c_str(), "true") != nullptr ? 17 : 18;
-        default:  // 0 and every code above 43
+        default:  // 0 and every code above 46
             return 0;
     }
 }

@@ -53,7 +53,7 @@ void write(sc_core::sc_process_b* process, const char* name) {
     ++telva_v2_spawned.count;
 }
 
-// Notes the processes at and below `object`; the new ones are written when
+// Notes the process `object` is, if it is one; a new one is written when
 // `tell`.
 void visit(sc_core::sc_object* object, bool tell) {
     if (auto* process = dynamic_cast<sc_core::sc_process_b*>(object)) {
@@ -66,7 +66,23 @@ void visit(sc_core::sc_object* object, bool tell) {
             if (tell && !isOwnProcess(name)) write(process, name);
         }
     }
-    for (sc_core::sc_object* child : object->get_child_objects()) visit(child, tell);
+}
+
+// visit() on every object of the design, each before its children, in
+// SystemC's order; the objects still to come kept here rather than on the
+// stack, which a design thousands of levels deep would overflow.
+void visitAll(bool tell) {
+    std::vector<sc_core::sc_object*> pending;
+    auto comeAfter = [&pending](const std::vector<sc_core::sc_object*>& objects) {
+        pending.insert(pending.end(), objects.rbegin(), objects.rend());
+    };
+    comeAfter(sc_core::sc_get_top_level_objects());
+    while (!pending.empty()) {
+        sc_core::sc_object* object = pending.back();
+        pending.pop_back();
+        visit(object, tell);
+        comeAfter(object->get_child_objects());
+    }
 }
 
 // SystemC's count of the processes it made (sc_simcontext::next_proc_id
@@ -105,7 +121,7 @@ void scanSpawnedProcesses() {
     lastMade = made;
     const bool tell = !first;
     first = false;
-    for (sc_core::sc_object* object : sc_core::sc_get_top_level_objects()) visit(object, tell);
+    visitAll(tell);
 }
 
 }  // namespace runtime

@@ -63,12 +63,19 @@ std::string number(std::uintptr_t value) {
 // never do (it substitutes "_"): they cannot meet an object's name.
 const char kDesignKey[] = "design top";
 
+// The longest SystemC name that is its object's key. A key and a parent's
+// key are written on each line: with the names of a design thousands of
+// levels deep the lines would grow past what the tool reads (64 KiB) and the
+// description with the square of the depth.
+const std::size_t kLongestNameKey = 256;
+
 class Writer {
   public:
     Writer(const DesignTable& table, std::ostream& out) : table(table), out(out) {
         const std::vector<DesignEntry>& entries = table.entries();
         attributes.resize(entries.size());
         pairs.resize(entries.size());
+        lengths.resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const DesignEntry& entry = entries[i];
             if (entry.kind == ElementKind::Attribute && entry.parent >= 0) {
@@ -87,9 +94,24 @@ class Writer {
     }
 
   private:
-    std::string key(int index) const {
-        if (hasOwnName(table.entries()[index].kind)) return table.pathOf(index);
+    std::string key(int index) {
+        if (hasOwnName(table.entries()[index].kind) && nameLength(index) <= kLongestNameKey)
+            return table.pathOf(index);
         return "element " + std::to_string(index);
+    }
+
+    // The length of the SystemC name of the entry `index` (one with a name
+    // of its own) as pathOf makes it, kept for the entries below it: a loop
+    // up to the first entry whose length is known, then back down.
+    std::size_t nameLength(int index) {
+        const std::vector<DesignEntry>& entries = table.entries();
+        std::vector<int> up;
+        for (int at = index; at >= 0 && lengths[at] == 0; at = entries[at].parent) up.push_back(at);
+        for (auto at = up.rbegin(); at != up.rend(); ++at) {
+            const int parent = entries[*at].parent;
+            lengths[*at] = entries[*at].baseName.size() + 1 + (parent < 0 ? 0 : lengths[parent]);
+        }
+        return lengths[index] - 1;
     }
 
     void option(const char* name, const std::string& value) {
@@ -194,6 +216,7 @@ class Writer {
     std::ostream& out;
     std::vector<std::vector<int>> attributes;  // by socket entry
     std::vector<std::vector<int>> pairs;       // by socket entry
+    std::vector<std::size_t> lengths;          // by entry: nameLength + 1, 0 until known
 };
 
 bool needsQuotes(const std::string& text) {

@@ -9,9 +9,12 @@
 //   pair KEY initiator KEY... target KEY... forward KEY backward KEY
 // Keys: an object's or event's SystemC name; "element N" (N the entry's
 // index) for what has no SystemC name of its own: a module's hierarchical
-// channel, a made sc_interface element, an attribute, a socket pair. Those
-// keys hold a blank, which no SystemC name does (SystemC substitutes "_" for
-// blanks), so they never meet an object's name. Options whose
+// channel, a made sc_interface element, an attribute, a socket pair; and
+// for what has a name longer than 256 bytes (in a design hundreds of levels
+// deep), so that a line stays within what the tool reads and the
+// description grows with the design, not with the square of its depth.
+// Those keys hold a blank, which no SystemC name does (SystemC substitutes
+// "_" for blanks), so they never meet an object's name. Options whose
 // value is 0 or empty are left out (the tool's default is the same). A
 // process or event with a run-state record (control/RunState.h) has its
 // words as `rundata` and the record's address as `rdaddr`.

@@ -102,16 +102,33 @@ int DesignTable::add(DesignEntry entry, const sc_core::sc_object* object) {
 
 DesignTable DesignTable::walk(const sc_core::sc_object* exclude) {
     DesignTable table;
-    for (const sc_core::sc_object* object : sc_core::sc_get_top_level_objects()) {
-        if (object != exclude) table.addObject(*object, -1, exclude);
+    // Each object before its children, the children in SystemC's order and
+    // each one's own below it before the next, as a recursion would go; the
+    // objects still to come are kept here instead of on the stack, which a
+    // design thousands of levels deep would overflow (the walk runs on the
+    // program's own stack, in a start_of_simulation callback).
+    struct Pending {
+        const sc_core::sc_object* object;
+        int parent;
+    };
+    std::vector<Pending> pending;
+    auto comeAfter = [&](const std::vector<sc_core::sc_object*>& objects, int parent) {
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+            if (*object != exclude) pending.push_back({*object, parent});
+    };
+    comeAfter(sc_core::sc_get_top_level_objects(), -1);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        const int self = table.addObject(*next.object, next.parent);
+        comeAfter(next.object->get_child_objects(), self);
     }
     table.bind();
     table.pairSockets();
     return table;
 }
 
-void DesignTable::addObject(const sc_core::sc_object& object, int parent,
-                            const sc_core::sc_object* exclude) {
+int DesignTable::addObject(const sc_core::sc_object& object, int parent) {
     DesignEntry entry;
     entry.baseName = object.basename();
     entry.typeName = typeid(object).name();
@@ -179,9 +196,7 @@ void DesignTable::addObject(const sc_core::sc_object& object, int parent,
 
     addAttributes(object, self);
     addEvents(object.get_child_events(), self);
-    for (const sc_core::sc_object* child : object.get_child_objects()) {
-        if (child != exclude) addObject(*child, self, exclude);
-    }
+    return self;
 }
 
 void DesignTable::addEvents(const std::vector<sc_core::sc_event*>& events, int parent) {
@@ -349,11 +364,24 @@ void DesignTable::pairSockets() {
 }
 
 std::string DesignTable::pathOf(int index) const {
-    const DesignEntry& entry = elements.at(index);
-    if (entry.kind == ElementKind::SocketPair) return std::string();
-    if (entry.kind == ElementKind::HierarchicalChannel) return pathOf(entry.module);
-    if (entry.parent < 0) return entry.baseName;
-    return pathOf(entry.parent) + "." + entry.baseName;
+    const DesignEntry* entry = &elements.at(index);
+    if (entry->kind == ElementKind::SocketPair) return std::string();
+    if (entry->kind == ElementKind::HierarchicalChannel) entry = &elements.at(entry->module);
+    // The names from the entry up to the top, joined from the top down; a
+    // loop, since a design may be deeper than the stack holds calls.
+    std::vector<const std::string*> names{&entry->baseName};
+    std::size_t length = entry->baseName.size();
+    for (int up = entry->parent; up >= 0; up = elements.at(up).parent) {
+        names.push_back(&elements.at(up).baseName);
+        length += names.back()->size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (name != names.rbegin()) path += '.';
+        path += **name;
+    }
+    return path;
 }
 
 }  // namespace runtime

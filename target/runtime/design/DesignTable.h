@@ -155,7 +155,9 @@ class DesignTable {
 
   private:
     int add(DesignEntry entry, const sc_core::sc_object* object);
-    void addObject(const sc_core::sc_object& object, int parent, const sc_core::sc_object* exclude);
+    // The entries of `object` (not of its children) below `parent`; the
+    // index of its own.
+    int addObject(const sc_core::sc_object& object, int parent);
     void addEvents(const std::vector<sc_core::sc_event*>& events, int parent);
     void addAttributes(const sc_core::sc_object& object, int parent);
     int interfaceEntry(const sc_core::sc_interface* interface, int user);

@@ -1,4 +1,6 @@
 // The signal and FIFO recorders (Recording.h).
+#include <sysc/datatypes/fx/fx.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,7 +59,8 @@ struct ChannelRecorder {
 
 // The access-type codes of the values a trace reads through pointers
 // (src/access/Accessible.h): the word arrays of SystemC's bit and logic
-// vectors and of its big integers lie outside the signal.
+// vectors and of its big integers, and the representation of its
+// fixed-point numbers, lie outside the signal.
 enum : uint32_t {
     kBitVector = 4,
     kLogicVector = 5,
@@ -65,6 +68,8 @@ enum : uint32_t {
     kBigUInt = 9,
     kSigned = 10,
     kUnsigned = 11,
+    kFixedPoint = 44,
+    kFixedPointValue = 46,
 };
 
 // Bit and logic vectors' words (protected members).
@@ -84,6 +89,32 @@ struct LogicVectorWords : sc_dt::sc_lv_base {
         if (words.m_ctrl != nullptr) recordMemory(words.m_ctrl, bytes);
     }
 };
+
+// A fixed-point number's representation: its scfx_rep, then the words of
+// its mantissa. The number keeps the representation behind a member that
+// only its class reaches (sc_fxnum's get_rep() is protected; sc_fxval's is
+// public), the representation its mantissa in a private member, whose
+// member pointer an explicit instantiation may name.
+sc_dt::scfx_mant sc_dt::scfx_rep::*mantissaMember();
+template <sc_dt::scfx_mant sc_dt::scfx_rep::*Member>
+struct MantissaOf {
+    friend sc_dt::scfx_mant sc_dt::scfx_rep::*mantissaMember() { return Member; }
+};
+template struct MantissaOf<&sc_dt::scfx_rep::m_mant>;
+
+struct FixedPointRep : sc_dt::sc_fxnum {
+    static const sc_dt::scfx_rep* of(const sc_dt::sc_fxnum& number) {
+        return static_cast<const FixedPointRep&>(number).get_rep();
+    }
+};
+
+void recordRepresentation(const sc_dt::scfx_rep* rep) {
+    if (rep == nullptr) return;
+    recordMemory(rep, sizeof *rep);
+    const sc_dt::scfx_mant& mantissa = rep->*mantissaMember();
+    if (mantissa.size() > 0)
+        recordMemory(mantissa.half_addr(0), uint32_t(mantissa.size()) * sizeof(sc_dt::word));
+}
 
 // The digits of a big integer of `bits` bits (sc_signed and sc_unsigned
 // keep DIV_CEIL of their nbits, an unsigned one bit more than its length).
@@ -114,6 +145,13 @@ void recordValueMemory(uint32_t code, const char* value) {
             recordDigits(number.get_raw(), number.length() + 1);
             break;
         }
+        case kFixedPoint:
+            recordRepresentation(
+                FixedPointRep::of(*reinterpret_cast<const sc_dt::sc_fxnum*>(value)));
+            break;
+        case kFixedPointValue:
+            recordRepresentation(reinterpret_cast<const sc_dt::sc_fxval*>(value)->get_rep());
+            break;
         default:
             break;
     }

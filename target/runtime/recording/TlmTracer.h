@@ -161,13 +161,23 @@ class TlmTracer : public sc_core::sc_module,
                      dynamic_cast<const void*>(&initiator_socket)};
         const FwInterface* forward = static_cast<const FwInterface*>(this);
         const sc_core::sc_interface* downstream = initiator_socket.get_interface();
-        for (const sc_core::sc_object* top : sc_core::sc_get_top_level_objects())
-            findPeers(*top, forward, downstream);
+        // Every object of the design, kept here rather than on the stack,
+        // which a design thousands of levels deep would overflow.
+        std::vector<const sc_core::sc_object*> pending(sc_core::sc_get_top_level_objects().begin(),
+                                                       sc_core::sc_get_top_level_objects().end());
+        while (!pending.empty()) {
+            const sc_core::sc_object* object = pending.back();
+            pending.pop_back();
+            findPeer(*object, forward, downstream);
+            pending.insert(pending.end(), object->get_child_objects().begin(),
+                           object->get_child_objects().end());
+        }
     }
 
   private:
-    void findPeers(const sc_core::sc_object& object, const FwInterface* forward,
-                   const sc_core::sc_interface* downstream) {
+    // Notes `object` when it is a socket bound to the tracer.
+    void findPeer(const sc_core::sc_object& object, const FwInterface* forward,
+                  const sc_core::sc_interface* downstream) {
         if (auto* socket = dynamic_cast<const tlm::tlm_base_socket_if*>(&object)) {
             if (&object != &target_socket && &object != &initiator_socket) {
                 if (socket->get_socket_category() & tlm::TLM_INITIATOR_SOCKET) {
@@ -185,8 +195,6 @@ class TlmTracer : public sc_core::sc_module,
                 }
             }
         }
-        for (const sc_core::sc_object* child : object.get_child_objects())
-            findPeers(*child, forward, downstream);
     }
 
     void start(Payload& payload, const sc_core::sc_time& delay) {

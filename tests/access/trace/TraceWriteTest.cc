@@ -151,7 +151,7 @@ TEST_F(TraceWriteTest, EveryValueKindOfTheDispatchTable) {
 
 TEST_F(TraceWriteTest, CodesWithoutATraceGetNone) {
     const uint32_t any = image.words({1, 2, 3, 4});
-    for (Accessible::AccessType code : {0, 28, 32, 33, 34, 35, 36, 38, 39, 42, 44, 100, -1}) {
+    for (Accessible::AccessType code : {0, 28, 32, 33, 34, 35, 36, 38, 39, 42, 47, 100, -1}) {
         const ObjRef<trace::Trace> made(object("x", code, any)->createTrace());
         EXPECT_EQ(nullptr, made) << code;
     }

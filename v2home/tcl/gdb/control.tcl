@@ -222,9 +222,11 @@ namespace eval ::gdb::control {
     # the scripts that wait for its end to stop the program.
     variable calling 0
     variable afterCall {}
-    # The longest process name read at a stop, its NUL included (the bound
-    # of the session's other reads of a SystemC name, telva_host/varobjs.py).
-    variable nameLimit 4096
+    # The longest process name read at a stop, its NUL included: the host's
+    # bound of a SystemC name (telva_host/elf.py, C_STRING_LIMIT). A name
+    # grows with the design's depth: two bytes a level of one-letter
+    # modules, 20 KB at 10,000 levels.
+    variable nameLimit 1048576
 }
 
 # The state that belongs to the program made last: what the debugger knows

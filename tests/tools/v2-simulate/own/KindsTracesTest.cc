@@ -1,9 +1,10 @@
 // The program of every kind a trace takes (programs/kinds.cc) under
-// v2_simulate: signals of SystemC's data types of several widths and of C++
-// scalars, ports bound to them and FIFOs of them record what the program
-// records itself; a socket on either side of a TLM tracer, a tracer's own
-// sockets and the tracer record the tracer's transactions, as many as the
-// program counts; what the run-time cannot record is refused.
+// v2_simulate: signals of SystemC's data types of several widths (its
+// fixed-point types among them) and of C++ scalars, ports bound to them and
+// FIFOs of them record what the program records itself; a socket on either side of a TLM tracer, a
+// tracer's own sockets and the tracer record the tracer's transactions, as many as the program
+// counts; what the run-time cannot record is refused.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,7 @@ std::string logicOfHex(const std::string& hex) {
 // How a track's dumped value reads as the program's text. A big signed
 // integer's bit set carries one sign bit above its width
 // (access/BigNumbers.h): the same number, compared without it.
-enum class Reading { Bits, SignedBits, Logic, Number, Double, Character };
+enum class Reading { Bits, SignedBits, Logic, Number, Double, Character, Text };
 
 std::string asProgramText(const std::string& value, Reading reading) {
     switch (reading) {
@@ -88,6 +89,10 @@ std::string asProgramText(const std::string& value, Reading reading) {
             return doubleOfHex(value);
         case Reading::Character:
             return logicOfHex(value);
+        case Reading::Text:
+            return value.size() >= 7 && value.compare(0, 6, "text \"") == 0 && value.back() == '"'
+                       ? value.substr(6, value.size() - 7)
+                       : "(not text) " + value;
     }
     return value;
 }
@@ -146,6 +151,10 @@ TEST_F(KindsTracesTest, EveryKindRecordsWhatTheProgramRecords) {
         {"top.s_lv4",        "s_lv4",        Reading::Logic},
         {"top.use.bits",     "s_lv40",       Reading::Logic},
         {"top.s_logic",      "s_logic",      Reading::Character},
+        {"top.s_fixed16",    "s_fixed16",    Reading::Text},
+        {"top.s_ufixed70",   "s_ufixed70",   Reading::Text},
+        {"top.s_fixfast20",  "s_fixfast20",  Reading::Text},
+        {"top.s_fxval",      "s_fxval",      Reading::Text},
         {"top.s_schar",      "s_schar",      Reading::Number},
         {"top.s_short",      "s_short",      Reading::Number},
         {"top.s_llong",      "s_llong",      Reading::Number},
@@ -200,6 +209,62 @@ TEST_F(KindsTracesTest, EveryKindRecordsWhatTheProgramRecords) {
     // The fifth initiator's neighbour without a tracer, and no tracer
     // traced for it.
     EXPECT_EQ(transactionsOf("top.dma.socket=>top.dmem.socket"), -1);
+}
+
+// `text` with the address of each fixed-point value's representation
+// ("m_rep = 0x...") left out: it lies elsewhere in the tool's run and in
+// plain gdb's.
+std::string withoutRepresentation(std::string text) {
+    const std::string member = "m_rep = 0x";
+    for (size_t at = 0; (at = text.find(member, at)) != std::string::npos;) {
+        at += member.size() - 2;
+        size_t end = at + 2;
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        text.replace(at, end - at, "...");
+    }
+    return text;
+}
+
+// A fixed-point signal is watched as plain gdb prints its value at the same
+// time: the representation (sc_fixed, sc_ufixed, sc_fxval: its words
+// behind m_rep, its parameters), the double of a fast form.
+TEST_F(KindsTracesTest, AFixedPointSignalIsWatchedAsGdbPrintsIt) {
+    // clang-format off
+    const struct {
+        const char* path;
+        const char* radix;
+        const char* gdb;   // plain gdb's print of the same value
+    } cases[] = {
+        {"top.s_fixed16",    "d", "print $top->s_fixed16.m_cur_val"},
+        {"top.s_ufixed70",   "x", "print/x $top->s_ufixed70.m_cur_val"},
+        {"top.s_fixfast20",  "d", "print $top->s_fixfast20.m_cur_val"},
+        {"top.s_fxval",      "d", "print $top->s_fxval.m_cur_val"},
+    };
+    // clang-format on
+    // After the generator's third step (30 ns); plain gdb before its fourth.
+    std::string commands = "run-for 35 ns\n";
+    std::string script = "break sc_main\ncontinue\nset $top = &top\nbreak kinds.cc:" +
+                         std::to_string(lineOf("gen step", V2_KINDS_SOURCE)) +
+                         "\ncontinue\ncontinue\ncontinue\ncontinue\n";
+    for (const auto& c : cases) {
+        commands += std::string("watch ") + c.path + " " + c.radix + "\n";
+        script += std::string(c.gdb) + "\n";
+    }
+    const ProgramRun run = simulate(commands);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ProgramRun gdb = plainGdb(script);
+    const std::vector<std::string> expected = gdbValues(gdb.out);
+    ASSERT_EQ(expected.size(), std::size(cases)) << gdb.out << gdb.err;
+    EXPECT_NE(expected[2].find("m_val = 3.79644775390625"), std::string::npos) << expected[2];
+
+    std::vector<std::string> printed;
+    for (const std::string& line : testsupport::lines(run.out.substr(run.out.rfind("\nstop "))))
+        if (!line.empty() && line.rfind("stop ", 0) != 0 && line.rfind("frame ", 0) != 0)
+            printed.push_back(line);
+    ASSERT_EQ(printed.size(), std::size(cases)) << run.out;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(withoutRepresentation(printed[i]), withoutRepresentation(expected[i]))
+            << cases[i].path;
 }
 
 // A trace the run-time cannot record is refused, naming why, and the

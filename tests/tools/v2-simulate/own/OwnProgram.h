@@ -115,7 +115,14 @@ class OwnProgramTest : public ::testing::Test {
     // and the start options `options` (words for the shell) after the
     // commands file.
     ProgramRun simulateKept(const std::string& text, const std::string& options = "") {
-        return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()), options);
+        return simulateWith(text, " V2_SIMULATE_DIRECTORY=" + quote(run()),
+                            options.empty() ? "" : " " + options);
+    }
+
+    // v2_simulate run with the program's arguments `arguments` (words
+    // after the commands file that are no start options).
+    ProgramRun simulateArguments(const std::string& text, const std::string& arguments) {
+        return simulateWith(text, "", " " + arguments);
     }
 
     // The kept run's directory: the folder `runName` of the test's folder.
@@ -180,16 +187,17 @@ class OwnProgramTest : public ::testing::Test {
     testsupport::TempDir dir;
 
   private:
-    // The run with the variables `environment` (" NAME=VALUE"...) added.
+    // The run with the variables `environment` (" NAME=VALUE"...) added and
+    // the words `after` (" WORD"...: the start's options, the program's
+    // arguments) after the commands file.
     ProgramRun simulateWith(const std::string& text, const std::string& environment,
-                            const std::string& options = "") {
+                            const std::string& after = "") {
         const std::string file = dir.path("commands.txt");
         EXPECT_TRUE(testsupport::writeFile(file, text));
         ::mkdir(dir.path("tmp").c_str(), 0700);
-        return runProgram(
-            "env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" + quote(dir.path("tmp")) +
-            environment + " timeout -k 10 600 " + V2_SIMULATE + " run " + quote(binary) + " " +
-            quote(file) + (options.empty() ? "" : " " + options));
+        return runProgram("env -u DISPLAY SC_COPYRIGHT_MESSAGE=DISABLE TMPDIR=" +
+                          quote(dir.path("tmp")) + environment + " timeout -k 10 600 " +
+                          V2_SIMULATE + " run " + quote(binary) + " " + quote(file) + after);
     }
 };
 

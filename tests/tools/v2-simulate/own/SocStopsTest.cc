@@ -147,8 +147,9 @@ TEST_F(SocStopsTest, EachStopShowsTheProgramAsPlainGdbReadsIt) {
     const std::string start = std::to_string(lineOf("start", soc));
     const int waitLine = lineOf("a wait", soc);
     ASSERT_GT(waitLine, 0);
-    const char* const globals[] = {"g_ticks",  "g_totals",      "g_table",
-                                   "g_limits", "soc::g_cycles", "g_hidden"};
+    // g_seen: an array of a struct of an anonymous namespace.
+    const char* const globals[] = {"g_ticks",       "g_totals", "g_table", "g_limits",
+                                   "soc::g_cycles", "g_hidden", "g_seen"};
     // Arrays: an sc_vector element's bytes of 256 (the upper bound 255 is one
     // byte with its top bit set in the debug information), 300 words
     // (gdb's element limit), as gdb prints them.

@@ -53,7 +53,7 @@
 #                                  points to, read up to its NUL (no length
 #                                  limit of gdb's printing; invalid UTF-8
 #                                  replaced), at most LIMIT bytes with the
-#                                  NUL (64 KiB, the most, unless given): a
+#                                  NUL (1 MiB, the most, unless given): a
 #                                  longer one is the error "the string at
 #                                  0x... is longer than N bytes", memory
 #                                  that cannot be read gdb's error; empty

@@ -24,7 +24,7 @@
 #       its simulation); an error when they cannot be read
 import gdb
 
-from .elf import read_word
+from .elf import C_STRING_LIMIT, read_word
 
 DEFAULT_OFFSETS = {
     "process_handle": 32,
@@ -34,7 +34,7 @@ DEFAULT_OFFSETS = {
 }
 
 # The longest process name read.
-MAX_NAME = 4096
+MAX_NAME = C_STRING_LIMIT
 
 STATE = {
     "offsets": None,

@@ -69,8 +69,11 @@ def read_word(address, size):
     return int.from_bytes(data, "little")
 
 
-# The most bytes read_c_string reads of a string, its NUL included.
-C_STRING_LIMIT = 65536
+# The most bytes read_c_string reads of a string, its NUL included, and the
+# bound of every read of a SystemC name (a process's at a stop, gdb_dispatch,
+# gdb_current_process): a name grows with the design's depth, two bytes a
+# level of one-letter modules, 20 KB at 10,000 levels.
+C_STRING_LIMIT = 1 << 20
 
 
 def read_c_string(address, limit=C_STRING_LIMIT):

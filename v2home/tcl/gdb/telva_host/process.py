@@ -2,8 +2,7 @@
 # the simulation context.
 import gdb
 
-from .elf import read_word
-from .varobjs import MAX_TEXT
+from .elf import C_STRING_LIMIT, read_word
 
 
 def base_offset(kind, base):
@@ -67,7 +66,7 @@ def name_of(process):
     layout (known: read_process_name worked it out) at its offsets."""
     (_, _, _, _, name_at, pointer_at, pointer_size, length_at, length_size) = PROCESS_LAYOUT
     name = process + name_at
-    length = min(read_word(name + length_at, length_size), MAX_TEXT)
+    length = min(read_word(name + length_at, length_size), C_STRING_LIMIT)
     text = read_word(name + pointer_at, pointer_size)
     data = gdb.selected_inferior().read_memory(text, length).tobytes() if length else b""
     return data.decode("utf-8")
@@ -139,7 +138,7 @@ def current_process():
         member = next(f for f in sc_object.fields() if f.name == "m_name")
         address = int(handle) + offset + member.bitpos // 8
         name = gdb.Value(address).cast(member.type.pointer()).dereference()
-        length = min(int(name["_M_string_length"]), MAX_TEXT)
+        length = min(int(name["_M_string_length"]), C_STRING_LIMIT)
         text = name["_M_dataplus"]["_M_p"].string(length=length)
         # The run-time's own processes (its event watches) are none of the
         # design's.

@@ -8,10 +8,12 @@
 //
 //   top.s_NAME     signals of each kind (sc_int<5>, sc_int<64>, sc_uint<12>,
 //                  sc_uint<64>, sc_bigint<100>, sc_biguint<65>, sc_bv<8>,
-//                  sc_bv<70>, sc_lv<4>, sc_lv<40>, sc_logic, signed char,
-//                  short, long long, double, bool) and of a type
-//                  of the program's own (Pixel); top.on_NAME records each
-//                  one's changes
+//                  sc_bv<70>, sc_lv<4>, sc_lv<40>, sc_logic, the
+//                  fixed-point sc_fixed<16, 8>, sc_ufixed<70, 30> (more
+//                  bits than a double holds), sc_fixed_fast<20, 6> and
+//                  sc_fxval, signed char, short, long long, double, bool)
+//                  and of a type of the program's own (Pixel); top.on_NAME
+//                  records each one's changes
 //   top.bytes, top.lanes  FIFOs of sc_uint<8> and sc_lv<9> (16 places each)
 //   top.gen.run    thread: at 10, 20 ... 120 ns writes step i into every
 //                  signal (the value of Step<T>::at below), and one value
@@ -29,13 +31,17 @@
 //   NAME T VALUE     the signal top.NAME took VALUE at T (in ps): a
 //                    SystemC integer or bit vector as its bits, most
 //                    significant first; a logic vector or sc_logic as its
-//                    characters (0, 1, X, Z); a C++ scalar in decimal
+//                    characters (0, 1, X, Z); a fixed-point value as its
+//                    to_string() (exact decimal; an sc_fxval in the same
+//                    fixed notation); a C++ scalar in decimal
 //   fill NAME T N    the FIFO top.NAME held N values after the update at T
 //   transactions NAME N  the initiator top.NAME made N transactions
 //   END time 200 ns delta N
+#define SC_INCLUDE_FX
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -71,6 +77,21 @@ std::string text(const sc_dt::sc_lv<W>& v) {
     return v.to_string();
 }
 std::string text(const sc_dt::sc_logic& v) { return std::string(1, v.to_char()); }
+template <int W, int I, sc_dt::sc_q_mode Q, sc_dt::sc_o_mode O, int N>
+std::string text(const sc_dt::sc_fixed<W, I, Q, O, N>& v) {
+    return v.to_string();
+}
+template <int W, int I, sc_dt::sc_q_mode Q, sc_dt::sc_o_mode O, int N>
+std::string text(const sc_dt::sc_ufixed<W, I, Q, O, N>& v) {
+    return v.to_string();
+}
+template <int W, int I, sc_dt::sc_q_mode Q, sc_dt::sc_o_mode O, int N>
+std::string text(const sc_dt::sc_fixed_fast<W, I, Q, O, N>& v) {
+    return v.to_string();
+}
+// sc_fxval's to_string() writes an exponent ("15e+6", ".9375e-1"): its
+// value in the fixed notation of the others.
+std::string text(const sc_dt::sc_fxval& v) { return v.to_string(sc_dt::SC_DEC, sc_dt::SC_F); }
 std::string text(bool v) { return v ? "1" : "0"; }
 std::string text(double v) {
     char buffer[64];
@@ -141,6 +162,27 @@ struct Step<sc_dt::sc_lv<W>> {
         return sc_dt::sc_lv<W>(text.c_str());
     }
 };
+template <int W, int I>
+struct Step<sc_dt::sc_fixed<W, I>> {
+    static sc_dt::sc_fixed<W, I> at(int i) { return -3.25 * i + 20.0078125; }
+};
+template <int W, int I>
+struct Step<sc_dt::sc_ufixed<W, I>> {
+    // 2^29 on odd steps and 2^-39 units: exact in 70 bits, not in a double.
+    static sc_dt::sc_ufixed<W, I> at(int i) {
+        sc_dt::sc_ufixed<W, I> v = 536870912.0 * (i % 2) + 1000.5 * i;
+        v += sc_dt::sc_ufixed<W, I>(std::ldexp(1.0, -39) * i);
+        return v;
+    }
+};
+template <int W, int I>
+struct Step<sc_dt::sc_fixed_fast<W, I>> {
+    static sc_dt::sc_fixed_fast<W, I> at(int i) { return 7.5 - 1.2345 * i; }
+};
+template <>
+struct Step<sc_dt::sc_fxval> {
+    static sc_dt::sc_fxval at(int i) { return sc_dt::sc_fxval(1.0 / (i + 2)); }
+};
 template <>
 struct Step<sc_dt::sc_logic> {
     static sc_dt::sc_logic at(int i) { return sc_dt::sc_logic("01ZX"[i % 4]); }
@@ -205,7 +247,7 @@ struct Generator : sc_core::sc_module {
     void run() {
         for (int step = 1; step <= 12; ++step) {
             wait(10, sc_core::SC_NS);
-            for (const Writer& write : writers) write(step);
+            for (const Writer& write : writers) write(step);  // line-mark: gen step
             bytes.write(sc_dt::sc_uint<8>(step * 21));
             lanes.write(Step<sc_dt::sc_lv<9>>::at(step));
         }
@@ -314,6 +356,10 @@ struct Top : sc_core::sc_module {
     sc_core::sc_signal<sc_dt::sc_lv<4>> s_lv4;
     sc_core::sc_signal<sc_dt::sc_lv<40>> s_lv40;
     sc_core::sc_signal<sc_dt::sc_logic> s_logic;
+    sc_core::sc_signal<sc_dt::sc_fixed<16, 8>> s_fixed16;
+    sc_core::sc_signal<sc_dt::sc_ufixed<70, 30>> s_ufixed70;
+    sc_core::sc_signal<sc_dt::sc_fixed_fast<20, 6>> s_fixfast20;
+    sc_core::sc_signal<sc_dt::sc_fxval> s_fxval;
     sc_core::sc_signal<signed char> s_schar;
     sc_core::sc_signal<short> s_short;
     sc_core::sc_signal<long long> s_llong;
@@ -343,6 +389,10 @@ struct Top : sc_core::sc_module {
           s_lv4("s_lv4"),
           s_lv40("s_lv40"),
           s_logic("s_logic"),
+          s_fixed16("s_fixed16"),
+          s_ufixed70("s_ufixed70"),
+          s_fixfast20("s_fixfast20"),
+          s_fxval("s_fxval"),
           s_schar("s_schar"),
           s_short("s_short"),
           s_llong("s_llong"),
@@ -372,11 +422,13 @@ struct Top : sc_core::sc_module {
           mem3("mem3"),
           mem4("mem4"),
           dmem("dmem") {
-        gen.writers = {follow(s_int5),      follow(s_int64),     follow(s_uint12), follow(s_uint64),
-                       follow(s_bigint100), follow(s_biguint65), follow(s_bv8),    follow(s_bv70),
-                       follow(s_lv4),       follow(s_lv40),      follow(s_logic),  follow(s_schar),
-                       follow(s_short),     follow(s_llong),     follow(s_double), follow(s_bool),
-                       follow(s_pixel)};
+        gen.writers = {follow(s_int5),     follow(s_int64),     follow(s_uint12),
+                       follow(s_uint64),   follow(s_bigint100), follow(s_biguint65),
+                       follow(s_bv8),      follow(s_bv70),      follow(s_lv4),
+                       follow(s_lv40),     follow(s_logic),     follow(s_schar),
+                       follow(s_short),    follow(s_llong),     follow(s_double),
+                       follow(s_bool),     follow(s_pixel),     follow(s_fixed16),
+                       follow(s_ufixed70), follow(s_fixfast20), follow(s_fxval)};
         gen.bytes(bytes);
         gen.lanes(lanes);
         use.bytes(bytes);

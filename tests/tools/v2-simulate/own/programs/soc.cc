@@ -19,8 +19,10 @@
 //
 // The program's own globals: g_ticks, g_totals (a struct), g_table (an
 // array), g_limits (a constant array of structs), soc::g_cycles (in a
-// namespace) and g_hidden (in an anonymous namespace). It runs 60 ns and
-// prints "END time 60 ns delta N".
+// namespace), g_hidden (in an anonymous namespace) and g_seen (an array of
+// a struct of an anonymous namespace, Seen, each pointing to the other;
+// top.mon.seen is a member of that type, pointing to itself). It runs 60 ns
+// and prints "END time 60 ns delta N".
 //
 // The tests find lines of this file by the "line-mark:" comments.
 #include <cstdio>
@@ -42,7 +44,13 @@ long long g_cycles = 0;
 
 namespace {
 unsigned g_hidden = 7;
-}
+
+struct Seen {
+    int count;
+    Seen* self;
+};
+Seen g_seen[2] = {{1, &g_seen[1]}, {2, &g_seen[0]}};
+}  // namespace
 
 struct Ticker : sc_core::sc_module {
     sc_core::sc_in<bool> clk;
@@ -65,8 +73,10 @@ struct Monitor : sc_core::sc_module {
     sc_core::sc_event done;
     int reactions = 0;
     int last = 0;
+    Seen seen;
     SC_HAS_PROCESS(Monitor);
-    explicit Monitor(const sc_core::sc_module_name& name) : sc_core::sc_module(name), done("done") {
+    explicit Monitor(const sc_core::sc_module_name& name)
+        : sc_core::sc_module(name), done("done"), seen{0, &seen} {
         SC_METHOD(react);
         sensitive << flag;
         dont_initialize();
@@ -74,6 +84,7 @@ struct Monitor : sc_core::sc_module {
     void react() {
         ++reactions;  // line-mark: react
         g_hidden += 1;
+        seen.count += 3;
         last = scaled(2, 'a');
         done.notify();
     }
