@@ -173,7 +173,11 @@ String valueText(const Watch& w, unsigned short value) { return integerValue(w, 
 String valueText(const Watch& w, int value) { return integerValue(w, value); }
 String valueText(const Watch& w, unsigned value) { return integerValue(w, value); }
 String valueText(const Watch& w, target::Long value) { return integerValue(w, value.value); }
-String valueText(const Watch& w, target::ULong value) { return integerValue(w, value.value); }
+// A pointer (the only value read as the target's unsigned long): in the
+// natural radix in lower-case hex, as gdb prints an address.
+String valueText(const Watch& w, target::ULong value) {
+    return integerText(w.getRadix(), value.value, 32, false);
+}
 String valueText(const Watch& w, long long value) { return integerValue(w, value); }
 String valueText(const Watch& w, unsigned long long value) { return integerValue(w, value); }
 String valueText(const Watch&, float value) { return floatText(double(value)); }

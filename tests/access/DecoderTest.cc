@@ -329,7 +329,11 @@ TEST_F(DecoderTest, IntegerTextsInEveryRadixLetter) {
             EXPECT_EQ(r.int_1, text(26, minusOne, *c));
             EXPECT_EQ(r.int_1, text(18, minusOne, *c));  // long: 4 bytes
             EXPECT_EQ(r.uint255, text(27, u255, *c));
-            EXPECT_EQ(r.uint255, text(19, u255, *c));  // unsigned long, an address
+            // An address (19) in the natural radix: lower-case hex, as gdb
+            // prints a pointer; in a radix chosen, that radix.
+            const bool natural = *c == 'u' || *c == 'q';
+            EXPECT_EQ(natural ? "0xff" : r.uint255, text(19, u255, *c));
+            EXPECT_EQ(natural ? "0x0" : r.zero, text(19, zero, *c));
             EXPECT_EQ(r.uint255, text(
                                      13,
                                      [&] {  // an sc_fifo holding 255
@@ -340,7 +344,7 @@ TEST_F(DecoderTest, IntegerTextsInEveryRadixLetter) {
                                      }(),
                                      *c));
             EXPECT_EQ(r.short_1, text(22, minusOne, *c));
-            for (Accessible::AccessType code : {18, 19, 22, 23, 24, 25, 26, 27}) {
+            for (Accessible::AccessType code : {18, 22, 23, 24, 25, 26, 27}) {
                 EXPECT_EQ(r.zero, text(code, zero, *c)) << code;
             }
         }
@@ -425,6 +429,14 @@ TEST_F(DecoderTest, OtherValueTextsIgnoreOrFollowTheRadix) {
     EXPECT_EQ(expected, text(17, pointer, 'x'));
     std::snprintf(expected, sizeof expected, "%u abc", chars);
     EXPECT_EQ(expected, text(17, pointer, 'd'));
+    // A pointer of any other type reads as gdb prints an address in the
+    // natural radix (u, q: no base of their own), in lower-case hex; a radix
+    // chosen for it is that radix.
+    uint32_t address = image.words({0x407ff2a4});
+    EXPECT_EQ("0x407ff2a4", text(19, address, 'u'));
+    EXPECT_EQ("0x407ff2a4", text(19, address, 'q'));
+    EXPECT_EQ("0x407ff2a4", text(19, address, 'x'));
+    EXPECT_EQ("1082127012", text(19, address, 'd'));
 }
 
 TEST_F(DecoderTest, EnumerationTexts) {
