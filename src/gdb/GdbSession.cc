@@ -252,6 +252,20 @@ TclObject GdbSession::make_gdb_cmd_expression(const String& line) {
         {debugger::gdbImmediate, TclObject(line.isNull() ? "" : line.c_str())});
 }
 
+bool GdbSession::awaitIpcIdle(long milliseconds) {
+    _jyx_telva_object::ObjRef<GdbSession> hold(this);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (ipcBusy && connection->isValid() && std::chrono::steady_clock::now() < deadline) {
+        // Woken at least every 10 ms, so that the deadline is looked at.
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            10, [](ClientData) {}, nullptr);
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(guard);
+    }
+    return !ipcBusy && connection->isValid();
+}
+
 TclObject GdbSession::call(const TclObject& expression, bool wait) {
     if (ipcBusy || !connection->isValid()) return TclObject();
     // Re-enters the event loop until the debugger answers.

@@ -173,6 +173,11 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     bool isBusy() const { return busy; }
     bool isTargetAlive() const { return targetAlive; }
     bool isIpcBusy() const { return ipcBusy; }
+    // Serves events until the debugger no longer answers a call of ours
+    // (isIpcBusy false), its connection is gone or `milliseconds` passed;
+    // whether it is free then (false without a valid connection). Re-enters
+    // the event loop while it waits.
+    bool awaitIpcIdle(long milliseconds);
     // The debugger's process id (-1 when none) and the target's (the first
     // element of the start reply; -1 when none).
     long getGdbPid() const { return gdbPid; }

@@ -169,6 +169,15 @@ TclObject evalOnSimulation(const TclObject& arguments) {
         message << "Simulation(" << session->getSessionNumber() << ") has no debugger";
         Exception::throwException(String(message));
     }
+    // A line typed while the debugger answers a call of the window's (the
+    // values of a stop's rows, read after each stop) waits for it, as a
+    // user waits for gdb's prompt, rather than being refused.
+    if (gdb->isIpcBusy() && !gdb->awaitIpcIdle(kConsoleWaitMilliseconds) && gdb->isIpcBusy()) {
+        StringBuffer message(64, true);
+        message << "the debugger is still busy with the window's own request after "
+                << int(kConsoleWaitMilliseconds / 1000) << " s: the line was not sent";
+        Exception::throwException(String(message));
+    }
     // Waited for as gdb's console waits: a line that sets the program going
     // (step, next, finish, ...) answers once the program stopped again.
     return gdb->weak_gdb_cmd_ex(String(line.c_str()), true);

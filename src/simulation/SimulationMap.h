@@ -88,6 +88,12 @@ class SimulationSession;
 // and in the connection, gdb's parse), so a longer one is refused.
 constexpr size_t kDebuggerCommandLimit = size_t(1) << 20;
 
+// How long a debugger's line of a console waits while the debugger answers
+// a request of the window's own (a stop's values): past it the line is
+// refused, "the debugger is still busy with the window's own request after
+// 120 s: the line was not sent".
+constexpr long kConsoleWaitMilliseconds = 120000;
+
 class SimulationMapListener : public _jyx_telva_object::DefaultObject {
   public:
     // The set of registered simulations changed.

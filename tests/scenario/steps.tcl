@@ -71,6 +71,10 @@ proc setv {doc name value} {
 proc step {name body} {
     if {[catch {uplevel #0 $body} message]} {
         puts "FAILED $name: $message"
+        # What the run's console showed last, for the failure's reader.
+        if {[info exists ::tab] && ![catch {[$::tab console] get "end - 3000 chars" end} tail]} {
+            puts "the run's console ended:\n$tail"
+        }
         incr ::failures
     } else {
         puts "ok $name"
@@ -232,6 +236,12 @@ proc dischargeWaiting {} {
 # stop (or the program's end), and for the deferred links that follow it
 # (the run's time and delta, the file and line) to have run.
 proc runAndWait {command {seconds 120}} {
+    # A run command is enabled once the debugger is free again (after a
+    # stop the window reads its rows' values): waited for, as a user waits
+    # for its button.
+    if {![waitFor "\[\$::view enabled $command\]" $seconds]} {
+        error "$command stays disabled: flags [flags]"
+    }
     $::view _menuEntry $command
     if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
         error "no stop after $command: flags [flags]"

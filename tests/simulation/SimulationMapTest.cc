@@ -220,6 +220,29 @@ TEST_F(SimulationMapTest, ALineGoesWhereItsFirstWordSays) {
     EXPECT_TRUE(newRequests().empty());
 }
 
+// A debugger's line typed while the debugger answers a request of the
+// window's own (a stop's values) waits for that answer, then goes: it is
+// not refused as "Command is disabled".
+TEST_F(SimulationMapTest, ALineWaitsWhileTheDebuggerAnswersTheWindow) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    const std::string id = std::to_string(session->getSessionNumber());
+    GdbSession* gdb = session->getGdbSession();
+    ASSERT_NE(gdb, nullptr);
+    newRequests();
+    gdb->ipcBusyCallback(TclObject());
+    Tcl_TimerToken idle = Tcl_CreateTimerHandler(
+        50, [](ClientData data) { static_cast<GdbSession*>(data)->ipcIdleCallback(TclObject()); },
+        gdb);
+    EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " {info frame}"), "4321 {} 7777");
+    Tcl_DeleteTimerHandler(idle);
+    EXPECT_FALSE(gdb->isIpcBusy());
+    const std::vector<std::string> requests = newRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], "::v2::gdb::gui_tcl_call " +
+                               text(listOf({listOf({"::gdb_immediate", "info frame"})})) + " 1");
+}
+
 // gdb's "set args" typed at a console (the window's line is one word,
 // v2_simulate's eval gives the words) sets the run's arguments, from the
 // program's next restart, and sends nothing; a line that only begins so
