@@ -897,8 +897,14 @@ void Node::sendPendingOptions() const {
 }
 
 void Node::setLabel(const char* text) {
+    if (node == nullptr) return;
+    // The widget's empty -label would mean the row's name, but BLT 2.5's
+    // treeview drops its count of the entry's label without forgetting it:
+    // a later label or the widget's end frees it once more, and the program
+    // aborts ("bltTreeView.c:1345: Assert hPtr != NULL"). The name goes
+    // instead.
     TclObject options;
-    options << "-label" << text;
+    options << "-label" << (text == nullptr || *text == 0 ? Blt_TreeNodeLabel(node) : text);
     configureEntry(options);
 }
 

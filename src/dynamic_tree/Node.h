@@ -204,6 +204,8 @@ class Node {
 
     // "winfo exists W", false on error (see the top).
     bool hiertableExists() const;
+    // The entry's -label; an empty text (null too) shows the row's name,
+    // which is what the widget shows for a row never given a label.
     void setLabel(const char* text);
     void setOpenable(bool openable);
     void select();

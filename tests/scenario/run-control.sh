@@ -8,29 +8,32 @@
 # under the display given (a virtual one in the suite), each stop compared
 # with plain gdb's on the same binary.
 #   run-control.sh OUTDIR
-# OUTDIR (made anew) holds the projects (OUTDIR/spawner/spawner.v2p and
-# OUTDIR/atm/atm.v2p, given to the script as V2_OWN_PROJECT and
-# V2_ATM_PROJECT), plain gdb's files (OUTDIR/gdb, as V2_PLAIN_GDB_DIR), the
-# program's TMPDIR and its output. After the program nothing may be left in
-# its TMPDIR. Status 0 when every step passed.
+# A second project (OUTDIR/atm/atm.v2p, as V2_ATM_PROJECT) holds the tests'
+# approximately-timed model (atm.cc: a payload event queue, a clocked
+# thread, spawned methods and threads), opened beside the first.
+# OUTDIR (made anew) holds the project (OUTDIR/spawner/spawner.v2p, given to
+# the script as V2_OWN_PROJECT), plain gdb's files (OUTDIR/gdb, as
+# V2_PLAIN_GDB_DIR), the program's TMPDIR and its output. After the program
+# nothing may be left in its TMPDIR. Status 0 when every step passed (and
+# telva ended by itself: an abort is a failure).
 set -eu
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 script=$here/run-control.tcl
 rm -rf -- "$out"
 mkdir -p -- "$out/tmp" "$out/spawner" "$out/atm" "$out/gdb"
-project=$(v2_project create spawner "$out/spawner")
-[ "$project" = "$out/spawner/spawner.v2p" ] || { echo "run-control: create printed $project" >&2; exit 1; }
-cp -- "$here/../tools/v2-simulate/own/programs/spawner.cc" "$out/spawner/spawner.cc"
-sed -i 's|^Files {}$|Files {Sources {{$PRJDIR/spawner.cc}}}|' "$project"
-grep -q '^Files {Sources' "$project" || { echo "run-control: no Files record in $project" >&2; exit 1; }
-atm=$(v2_project create atm "$out/atm")
-[ "$atm" = "$out/atm/atm.v2p" ] || { echo "run-control: create printed $atm" >&2; exit 1; }
-cp -- "$here/../tools/v2-simulate/own/programs/atm.cc" "$out/atm/atm.cc"
+for name in spawner atm; do
+    project=$(v2_project create $name "$out/$name")
+    [ "$project" = "$out/$name/$name.v2p" ] || { echo "run-control: create printed $project" >&2; exit 1; }
+    cp -- "$here/../tools/v2-simulate/own/programs/$name.cc" "$out/$name/$name.cc"
+    sed -i "s|^Files {}\$|Files {Sources {{\$PRJDIR/$name.cc}}}|" "$project"
+    grep -q '^Files {Sources' "$project" || { echo "run-control: no Files record in $project" >&2; exit 1; }
+done
+project=$out/spawner/spawner.v2p
 status=0
 TMPDIR=$out/tmp TELVA_WORKSPACE_DIRECTORY=$out/workspace V2_OWN_PROJECT=$project \
-    V2_ATM_PROJECT=$atm V2_PLAIN_GDB_DIR=$out/gdb V2_TCL_STARTUP_FILE=$script \
-    "$here/../../v2home/bin/telva" "$project" "$atm" >"$out/output.txt" 2>&1 || status=$?
+    V2_ATM_PROJECT=$out/atm/atm.v2p V2_PLAIN_GDB_DIR=$out/gdb V2_TCL_STARTUP_FILE=$script \
+    "$here/../../v2home/bin/telva" "$project" "$out/atm/atm.v2p" >"$out/output.txt" 2>&1 || status=$?
 cat -- "$out/output.txt"
 [ "$status" -eq 0 ] || { echo "run-control: telva ended with status $status" >&2; exit 1; }
 left=$(ls -A -- "$out/tmp")

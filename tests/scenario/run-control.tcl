@@ -27,6 +27,20 @@
 #      no delta cycle pending saying so, the program's output untouched;
 #      a channel breakpoint set at a stop inside a delta cycle stopping at
 #      that delta cycle's update.
+#   5. the model simulated anew:
+#      the payload event queue's method (spawned by its class template)
+#      broken on from its row stops at gdb's time with gdb's place on the
+#      console and in the Stack tab, and its Step goes where gdb's goes;
+#   6. at a time breakpoint, Make Current Process on threads and a method
+#      from their rows: the Stack tab shows the chosen process's stack as
+#      the typed bt does, a thread's frames with source lines as plain gdb
+#      shows them where it waited last; after each switch Step Process
+#      stops at the next process SystemC runs (plain gdb's activations), no
+#      warning of gdb's on the console, then Continue to the program's end
+#      as under plain gdb;
+#   7. Restart, the time breakpoint again, Step Process twice, Continue to
+#      the end: the same stops, and the window ends by itself (a row's
+#      label emptied once made the tree widget abort at its end).
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -38,6 +52,8 @@ source [file join [file dirname [info script]] steps.tcl]
 endOnFailure 900
 
 set projectFile $::env(V2_OWN_PROJECT)
+# The source tree (the run-time's sources).
+set sourceTree [file normalize [file join [file dirname [info script]] .. ..]]
 set source [file join [file dirname $projectFile] spawner.cc]
 
 
@@ -67,6 +83,8 @@ proc lineOf {mark {file ""}} {
 # DELTA FUNCTION LINE". The paths are words of the command, never code.
 proc plainGdb {program script} {
     set dir $::env(V2_PLAIN_GDB_DIR)
+    # A socket of an earlier run would let gdb start before qemu listens.
+    file delete [file join $dir gdbstub]
     set file [file join $dir plain.gdb]
     set out [open $file w]
     puts $out "set sysroot /\nset pagination off\nset confirm off\npython
@@ -75,6 +93,15 @@ def telva_test_mark(event):
     context = gdb.parse_and_eval('sc_core::sc_curr_simcontext')
     gdb.write('@@stop %d %d %s %d\\n' % (int(context\['m_curr_time'\]\['m_value'\]),
               int(context\['m_delta_count'\]), frame.name(), frame.find_sal().line))
+    process = context\['m_curr_proc_info'\]\['process_handle'\]
+    if int(process):
+        gdb.write('@@process %s\\n' %
+                  process.dereference()\['m_name'\]\['_M_dataplus'\]\['_M_p'\].string())
+    while frame is not None:
+        where = frame.find_sal()
+        if where.symtab is not None:
+            gdb.write('@@frame %s %s:%d\\n' % (frame.name(), where.symtab.fullname(), where.line))
+        frame = frame.older()
 gdb.events.stop.connect(telva_test_mark)
 end
 target remote [file join $dir gdbstub]
@@ -86,6 +113,26 @@ quit"
         while [ ! -S "$1/gdbstub" ]; do sleep 0.01; done
         gdb -batch -nx -iex 'set debuginfod enabled off' "$2" -x "$3"; wait} \
         plain-gdb $dir $program $file 2>@1]
+}
+
+# Each stop of plain gdb in its output as {TIME DELTA PROCESS FRAMES}: the
+# process SystemC runs ("-" for none) and the frames with source lines,
+# innermost first, {FUNCTION FILE LINE} each (the stop handler's "@@stop"
+# lines, each followed by its "@@process" and "@@frame" lines).
+proc gdbStops {text} {
+    set stops {}
+    foreach line [split $text \n] {
+        if {[regexp {^@@stop (\d+) (\d+) } $line -> time delta]} {
+            lappend stops [list $time $delta - {}]
+        } elseif {[regexp {^@@process (\S+)$} $line -> process] && $stops ne {}} {
+            lset stops end 2 $process
+        } elseif {[regexp {^@@frame (.+) (\S+):(\d+)$} $line -> function file at] &&
+                  $stops ne {}} {
+            set last [lindex $stops end]
+            lset stops end 3 [concat [lindex $last 3] [list [list $function $file $at]]]
+        }
+    }
+    return $stops
 }
 
 # gdb's landing of each row: {TIME DELTA FUNCTION LINE}, the last stop
@@ -185,6 +232,68 @@ proc projectNamed {name} {
         }
     }
     error "no project $name"
+}
+
+
+# ---- The approximately-timed model (the second project)
+
+# A time breakpoint at `ns` nanoseconds from the Breakpoints tab.
+proc breakAtTime {ns} {
+    set before [llength [v $::sim BreakpointList]]
+    $::view configure -breakTime $ns -breakTimeUnit ns -breakRelative 0
+    $::view _menuEntry AddBreakOnTimeCommand
+    if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $before + 1" 30]} {
+        error "no time breakpoint at $ns ns: [$::view breakpoints]"
+    }
+}
+# The Stack tab's frames as {FUNCTION LINE} ("#N  FUNCTION FILE:LINE", the
+# file's name alone; no line: 0).
+proc stackFrames {} {
+    set frames {}
+    foreach frame [$::view frames] {
+        set frame [string trimright $frame]
+        if {[regexp {^#[0-9]+ +(.+?) ([^ ]+):([0-9]+)$} $frame -> function file at]} {
+            lappend frames [list $function $at]
+        } elseif {[regexp {^#[0-9]+ +(.+)$} $frame -> function]} {
+            lappend frames [list $function 0]
+        }
+    }
+    return $frames
+}
+# The frames of gdb's typed bt as {FUNCTION LINE}.
+proc typedFrames {} {
+    set frames {}
+    foreach frame [split [gdbSays bt] \n] {
+        if {[regexp {^#[0-9]+ +(?:0x[0-9a-f]+ in )?(.+?) \(.*\)(?: at (\S+):([0-9]+))?$} $frame \
+                 -> function file at]} {
+            lappend frames [list $function [expr {$at eq "" ? 0 : $at}]]
+        }
+    }
+    return $frames
+}
+# An expression true while SystemC runs the process named `name`.
+proc whileRunning {name} {
+    set process sc_core::sc_curr_simcontext->m_curr_proc_info.process_handle
+    return "\$_streq($process->m_name._M_dataplus._M_p, \"$name\")"
+}
+# The run's time and delta cycle.
+proc timeAndDelta {} {
+    return [lrange [v $::sim CurrentTime] 0 1]
+}
+# Runs `command` and answers the process its stop named on the console
+# ("Process NAME"); an error when the console shows none.
+proc stopProcess {command} {
+    # The console's text ends in the text widget's own line end: the next
+    # text goes before it.
+    set from [expr {[string length [console]] - 1}]
+    runAndWait $command
+    # The console's report follows the stop.
+    if {![waitFor "\[string first \"\\nProcess \" \[console\] $from\] >= 0" 120]} {
+        error "no process stop on the console after $command:\
+            [string range [console] $from end]"
+    }
+    regexp -start $from {\nProcess ([^,\n]+)} [console] -> name
+    return $name
 }
 
 proc scenario {} {
@@ -293,9 +402,10 @@ proc scenario {} {
             error "the program did not end: [string range [console] end-2000 end]"
         }
         foreach what {"spawned " "ran " "END time "} {
-            set inWindow [lsearch -all -inline -glob [split [console] \n] "$what*"]
-            set underGdb [lsearch -all -inline -glob [split $::gdbOutput \n] "$what*"]
-            check "the program's \"$what\" line" $inWindow $underGdb
+            # (Steps run at the global level: ::window is the main window.)
+            set shown [lsearch -all -inline -glob [split [console] \n] "$what*"]
+            set plain [lsearch -all -inline -glob [split $::gdbOutput \n] "$what*"]
+            check "the program's \"$what\" line" $shown $plain
         }
         if {[string first E518 [console]] >= 0} {
             error "the console: [console]"
@@ -421,6 +531,164 @@ proc scenario {} {
             error "no elaboration stop after Reset: [string range [console] $from end]"
         }
         expectNoRawLines "the reset" $from
+    }
+
+    step "the model simulated: the queue's spawned method stops and steps where plain gdb's does" {
+        closeRun
+        setv [projectNamed atm] Designs [list {$PRJDIR/atm.cc}]
+        simulateDesign {atm: atm}
+        awaitElaboration
+        set ::atmGdb [gdbStops [plainGdb [v $::sim Executable] [join [list \
+            "break tlm_utils::peq_with_cb_and_phase<AtMem, tlm::tlm_base_protocol_types>::fec" \
+            continue step] \n]]]
+        lassign [lindex $::atmGdb 0] time delta - frames
+        lassign [lindex $frames 0] function file line
+        set from [string length [console]]
+        breakOn {top sys* sub* wrap* bank* mem* Processes fec_0*}
+        runAndWait ContinueCommand
+        check "the stop's time" [timeAndDelta] [list $time $delta]
+        set head "Process top.sys.sub.wrap.bank.mem.fec_0, $function\() at $file:$line\n$line\t"
+        if {![waitFor "\[string first [list $head] \[console\] $from\] >= 0" 30]} {
+            error "the console: [string range [console] $from end], gdb: $head"
+        }
+        check "the Stack tab's first frame" [lindex [stackFrames] 0] [list $function $line]
+        runAndWait StepCommand
+        lassign [lindex $::atmGdb 1] time delta - frames
+        lassign [lindex $frames 0] function file line
+        check "the step's place" [v $::sim CurrentFileAndLine] [list $file $line]
+        check "the step's time" [timeAndDelta] [list $time $delta]
+        deleteBreakpoints
+    }
+
+    step "Make Current Process from rows: the Stack tab shows the process's stack, as bt does" {
+        deleteBreakpoints
+        breakAtTime 555
+        runAndWait ContinueCommand
+        check "the stop's time" [lindex [timeAndDelta] 0] 555000
+        set script {}
+        set ::waitsShown {}
+        foreach {patterns process own} {
+            {top sys* cpu* Processes run*} top.sys.cpu.run AtCpu::run
+            {top pool* Processes boot*} top.pool.boot Pool::boot
+            {top seq* Processes watch*} top.seq.watch {}
+        } {
+            $::view row_action [openRow $patterns] current
+            if {$own eq ""} {
+                set text "$process is a method process that is not running: it has no stack."
+                if {![waitFor "\[string first [list $text] \[\$::view frames\]\] >= 0" 30]} {
+                    error "$process: the Stack tab shows [$::view frames]"
+                }
+                continue
+            }
+            if {![waitFor "\[lsearch -index 0 \[stackFrames\] [list $own]\] >= 0" 30]} {
+                error "$process: the Stack tab shows [$::view frames]"
+            }
+            check "$process: the Stack tab against the typed bt" [stackFrames] [typedFrames]
+            # Where plain gdb shows the thread waiting last before the stop:
+            # at the Stack tab's innermost frame with a source line.
+            set innermost [lsearch -inline -regexp [$::view frames] {:[0-9]+$}]
+            regexp {^#([0-9]+) } $innermost -> index
+            lappend ::waitsShown $process [lrange [stackFrames] $index end]
+            set frame [lindex [v $::sim CurrentStack] $index]
+            append script "break [lindex $frame 3]:[lindex $frame 4] if\
+                sc_core::sc_curr_simcontext->m_curr_time.m_value < 555000 &&\
+                [whileRunning $process]\n"
+        }
+        # gdb goes on from stop to stop until the program ends.
+        append script "python
+try:
+    while gdb.selected_inferior().threads():
+        gdb.execute('continue')
+except gdb.error:
+    pass
+end"
+        set stops [gdbStops [plainGdb [v $::sim Executable] $script]]
+        foreach {process shown} $::waitsShown {
+            set last {}
+            foreach stop $stops {
+                if {[lindex $stop 2] eq $process} {
+                    set last [lmap frame [lindex $stop 3] {
+                        list [lindex $frame 0] [lindex $frame 2]
+                    }]
+                }
+            }
+            set withLines [lsearch -all -inline -not -index 1 $shown 0]
+            check "$process: its frames with source lines against plain gdb's" $withLines $last
+        }
+    }
+
+    step "Step Process after each switch stops at the next process SystemC runs, as plain gdb's" {
+        set back 0
+        set number 0
+        set in [open [file join $::sourceTree target runtime control ProcessBreaks.cc]]
+        while {[gets $in text] >= 0} {
+            incr number
+            if {[string first "if (runningUnderDebugger()) processStarts(thread);" $text] >= 0} {
+                set back $number
+            }
+        }
+        close $in
+        set now sc_core::sc_curr_simcontext->m_curr_time.m_value
+        set script "tbreak Pool::shortLived if $now == 550000
+continue
+break sc_core::sc_method_process::run_process
+break ProcessBreaks.cc:$back
+break Pool::shortLived"
+        append script [string repeat "\ncontinue" 10] "\ndelete\ncontinue"
+        set ::gdbEnd [plainGdb [v $::sim Executable] $script]
+        set ::activations [lmap stop [gdbStops $::gdbEnd] {
+            if {[lindex $stop 0] < 555000} continue
+            set stop
+        }]
+        set from [string length [console]]
+        foreach patterns {
+            {top sys* cpu* Processes run*} {top pool* Processes boot*}
+            {top seq* Processes watch*} {top sys* ctl* Processes step*}
+            {top sys* cpu* Processes run*} {top pool* Processes boot*}
+        } expected [lrange $::activations 0 5] {
+            $::view row_action [openRow $patterns] current
+            set process [stopProcess StepToNextProcessCommand]
+            check "the step after [lindex $patterns end]" [list $process {*}[timeAndDelta]] \
+                [list [lindex $expected 2] [lindex $expected 0] [lindex $expected 1]]
+        }
+        if {[string first "warning:" [console] $from] >= 0} {
+            error "the console: [string range [console] $from end]"
+        }
+    }
+
+    step "Continue to the end after a switch: the program's end as under plain gdb" {
+        $::view row_action [openRow {top sys* cpu* Processes run*}] current
+        deleteBreakpoints
+        runAndWait ContinueCommand 300
+        if {![waitFor {[string first "END time" [console]] >= 0} 120]} {
+            error "the program did not end: [string range [console] end-2000 end]"
+        }
+        foreach what {"transactions " "spawned " "cycles " "END time "} {
+            set shown [lsearch -all -inline -glob [split [console] \n] "$what*"]
+            set plain [lsearch -all -inline -glob [split $::gdbEnd \n] "$what*"]
+            check "the program's \"$what\" line" $shown $plain
+        }
+        if {[string first "Program received signal" [console]] >= 0} {
+            error "the console: [console]"
+        }
+    }
+
+    step "Restart, the time breakpoint, Step Process twice and the end: the same stops" {
+        $::view _menuEntry ResimulateCommand
+        awaitElaboration
+        breakAtTime 555
+        runAndWait ContinueCommand
+        check "the stop's time" [lindex [timeAndDelta] 0] 555000
+        foreach expected [lrange $::activations 0 1] {
+            set process [stopProcess StepToNextProcessCommand]
+            check "the step" [list $process {*}[timeAndDelta]] \
+                [list [lindex $expected 2] [lindex $expected 0] [lindex $expected 1]]
+        }
+        deleteBreakpoints
+        runAndWait ContinueCommand 300
+        if {![waitFor {[llength [regexp -all -inline {END time [^\n]*} [console]]] == 2} 120]} {
+            error "the program did not end again: [string range [console] end-2000 end]"
+        }
     }
 
     puts "failures $::failures"

@@ -190,6 +190,19 @@ namespace {
     std::abort();
 }
 
+// Prints the stack the session was last told of, as the window's Stack tab
+// shows it: a line "frame I FUNCTION FILE:LINE" each (see Verbs.h).
+void printFrames(GdbSession* gdb) {
+    const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
+    for (int i = 0; i < stack.getFrameCount(); ++i) {
+        _jyx_telva_gdb::GdbFrame frame = stack.getFrame(i);
+        std::cout << "frame " << i << " "
+                  << oneLine(frame.function.isNull() ? "" : frame.function.c_str()) << " "
+                  << oneLine(frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line
+                  << "\n";
+    }
+}
+
 // Prints a stop the program did not receive a signal at (see Verbs.h): the
 // control's (`stop`, the debugger side's reported stop), or gdb's own with
 // the simulation's time where it stands.
@@ -259,14 +272,7 @@ std::string printStop(Document* document, GdbSession* gdb) {
     } else {
         printTimedStop(document, gdb, asked.getElement(1));
     }
-    const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
-    for (int i = 0; i < stack.getFrameCount(); ++i) {
-        _jyx_telva_gdb::GdbFrame frame = stack.getFrame(i);
-        std::cout << "frame " << i << " "
-                  << oneLine(frame.function.isNull() ? "" : frame.function.c_str()) << " "
-                  << oneLine(frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line
-                  << "\n";
-    }
+    printFrames(gdb);
     return asked.getElement(2).getString("0");
 }
 
@@ -582,6 +588,35 @@ void breakOnObject(simulation::SimulationSession* session, const std::string& pa
     changeBreakpoints(session, "AddProcessMethodEventBreakpointsCommand",
                       {"Descriptors", listOf({handle->getDescriptor()}).getString("")});
     sayWhatCannotStop(session, handle, path);
+}
+
+// Make Current Process on the process at `path`, as a row's menu makes it
+// (the document's SetCurrentProcessCommand): once the debugger told the
+// session of the choice and its stack, prints "current PATH" and that
+// stack as the Stack tab shows it (printFrames). A path that names no
+// process of the run's design is refused.
+void makeCurrentProcess(simulation::SimulationSession* session, const std::string& path) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    if (dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(
+            session->getIntrospection()->getHandleByVisibleName(String(path.c_str()))) == nullptr)
+        Exception::throwException(String(("no process " + path + " in the run's design").c_str()));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    runDocumentCommand(document, "SetCurrentProcessCommand", {"ProcessHierarchicalPath", path});
+    if (!waitUntil(
+            [&] {
+                _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+                return !gdb->isAlive() ||
+                       (!gdb->isBusy() && !gdb->isIpcBusy() &&
+                        std::string(gdb->getLogicalCurrentProcessPath().c_str()) == path);
+            },
+            kStartMilliseconds))
+        Exception::throwException(String("the debugger did not report the process's stack"));
+    std::cout << "current " << oneLine(path) << "\n";
+    printFrames(gdb);
 }
 
 // The document's QuitCommand; waits until the debugger is gone.
@@ -934,6 +969,7 @@ constexpr char kContinue[] = "ContinueCommand";
 constexpr char kStep[] = "StepCommand";
 constexpr char kNext[] = "NextCommand";
 constexpr char kFinish[] = "FinishCommand";
+constexpr char kStepProcess[] = "StepToNextProcessCommand";
 
 // A verb that runs the run-control command `name` without arguments.
 template <const char* name>
@@ -968,6 +1004,8 @@ const VerbRule kVerbs[] = {
     {"step", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kStep>},
     {"next", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kNext>},
     {"finish", 1, 0, WordIs::Anything, false, "takes no words", runWithoutArguments<kFinish>},
+    {"step-process", 1, 0, WordIs::Anything, false, "takes no words",
+     runWithoutArguments<kStepProcess>},
     {"until", 3, 2, WordIs::PositiveInteger, false, "takes a source file and a line number",
      [](simulation::SimulationSession* s, const Words& w) {
          runControl(s, "UntilCommand", {"FileName", w[1], "LineNumber", w[2]});
@@ -976,6 +1014,11 @@ const VerbRule kVerbs[] = {
     {"interrupt", 2, 1, WordIs::NonNegativeInteger, false, "takes a number of milliseconds",
      [](simulation::SimulationSession* s, const Words& w) {
          runControl(s, "ContinueCommand", {}, TclObject(w[1].c_str()).getLong(0));
+         return Then::GoOn;
+     }},
+    {"current-process", 2, 0, WordIs::Anything, false, "takes a process's path",
+     [](simulation::SimulationSession* s, const Words& w) {
+         makeCurrentProcess(s, w[1]);
          return Then::GoOn;
      }},
     {"break-process", 2, 0, WordIs::Anything, false, "takes a process's path",

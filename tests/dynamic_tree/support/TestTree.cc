@@ -65,6 +65,8 @@ void loadChildren(Item& parent, const TclObject& description) {
                 item->kind = value.getString();
             } else if (key == "label") {
                 item->label = value.getString();
+            } else if (key == "blank") {
+                item->blank = value.getBoolean_ex();
             } else if (key == "first") {
                 item->alwaysFirst = value.getBoolean_ex();
             } else if (key == "icons") {
@@ -180,6 +182,7 @@ String TestNode::getUpdateKey() {
 
 String TestNode::getLabel() {
     Item* self = item();
+    if (self != nullptr && self->blank) return String("");
     if (self == nullptr || self->label.empty()) return getName();
     return String(self->label.c_str());
 }

@@ -8,6 +8,7 @@
 //   class     A or B: the node object class of the row (default A)
 //   kind      the row's "Kind" value (default: the base class's "unknown")
 //   label     the label shown (default: the name)
+//   blank     1: the row's label is an empty text
 //   first     1: the row is marked "AlwaysFirst"
 //   icons     image names of both icon sets (default: no icon information)
 //   value     the row's "value" column
@@ -44,6 +45,7 @@ struct Item {
     char className = 'A';
     std::string kind;
     std::string label;
+    bool blank = false;
     bool alwaysFirst = false;
     std::vector<std::string> icons;
     bool hasIcons = false;

@@ -132,7 +132,7 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         std::string text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, until, interrupt, break-process, break, break-function, break-line, break-time, delete-breakpoints, load-breakpoints, trace, watch, acquire, set, open, label, tree, close, save, reset, restart, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, step, next, finish, step-process, until, interrupt, current-process, break-process, break, break-function, break-line, break-time, delete-breakpoints, load-breakpoints, trace, watch, acquire, set, open, label, tree, close, save, reset, restart, quit)\n"},
         {"step into\n",                       ":1: step takes no words\n"},
         {"finish 2\n",                        ":1: finish takes no words\n"},
         {"save it\n",                         ":1: save takes no words\n"},
@@ -152,6 +152,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"watch ram0.count\n",                ":1: watch takes a path and a radix letter\n"},
         {"watch ram0.count dx\n",             ":1: watch takes a path and a radix letter\n"},
         {"break-process\n",                  ":1: break-process takes a process's path\n"},
+        {"current-process\n",                ":1: current-process takes a process's path\n"},
+        {"step-process now\n",               ":1: step-process takes no words\n"},
         {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
         {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
         {"continue now\n",                    ":1: continue takes no words\n"},

@@ -1228,9 +1228,14 @@ proc ::gdb::control::HandleStop {} {
         }
         return 1
     }
-    # A stop of the program ends a step to the next process (a process
-    # stop took it: the program cleared it in its block).
+    # A stop of the program ends a step to the next process. A process stop
+    # took it: the program cleared it in its block, which now holds no
+    # step, so that the next step to a process writes it again.
     set processStep 0
+    if {$reason eq "process"} {
+        variable processBreaksWritten
+        lset processBreaksWritten 2 0
+    }
     if {$reason ne "time"} {
         set reportedStop $stop
         ConsoleStop $stop

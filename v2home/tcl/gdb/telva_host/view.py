@@ -27,7 +27,10 @@
 # that stack by putting those registers into gdb's for the length of one
 # read or one command, and the real ones back before anything else runs:
 # the program never resumes with the view's registers, and the register
-# writes are no change of the user's (events.py leaves them out).
+# writes are no change of the user's (events.py leaves them out). They are
+# the innermost frame's registers, whatever frame gdb has selected: gdb
+# writes an outer frame's register where its callee saved it, into the
+# program's stack.
 #
 # A method process that is not running has no stack, nor has a thread that
 # has not started; a process that runs has the program's own stack. Other
@@ -91,20 +94,61 @@ class ProcessView:
 
     def run(self, function, registers):
         """function() with `registers` in gdb's registers; the real ones
-        back afterwards, whatever function does."""
+        back afterwards, whatever function does, and the frame gdb had
+        selected selected again."""
+        level = selected_level()
         frame = gdb.newest_frame()
         saved = {name: int(frame.read_register(name)) & 0xFFFFFFFF for name in registers}
         self.switching = True
         try:
-            for name, value in registers.items():
-                gdb.execute("set $%s = %d" % (name, value), to_string=True)
+            write_registers(registers)
             return function()
         finally:
             try:
-                for name, value in saved.items():
-                    gdb.execute("set $%s = %d" % (name, value), to_string=True)
+                write_registers(saved)
+                select_level(level)
             finally:
                 self.switching = False
+
+
+def write_registers(values):
+    """Writes `values` (register name -> value) into the innermost frame's
+    registers, each of them even when one fails (the first failure raised
+    after). gdb writes a register of the selected frame: an outer frame's
+    is the slot in the program's stack where its callee saved it (its
+    return address, its caller's frame pointer), so a write there would
+    change the program's memory. The innermost frame is selected for each
+    write, as gdb selects it anew after a write that changed the frames."""
+    failure = None
+    for name, value in values.items():
+        try:
+            gdb.newest_frame().select()
+            gdb.execute("set $%s = %d" % (name, value), to_string=True)
+        except gdb.error as error:
+            failure = failure or error
+    if failure is not None:
+        raise failure
+
+
+def selected_level():
+    """The level of the frame gdb has selected; 0 when none is."""
+    try:
+        return gdb.selected_frame().level()
+    except gdb.error:
+        return 0
+
+
+def select_level(level):
+    """Selects the frame at `level` (counted from the innermost), or the
+    outermost one when the stack is shorter."""
+    try:
+        frame = gdb.newest_frame()
+        while level > 0 and frame.older() is not None:
+            frame = frame.older()
+            level -= 1
+        frame.select()
+    except gdb.error:
+        pass
 
 
 VIEW = ProcessView()
@@ -171,11 +215,13 @@ def execute(line):
     return viewed(users_line, refused)
 
 
+# The run-time's names: its code is never a process's.
+RUNTIME_NAMES = ("_jyx_telva_v2::", "telva_v2_")
 # The namespaces of code that is not the program's own even where its
 # sources are at hand: SystemC's and TLM's (the run-time replaces a few of
 # their functions), the C++ library's and the run-time's.
-FOREIGN_NAMES = ("sc_core::", "sc_dt::", "tlm::", "tlm_utils::", "std::", "__gnu_cxx::",
-                 "_jyx_telva_v2::", "telva_v2_")
+FOREIGN_NAMES = ("sc_core::", "sc_dt::", "tlm::", "tlm_utils::", "std::",
+                 "__gnu_cxx::") + RUNTIME_NAMES
 
 
 def own_frame(frame):
@@ -511,18 +557,16 @@ def resume_location(address):
     except (gdb.error, gdb.MemoryError, RuntimeError, StopIteration):
         return None
     if kind != METHOD_KIND:
-        location = None
+        # A thread that has run goes on where it waited: the function it
+        # started with is no place of it (it never enters it again).
         try:
             if on_thread_stack():
-                location = own_return() or first_run_function()
-            else:
-                saved, registers = saved_context(address)
-                if saved == "thread":
-                    location = VIEW.run(own_return, registers)
+                return own_return() or first_run_function()
+            saved, registers = saved_context(address)
+            if saved == "thread":
+                return VIEW.run(own_return, registers)
         except gdb.error:
-            location = None
-        if location is not None:
-            return location
+            return None
     try:
         pointer = member(address, "sc_core::sc_process_b", "m_semantics_method_p")
         # What follows depends on the pointer's bytes alone.
@@ -558,22 +602,47 @@ def method_function(pointer):
     return block.function.print_name
 
 
-def own_function(address):
-    """The name of the program's own function (own_frame's rule) that holds
-    `address`; None for another's or none."""
+def function_at(address):
+    """The function symbol of the code at `address`; None when gdb knows
+    none there (no debug information)."""
     try:
         block = gdb.block_for_pc(address)
     except RuntimeError:
         return None
     while block is not None and block.function is None:
         block = block.superblock
-    if block is None:
+    return None if block is None else block.function
+
+
+def own_function(address):
+    """The name of the program's own function (own_frame's rule) that holds
+    `address`; None for another's or none."""
+    function = function_at(address)
+    if function is None:
         return None
-    symtab = block.function.symtab
-    name = block.function.print_name
+    symtab = function.symtab
     if symtab is None or symtab.fullname().startswith(("/usr/include/", "/usr/lib/")):
         return None
-    return None if name.startswith(FOREIGN_NAMES) else name
+    return None if function.print_name.startswith(FOREIGN_NAMES) else function.print_name
+
+
+def spawned_function(address):
+    """The name of the function with debug information that holds
+    `address`, other than the run-time's and SystemC's: what a spawned
+    process runs, the program's own or a member of a library's class
+    template instantiated in the program (tlm_utils::peq_with_cb_and_phase's
+    fec, bound with sc_bind by the template itself), where gdb's breakpoint
+    on it stops; None for a function without debug information (SystemC's
+    own, in its library) or none."""
+    function = function_at(address)
+    if function is None or function.symtab is None:
+        return None
+    return None if function.print_name.startswith(SYSTEMC_HOSTS) else function.print_name
+
+
+# The functions no spawned process runs as its own: the run-time's and
+# SystemC's (its spawned objects' semantics, which call the function held).
+SYSTEMC_HOSTS = ("sc_core::",) + RUNTIME_NAMES
 
 
 # A code address as gdb prints a pointer to a function or to a member
@@ -586,14 +655,19 @@ def first_run_function():
     host of its start (a frame of FirstRun::run, Control's process
     breaks), which calls the thread's own host and method: the program's
     own function that method is, or, for a spawned thread (the method is
-    SystemC's spawned object's), the own function the spawned object holds
-    (host_function). None when there is no such frame or no own
+    SystemC's spawned object's), the function the spawned object holds
+    (host_function). None when the stop is not in that frame (the
+    innermost frames up to it all the run-time's: a thread that goes on
+    after its wait has its function's frames between) or it runs no such
     function."""
     frame = gdb.newest_frame()
     depth = 0
     while frame is not None and depth < 256:
-        if (frame.name() or "").endswith("FirstRun::run"):
+        name = frame.name() or ""
+        if name.endswith("FirstRun::run"):
             break
+        if not name.startswith(RUNTIME_NAMES):
+            return None
         frame = frame.older()
         depth += 1
     else:
@@ -611,22 +685,50 @@ def first_run_function():
         return None
 
 
+# The line of `info symbol` for an address in a virtual table.
+VTABLE_SYMBOL = re.compile(r"^vtable for (.+?)(?: \+ \d+)? in section ")
+
+
+def host_class(host):
+    """The class of the process host `host` (a pointer to
+    sc_core::sc_process_host) points to, read from the symbol of its
+    virtual table; None when the program's debug information has no such
+    class. gdb's own look for an object's dynamic type says "warning: RTTI
+    symbol not found for class ..." on the console for a class of the
+    library's alone (the clock's spawned callbacks): it is not used."""
+    try:
+        table = read_word(int(host), 4)
+        text = gdb.execute("info symbol 0x%x" % table, to_string=True)
+    except (gdb.error, gdb.MemoryError, RuntimeError):
+        return None
+    match = VTABLE_SYMBOL.match(text)
+    if match is None:
+        return None
+    try:
+        return gdb.lookup_type(match.group(1))
+    except (gdb.error, RuntimeError):
+        return None
+
+
 def host_function(host):
-    """The program's own function that the process host `host` (a pointer
-    to sc_core::sc_process_host) runs, for a process made by sc_spawn,
-    whose host is SystemC's spawned object holding what was spawned: a
+    """The function that the process host `host` (a pointer to
+    sc_core::sc_process_host) runs, for a process made by sc_spawn, whose
+    host is SystemC's spawned object holding what was spawned: a
     function's address, a member function bound with sc_bind (the address
     its bound object holds), or a function object (its class's
-    operator()). None when it holds no own function."""
+    operator()); spawned_function's rule. None when it holds no such
+    function."""
     try:
         if int(host) == 0:
             return None
-        kind = host.dynamic_type.target()
+        kind = host_class(host)
+        if kind is None:
+            return None
         text = host.dereference().cast(kind).format_string()
     except (gdb.error, gdb.MemoryError, RuntimeError, ValueError):
         return None
     for match in CODE_ADDRESS.finditer(text):
-        name = own_function(int(match.group(1), 16))
+        name = spawned_function(int(match.group(1), 16))
         if name is not None:
             return name
     # A function object: the spawned object's first template argument,
@@ -643,7 +745,7 @@ def host_function(host):
         return None
     if symbol is None or not symbol.is_function:
         return None
-    return own_function(int(symbol.value().address))
+    return spawned_function(int(symbol.value().address))
 
 
 def on_thread_stack():
