@@ -18,8 +18,9 @@
 #   3. the breakpoints deleted, Continue to the end: 50 000 threads and
 #      50 000 methods spawned and ended, the program's output as under
 #      plain gdb, in as much memory;
-#   4. the approximately-timed model (atm.cc, the second project) simulated
-#      in a second work window, against plain gdb's rows on its binary: no
+#   4. the spawner's run closed, the approximately-timed model (atm.cc,
+#      the second project) simulated in a work window of its own, against
+#      plain gdb's rows on its binary: no
 #      start (Simulate, Reset) shows gdb's report of qemu's first
 #      instruction or of its trap, nor gdb's prompt; Next over a FIFO's
 #      read returning its struct, and over a call of the thread's own, each
@@ -421,6 +422,7 @@ proc scenario {} {
     }
 
     step "the approximately-timed model: its start shows no raw line of gdb's" {
+        closeRun
         set ::atmSource [file join [file dirname $::env(V2_ATM_PROJECT)] atm.cc]
         setv [projectNamed atm] Designs [list {$PRJDIR/atm.cc}]
         simulateDesign {atm: atm}
