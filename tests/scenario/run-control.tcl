@@ -676,6 +676,7 @@ break Pool::shortLived"
     }
 
     step "Restart, the time breakpoint, Step Process twice and the end: the same stops" {
+        set ::elaborationsBefore $::elaborationsSeen
         $::view _menuEntry ResimulateCommand
         awaitElaboration
         breakAtTime 555

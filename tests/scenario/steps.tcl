@@ -157,7 +157,22 @@ proc rowOf {view labels} {
 # main window's when no scenario set it) on the design LABEL ("PROJECT:
 # DESIGN"), an error unless the menu lists it: the new tab, its work window
 # and view (globals tab, work, view); sim is "" until the run has one.
+# The elaborations the runs' sessions took in (the simulation Tcl
+# interface's "elaboration_done", sent once a new program's design is read
+# and its breakpoints told): the stop at sc_main before it looks stopped
+# too.
+set ::elaborationsSeen 0
+set ::elaborationsBefore 0
+proc ::stepsElaborationHeard {session args} {
+    foreach notification $args {
+        if {[lindex $notification 0] eq "elaboration_done"} {
+            incr ::elaborationsSeen
+        }
+    }
+}
+jyx_telva_add_simulation_listener ::stepsElaborationHeard
 proc simulateDesign {label} {
+    set ::elaborationsBefore $::elaborationsSeen
     if {![info exists ::runMenu]} {
         set ::runMenu [[$::window component hull] cget -menu].run.simulate
     }
@@ -179,19 +194,22 @@ proc simulateDesign {label} {
     set ::view [::v2::ui::mainwindow::simulation_view $::tab]
     set ::sim ""
 }
-# Waits up to SECONDS for the simulation (sim) of the run just opened and
-# its elaboration stop; an error saying what did not come, with the run's
-# console.
+# Waits up to SECONDS for the simulation (sim) of the run just opened (or
+# started again: the caller sets ::elaborationsBefore to ::elaborationsSeen
+# first) and its elaboration stop, the session having taken the elaboration
+# in; an error saying what did not come, with the run's console.
 proc awaitElaboration {{seconds 300}} {
     set console {[[$::tab console] get 1.0 end]}
     if {![waitFor {[v $::work RunState] ni {building starting} &&
                    [set ::sim [simulationOf $::work]] ne ""} $seconds]} {
         error "no simulation: [v $::work RunState]; console: [subst $console]"
     }
-    if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} $seconds]} {
+    if {![waitFor {$::elaborationsSeen > $::elaborationsBefore && [isStopped] &&
+                   [llength [v $::sim CurrentStack]] > 0} $seconds]} {
         error "no elaboration stop: [v $::work RunState], flags [flags];\
             console: [subst $console]"
     }
+    set ::elaborationsBefore $::elaborationsSeen
 }
 # Closes the run's tab (::tab) and waits until every process of the run is
 # gone; an error naming those left.
