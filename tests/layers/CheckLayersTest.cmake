@@ -126,46 +126,21 @@ endforeach()
 # sound tree passes having read its 21 files; the tree of the second case
 # fails naming its planted include); a root that holds nothing to read
 # fails, never passes having judged no file. Each row: a name, the current
-# directory, ROOT, and what the check must say (its status line when it
-# passes, else its fault).
+# directory, the words given (TABLE and ROOT), and what the check must say
+# (its status line when it passes, else its fault).
 file(REMOVE_RECURSE ${WORK}/empty ${WORK}/bare)
 file(MAKE_DIRECTORY ${WORK}/empty ${WORK}/bare/src ${WORK}/bare/tools)
 file(WRITE ${WORK}/bare/src/README "no header, no source\n")
+set(table "-DTABLE=${WORK}/case-1/table.cmake")
 set(roots
-  "relative, the sound tree|${WORK}/case-1|.|PASS layers: 21 files of src/"
-  "relative, a planted include|${WORK}|case-2|tools/t/T.cc includes \"support/S.h\", from tests/"
-  "an empty folder|${WORK}|${WORK}/empty|the layers check reads nothing: ${WORK}/empty has no folder src/"
-  "no such folder|${WORK}|${WORK}/missing|the layers check reads nothing: ${WORK}/missing has no folder src/"
-  "folders without a source|${WORK}|${WORK}/bare|the layers check reads nothing: no header or source"
+  "relative, the sound tree|${WORK}/case-1|${table},-DROOT=.|PASS layers: 21 files of src/"
+  "relative, a planted include|${WORK}|${table},-DROOT=case-2|tools/t/T.cc includes \"support/S.h\", from tests/"
+  "an empty folder|${WORK}|${table},-DROOT=${WORK}/empty|the layers check reads nothing: ${WORK}/empty has no folder src/"
+  "no such folder|${WORK}|${table},-DROOT=${WORK}/missing|the layers check reads nothing: ${WORK}/missing has no folder src/"
+  "folders without a source|${WORK}|${table},-DROOT=${WORK}/bare|the layers check reads nothing: no header or source"
 )
-foreach(row IN LISTS roots)
-  string(REPLACE "|" ";" parts "${row}")
-  list(GET parts 0 name)
-  list(GET parts 1 directory)
-  list(GET parts 2 root)
-  list(GET parts 3 expected)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DTABLE=${WORK}/case-1/table.cmake -DROOT=${root}
-                          -P ${CHECK}
-                  WORKING_DIRECTORY ${directory}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
-  set(passes FALSE)
-  if(expected MATCHES "^PASS (.*)$")
-    set(passes TRUE)
-    set(expected "${CMAKE_MATCH_1}")
-  endif()
-  string(FIND "${flat}" "${expected}" at)
-  if(passes AND NOT result EQUAL 0)
-    message(SEND_ERROR "${name}: the check fails with ROOT ${root} in ${directory}:\n${out}")
-    set(failed 1)
-  elseif(NOT passes AND result EQUAL 0)
-    message(SEND_ERROR "${name}: the check passes with ROOT ${root} in ${directory}:\n${out}")
-    set(failed 1)
-  elseif(at EQUAL -1)
-    message(SEND_ERROR "${name}: the check does not say \"${expected}\":\n${out}")
-    set(failed 1)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckRootTable.cmake)
+check_root_table(${CHECK} "${roots}")
 
 if(failed)
   message(FATAL_ERROR "the layers check does not hold on its planted trees")
