@@ -194,13 +194,7 @@ proc scenario {} {
             {1200 760}
         setv [project] Designs [list {$PRJDIR/top.cpp}]
         simulateDesign {fabric: top}
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
+        awaitElaboration
     }
 
     step "the design tree holds every object of the program's own walk" {
@@ -296,7 +290,7 @@ proc scenario {} {
         $::view configure -runFor 400 -runForUnit ns
         runAndWait RunForCommand
         $::view configure -breakLocation "top.cpp:[markedLine {keeper wrote}]"
-        $::view _menuEntry AddGdbBreakpointCommand
+        choose $::view AddGdbBreakpointCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $::sim BreakpointList]"
         }
@@ -402,7 +396,7 @@ proc scenario {} {
     }
 
     step "Save says where; a long message shows whole; the status line follows the run" {
-        $::view _menuEntry SaveSimulationCommand
+        choose $::view SaveSimulationCommand
         set directory [v $::work SimulationDirectory]
         if {![string match "*Saved the run in $directory*" [$::view status]] ||
             ![string match "*Saved the run in $directory*" [console]]} {
@@ -428,12 +422,12 @@ proc scenario {} {
         }
         # While it runs, the simulation's time.
         [$::view component tabs].breakpoints.list selection set 0 end
-        $::view _menuEntry DeleteGdbBreakpointsCommand
+        choose $::view DeleteGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoints stay: [v $::sim BreakpointList]"
         }
         set stopped [statusTime]
-        $::view _menuEntry ContinueCommand
+        choose $::view ContinueCommand
         if {![waitFor {[lindex [flags] 1] == 1 && [string match "*running*" [$::view status]] &&
                        [lindex [statusTime] 0] > [lindex $stopped 0]} 120]} {
             error "the status line while running: [$::view status] (stopped at $stopped)"

@@ -252,6 +252,7 @@ proc scenario {} {
         set simulate [[$window component hull] cget -menu].run.simulate
         uplevel #0 [$simulate cget -postcommand]
         set tabs [$window run_component_command notebook get_tab_ids]
+        set ::elaborationsBefore $::elaborationsSeen
         $simulate invoke {router: one_initiator}
         set ::liveTab [lindex [$window run_component_command notebook get_tab_ids] end]
         if {$liveTab in $tabs} {
@@ -270,7 +271,10 @@ proc scenario {} {
         proc liveConsole {} {
             return [[$::liveTab console] get 1.0 end]
         }
-        if {![waitFor {[liveFlags] eq "1 0 1 0"} 300]} {
+        # The stop after the elaboration, the session having taken it in
+        # (the stop at sc_main before it looks stopped too).
+        if {![waitFor {$::elaborationsSeen > $::elaborationsBefore &&
+                       [liveFlags] eq "1 0 1 0"} 300]} {
             error "no elaboration stop: [v $liveWork RunState], flags [liveFlags];\
                 console: [liveConsole]"
         }
@@ -279,7 +283,7 @@ proc scenario {} {
         $tools.runfor delete 0 end
         $tools.runfor insert 0 50
         $tools.unit set ns
-        $liveView _menuEntry RunForCommand
+        choose $liveView RunForCommand
         if {![waitFor {[v $::liveWork RunTime] eq "50.000 ns" && [liveFlags] eq "1 0 1 0"} 120]} {
             error "no stop at 50 ns: [v $liveWork RunTime], flags [liveFlags];\
                 console: [liveConsole]"

@@ -197,14 +197,7 @@ proc scenario {} {
     step "Run > Simulate: it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/top.cpp}]
         simulateDesign {hostile: top}
-        waitFor {[v $::work RunState] ni {building starting}} 300
-        if {[set ::sim [simulationOf $::work]] eq ""} {
-            error "no simulation: [v $::work RunState]:\
-                [[console] get "end -20 lines" end]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]"
-        }
+        awaitElaboration
         trace add execution [console] enter turnInsert
         turnTick
     }
@@ -365,18 +358,16 @@ proc scenario {} {
         exec mkfifo $progress
         # The program spins from 10 ns on: the window reads the progress
         # file while it runs.
+        set ::elaborationsBefore $::elaborationsSeen
         check "the restart" [$::view restart_with_arguments spin] 1
         set said "telva: the run's progress file $progress is a FIFO, not a regular file: the\
             run's progress is not written"
         if {![waitFor "\[consoleHas [list $said]\]" 300]} {
             error "the run-time said nothing: [consoleLine [lastLine]]"
         }
-        if {![waitFor {[set ::sim [simulationOf $::work]] ne "" && [isStopped] &&
-                       [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no stop after the restart: flags [flags]: [consoleLine [lastLine]]"
-        }
+        awaitElaboration
         turnsFrom
-        $::view _menuEntry ContinueCommand
+        choose $::view ContinueCommand
         if {![waitFor {[consoleHas "hostile: spinning"]} 120]} {
             error "the program does not spin: [consoleLine [lastLine]]"
         }

@@ -45,14 +45,12 @@ proc scenario {} {
     step "one_initiator simulated: stopped after elaboration, nothing traced" {
         # The menu lists the designs as it is posted.
         uplevel #0 [$runMenu cget -postcommand]
+        set ::elaborationsBefore $::elaborationsSeen
         $runMenu invoke {router: one_initiator}
         set ::tab [lindex [$window run_component_command notebook get_tab_ids] end]
         set ::work [$tab get_ID]
         set ::view [::v2::ui::mainwindow::simulation_view $tab]
-        if {![waitFor {[set ::sim [simulationOf $::work]] ne ""} 300] ||
-            ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $work RunState]"
-        }
+        awaitElaboration
         set ::directory [v $work SimulationDirectory]
         set database [file join $directory JYX_TELVA_SIM_history.data.analysis.analog]
         if {[file exists $database]} {
@@ -70,7 +68,7 @@ proc scenario {} {
 
     step "traced and run to its end: the window follows the run" {
         $view row_action [openRow {cpu Sockets socket}] trace
-        $view _menuEntry ContinueCommand
+        choose $view ContinueCommand
         if {![waitFor {[lindex [flags] 2] == 0} 300]} {
             error "the program did not end: flags [flags]"
         }

@@ -283,6 +283,7 @@ proc scenario {} {
     step "one_initiator simulated: stopped after elaboration" {
         set tabs [$window run_component_command notebook get_tab_ids]
         set started [clock milliseconds]
+        set ::elaborationsBefore $::elaborationsSeen
         $runMenu invoke {router: one_initiator}
         set ::tab [lindex [$window run_component_command notebook get_tab_ids] end]
         if {$tab in $tabs} {
@@ -298,7 +299,8 @@ proc scenario {} {
                 [[$tab console] get 1.0 end]"
         }
         if {![waitFor {[v $::work RunState] ne "starting"} 300] ||
-            ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
+            ![waitFor {$::elaborationsSeen > $::elaborationsBefore && [isStopped] &&
+                       [llength [v $::sim CurrentStack]] > 0} 300]} {
             error "no elaboration stop: [v $work RunState], flags [flags];\
                 console: [[$tab console] get 1.0 end]"
         }
@@ -419,7 +421,7 @@ proc scenario {} {
         set listed [$view component tabs].breakpoints.list
         $listed selection clear 0 end
         $listed selection set [lsearch -glob [$view breakpoints] "* process cpu.follow"]
-        $view _menuEntry DeleteGdbBreakpointsCommand
+        choose $view DeleteGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "the breakpoint on cpu.follow stays: [v $sim BreakpointList]"
         }
@@ -434,7 +436,7 @@ proc scenario {} {
         $view row_action $row watch
         # The breakpoint goes, from the Breakpoints tab.
         [$view component tabs].breakpoints.list selection set 0
-        $view _menuEntry DeleteGdbBreakpointsCommand
+        choose $view DeleteGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoint stays: [v $sim BreakpointList]"
         }
@@ -567,17 +569,16 @@ proc scenario {} {
         # The transcript as the first run leaves it (the trace above, and
         # what the steps since recorded).
         set ::traced [readFile $transcript]
-        $view _menuEntry ResimulateCommand
+        choose $view ResimulateCommand
         if {![waitFor {[flags] eq "1 1 1 0"} 120]} {
             error "the restart does not run: flags [flags]"
         }
         checkEnables restarting
         runAndWait SendSIGINTCommand
         check "the program" [lindex [flags] 2] 1
-        $view _menuEntry view:reset
-        if {![waitFor {[isStopped]} 120]} {
-            error "no stop after the reset: flags [flags]"
-        }
+        set ::elaborationsBefore $::elaborationsSeen
+        choose $view view:reset
+        awaitElaboration
     }
 
     step "the transcript across runs: the traces restored add nothing, a new command is appended" {

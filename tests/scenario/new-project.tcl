@@ -134,7 +134,7 @@ proc scenario {} {
 
     step "Stop in a loop at one time: the status line shows gdb's time; Run For 5 ns runs 5 ns" {
         $view console_command {print spin = 1}
-        $view _menuEntry ContinueCommand
+        choose $view ContinueCommand
         # Looping: its turns go on while the time stays.
         if {![waitFor {[lindex [flags] 1] == 1} 30]} {
             error "the program does not run: flags [flags]"
@@ -216,12 +216,12 @@ proc scenario {} {
         check "the project's file" [v [project] DocumentFile] $::projectFile
         set line [markedLine count]
         $view configure -breakLocation "top.cpp:$line"
-        $view _menuEntry AddGdbBreakpointCommand
+        choose $view AddGdbBreakpointCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $sim BreakpointList]"
         }
         $view configure -breakTime 195 -breakTimeUnit ns -breakRelative 0
-        $view _menuEntry AddBreakOnTimeCommand
+        choose $view AddBreakOnTimeCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
             error "no time breakpoint: [v $sim BreakpointList]"
         }
@@ -255,7 +255,7 @@ proc scenario {} {
     step "Break at a file named with a quote: nothing runs, and the run goes on" {
         set before [llength [v $::sim BreakpointList]]
         $view configure -breakLocation {a.cc"; shell touch PWN; ":3}
-        $view _menuEntry AddGdbBreakpointCommand
+        choose $view AddGdbBreakpointCommand
         # The run answers the next word, sent after the breakpoint's.
         runAndWait StepToNextDeltaCycleCommand
         set ran [exec find [file dirname [file dirname $::projectFile]] -name PWN]
@@ -305,7 +305,7 @@ proc scenario {} {
 
     step "the run's message leaves the status line with its tab" {
         $view configure -breakLocation ""
-        $view _menuEntry AddGdbBreakpointCommand
+        choose $view AddGdbBreakpointCommand
         check "the main status line" [mainStatus] \
             "Type a location (FILE:LINE, or a function) in the Breakpoints tab first"
         closeRun
@@ -337,7 +337,7 @@ proc scenario {} {
         set fd [open $::source a]
         puts $fd "#error the source is broken"
         close $fd
-        $view _menuEntry ResimulateCommand
+        choose $view ResimulateCommand
         if {![waitFor {[v $::work RunState] eq "failed" &&
                        [string match "*the source is broken*" [console]]} 300]} {
             error "the build did not fail: [v $work RunState]; console: [console]"
@@ -355,7 +355,7 @@ proc scenario {} {
         puts -nonewline $fd [string map [list "#error the source is broken\n" ""] $text]
         close $fd
         setv [project] LinkOptions {-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive}
-        $view _menuEntry ResimulateCommand
+        choose $view ResimulateCommand
         elaborationStop
     }
 
@@ -382,7 +382,7 @@ proc scenario {} {
         simulateDesign {fresh: top}
         elaborationStop
         $view console_command {print spin = 1}
-        $view _menuEntry ContinueCommand
+        choose $view ContinueCommand
         if {![waitFor {[lindex [flags] 1] == 1} 60]} {
             error "the program does not run: flags [flags]"
         }

@@ -133,7 +133,7 @@ proc scenario {} {
     }
 
     step "the breakpoints deleted, the flag's breakpoint stops at its second change" {
-        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        choose $::view DeleteAllGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoints left: [v $::sim BreakpointList]"
         }
@@ -151,7 +151,7 @@ proc scenario {} {
         # The rows opened first: opening them runs the event loop.
         set flag [openRow {top {Primitive Channels} flag*}]
         set level [openRow {top mon {Primitive Channels} level*}]
-        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        choose $::view DeleteAllGdbBreakpointsCommand
         $::view row_action $flag trace
         $::view row_action $level trace
         continueToEnd "END time 200 ns" top.mon.level
@@ -220,7 +220,7 @@ proc scenario {} {
         # at 100 ns.
         foreach time {15 100} {
             $::view configure -breakTime $time -breakTimeUnit ns -breakRelative 0
-            $::view _menuEntry AddBreakOnTimeCommand
+            choose $::view AddBreakOnTimeCommand
         }
         if {![waitFor {[llength [v $::sim BreakpointList]] == 2} 30]} {
             error "the breakpoints: [v $::sim BreakpointList]"
@@ -233,7 +233,7 @@ proc scenario {} {
         # A time the run has passed and a process that has ended: set, and
         # said; neither stops the run.
         $::view configure -breakTime 50 -breakTimeUnit ns -breakRelative 0
-        $::view _menuEntry AddBreakOnTimeCommand
+        choose $::view AddBreakOnTimeCommand
         $::view row_action [rowOfPath top.ctrl.run.helper] break
         foreach said {
             "The breakpoint at 50.000 ns is not later than the run's time (100.000 ns): it cannot stop in this run"
@@ -289,7 +289,7 @@ proc scenario {} {
                 error "not said: $said; the console: [console]"
             }
         }
-        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        choose $::view DeleteAllGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoints left: [v $::sim BreakpointList]"
         }

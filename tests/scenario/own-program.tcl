@@ -131,7 +131,7 @@ proc elaborationStop {what before} {
 # program's stop after its elaboration.
 proc startAgain {entry} {
     set before $::elaborationsDone
-    $::view _menuEntry $entry
+    choose $::view $entry
     elaborationStop $entry $before
 }
 # The Breakpoints tab's rows `indices` selected, and its entry `command`.
@@ -141,7 +141,7 @@ proc onBreakpoints {indices command} {
     foreach index $indices {
         $list selection set $index
     }
-    $::view _menuEntry $command
+    choose $::view $command
 }
 proc breakpointCount {count} {
     if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $count" 30]} {
@@ -234,7 +234,7 @@ proc scenario {} {
 
     step "at the program's end the status line shows where the simulation ended" {
         [$view component tabs].breakpoints.list selection set 0
-        $view _menuEntry DeleteGdbBreakpointsCommand
+        choose $view DeleteGdbBreakpointsCommand
         if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
             error "the breakpoint stays: [v $sim BreakpointList]"
         }
@@ -306,7 +306,7 @@ proc scenario {} {
             $::view row_action [rowOfPath $path] break
         }
         $::view configure -breakTime 20 -breakTimeUnit ns -breakRelative 0
-        $::view _menuEntry AddBreakOnTimeCommand
+        choose $::view AddBreakOnTimeCommand
         breakpointCount 4
         # As Save... does once its dialog named the file.
         $::view command SaveBreakpointsCommand File $::breakpointFile
@@ -323,7 +323,7 @@ proc scenario {} {
         onBreakpoints {0 1 2 3} DisableGdbBreakpointsCommand
         waitFor {[llength [lsearch -all [$::view breakpoints] "* off *"]] == 4} 30
         $::view configure -breakTime 13
-        $::view _menuEntry AddBreakOnTimeCommand
+        choose $::view AddBreakOnTimeCommand
         breakpointCount 5
         check "the stop while disabled" [stopsOf 1] {{13000 26}}
         onBreakpoints 4 DeleteGdbBreakpointsCommand
@@ -334,7 +334,7 @@ proc scenario {} {
     }
 
     step "typed at the console they stop where the rows' did" {
-        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        choose $::view DeleteAllGdbBreakpointsCommand
         breakpointCount 0
         startAgain view:reset
         foreach {name kind} {
@@ -350,7 +350,7 @@ proc scenario {} {
     }
 
     step "loaded from a file they stop where the rows' did" {
-        $::view _menuEntry DeleteAllGdbBreakpointsCommand
+        choose $::view DeleteAllGdbBreakpointsCommand
         breakpointCount 0
         startAgain view:reset
         # As Load... does once its dialog named the file.
@@ -360,11 +360,11 @@ proc scenario {} {
     }
 
     step "after the program's end Restart starts it again, the breakpoints restored" {
-        $::view _menuEntry DisableAllGdbBreakpointsCommand
+        choose $::view DisableAllGdbBreakpointsCommand
         waitFor {[llength [lsearch -all [$::view breakpoints] "* off *"]] == 4} 30
         runAndWait ContinueCommand 300
         check "the program's state" [lindex [flags] 2] 0
-        $::view _menuEntry EnableAllGdbBreakpointsCommand
+        choose $::view EnableAllGdbBreakpointsCommand
         waitFor {[llength [lsearch -all [$::view breakpoints] "* on *"]] == 4} 30
         startAgain ResimulateCommand
         check "the stops" [stopsOf 4] $::rowStops
@@ -372,7 +372,7 @@ proc scenario {} {
 
     step "Restart with Arguments starts the program with them, and they are kept" {
         check "the arguments shown" [$::view arguments] "Arguments: none"
-        $::view _menuEntry view:arguments
+        choose $::view view:arguments
         set dialog $::view.arguments
         if {![winfo exists $dialog]} {
             error "no dialog of Restart with Arguments"

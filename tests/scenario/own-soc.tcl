@@ -158,13 +158,7 @@ proc scenario {} {
     step "Run > Simulate: the Stack tab begins at the program's or SystemC's frame" {
         setv [project] Designs [list {$PRJDIR/soc.cpp}]
         simulateDesign {own: soc}
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: flags [flags]; console: [console]"
-        }
+        awaitElaboration
         if {![waitFor {[llength [$::view frames]] > 0} 30]} {
             error "the Stack tab is empty"
         }
@@ -355,7 +349,7 @@ proc scenario {} {
 
     step "a method's stop: the Stack tab begins with its function, at the console's line" {
         [$::view component tabs].breakpoints.list selection set 0
-        $::view _menuEntry DeleteGdbBreakpointsCommand
+        choose $::view DeleteGdbBreakpointsCommand
         waitFor {[llength [v $::sim BreakpointList]] == 0} 30
         $::view row_action [openRow {top mon* Processes react*}] break
         waitFor {[llength [v $::sim BreakpointList]] == 1} 30
@@ -381,7 +375,7 @@ proc scenario {} {
 
     step "an event's and a channel's stops are named as the Breakpoints tab names them" {
         [$::view component tabs].breakpoints.list selection set 0
-        $::view _menuEntry DeleteGdbBreakpointsCommand
+        choose $::view DeleteGdbBreakpointsCommand
         waitFor {[llength [v $::sim BreakpointList]] == 0} 30
         $::view row_action [openRow {top mon* Events done*}] break
         $::view row_action [openRow {top {Primitive Channels} flag*}] break

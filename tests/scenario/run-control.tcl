@@ -169,7 +169,7 @@ proc breakOnRow {row what} {
     }
 }
 proc deleteBreakpoints {} {
-    $::view _menuEntry DeleteAllGdbBreakpointsCommand
+    choose $::view DeleteAllGdbBreakpointsCommand
     if {![waitFor {[llength [v $::sim BreakpointList]] == 0} 30]} {
         error "the breakpoints left: [v $::sim BreakpointList]"
     }
@@ -242,7 +242,7 @@ proc projectNamed {name} {
 proc breakAtTime {ns} {
     set before [llength [v $::sim BreakpointList]]
     $::view configure -breakTime $ns -breakTimeUnit ns -breakRelative 0
-    $::view _menuEntry AddBreakOnTimeCommand
+    choose $::view AddBreakOnTimeCommand
     if {![waitFor "\[llength \[v \$::sim BreakpointList\]\] == $before + 1" 30]} {
         error "no time breakpoint at $ns ns: [$::view breakpoints]"
     }
@@ -306,13 +306,7 @@ proc scenario {} {
     step "the design added: built with the run-time library, it stops after elaboration" {
         setv [project] Designs [list {$PRJDIR/spawner.cc}]
         simulateDesign {spawner: spawner}
-        if {![waitFor {[v $::work RunState] ni {building starting} &&
-                       [set ::sim [simulationOf $::work]] ne ""} 300]} {
-            error "no simulation: [v $::work RunState]; console: [console]"
-        }
-        if {![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
-            error "no elaboration stop: [v $::work RunState], flags [flags]; console: [console]"
-        }
+        awaitElaboration
         if {![waitFor {[llength [[[treeView] component treeview] entry children 0]] > 0} 30]} {
             error "the design tree is empty"
         }
@@ -527,10 +521,13 @@ proc scenario {} {
     step "Reset shows no raw line of gdb's" {
         deleteBreakpoints
         set from [string length [console]]
-        $::view _menuEntry view:reset
-        if {![waitFor "\[string first {Elaboration done} \[console\] $from\] >= 0 &&
-                       \[isStopped\]" 300]} {
-            error "no elaboration stop after Reset: [string range [console] $from end]"
+        set ::elaborationsBefore $::elaborationsSeen
+        choose $::view view:reset
+        awaitElaboration
+        # The program's own line reaches the console through its output,
+        # apart from the debugger's report of the stop.
+        if {![waitFor "\[string first {Elaboration done} \[console\] $from\] >= 0" 120]} {
+            error "the program did not elaborate again: [string range [console] $from end]"
         }
         expectNoRawLines "the reset" $from
     }
@@ -677,7 +674,7 @@ break Pool::shortLived"
 
     step "Restart, the time breakpoint, Step Process twice and the end: the same stops" {
         set ::elaborationsBefore $::elaborationsSeen
-        $::view _menuEntry ResimulateCommand
+        choose $::view ResimulateCommand
         awaitElaboration
         breakAtTime 555
         runAndWait ContinueCommand

@@ -250,17 +250,22 @@ proc dischargeWaiting {} {
     }
     return 0
 }
+# Chooses the entry `command` of the run's view `view` once it is enabled: a
+# run or breakpoint command is enabled once the debugger is free again
+# (after a stop the window reads its rows' values), and a disabled entry
+# does nothing, as a greyed button does; waited for, as a user waits for
+# the button.
+proc choose {view command {seconds 120}} {
+    if {![waitFor "\[[list $view] enabled [list $command]\]" $seconds]} {
+        error "$command stays disabled: [$view status]"
+    }
+    $view _menuEntry $command
+}
 # Runs the view's menu entry (or tool) of `command` and waits for the next
 # stop (or the program's end), and for the deferred links that follow it
 # (the run's time and delta, the file and line) to have run.
 proc runAndWait {command {seconds 120}} {
-    # A run command is enabled once the debugger is free again (after a
-    # stop the window reads its rows' values): waited for, as a user waits
-    # for its button.
-    if {![waitFor "\[\$::view enabled $command\]" $seconds]} {
-        error "$command stays disabled: flags [flags]"
-    }
-    $::view _menuEntry $command
+    choose $::view $command $seconds
     if {![waitFor {[isStopped] || [lindex [flags] 2] == 0} $seconds]} {
         error "no stop after $command: flags [flags]"
     }
