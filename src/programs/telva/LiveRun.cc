@@ -25,7 +25,6 @@
 #include "gdb/GdbBreakpoint.h"
 #include "gdb/GdbSession.h"
 #include "programs/telva/MainWindow.h"
-#include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "sctime/SimTime.h"
 #include "simulation/AcquisitionModel.h"

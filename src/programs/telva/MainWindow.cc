@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "document/DocumentManager.h"
@@ -13,8 +14,6 @@
 #include "document/ui/BaseDocumentBuilder.h"
 #include "dynamic_tree/NodeObject.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
-#include "programs/telva/LiveRun.h"
-#include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectMaps.h"
@@ -172,10 +171,16 @@ TclObject call(std::initializer_list<TclObject> words) {
 // The main window's document: the work-window map's, with a status line
 // and the view's commands.
 class MainWindowBuilder : public ui::mainwindow::MainWindowDocumentBuilder {
+  public:
+    explicit MainWindowBuilder(MainWindow::AddCommands addCommands) : addCommands(addCommands) {}
+
   protected:
     bool hasStatusLineSupport() override { return true; }
     void createOwnVariables() override;
     void createCommands() override;
+
+  private:
+    MainWindow::AddCommands addCommands;
 };
 
 // A work window's document with the variables of its contents.
@@ -432,16 +437,16 @@ void MainWindowBuilder::createCommands() {
                   "SelectWorkWindowCommand");
     addTclCommand(CloseAllWorkWindowsCommand::singleton(), CloseAllWorkWindowsCommand::ID,
                   "CloseAllWorkWindowsCommand");
-    LiveRun::addMainWindowCommands(*this);
+    if (addCommands != nullptr) addCommands(*this);
 }
 
 }  // namespace
 
 // ---- MainWindow ---------------------------------------------------------------------
 
-Document* MainWindow::build(Document* main) {
+Document* MainWindow::build(Document* main, AddCommands addCommands) {
     _jyx_telva_document::RecordReplay recordingOff(false);
-    MainWindowBuilder builder;
+    MainWindowBuilder builder(addCommands);
     builder.doBuild(main);
     Document* window = builder.getDocument();
     // The main window lives as long as the program.
@@ -630,6 +635,11 @@ Document* MainWindow::openSource(const String& file, const TclObject& line) {
 
 void MainWindow::printToConsole(const String& message, bool isError) {
     WindowInterfaces::printToConsole(message, isError);
+}
+
+void reportProblem(const std::string& text) {
+    std::cerr << "telva: " << text << std::endl;
+    MainWindow::showStatus(text);
 }
 
 }  // namespace telva

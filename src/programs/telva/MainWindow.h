@@ -48,7 +48,8 @@
 //                                     (before the program ends)
 //   "SimulateDesignCommand"           ProjectFile, Design: a live run of a
 //                                     project's design in a work window of
-//                                     its own (LiveRun.h)
+//                                     its own (LiveRun.h; the program adds
+//                                     it through build's AddCommands)
 //
 // The document comes from ui/mainwindow/MainWindowBuilders.h and holds the
 // work-window map (ui/mainwindow/WorkWindowMap.h) through which every work
@@ -63,7 +64,7 @@
 // design browser, ui/design/DesignBrowser.h, fills the work window); a live
 // run's window its own variables and commands (LiveRun.h).
 //
-// Every failure of a request is one message (reportProblem, Telva.h), never
+// Every failure of a request is one message (reportProblem, below), never
 // a dialog. Main thread only; everything here evaluates Tcl.
 #ifndef PROGRAMS_TELVA_MAINWINDOW_H
 #define PROGRAMS_TELVA_MAINWINDOW_H
@@ -86,8 +87,12 @@ class MainWindow {
     typedef _jyx_telva_utl::String String;
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
 
-    // Builds the main-window document under `main`; the caller keeps it.
-    static Document* build(Document* main);
+    // The commands a room above adds to the main-window document.
+    typedef void (*AddCommands)(_jyx_telva_document::tcl::DocumentBuilder& builder);
+
+    // Builds the main-window document under `main`, `addCommands` (may be
+    // null) adding its last commands; the caller keeps it.
+    static Document* build(Document* main, AddCommands addCommands);
     // Makes the view of the main-window document and names its widget in
     // the main document's "CurrentTopWindowWidgetName". A view the script
     // library cannot make throws its message.
@@ -131,6 +136,12 @@ class MainWindow {
     };
     static Document* addWorkWindow(const String& title, WorkWindowContents* contents);
 };
+
+// Reports a problem of the start or of a user's request: one line on
+// standard error ("telva: " and the text) and the text on the main window's
+// status line (once the window exists; messages before it are shown when it
+// is made).
+void reportProblem(const std::string& text);
 
 }  // namespace telva
 }  // namespace programs

@@ -168,11 +168,6 @@ void removeWorkspaceDirectory(ClientData) {
 
 }  // namespace
 
-void reportProblem(const std::string& text) {
-    std::cerr << "telva: " << text << std::endl;
-    MainWindow::showStatus(text);
-}
-
 int runTelva(int argc, char** argv) {
     Arguments arguments = parseArguments(argc, argv);
     if (arguments.help) {
@@ -242,7 +237,8 @@ void Loader::postLoad() {
         }
         for (const std::string& file : theArguments->projects)
             MainWindow::openProject(String(file.c_str()));
-        window = MainWindow::build(main);
+        // Run > Simulate, the main window's command of live runs.
+        window = MainWindow::build(main, LiveRun::addMainWindowCommands);
     }
     MainWindow::open(window);
     Interfaces::run_tcl_startup_file();

@@ -65,12 +65,6 @@ Arguments parseArguments(int argc, char** argv);
 // The entry (file comment); answers the process's exit status.
 int runTelva(int argc, char** argv);
 
-// Reports a problem of the start or of a user's request: one line on
-// standard error ("telva: " and the text) and the text on the main window's
-// status line (once the window exists; messages before it are shown when it
-// is made).
-void reportProblem(const std::string& text);
-
 }  // namespace telva
 }  // namespace programs
 }  // namespace _jyx_telva_v2
