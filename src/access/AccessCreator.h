@@ -2,7 +2,7 @@
 // handle of the object namespace is asked for its watch and trace through its
 // creator, a small object the handle makes on first use and keeps for its
 // life. The base creator hands the request back to the handle's own typed
-// access path (Watchable::createWatch, access/Watch.h; Traceable::createTrace,
+// access path (Watchable::createWatch, access/Watchable.h; Traceable::createTrace,
 // access/trace/Trace.h); derived creators take over for handles whose value
 // does not lie at the handle's own typed address, read through an accessor of
 // their own (isSpecialAccess answers true, and a code handle with such a

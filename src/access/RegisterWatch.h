@@ -68,7 +68,7 @@ extern template class MbRegisterWatch<long long>;
 extern template class MbRegisterWatch<unsigned long long>;
 
 // Registers the rebuilders of the eight register watches
-// (registerWatchTemplates calls it).
+// (registerWatchTemplates of WatchFactory.h calls it).
 void registerRegisterWatchTemplates();
 
 }  // namespace watch

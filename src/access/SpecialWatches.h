@@ -239,7 +239,7 @@ class AggregateWatch : public Watch {
 };
 
 // Registers the rebuilders of the watches above (registerWatchTemplates
-// calls it).
+// of WatchFactory.h calls it).
 void registerSpecialWatchTemplates();
 
 }  // namespace watch

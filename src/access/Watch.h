@@ -36,6 +36,10 @@
 // report "Unhandled C Exception", a hook's Exception); the evaluator turns
 // each into the text "<" message ">".
 //
+// The factory that makes a watch of every kind from a typed path, and the
+// registration of every kind's rebuilder, are WatchFactory.h's: it stands
+// above this file and the other kinds' (SpecialWatches.h, RegisterWatch.h).
+//
 // Lifetimes: watches are objects of the model; a new one is held by nobody
 // until the caller takes a strong reference. A watch holds its lambda.
 #ifndef ACCESS_WATCH_H
@@ -111,21 +115,18 @@ class AcFixedWatch : public AcFixedAccess<Access>, public Watch {
     void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
 };
 
-// The watch of a path with its access-type code, or null when the code has
-// none (0, 35, 37 to 39, 42, above 43) or there is no path or lambda. An
-// array, structure or union (32 to 34) is printed by the debugger
-// (AggregateWatch, SpecialWatches.h) as the type its path names, unless it
-// is a SystemC object (an sc_object's class, the namespaces sc_core,
-// sc_dt, tlm and tlm_utils): none for those.
-// Enumerations get their names from the path's type; ac_int and ac_fixed
-// take the member "v" and their parameters from the visible type name.
-Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code, char radix);
-// The same, classifying the path first.
-Watch* createWatch(const types::LambdaAndType* path, char radix);
+// The watch of the classes above for a path with its access-type code, or
+// null when the code is none of theirs (the factory of every kind,
+// createWatch of WatchFactory.h, makes the rest) or there is no path or
+// lambda. Enumerations get their names from the path's type; ac_int and
+// ac_fixed take the member "v" and their parameters from the visible type
+// name.
+Watch* createAccessWatch(const types::LambdaAndType* path, Accessible::AccessType code, char radix);
 
-// Registers the rebuilders of every watch class (and of the address
-// expressions) with the deserializer; once is enough, again changes nothing.
-void registerWatchTemplates();
+// Registers the rebuilders of the classes above with the deserializer
+// (registerWatchTemplates of WatchFactory.h calls it, with every other
+// kind's); once is enough, again changes nothing.
+void registerAccessWatchTemplates();
 
 }  // namespace watch
 

@@ -6,6 +6,7 @@
 
 #include "access/Light.h"
 #include "access/Watch.h"
+#include "access/WatchFactory.h"
 #include "access/WatchMessages.h"
 #include "lambda/Lambda.h"
 #include "object/Finalizer.h"

@@ -21,8 +21,8 @@ namespace watchable {
 class Watchable : public virtual Accessible {
   public:
     explicit Watchable(const types::LambdaAndType* path) : Accessible(path) {}
-    // A new watch of this object, or null (watch::createWatch with this
-    // object's code).
+    // A new watch of this object, or null (watch::createWatch of
+    // access/WatchFactory.h with this object's code; defined there too).
     virtual watch::Watch* createWatch(char radix) const;
     ~Watchable() override;
 };

@@ -18,6 +18,7 @@
 #include "access/Light.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "access/WatchFactory.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "support/TclTestSupport.h"

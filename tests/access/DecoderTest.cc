@@ -10,6 +10,7 @@
 
 #include "AccessTestSupport.h"
 #include "access/Accessors.h"
+#include "access/WatchFactory.h"
 #include "types/LambdaAndType.h"
 
 namespace access_test {

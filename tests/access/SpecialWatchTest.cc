@@ -11,6 +11,7 @@
 #include "AccessTestSupport.h"
 #include "ListImages.h"
 #include "access/SpecialWatches.h"
+#include "access/WatchFactory.h"
 #include "lambda/ContainerLambdas.h"
 #include "tcl/Serializer.h"
 #include "types/LambdaAndType.h"

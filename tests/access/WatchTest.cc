@@ -6,6 +6,7 @@
 
 #include "AccessTestSupport.h"
 #include "access/SpecialWatches.h"
+#include "access/WatchFactory.h"
 #include "access/WatchMessages.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"

@@ -9,6 +9,7 @@
 
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "access/WatchFactory.h"
 #include "afs/Handle.h"
 #include "afs/HandleAFSKinds.h"
 #include "common/ProbeSetup.h"

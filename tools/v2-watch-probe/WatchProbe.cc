@@ -65,6 +65,7 @@
 #include "access/Light.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "access/WatchFactory.h"
 #include "common/ProbeSetup.h"
 #include "common/SpecialFields.h"
 #include "common/ToolMain.h"

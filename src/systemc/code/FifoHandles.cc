@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "access/SpecialWatches.h"
+#include "access/WatchFactory.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
 #include "systemc/code/CodeHandleVisitor.h"

@@ -13,6 +13,7 @@
 
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "access/WatchFactory.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Object.h"
 #include "types/LambdaAndType.h"

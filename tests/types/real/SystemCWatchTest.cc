@@ -22,6 +22,7 @@
 #include "access/TraceFiles.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "access/WatchFactory.h"
 #include "common/SpecialFields.h"
 #include "common/TraceRecorder.h"
 #include "debuggee/MemoryImage.h"
