@@ -136,10 +136,12 @@ struct GdbStatus {
 
 // ConnectionListener is a public base only because the connection's weak
 // listener list finds its listeners by a run-time cast, which cannot reach
-// a private base; nobody else uses the session as one.
+// a private base; nobody else uses the session as one. VarObjSession is
+// what its roots see of it (VarObj.h).
 class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
                    public _jyx_telva_tcl::net::ConnectionListener,
-                   public _jyx_telva_utl::StorableObject {
+                   public _jyx_telva_utl::StorableObject,
+                   public VarObjSession {
   public:
     enum KillGdbMode {
         KillGdb = 0,  // kill the target and the debugger, then close
@@ -169,10 +171,10 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     // The text of the connection's library object while open; null otherwise.
     _jyx_telva_utl::String getTclConnectionName() const { return tclConnectionName; }
 
-    bool isAlive() const { return alive; }
-    bool isBusy() const { return busy; }
-    bool isTargetAlive() const { return targetAlive; }
-    bool isIpcBusy() const { return ipcBusy; }
+    bool isAlive() const override { return alive; }
+    bool isBusy() const override { return busy; }
+    bool isTargetAlive() const override { return targetAlive; }
+    bool isIpcBusy() const override { return ipcBusy; }
     // Serves events until the debugger no longer answers a call of ours
     // (isIpcBusy false), its connection is gone or `milliseconds` passed;
     // whether it is free then (false without a valid connection). Re-enters
@@ -246,7 +248,7 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     _jyx_telva_tcl::utl::TclObject weak_call(const _jyx_telva_tcl::utl::TclObject& expression,
                                              bool wait);
     _jyx_telva_tcl::utl::TclObject call_ex(const _jyx_telva_tcl::utl::TclObject& expression,
-                                           bool wait) const;
+                                           bool wait) const override;
     _jyx_telva_tcl::utl::TclObject weak_call_ex(const _jyx_telva_tcl::utl::TclObject& expression,
                                                 bool wait);
     _jyx_telva_tcl::utl::TclObject gdb_cmd(const _jyx_telva_utl::String& line, bool wait);
@@ -368,6 +370,8 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     // `root` when a root of the list is equal to it; null otherwise.
     RootVarObj* findRootVarObjEqualTo(RootVarObj* root);
     void invalidateVarObjs();
+    // The listeners hear GdbVarObjListChangedEvent (a root became permanent).
+    void notifyVarObjListChanged() override;
     // The saved forms of the roots, in order.
     _jyx_telva_tcl::utl::TclObject saveRootVarObjs();
     // Restores each saved form and adds it unless an equal root exists. The

@@ -2,6 +2,7 @@
 // GdbSession.h and VarObj.h).
 #include "gdb/GdbSession.h"
 #include "gdb/Interpreters.h"
+#include "gdb/VarObj.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
@@ -162,6 +163,8 @@ void GdbSession::invalidateVarObjs() {
     std::vector<ObjRef<RootVarObj>> roots(rootVarObjs);
     for (const auto& root : roots) root->invalidateTree();
 }
+
+void GdbSession::notifyVarObjListChanged() { notify(GdbVarObjListChangedEvent()); }
 
 // ---- Saving and loading --------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "gdb/GdbSession.h"
 #include "gdb/Interpreters.h"
 #include "utl/Exception.h"
 
@@ -105,7 +104,7 @@ void VarObj::getChildren(_jyx_telva_utl::OutIterator<VarObj*>& collector) {
     if (!childrenFetched) {
         RootVarObj* top = getRoot();
         if (top == nullptr) return;
-        GdbSession* session = top->getSession();
+        VarObjSession* session = top->getSession();
         if (session == nullptr || !session->isAlive() || !session->isTargetAlive() ||
             session->isBusy() || session->isIpcBusy()) {
             return;
@@ -137,9 +136,11 @@ void VarObj::replaceData(const VarObjData& newData) {
 
 _jyx_telva_object::InterfaceID RootVarObj::ID;
 
+VarObjSession::~VarObjSession() {}
+
 RootVarObjListener::~RootVarObjListener() {}
 
-RootVarObj::RootVarObj(GdbSession* session, LifeTime lifeTime, const String& expression,
+RootVarObj::RootVarObj(VarObjSession* session, LifeTime lifeTime, const String& expression,
                        const String& format, const String& extra, bool meaningful)
     : VarObj(nullptr, nullptr, VarObjData()),
       session(session),
@@ -153,11 +154,11 @@ RootVarObj::RootVarObj(GdbSession* session, LifeTime lifeTime, const String& exp
     data.position6Integer = 0;
 }
 
-RootVarObj::RootVarObj(GdbSession* session, LifeTime lifeTime, const String& expression,
+RootVarObj::RootVarObj(VarObjSession* session, LifeTime lifeTime, const String& expression,
                        const String& format)
     : RootVarObj(session, lifeTime, expression, format, String(""), false) {}
 
-RootVarObj::RootVarObj(GdbSession* session, LifeTime lifeTime, const String& expression,
+RootVarObj::RootVarObj(VarObjSession* session, LifeTime lifeTime, const String& expression,
                        const String& format, const String& extra)
     : RootVarObj(session, lifeTime, expression, format, extra, true) {}
 
@@ -170,7 +171,7 @@ TclObject RootVarObj::save() const {
     return saved;
 }
 
-RootVarObj* RootVarObj::restore(const TclObject& saved, GdbSession* session) {
+RootVarObj* RootVarObj::restore(const TclObject& saved, VarObjSession* session) {
     return new RootVarObj(session, Permanent, String(saved.getElement(0).getString()),
                           String(saved.getElement(1).getString()),
                           String(saved.getElement(2).getString()));
@@ -191,7 +192,7 @@ bool RootVarObj::isForSmallHelp() const {
 void RootVarObj::bePermanent() {
     if (!temporary) return;
     temporary = false;
-    if (session != nullptr) session->notifyListeners(GdbVarObjListChangedEvent());
+    if (session != nullptr) session->notifyVarObjListChanged();
 }
 
 void RootVarObj::invalidateTree() {

@@ -5,6 +5,8 @@
 // structure's field, an array's element, a pointer's target). The debugger
 // session (GdbSession.h) owns the roots, sends their creation requests,
 // routes the debugger's update replies to them and saves and restores them.
+// A root sees its session only as a VarObjSession (below): the few
+// questions and requests a tree makes of the debugger that owns it.
 //
 // The record of a node, as the debugger sends it (a Tcl list; positions
 // beyond 8 are ignored, a missing or unreadable one reads as its default;
@@ -55,8 +57,27 @@
 
 namespace _jyx_telva_gdb {
 
-class GdbSession;
 class RootVarObj;
+
+// What a root and its nodes ask of the debugger session that owns them
+// (GdbSession is the one): whether a fetch of children may be sent now, the
+// fetch itself, and the news that the session's list of roots changed.
+class VarObjSession : public _jyx_telva_object::DefaultObject {
+  public:
+    ~VarObjSession() override;
+
+    virtual bool isAlive() const = 0;
+    virtual bool isTargetAlive() const = 0;
+    virtual bool isBusy() const = 0;
+    virtual bool isIpcBusy() const = 0;
+    // Sends `expression` and returns the debugger's reply (waiting for it in
+    // a nested event loop when `wait`); a refused or failed call throws.
+    virtual _jyx_telva_tcl::utl::TclObject call_ex(const _jyx_telva_tcl::utl::TclObject& expression,
+                                                   bool wait) const = 0;
+    // A root of the session became permanent: the session's listeners hear
+    // that its list of roots changed.
+    virtual void notifyVarObjListChanged() = 0;
+};
 
 class VarObj : public _jyx_telva_object::DefaultObject {
   public:
@@ -160,11 +181,11 @@ class RootVarObj : public VarObj, public _jyx_telva_object::Model<RootVarObjList
     // in `format`, named by ::Utilities::createUniqueIdentifier "v2varobj"
     // (whose failure is thrown). Its values are not meaningful until the
     // first update; its request is pending.
-    RootVarObj(GdbSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
+    RootVarObj(VarObjSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
                const _jyx_telva_utl::String& format);
     // The same with the fourth text of the request (null: empty); its values
     // count as meaningful from the start (a restored root).
-    RootVarObj(GdbSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
+    RootVarObj(VarObjSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
                const _jyx_telva_utl::String& format, const _jyx_telva_utl::String& extra);
     ~RootVarObj() override;
 
@@ -172,15 +193,15 @@ class RootVarObj : public VarObj, public _jyx_telva_object::Model<RootVarObjList
     _jyx_telva_tcl::utl::TclObject save() const;
     // A new permanent root of `session` from a saved form (positions 0 to
     // 2; missing ones empty), with a fresh name.
-    static RootVarObj* restore(const _jyx_telva_tcl::utl::TclObject& saved, GdbSession* session);
+    static RootVarObj* restore(const _jyx_telva_tcl::utl::TclObject& saved, VarObjSession* session);
     // This root itself; or, for another one, the same session, lifetime,
     // extra, expression and format (names, data and children aside). False
     // for null.
     bool equal(const RootVarObj* other) const;
     // The debugger name begins with "v2sh": sent by the small-help road.
     bool isForSmallHelp() const;
-    // A temporary root becomes permanent and, with a session, the session's
-    // listeners hear GdbVarObjListChangedEvent. Nothing for a permanent one.
+    // A temporary root becomes permanent and, with a session, the session
+    // is told (notifyVarObjListChanged). Nothing for a permanent one.
     void bePermanent();
     // Tells the live listeners once; changes nothing.
     void invalidateTree();
@@ -194,7 +215,7 @@ class RootVarObj : public VarObj, public _jyx_telva_object::Model<RootVarObjList
     // Always true.
     bool areValuesReady() const { return true; }
 
-    GdbSession* getSession() const { return session; }
+    VarObjSession* getSession() const { return session; }
     bool isTemporary() const { return temporary; }
     const _jyx_telva_utl::String& getExtra() const { return extra; }
     const _jyx_telva_utl::String& getFormat() const { return data.format; }
@@ -203,11 +224,11 @@ class RootVarObj : public VarObj, public _jyx_telva_object::Model<RootVarObjList
     void setRequestPending(bool pending) { requestPending = pending; }
 
   private:
-    RootVarObj(GdbSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
+    RootVarObj(VarObjSession* session, LifeTime lifeTime, const _jyx_telva_utl::String& expression,
                const _jyx_telva_utl::String& format, const _jyx_telva_utl::String& extra,
                bool meaningful);
 
-    _jyx_telva_object::ObjRef<GdbSession> session;
+    _jyx_telva_object::ObjRef<VarObjSession> session;
     bool temporary;
     _jyx_telva_utl::String extra;
     bool valuesMeaningful;
