@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "afs/AFSSession.h"
 #include "afs/TestTree.h"
 #include "object/Finalizer.h"
 #include "tcl/StandaloneInterpreter.h"
@@ -81,7 +82,7 @@ void BM_WildcardElement(benchmark::State& state) {
     interpreter();
     const int n = int(state.range(0));
     ObjRef<BenchNamespace> ns(new BenchNamespace(n, 1));
-    const afs::AFSSession* parser = ns->getDefaultAFSSession();
+    const afs::AFSSession* parser = afs::getDefaultAFSSession(ns);
     afs::AFSPath path = parser->parseAFSPath(String("p*"));
     // The children are made once and kept: the search alone is measured.
     Counter first;
@@ -138,7 +139,7 @@ void BM_TreeWalk(benchmark::State& state) {
     ObjRef<BenchNamespace> ns(new BenchNamespace(fanout, 2));
     const int expected = 1 + fanout + fanout * fanout;
     for (auto _ : state) {
-        ConstObjRef<afs::AFSSession> parser(ns->getDefaultAFSSession());
+        ConstObjRef<afs::AFSSession> parser(afs::getDefaultAFSSession(ns));
         _jyx_telva_utl::StringBuffer out;
         CountingCommand command(parser, &out);
         command.doit(TclObject("-tree -unlimited"));

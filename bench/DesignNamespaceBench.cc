@@ -66,7 +66,7 @@ void BM_ListTree(benchmark::State& state) {
     int64_t nodes = 0;
     for (auto _ : state) {
         _jyx_telva_utl::StringBuffer out(1 << 20);
-        ConstObjRef<afs::AFSSession> session(introspection->getDefaultAFSSession());
+        ConstObjRef<afs::AFSSession> session(afs::getDefaultAFSSession(introspection));
         ListCommand command(session, &out);
         TclObject words;
         words << "-tree"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "afs/AFSSession.h"
 #include "object/Finalizer.h"
 #include "systemc/Introspection.h"
 #include "systemc/MarkingTraceManager.h"
@@ -79,7 +80,7 @@ ObjRef<systemc::Introspection> freshNamespace(const Design& d) {
 template <class Command>
 void run(const systemc::Introspection* introspection, systemc::TraceManager* manager) {
     _jyx_telva_utl::StringBuffer out;
-    ConstObjRef<afs::AFSSession> session(introspection->getDefaultAFSSession());
+    ConstObjRef<afs::AFSSession> session(afs::getDefaultAFSSession(introspection));
     Command command(session, &out, manager);
     TclObject words;
     words << "-tree"

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "afs/AFSSession.h"
-
 namespace _jyx_telva_v2 {
 namespace afs {
 
@@ -403,7 +401,7 @@ AFS::AFS()
 }
 
 AFS::~AFS() {
-    defaultSession = nullptr;
+    defaultSession.clear();
     matchVariableNames = TclObject();
 }
 
@@ -426,15 +424,6 @@ bool AFS::getAFSNodesWithWildcards(const AFSPath& path, AFSNodeCollector& collec
 bool AFS::traverseAFSTree(AFSNodeCollector& descend, AFSNodeCollector& visit) const {
     const AFSNode* root = getAFSRootNode();
     return root != nullptr && root->traverseAFSTree(descend, visit);
-}
-
-const AFSSession* AFS::getDefaultAFSSession() const {
-    const AFSSession* session = defaultSession;
-    if (session == nullptr) {
-        session = new AFSSession(this);
-        defaultSession = session;
-    }
-    return session;
 }
 
 }  // namespace afs

@@ -319,12 +319,6 @@ class AFS : public virtual _jyx_telva_object::DefaultObject {
     // The root's traverseAFSTree; false without a root.
     bool traverseAFSTree(AFSNodeCollector& descend, AFSNodeCollector& visit) const;
 
-    // The namespace's default path parser: the live one, else a new one
-    // that nobody holds yet (it survives until the next finalization pass
-    // unless held). Callers use it within the current main-loop step or
-    // hold it.
-    const AFSSession* getDefaultAFSSession() const;
-
     // The path expressions and the match-variable names (AFSSession.h).
     const String& getSeparatorExpression() const { return separatorExpression; }
     const String& getElementExpression() const { return elementExpression; }
@@ -339,7 +333,10 @@ class AFS : public virtual _jyx_telva_object::DefaultObject {
     String separatorExpression;
     String elementExpression;
     TclObject matchVariableNames;
+    // The namespace's default path parser, held weakly; made and read only
+    // by getDefaultAFSSession (afs/AFSSession.h), the room above this one.
     mutable _jyx_telva_object::ConstWeakObjRef<AFSSession> defaultSession;
+    friend const AFSSession* getDefaultAFSSession(const AFS* root);
 };
 
 }  // namespace afs

@@ -129,5 +129,14 @@ const AFSNode* AFSSession::getAFSNode(const String& path) const {
     return root->getAFSNode(AFSConcretePath(parseAFSPath(path)));
 }
 
+const AFSSession* getDefaultAFSSession(const AFS* root) {
+    const AFSSession* session = root->defaultSession;
+    if (session == nullptr) {
+        session = new AFSSession(root);
+        root->defaultSession = session;
+    }
+    return session;
+}
+
 }  // namespace afs
 }  // namespace _jyx_telva_v2

@@ -67,6 +67,13 @@ class AFSSession : public virtual _jyx_telva_object::DefaultObject {
     TclObject matchVariableNames;
 };
 
+// The default path parser of the namespace `root` (not null): its live one,
+// else a new one that nobody holds yet (it survives until the next
+// finalization pass unless held). The namespace refers to it weakly, so
+// every caller in between gets the same parser. Callers use it within the
+// current main-loop step or hold it.
+const AFSSession* getDefaultAFSSession(const AFS* root);
+
 // The pieces of `text` between successive matches of the Tcl regular
 // expression `expression`, in order (empty pieces included), as a Tcl list:
 // what ::Utilities::splitre of the script library answers. Throws an

@@ -122,7 +122,7 @@ const TelvaAFSNode* LibraryManager::getTelvaRootAFSNode() {
 const TelvaAFSNode* LibraryManager::getTelvaAFSNodeByVisiblePath(const String& path) {
     LibraryManager* manager = getLibraryManager();
     if (manager == nullptr) return nullptr;
-    _jyx_telva_object::ConstObjRef<afs::AFSSession> session(manager->getDefaultAFSSession());
+    _jyx_telva_object::ConstObjRef<afs::AFSSession> session(afs::getDefaultAFSSession(manager));
     try {
         return dynamic_cast<const TelvaAFSNode*>(session->getAFSNode(path));
     } catch (Exception*) {
@@ -221,7 +221,7 @@ TclObject LibraryManager::telva_find(const TclObject& words) {
     LibraryManager* manager = getLibraryManager();
     if (manager == nullptr) return TclObject();
     // Held for the command: the default parser is floating otherwise.
-    _jyx_telva_object::ConstObjRef<afs::AFSSession> session(manager->getDefaultAFSSession());
+    _jyx_telva_object::ConstObjRef<afs::AFSSession> session(afs::getDefaultAFSSession(manager));
     StringBuffer out(80);
     FindTclCommand command(session, &out);
     TclObject result;

@@ -21,7 +21,7 @@ SimulationSession::TclObject SimulationSession::runOnHandles(const TclObject& ar
     TclObject result;
     {
         _jyx_telva_object::ConstObjRef<afs::AFSSession> parser(
-            introspection->getDefaultAFSSession());
+            afs::getDefaultAFSSession(introspection));
         try {
             result = run(parser.operator->(), &output, getTraceManager(), arguments);
         } catch (_jyx_telva_utl::Exception* e) {

@@ -220,7 +220,7 @@ const Handle* Introspection::findByVisibleName(const String& name) const {
         String rest = afterFirst(name, separator);
         return rest.isNull() ? nullptr : findMBDynamicProcessHandle(rest);
     }
-    const afs::AFSSession* session = getDefaultAFSSession();
+    const afs::AFSSession* session = afs::getDefaultAFSSession(this);
     if (session == nullptr || name.isNull()) return nullptr;
     auto resolve = [&](const String& path) -> const Handle* {
         try {
@@ -263,7 +263,7 @@ const Handle* Introspection::findByVisibleName(const String& name) const {
 TclObject Introspection::getProcessDescriptorByVisibleName(const String& name) const {
     TclObject none;
     none.makeEmptyList();
-    const afs::AFSSession* session = getDefaultAFSSession();
+    const afs::AFSSession* session = afs::getDefaultAFSSession(this);
     if (session == nullptr || name.isNull()) return none;
     auto resolve = [&](const String& path) -> const afs::AFSNode* {
         try {

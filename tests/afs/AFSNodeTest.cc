@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "afs/AFS.h"
+#include "afs/AFSSession.h"
 #include "afs/AfsTestFixture.h"
 #include "afs/TestTree.h"
 #include "support/TclTestSupport.h"
@@ -161,7 +162,7 @@ TEST_F(AfsTest, ReplaceChild) {
 
 TEST_F(AfsTest, ConcreteDescent) {
     ObjRef<TestNamespace> ns(new TestNamespace(smallTree()));
-    const afs::AFSSession* parser = ns->getDefaultAFSSession();
+    const afs::AFSSession* parser = afs::getDefaultAFSSession(ns);
     EXPECT_EQ(ns->getAFSNode(afs::AFSConcretePath(TclObject(""))), ns->getRoot());
     const afs::AFSNode* a = parser->getAFSNode(String("cpu.(port)a"));
     ASSERT_NE(a, nullptr);
@@ -174,7 +175,7 @@ TEST_F(AfsTest, ConcreteDescent) {
 
 TEST_F(AfsTest, WildcardDescentIsDepthFirst) {
     ObjRef<TestNamespace> ns(new TestNamespace(smallTree()));
-    const afs::AFSSession* parser = ns->getDefaultAFSSession();
+    const afs::AFSSession* parser = afs::getDefaultAFSSession(ns);
     struct Case {
         const char* path;
         int stopAt;
@@ -278,15 +279,15 @@ TEST_F(AfsTest, NamespaceWithoutRoot) {
 
 TEST_F(AfsTest, DefaultSessionLivesUntilThePass) {
     ObjRef<TestNamespace> ns(new TestNamespace(smallTree()));
-    const afs::AFSSession* first = ns->getDefaultAFSSession();
-    EXPECT_EQ(ns->getDefaultAFSSession(), first);
+    const afs::AFSSession* first = afs::getDefaultAFSSession(ns);
+    EXPECT_EQ(afs::getDefaultAFSSession(ns), first);
     EXPECT_EQ(first->getAFS(), ns.operator->());
     ConstObjRef<afs::AFSSession> held(first);
     ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
-    EXPECT_EQ(ns->getDefaultAFSSession(), first) << "held: the same parser";
+    EXPECT_EQ(afs::getDefaultAFSSession(ns), first) << "held: the same parser";
     held = nullptr;
     ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
-    const afs::AFSSession* second = ns->getDefaultAFSSession();
+    const afs::AFSSession* second = afs::getDefaultAFSSession(ns);
     EXPECT_NE(second, nullptr);
     // The parser keeps its namespace alive.
     ConstObjRef<afs::AFSSession> parser(second);

@@ -33,7 +33,7 @@ class AFSSessionTest : public AfsTest {
     void SetUp() override {
         AfsTest::SetUp();
         ns = new TestNamespace(NodeShape{"root", "top", {}});
-        parser = ns->getDefaultAFSSession();
+        parser = afs::getDefaultAFSSession(ns);
     }
     void TearDown() override {
         parser = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "afs/AFSSession.h"
 #include "afs/AFSTclCommand.h"
 #include "afs/AfsTestFixture.h"
 #include "afs/TestTree.h"
@@ -56,7 +57,7 @@ class CommandTest : public AfsTest {
     void SetUp() override {
         AfsTest::SetUp();
         ns = new TestNamespace(commandTree());
-        parser = ns->getDefaultAFSSession();
+        parser = afs::getDefaultAFSSession(ns);
     }
     void TearDown() override {
         parser = nullptr;

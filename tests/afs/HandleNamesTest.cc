@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "afs/AFSSession.h"
 #include "afs/AfsTestFixture.h"
 #include "afs/Handle.h"
 #include "afs/TestTree.h"
@@ -31,7 +32,7 @@ class HandleNamesTest : public AfsTest {
         NodeShape bare{"", "x", {}};
         ns = new TestNamespace(
             NodeShape{"root", "Design", {NodeShape{"module", "cpu", {regs, deref, ret, bare}}}});
-        parser = ns->getDefaultAFSSession();
+        parser = afs::getDefaultAFSSession(ns);
     }
     void TearDown() override {
         parser = nullptr;

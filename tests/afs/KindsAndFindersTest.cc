@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "afs/AFSSession.h"
 #include "afs/AfsTestFixture.h"
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
@@ -172,7 +173,7 @@ class FinderTest : public AfsTest {
         plain.plain = true;
         top.children.push_back(plain);
         ns = new TestNamespace(top);
-        parser = ns->getDefaultAFSSession();
+        parser = afs::getDefaultAFSSession(ns);
     }
     void TearDown() override {
         parser = nullptr;
@@ -216,7 +217,7 @@ TEST_F(FinderTest, APrimaryNameWinsOverEarlierCandidates) {
         top.children.push_back(s);
     }
     ObjRef<TestNamespace> other(new TestNamespace(top));
-    EXPECT_EQ(pathOf(other->getDefaultAFSSession()->getAFSNode(String("c"))), "c")
+    EXPECT_EQ(pathOf(afs::getDefaultAFSSession(other)->getAFSNode(String("c"))), "c")
         << "the base name of the third child is an exact match";
 }
 

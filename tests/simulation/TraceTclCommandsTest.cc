@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "afs/AFSSession.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SessionTracingSupport.h"
 #include "simulation/TraceTclCommands.h"
@@ -155,7 +156,7 @@ TEST_F(TraceTclCommandsTest, AWaveNamesItsNamesFile) {
     // Without a session bound the wave is not looked for: valid, and only
     // the paths count.
     _jyx_telva_utl::StringBuffer out(80);
-    TraceTclCommandWithWave command(introspection->getDefaultAFSSession(), &out,
+    TraceTclCommandWithWave command(_jyx_telva_v2::afs::getDefaultAFSSession(introspection), &out,
                                     session->getTraceManager());
     command.doit(listOf({"-wave", "nosuch", "top.plain"}));
     EXPECT_EQ(text(String(out.makeString())), "Traced 1 data elements.\n");

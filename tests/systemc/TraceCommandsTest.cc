@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "afs/AFSSession.h"
 #include "afs/DataTree.h"
 #include "support/ThrownText.h"
 #include "systemc/DesignNodeHandle.h"
@@ -64,7 +65,7 @@ class TraceCommandTest : public TypedNamespaceTest {
             "port top.in in parent top sub 1 bind sig\n"
             "export top.ex ex parent top bind sig\n"
             "prim sig sig parent top sub 1 chan 0x804c100 iface 0x804c0f0\n");
-        parser = introspection->getDefaultAFSSession();
+        parser = _jyx_telva_v2::afs::getDefaultAFSSession(introspection);
         manager = new MarkingRecorder;
     }
     void TearDown() override {

@@ -88,7 +88,7 @@ bool runCommand(const systemc::Introspection& introspection, const std::string& 
     }
     try {
         _jyx_telva_object::ConstObjRef<afs::AFSSession> session(
-            introspection.getDefaultAFSSession());
+            afs::getDefaultAFSSession(&introspection));
         std::unique_ptr<afs::AFSTclCommand> command(make(session.operator->()));
         command->doit(words);
     } catch (_jyx_telva_utl::Exception* e) {

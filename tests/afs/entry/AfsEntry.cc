@@ -16,6 +16,7 @@
 //                             as the path parser splits
 #include <tcl.h>
 
+#include "afs/AFSSession.h"
 #include "afs/TestTree.h"
 #include "utl/Exception.h"
 
@@ -43,7 +44,7 @@ TclObject runCommand(const TclObject& words) {
     applied.makeEmptyList();
     TclObject problem("");
     {
-        ConstObjRef<afs::AFSSession> parser(testNamespace()->getDefaultAFSSession());
+        ConstObjRef<afs::AFSSession> parser(afs::getDefaultAFSSession(testNamespace()));
         RecordingCommand command(parser, &out);
         try {
             command.doit(words);
@@ -58,7 +59,7 @@ TclObject runCommand(const TclObject& words) {
 }
 
 TclObject parsePath(const TclObject& words) {
-    ConstObjRef<afs::AFSSession> parser(testNamespace()->getDefaultAFSSession());
+    ConstObjRef<afs::AFSSession> parser(afs::getDefaultAFSSession(testNamespace()));
     return parser->parseAFSPath(String(words.getElement(0).getString()));
 }
 

@@ -12,6 +12,7 @@
 
 #include "access/SpecialAccessCreator.h"
 #include "access/Watch.h"
+#include "afs/AFSSession.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/NamespaceTestSupport.h"
@@ -111,7 +112,8 @@ TEST_F(DesignRowsTest, ModuleWalksLeaveTheGlobalsUnexpanded) {
         "module top.cpu cpu parent top field m_cpu 3Top type 3Cpu addr 0x1000\n");
     ConstObjRef<Handle> table(resolve("{a Design} {p g_table}"));
     ASSERT_NE(table, nullptr);
-    ConstObjRef<_jyx_telva_v2::afs::AFSSession> session(introspection->getDefaultAFSSession());
+    ConstObjRef<_jyx_telva_v2::afs::AFSSession> session(
+        _jyx_telva_v2::afs::getDefaultAFSSession(introspection));
     auto find = [&](const char* words) -> std::string {
         _jyx_telva_utl::StringBuffer out;
         FindForTraceTclCommand command(session, &out, nullptr);
