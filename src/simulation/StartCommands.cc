@@ -347,6 +347,11 @@ void QuitCommand::run(Document* document) {
     if (auto* manager = dynamic_cast<view_options::ViewOptionsManager*>(
             document->getModel(view_options::ViewOptionsManager::ID)))
         manager->storeSimulationOptions(getStringFromModel(document, SimulationDirectory));
+    // The converter ends its conversion now, its databases and summary
+    // written before the cancel is answered: not later, when whoever holds
+    // the document lets it go, over the recording of a next run in the
+    // directory.
+    if (ConversionModel* conversion = ConversionModel::of(session)) conversion->cancel();
     if (GdbSession* gdb = session->getGdbSession()) gdb->close(GdbSession::KillGdb);
 }
 

@@ -4,7 +4,7 @@
 // the wave-database report moving CurrentTime forward only (never recorded as the user's write) and
 // refreshing the TLM clients, the
 // analysis report reaching the analysis windows' listeners, cancel and reuse
-// from run to run, and the session's end cancelling the converter. One
+// from run to run, and a quit and the session's end cancelling the converter. One
 // process per case; each converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "simulation/ConversionModel.h"
 #include "simulation/SessionClients.h"
+#include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
 #include "wave_db/WaveDbTestSupport.h"
 
@@ -175,6 +176,18 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
         track(client);
         EXPECT_EQ(logLines().back(), "update 0 18446744073709551615") << "CurrentTime now";
         EXPECT_NE(std::string(client->getTclConnectionName().c_str()), name);
+    }
+    {
+        SCOPED_TRACE(
+            "a quit cancels the converter at once: its last writes never fall on a next run's "
+            "recording");
+        long second = converters.back();
+        _jyx_telva_v2::simulation::QuitCommand::singleton()->run(document);
+        EXPECT_EQ(logLines().back(), "cancel");
+        EXPECT_TRUE(gdb_test::waitGone(second, kConverterWait));
+        _jyx_telva_v2::simulation::ConversionModel::of(session)->update(0);
+        track(client);
+        EXPECT_EQ(logLines().back(), "update 0 18446744073709551615");
     }
     {
         SCOPED_TRACE("the session's end cancels the converter");
